@@ -2,6 +2,7 @@
 
 #include "core/FieldDefinition.h"
 #include "core/LanguageDefinition.h"
+#include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ const std::string::size_type DisplayKeptBytes = 17;
 bool IsUtf8Continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The configured default content locale.
-std::string DefaultLocale()
-{
-    return "en"; // read from the configuration once its store is in place
 }
 
 } // namespace
@@ -56,7 +51,7 @@ bool Element::HasAllLanguages(const std::vector<LanguageDefinition*>& languages)
 
 LanguageDefinition* Element::GetDisplayLanguage() const
 {
-    const std::string locale = DefaultLocale();
+    const std::string locale = XercesConfigurationFile::Instance().GetString("DefaultLocale");
     LanguageDefinition* preferred = XercesDataElementManager::Instance().LanguageByLocale(locale);
     if (HasLanguage(preferred))
         return preferred;

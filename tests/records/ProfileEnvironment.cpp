@@ -1,0 +1,34 @@
+#include "ProfileEnvironment.h"
+
+#include "../support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+QNTest::TempDir* g_profile = nullptr;
+
+void RemoveProfile()
+{
+    delete g_profile;
+    g_profile = nullptr;
+}
+
+class ProfileEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        QNTest::ShippedProfileDir(); // fails before anything is made when the source is unknown
+        g_profile = new QNTest::TempDir();
+        QNTest::CopyShippedProfile(g_profile->Path());
+        std::filesystem::current_path(g_profile->Path());
+        // Registered before any store is created, so it runs after the stores (which may
+        // write their files at exit) are destroyed.
+        std::atexit(RemoveProfile);
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ProfileEnvironment);
+
+} // namespace
