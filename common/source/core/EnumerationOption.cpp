@@ -1,5 +1,7 @@
 #include "core/EnumerationOption.h"
 
+#include "core/Xerces/XercesLabelFile.h"
+
 namespace QN {
 
 EnumerationOption::EnumerationOption(const std::string& type, int dbCode, const std::string& xmlValue,
@@ -7,7 +9,7 @@ EnumerationOption::EnumerationOption(const std::string& type, int dbCode, const 
                                      const std::string& extraData, bool canCompress, bool canSetQuality)
     : m_type(type), m_dbCode(dbCode), m_xmlValue(xmlValue), m_label(label), m_extension(extension),
       m_extraData(extraData), m_canCompress(canCompress), m_canSetQuality(canSetQuality),
-      m_labelText(label)
+      m_labelText(XercesLabelFile::Instance().GetLabel(label))
 {
 }
 

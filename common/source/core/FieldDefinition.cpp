@@ -1,15 +1,10 @@
 #include "core/FieldDefinition.h"
 
+#include "core/Xerces/XercesLabelFile.h"
+
 #include "core/DataElementManager.h"
 
 namespace QN {
-
-namespace {
-std::string LabelTextOf(const std::string& key)
-{
-    return key;
-}
-} // namespace
 
 FieldDefinition::FieldDefinition(bool isField, const std::string& category, const std::string& label,
                                  const std::string& fieldType, bool active, bool view, bool search,
@@ -17,7 +12,7 @@ FieldDefinition::FieldDefinition(bool isField, const std::string& category, cons
                                  DataElementManager* owner)
     : m_isField(isField), m_category(category), m_label(label), m_fieldType(fieldType),
       m_active(active), m_view(view), m_search(search), m_dbColumn(dbColumn), m_dbCode(dbCode),
-      m_export(exportFlag), m_labelText(LabelTextOf(label)), m_owner(owner)
+      m_export(exportFlag), m_labelText(XercesLabelFile::Instance().GetLabel(label)), m_owner(owner)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "core/LanguageDefinition.h"
 
+#include "core/Xerces/XercesLabelFile.h"
+
 #include "core/DataElementManager.h"
 
 namespace QN {
@@ -8,7 +10,7 @@ LanguageDefinition::LanguageDefinition(const std::string& locale, int dbCode, bo
                                        const std::string& uiLocale, bool active,
                                        DataElementManager* owner)
     : m_locale(locale), m_dbCode(dbCode), m_uiSupport(uiSupport), m_uiLocale(uiLocale),
-      m_active(active), m_labelText(locale), m_owner(owner)
+      m_active(active), m_labelText(XercesLabelFile::Instance().GetLabel(locale)), m_owner(owner)
 {
 }
 

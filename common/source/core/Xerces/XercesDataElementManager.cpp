@@ -1,37 +1,89 @@
 #include "core/Xerces/XercesDataElementManager.h"
 
 #include "core/DebugSink.h"
+#include "core/NumberText.h"
 #include "core/QNException.h"
+#include "core/Xerces/XercesStoreSlot.h"
+
+#include <xercesc/dom/DOM.hpp>
 
 #include <filesystem>
 
 namespace QN {
 
-struct XercesDataElementManager::XmlState {
-};
+namespace {
+
+XercesStoreSlot<XercesDataElementManager>& Slot()
+{
+    static XercesStoreSlot<XercesDataElementManager> slot(XercesDataElementManager::DefaultFileName);
+    return slot;
+}
+
+XercesStoreOptions DataElementOptions()
+{
+    XercesStoreOptions o;
+    // Attributes that carry only a default of the grammar are written out too.
+    o.discardDefaultContent = false;
+    return o;
+}
+
+std::string AbsolutePath(const std::string& fileName)
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(fileName, ec);
+    return ec ? fileName : p.string();
+}
+
+bool IsTrue(const std::string& text)
+{
+    return text == "true" || text == "1";
+}
+
+const char* FlagText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// Keys are written into the file and must pass its grammar on the next load.
+bool IsStorableKey(const std::string& key)
+{
+    return !key.empty() && key.size() <= 200;
+}
+
+} // namespace
 
 XercesDataElementManager& XercesDataElementManager::Instance()
 {
-    static XercesDataElementManager instance;
-    return instance;
+    return Slot().Get();
+}
+
+void XercesDataElementManager::ResetInstance(const std::string& fileName)
+{
+    if (Slot().HasStore())
+        Slot().Get().m_modified = false;
+    Slot().Reset(fileName);
 }
 
 XercesDataElementManager::XercesDataElementManager(const std::string& fileName)
-    : m_xml(new XmlState)
+    : XercesDocumentStore(AbsolutePath(fileName), SourceName(__FILE__), DataElementOptions())
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(fileName, ec);
-    m_fileName = ec ? fileName : p.string();
-    Load();
-    m_defaultField.reset(new FieldDefinition(true, "NotSet", "MetadataValueOptionNotSet", "NotSet",
-                                             false, false, false, "", -1, false, this));
-    m_defaultCategory.reset(new FieldDefinition(false, "NotSet", "MetadataValueOptionNotSet", "NotSet",
-                                                false, false, false, "", -1, false, this));
-    m_defaultLanguage.reset(new LanguageDefinition("xx", 0, false, "", false, this));
-    m_defaultCountry.reset(new CountryDefinition("XX", 0));
-    m_defaultOption.reset(new EnumerationOption("NotSet", 0, "NotSet", "MetadataValueOptionNotSet",
-                                                "", "", false, false));
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
+    try {
+        Load();
+        ReadDefinitions();
+        m_defaultField.reset(new FieldDefinition(true, "NotSet", "MetadataValueOptionNotSet",
+                                                 "NotSet", false, false, false, "", -1, false, this));
+        m_defaultCategory.reset(new FieldDefinition(false, "NotSet", "MetadataValueOptionNotSet",
+                                                    "NotSet", false, false, false, "", -1, false, this));
+        m_defaultLanguage.reset(new LanguageDefinition("xx", 0, false, "", false, this));
+        m_defaultCountry.reset(new CountryDefinition("XX", 0));
+        m_defaultOption.reset(new EnumerationOption("NotSet", 0, "NotSet", "MetadataValueOptionNotSet",
+                                                    "", "", false, false));
+    } catch (...) {
+        m_modified = false;
+        DeleteDefinitions();
+        throw;
+    }
     m_rebuildActive = true;
 }
 
@@ -41,47 +93,136 @@ XercesDataElementManager::~XercesDataElementManager()
         if (m_modified)
             Save();
     } catch (const QNException& e) {
-        DebugOutput("Data elements not saved: " + e.GetMessage());
+        DebugOutput("Data elements not saved: " + e.GetMessage() + "\n");
     } catch (...) {
-        DebugOutput("Data elements not saved");
+        DebugOutput("Data elements not saved\n");
     }
+    DeleteDefinitions();
+}
+
+void XercesDataElementManager::DeleteDefinitions()
+{
     for (auto& entry : m_fieldsByCategory) {
         for (FieldDefinition* f : *entry.second)
             delete f;
         delete entry.second;
     }
+    m_fieldsByCategory.clear();
     for (auto& entry : m_optionsByFieldKey) {
         for (EnumerationOption* o : *entry.second)
             delete o;
         delete entry.second;
     }
+    m_optionsByFieldKey.clear();
     for (FieldDefinition* c : m_categories)
         delete c;
+    m_categories.clear();
     for (LanguageDefinition* l : m_languages)
         delete l;
+    m_languages.clear();
+    m_activeLanguages.clear();
     for (CountryDefinition* c : m_countries)
         delete c;
+    m_countries.clear();
+    m_metadataEntries.clear();
+    m_languageEntries.clear();
 }
 
-void XercesDataElementManager::Load()
+void XercesDataElementManager::ReadDefinitions()
 {
+    using xercesc::DOMElement;
+    DOMElement* root = GetDocument()->getDocumentElement();
+    for (DOMElement* section = FirstChildElement(root); section; section = NextSiblingElement(section)) {
+        const std::string name = GetTranscoder().ToString(section->getTagName());
+        if (name == "Metadata") {
+            for (DOMElement* e = FirstChildElement(section); e; e = NextSiblingElement(e)) {
+                const std::string type = GetAttribute(e, "Type");
+                const std::string category = GetAttribute(e, "Category");
+                const std::string code = GetAttribute(e, "DBCode");
+                const bool isField = type == "Field";
+                auto* def = new FieldDefinition(
+                    isField, category, GetAttribute(e, "Label"), GetAttribute(e, "FieldType"),
+                    IsTrue(GetAttribute(e, "Active")), IsTrue(GetAttribute(e, "View")),
+                    IsTrue(GetAttribute(e, "Search")), GetAttribute(e, "DBColumn"),
+                    code.empty() ? -1 : StringToInt(code), IsTrue(GetAttribute(e, "Export")), this);
+                if (isField) {
+                    auto& fields = m_fieldsByCategory[category];
+                    if (!fields)
+                        fields = new std::vector<FieldDefinition*>;
+                    fields->push_back(def);
+                } else {
+                    m_categories.push_back(def);
+                }
+                m_metadataEntries.emplace_back(e, def);
+            }
+        } else if (name == "Languages") {
+            for (DOMElement* e = FirstChildElement(section); e; e = NextSiblingElement(e)) {
+                const bool active = IsTrue(GetAttribute(e, "Active"));
+                const std::string uiLocale = GetAttribute(e, "UILocale");
+                const bool uiSupport = IsTrue(GetAttribute(e, "UISupport"));
+                const int code = StringToInt(GetAttribute(e, "DBCode"));
+                auto* def = new LanguageDefinition(GetAttribute(e, "Locale"), code, uiSupport,
+                                                   uiLocale, active, this);
+                m_languages.push_back(def);
+                m_languageEntries.emplace_back(e, def);
+            }
+        } else if (name == "Countries") {
+            for (DOMElement* e = FirstChildElement(section); e; e = NextSiblingElement(e)) {
+                const std::string iso = GetAttribute(e, "ISO");
+                m_countries.push_back(new CountryDefinition(iso, StringToInt(GetAttribute(e, "DBCode"))));
+            }
+        } else if (name == "Enumerations") {
+            for (DOMElement* e = FirstChildElement(section); e; e = NextSiblingElement(e)) {
+                const std::string type = GetAttribute(e, "Type");
+                const bool canSetQuality = IsTrue(GetAttribute(e, "CanSetQuality"));
+                const bool canCompress = IsTrue(GetAttribute(e, "CanCompress"));
+                const std::string extraData = GetAttribute(e, "ExtraData");
+                const std::string extension = GetAttribute(e, "Extension");
+                const std::string label = GetAttribute(e, "Label");
+                const std::string xmlValue = GetAttribute(e, "XMLValue");
+                const int code = StringToInt(GetAttribute(e, "DBCode"));
+                auto& options = m_optionsByFieldKey[type];
+                if (!options)
+                    options = new std::vector<EnumerationOption*>;
+                options->push_back(new EnumerationOption(type, code, xmlValue, label, extension,
+                                                         extraData, canCompress, canSetQuality));
+            }
+        }
+    }
+}
+
+void XercesDataElementManager::WriteFlags()
+{
+    for (auto& entry : m_metadataEntries) {
+        SetAttribute(entry.first, "Active", FlagText(entry.second->IsActive()));
+        SetAttribute(entry.first, "Export", FlagText(entry.second->GetExport()));
+        SetAttribute(entry.first, "Search", FlagText(entry.second->IsSearch()));
+    }
+    for (auto& entry : m_languageEntries)
+        SetAttribute(entry.first, "Active", FlagText(entry.second->IsActive()));
 }
 
 void XercesDataElementManager::Save()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
+    try {
+        WriteFlags();
+    } catch (...) {
+        RethrowMapped(__LINE__);
+    }
+    XercesDocumentStore::Save();
     m_modified = false;
 }
 
 const std::vector<FieldDefinition*>& XercesDataElementManager::Definitions()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     return m_categories;
 }
 
 const std::vector<FieldDefinition*>* XercesDataElementManager::FieldsOfCategoryName(std::string category)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     auto it = m_fieldsByCategory.find(category);
     return it == m_fieldsByCategory.end() ? nullptr : it->second;
 }
@@ -105,39 +246,39 @@ void XercesDataElementManager::RebuildActiveLanguages()
 
 const std::vector<LanguageDefinition*>& XercesDataElementManager::ActiveLanguages()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     RebuildActiveLanguages();
     return m_activeLanguages;
 }
 
 int XercesDataElementManager::ActiveLanguageCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     RebuildActiveLanguages();
     return m_activeLanguageCount;
 }
 
 const std::vector<LanguageDefinition*>& XercesDataElementManager::Languages()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     return m_languages;
 }
 
 void XercesDataElementManager::InvalidateActiveLanguages()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     m_rebuildActive = true;
 }
 
 const std::vector<CountryDefinition*>& XercesDataElementManager::Countries()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     return m_countries;
 }
 
 const std::vector<EnumerationOption*>* XercesDataElementManager::OptionsOfFieldKey(std::string fieldKey)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     auto it = m_optionsByFieldKey.find(fieldKey);
     return it == m_optionsByFieldKey.end() ? nullptr : it->second;
 }
@@ -149,7 +290,7 @@ const std::vector<EnumerationOption*>* XercesDataElementManager::OptionsOfField(
 
 EnumerationOption* XercesDataElementManager::OptionByValue(std::string fieldKey, std::string xmlValue)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     auto it = m_optionsByFieldKey.find(fieldKey);
     if (it != m_optionsByFieldKey.end())
         for (EnumerationOption* o : *it->second)
@@ -160,7 +301,7 @@ EnumerationOption* XercesDataElementManager::OptionByValue(std::string fieldKey,
 
 EnumerationOption* XercesDataElementManager::OptionByCode(std::string fieldKey, int dbCode)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     auto it = m_optionsByFieldKey.find(fieldKey);
     if (it != m_optionsByFieldKey.end())
         for (EnumerationOption* o : *it->second)
@@ -176,7 +317,7 @@ EnumerationOption* XercesDataElementManager::OptionOfFieldByCode(const FieldDefi
 
 FieldDefinition* XercesDataElementManager::CategoryByName(std::string category)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     for (FieldDefinition* c : m_categories)
         if (c->GetCategory() == category)
             return c;
@@ -185,7 +326,7 @@ FieldDefinition* XercesDataElementManager::CategoryByName(std::string category)
 
 CountryDefinition* XercesDataElementManager::CountryByIso(std::string iso)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     for (CountryDefinition* c : m_countries)
         if (c->GetISO() == iso)
             return c;
@@ -194,7 +335,7 @@ CountryDefinition* XercesDataElementManager::CountryByIso(std::string iso)
 
 CountryDefinition* XercesDataElementManager::CountryByCode(int dbCode)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     for (CountryDefinition* c : m_countries)
         if (c->GetDBCode() == dbCode)
             return c;
@@ -203,7 +344,7 @@ CountryDefinition* XercesDataElementManager::CountryByCode(int dbCode)
 
 LanguageDefinition* XercesDataElementManager::LanguageByLocale(std::string locale)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     for (LanguageDefinition* l : m_languages)
         if (l->GetLocale() == locale)
             return l;
@@ -212,7 +353,7 @@ LanguageDefinition* XercesDataElementManager::LanguageByLocale(std::string local
 
 LanguageDefinition* XercesDataElementManager::LanguageByCode(int dbCode)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     for (LanguageDefinition* l : m_languages)
         if (l->GetDBCode() == dbCode)
             return l;
@@ -221,7 +362,7 @@ LanguageDefinition* XercesDataElementManager::LanguageByCode(int dbCode)
 
 FieldDefinition* XercesDataElementManager::FieldByKey(std::string category, std::string fieldKey)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     auto it = m_fieldsByCategory.find(category);
     if (it != m_fieldsByCategory.end())
         for (FieldDefinition* f : *it->second)
@@ -237,18 +378,73 @@ FieldDefinition* XercesDataElementManager::FieldOfCategoryByKey(const FieldDefin
 
 void XercesDataElementManager::SetModified()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
     m_modified = true;
 }
 
-bool XercesDataElementManager::AddLanguage(int, std::string, bool)
+// Writes the file with a just appended entry; when that fails the entry is taken out again,
+// so that document and definitions keep matching and a retry does not add it twice.
+void XercesDataElementManager::SaveWithNewEntry(xercesc::DOMElement* entry)
 {
-    return false;
+    try {
+        Save();
+    } catch (...) {
+        try {
+            entry->getParentNode()->removeChild(entry)->release();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
-bool XercesDataElementManager::AddCountry(int, std::string)
+bool XercesDataElementManager::AddLanguage(int dbCode, std::string locale, bool uiSupport)
 {
-    return false;
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
+    if (!IsStorableKey(locale) || LanguageByLocale(locale) != m_defaultLanguage.get() ||
+        LanguageByCode(dbCode) != m_defaultLanguage.get())
+        return false;
+    xercesc::DOMElement* entry = nullptr;
+    try {
+        xercesc::DOMElement* section =
+            FindChildElement(GetDocument()->getDocumentElement(), "Languages");
+        if (!section)
+            return false;
+        entry = AppendElement(section, "Language");
+        SetAttribute(entry, "Active", "false");
+        SetAttribute(entry, "DBCode", IntToText(dbCode));
+        SetAttribute(entry, "Locale", locale);
+        SetAttribute(entry, "UISupport", FlagText(uiSupport));
+    } catch (...) {
+        RethrowMapped(__LINE__);
+    }
+    SaveWithNewEntry(entry);
+    auto* def = new LanguageDefinition(locale, dbCode, uiSupport, "", false, this);
+    m_languages.push_back(def);
+    m_languageEntries.emplace_back(entry, def);
+    return true;
+}
+
+bool XercesDataElementManager::AddCountry(int dbCode, std::string iso)
+{
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
+    if (!IsStorableKey(iso) || CountryByIso(iso) != m_defaultCountry.get() ||
+        CountryByCode(dbCode) != m_defaultCountry.get())
+        return false;
+    xercesc::DOMElement* entry = nullptr;
+    try {
+        xercesc::DOMElement* section =
+            FindChildElement(GetDocument()->getDocumentElement(), "Countries");
+        if (!section)
+            return false;
+        entry = AppendElement(section, "Country");
+        SetAttribute(entry, "DBCode", IntToText(dbCode));
+        SetAttribute(entry, "ISO", iso);
+    } catch (...) {
+        RethrowMapped(__LINE__);
+    }
+    SaveWithNewEntry(entry);
+    m_countries.push_back(new CountryDefinition(iso, dbCode));
+    return true;
 }
 
 } // namespace QN

@@ -6,10 +6,10 @@
 #include "core/EnumerationOption.h"
 #include "core/FieldDefinition.h"
 #include "core/LanguageDefinition.h"
+#include "core/Xerces/XercesDocumentStore.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,15 +18,21 @@ namespace QN {
 // The store of QNDataElements.xml: loads the definitions at construction, answers look-ups,
 // keeps the active-language list, writes the Active/Export/Search flags back (at exit when
 // modified) and appends languages and countries (written at once).
-class XercesDataElementManager : public DataElementManager {
+class XercesDataElementManager : public XercesDocumentStore, public DataElementManager {
 public:
+    static constexpr const char* DefaultFileName = "QNDataElements.xml";
+
     // The process-wide manager over QNDataElements.xml in the working folder, created on
     // first use (a failed load is retried by the next call); saved at exit when modified.
     static XercesDataElementManager& Instance();
+    // Tests: drops the process-wide manager without saving it; the next Instance() loads
+    // fileName afresh.
+    static void ResetInstance(const std::string& fileName = DefaultFileName);
 
-    // A manager over the given file (the process-wide one uses "QNDataElements.xml"). The
-    // file is read and later written at the absolute path it had at construction.
-    explicit XercesDataElementManager(const std::string& fileName = "QNDataElements.xml");
+    // Loads the file (validated against its grammar; failures as XercesDocumentStore::Load,
+    // a DBCode that is no whole number: QN::BadCast). The file is read and later written at
+    // the absolute path it had at construction, whatever the working folder is then.
+    explicit XercesDataElementManager(const std::string& fileName = DefaultFileName);
     // Saves when modified; never throws (a failed save is reported to the debug output).
     ~XercesDataElementManager() override;
 
@@ -70,10 +76,11 @@ public:
     EnumerationOption* DefaultOption() const { return m_defaultOption.get(); }
 
 private:
-    struct XmlState;
-
-    void Load();
+    void ReadDefinitions();
     void RebuildActiveLanguages();
+    void WriteFlags();
+    void DeleteDefinitions();
+    void SaveWithNewEntry(xercesc::DOMElement* entry);
 
     bool m_rebuildActive = true;
     std::unique_ptr<FieldDefinition> m_defaultField;
@@ -81,7 +88,6 @@ private:
     std::unique_ptr<LanguageDefinition> m_defaultLanguage;
     std::unique_ptr<CountryDefinition> m_defaultCountry;
     std::unique_ptr<EnumerationOption> m_defaultOption;
-    std::unique_ptr<XmlState> m_xml; // parser, writer and the kept document
     bool m_modified = false;
     int m_activeLanguageCount = 0;
     std::vector<FieldDefinition*> m_categories;
@@ -90,8 +96,10 @@ private:
     std::vector<LanguageDefinition*> m_activeLanguages;
     std::map<std::string, std::vector<EnumerationOption*>*> m_optionsByFieldKey;
     std::map<std::string, std::vector<FieldDefinition*>*> m_fieldsByCategory;
-    std::string m_fileName;
-    std::recursive_mutex m_mutex;
+    // The file entries the definitions were read from, so that Save writes each entry's own
+    // flags back (whatever its Type, and also for repeated keys).
+    std::vector<std::pair<xercesc::DOMElement*, FieldDefinition*>> m_metadataEntries;
+    std::vector<std::pair<xercesc::DOMElement*, LanguageDefinition*>> m_languageEntries;
 };
 
 } // namespace QN
