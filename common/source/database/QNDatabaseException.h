@@ -1,0 +1,52 @@
+#ifndef QN_DATABASE_QNDATABASEEXCEPTION_H
+#define QN_DATABASE_QNDATABASEEXCEPTION_H
+
+#include "core/QNException.h"
+
+#include <string>
+
+namespace QN {
+
+// Failures of the catalogue database (codes 16 to 30). The source file is the project path of
+// the class that throws, without extension; the line is the throw site's.
+class QNDatabaseException : public QNException {
+public:
+    QNDatabaseException(int code, const char* sourceFile, int line, const char* message);
+    QNDatabaseException(int code, const std::string& sourceFile, int line,
+                        const std::string& message);
+    QNDatabaseException(const QNDatabaseException& other);
+    ~QNDatabaseException() override;
+};
+
+} // namespace QN
+
+using QN::QNDatabaseException;
+
+// Database codes of the whole layer, named where they are thrown.
+namespace QN {
+namespace DatabaseCode {
+enum {
+    StatementFailed = 16,
+    UnknownSearchField = 17,
+    ThumbnailStoreFailed = 18,
+    ThumbnailLoadFailed = 19,
+    ElementDeleteFailed = 20,
+    ElementLoadFailed = 21,
+    ElementUpdateFailed = 22,
+    ElementInsertFailed = 23,
+    LimitLoadFailed = 24,
+    LimitUpdateFailed = 25,
+    LimitInsertFailed = 26,
+    LimitDeleteFailed = 27,
+    ThumbnailDeleteFailed = 28,
+    OpenFailed = 29,
+    NotFound = 30
+};
+} // namespace DatabaseCode
+} // namespace QN
+
+#define QN_THROW_DB(code, message)                                                            \
+    throw ::QN::QNDatabaseException((code), ::QN::SourceName(__FILE__), __LINE__,             \
+                                    std::string(message))
+
+#endif

@@ -1,0 +1,158 @@
+#include "database/sqlite/SQLiteStatement.h"
+
+#include "database/Database.h"
+#include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cstdarg>
+#include <exception>
+
+namespace QN {
+
+namespace {
+
+[[noreturn]] void Fail(const SQLiteSite& site, const std::string& message)
+{
+    throw QNDatabaseException(site.code, SourceName(site.file), site.line, message);
+}
+
+// What a row callback needs: the caller's function, and the first exception it raised.
+struct CallbackState {
+    const SQLiteStatement::RowCallback* onRow;
+    std::exception_ptr failure;
+};
+
+int RowTrampoline(void* data, int count, char** values, char** names)
+{
+    auto* state = static_cast<CallbackState*>(data);
+    try {
+        (*state->onRow)(SQLiteRow(count, values, names));
+        return 0;
+    } catch (...) {
+        // Stop the statement; the failure is raised once SQLite has returned.
+        state->failure = std::current_exception();
+        return 1;
+    }
+}
+
+} // namespace
+
+void SQLiteStatement::CheckFormat(const SQLiteSite& site, const char* format,
+                                  std::initializer_list<Kind> kinds)
+{
+    auto next = kinds.begin();
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%')
+            continue;
+        ++p;
+        if (*p == '%')
+            continue;
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#' || *p == '!')
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == '.') {
+            ++p;
+            while (*p >= '0' && *p <= '9')
+                ++p;
+        }
+        int longs = 0;
+        while (*p == 'l') {
+            ++longs;
+            ++p;
+        }
+        Kind wanted;
+        switch (*p) {
+        case 'd':
+        case 'i':
+        case 'c':
+            if (longs > 1)
+                Fail(site, std::string("Unsupported conversion in statement: ") + format);
+            wanted = longs == 0 ? Kind::Int : Kind::Long;
+            break;
+        case 'u':
+            if (longs != 0)
+                Fail(site, std::string("Unsupported conversion in statement: ") + format);
+            wanted = Kind::Unsigned;
+            break;
+        case 'f':
+        case 'e':
+        case 'g':
+            wanted = Kind::Double;
+            break;
+        case 'q':
+        case 'Q':
+        case 's':
+        case 'w':
+            wanted = Kind::Text;
+            break;
+        default:
+            Fail(site, std::string("Unsupported conversion in statement: ") + format);
+        }
+        if (next == kinds.end() || *next != wanted)
+            Fail(site, std::string("Statement arguments do not match their format: ") + format);
+        ++next;
+    }
+    if (next != kinds.end())
+        Fail(site, std::string("Statement arguments do not match their format: ") + format);
+}
+
+std::string SQLiteStatement::FormatVarArgs(const SQLiteSite& site, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char* text = sqlite3_vmprintf(format, args);
+    va_end(args);
+    if (!text)
+        Fail(site, "Out of memory while formatting a statement");
+    std::string sql(text);
+    sqlite3_free(text);
+    return sql;
+}
+
+void SQLiteStatement::RunText(const SQLiteSite& site, const std::string& sql,
+                              const RowCallback& onRow)
+{
+    Execute(site, nullptr, sql, onRow);
+}
+
+void SQLiteStatement::RunTextOn(sqlite3* connection, const SQLiteSite& site,
+                                const std::string& sql, const RowCallback& onRow)
+{
+    if (!connection)
+        Fail(site, "Database not open");
+    Execute(site, connection, sql, onRow);
+}
+
+void SQLiteStatement::Execute(const SQLiteSite& site, sqlite3* connection,
+                              const std::string& sql, const RowCallback& onRow)
+{
+    DatabaseLock lock;
+    sqlite3* db = connection ? connection : SQLiteDatabase::CurrentConnection();
+    if (!db)
+        Fail(site, "Database not open");
+    CallbackState state{&onRow, nullptr};
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), onRow ? RowTrampoline : nullptr,
+                                onRow ? &state : nullptr, &error);
+    std::string message;
+    if (error) {
+        message = error;
+        sqlite3_free(error);
+    }
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+    if (rc != SQLITE_OK)
+        Fail(site, message.empty() ? std::string(sqlite3_errstr(rc)) : message);
+}
+
+long SQLiteStatement::LastInsertRowId()
+{
+    DatabaseLock lock;
+    sqlite3* db = SQLiteDatabase::CurrentConnection();
+    return db ? static_cast<long>(sqlite3_last_insert_rowid(db)) : -1;
+}
+
+} // namespace QN
