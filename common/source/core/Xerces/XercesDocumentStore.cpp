@@ -78,6 +78,8 @@ XercesDocumentStore::XercesDocumentStore(const std::string& fileName,
             DOMConfiguration* w = m_serializer->getDomConfig();
             SetIfPossible(w, XMLUni::fgDOMWRTDiscardDefaultContent, m_options.discardDefaultContent);
             SetIfPossible(w, XMLUni::fgDOMWRTFormatPrettyPrint, true);
+            // Plain indentation, without the blank lines Xerces adds around top-level nodes.
+            SetIfPossible(w, XMLUni::fgDOMWRTXercesPrettyPrint, false);
         }
 
         DOMConfiguration* p = m_parser->getDomConfig();

@@ -13,7 +13,7 @@ namespace QN {
 // table (accelerator marks "&" and shortcut texts after "\t" already applied) and releases the
 // file; lookups are hash-map look-ups from then on and thread-safe.
 //
-// Look labels up with a string literal key: XercesLabelFile::Instance().GetLabel("UIDialogOK").
+// Look labels up with a string literal key: XercesLabelFile::Instance().GetLabel("SearchConditionIs").
 // A test scans common/ and desktop/ for GetLabel("...") calls and fails on a key that the
 // English block lacks; keys built at run time are not seen by it, so add them by hand.
 class XercesLabelFile : public XercesDocumentStore {
