@@ -307,14 +307,22 @@ TEST(DatabaseObject, TheLatestObjectIsTheInstanceUntilItGoes)
     EXPECT_THROW(Database::Connect(), QNDatabaseException);
 }
 
-TEST(DatabaseObject, ReadingPathsWithoutConfigurationFails)
+TEST(DatabaseObject, PathsComeFromTheConfigurationFile)
 {
+    // The working folder is a copy of the shipped profile, whose DatabasePath is catalogue.db
+    // in that folder.
     Database::SetSettingReader({});
     SQLiteDatabase db;
+    const fs::path catalogue = fs::current_path() / "catalogue.db";
+    fs::remove(catalogue);
     try {
         db.Open();
         FAIL() << "no exception";
     } catch (const QNDatabaseException& e) {
-        EXPECT_EQ(e.GetCode(), 29);
+        EXPECT_EQ(e.GetCode(), 30);
     }
+    QNTest::CreateCatalogue(catalogue);
+    EXPECT_TRUE(db.Open());
+    EXPECT_TRUE(db.Close());
+    fs::remove(catalogue);
 }

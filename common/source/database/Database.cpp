@@ -1,5 +1,6 @@
 #include "database/Database.h"
 
+#include "core/Xerces/XercesConfigurationFile.h"
 #include "database/QNDatabaseException.h"
 
 namespace QN {
@@ -120,7 +121,7 @@ std::string Database::ReadSetting(const std::string& key)
         reader = Reader();
     }
     if (!reader)
-        QN_THROW_DB(DatabaseCode::OpenFailed, "No configuration to read \"" + key + "\" from");
+        return XercesConfigurationFile::Instance().GetString(key);
     return reader(key);
 }
 

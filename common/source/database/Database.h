@@ -87,12 +87,10 @@ public:
     static std::recursive_mutex& Mutex();
 
     // Where the database reads its file paths ("DatabasePath", "BackupPath1", "BackupPath2"):
-    // a function from configuration key to string. The application installs the
-    // configuration file's reader at start-up; tests install their own. An empty function
-    // removes the reader.
+    // the strings of the configuration file, unless a test installs its own reader (a
+    // function from key to string; an empty function goes back to the configuration file).
     using SettingReader = std::function<std::string(const std::string& key)>;
     static void SetSettingReader(SettingReader reader);
-    // The configured string for key; without a reader a QNDatabaseException (code 29).
     static std::string ReadSetting(const std::string& key);
 
 private:

@@ -1,0 +1,39 @@
+#ifndef QN_DATABASE_GROUPENTITY_H
+#define QN_DATABASE_GROUPENTITY_H
+
+#include "core/Group.h"
+
+#include <utility>
+#include <vector>
+
+namespace QN {
+
+// Persistence of a group (table QNGroup) and its links to pictures.
+class GroupEntity : public Group {
+public:
+    // Group id and the number of its accepted pictures.
+    using ImageCount = std::pair<long, unsigned>;
+
+    ~GroupEntity() override = default;
+
+    virtual void Load(long id) = 0;
+    virtual void Save() = 0;
+    virtual bool LinkImage(long imageId) = 0;
+    virtual bool UnlinkImage(long imageId) = 0;
+    virtual bool IsLinked(long imageId) = 0;
+    virtual bool UnlinkAllImages() = 0;
+    virtual int CountImages() = 0;
+    virtual void Reload() = 0;
+    virtual void Remove() = 0;
+    virtual bool LoadForImage(long imageId) = 0;
+    virtual bool LoadAll() = 0;
+    virtual bool Next() = 0;
+    // Groups without accepted pictures do not appear.
+    virtual std::vector<ImageCount> GetImageCountsPerGroup() = 0;
+};
+
+} // namespace QN
+
+using QN::GroupEntity;
+
+#endif

@@ -1,0 +1,43 @@
+#ifndef QN_DATABASE_IMAGEENTITY_H
+#define QN_DATABASE_IMAGEENTITY_H
+
+#include "core/ImageRecord.h"
+
+#include <vector>
+
+namespace QN {
+
+// Persistence of an image record (table QNImage) and the catalogue's picture statistics.
+class ImageEntity : public ImageRecord {
+public:
+    // Accepted pictures of one creation month; unknown parts stay 9999 and 99 as stored.
+    struct MonthCount {
+        int year;
+        int month;
+        unsigned count;
+    };
+
+    ~ImageEntity() override = default;
+
+    // Sets the flag in the record and writes that one column at once; the record stays dirty.
+    void SetCataloguingComplete(bool value) override = 0;
+    virtual void Load(long id) = 0;
+    virtual void Save() = 0;
+    virtual void Reload() = 0;
+    virtual void Remove() = 0;
+    virtual bool LoadAll() = 0;
+    virtual bool LoadByStatus(int status) = 0;
+    virtual bool Next() = 0;
+    virtual int CountByCreationDate(int year, int month) = 0;
+    virtual int CountByStatus(int status) = 0;
+    virtual std::vector<MonthCount> GetCountsPerMonth() = 0;
+    virtual int CountAll() = 0;
+    virtual double SumFileSize(int status, bool inRepository, bool onOtherStorages) = 0;
+    virtual std::vector<long> GetIdsByStatus(int status) = 0;
+};
+
+} // namespace QN
+
+using QN::ImageEntity;
+
+#endif

@@ -1,0 +1,19 @@
+#ifndef QN_DATABASE_OTHERELEMENTENTITY_H
+#define QN_DATABASE_OTHERELEMENTENTITY_H
+
+#include "core/OtherElement.h"
+#include "database/ElementEntity.h"
+
+namespace QN {
+
+// Persistence of an other element (QNElement and its language rows in QNOtherElement).
+class OtherElementEntity : public ElementEntity<OtherElement> {
+public:
+    ~OtherElementEntity() override = default;
+};
+
+} // namespace QN
+
+using QN::OtherElementEntity;
+
+#endif

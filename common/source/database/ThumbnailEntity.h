@@ -1,0 +1,23 @@
+#ifndef QN_DATABASE_THUMBNAILENTITY_H
+#define QN_DATABASE_THUMBNAILENTITY_H
+
+#include "core/ByteBuffer.h"
+
+namespace QN {
+
+// Storage of the thumbnail bytes of pictures (table QNThumbnail), one row per picture.
+class ThumbnailEntity {
+public:
+    virtual ~ThumbnailEntity() = default;
+
+    virtual void Store(const ByteBuffer& bytes, long imageId) = 0;
+    // Fills bytes, which the caller passes empty; code 30 when the picture has none.
+    virtual void Load(ByteBuffer& bytes, long imageId) = 0;
+    virtual void Remove(long imageId) = 0;
+};
+
+} // namespace QN
+
+using QN::ThumbnailEntity;
+
+#endif
