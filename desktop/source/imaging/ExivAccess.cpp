@@ -1,0 +1,39 @@
+#include "imaging/ExivAccess.h"
+
+#include "core/DebugSink.h"
+
+#include <mutex>
+
+namespace {
+
+void ToDebugOutput(int level, const char* message)
+{
+    if (level >= Exiv2::LogMsg::warn && message) {
+        std::string text(message);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        QN::DebugOutput("exiv2: " + text);
+    }
+}
+
+} // namespace
+
+void ExivAccess::Initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize();
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
+        Exiv2::LogMsg::setHandler(ToDebugOutput);
+    });
+}
+
+Exiv2::Image::AutoPtr ExivAccess::Open(const std::string& path)
+{
+    return Guard("Cannot open the comments of " + path, [&] {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        if (!image.get())
+            throw Exiv2::Error(Exiv2::kerFileContainsUnknownImageType, path);
+        return image;
+    });
+}

@@ -1,0 +1,37 @@
+#ifndef QN_IMAGING_EXIVACCESS_H
+#define QN_IMAGING_EXIVACCESS_H
+
+#include "imaging/QNImagingException.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <string>
+#include <utility>
+
+// The one place where exiv2 is entered: sets the library up once (XMP toolkit, its messages
+// to the program's debug output) and turns its exceptions into QNImagingException
+// MetadataFailed. Only the imaging layer's own sources include this header.
+class ExivAccess {
+public:
+    static void Initialise();
+
+    // Opens a file for reading or writing its metadata (the metadata not yet read).
+    static Exiv2::Image::AutoPtr Open(const std::string& path);
+
+    // Runs the work; an exiv2 failure becomes MetadataFailed naming what was done.
+    template <class Work>
+    static auto Guard(const std::string& what, Work&& work) -> decltype(work())
+    {
+        Initialise();
+        try {
+            return work();
+        } catch (const Exiv2::AnyError& e) {
+            QN_THROW_IMAGING(QNImagingException::MetadataFailed,
+                             what + " (" + std::string(e.what()) + ")");
+        } catch (const std::bad_alloc&) {
+            QN_THROW_IMAGING(QNImagingException::MetadataFailed, what + " (out of memory)");
+        }
+    }
+};
+
+#endif

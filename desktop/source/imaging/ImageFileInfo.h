@@ -1,0 +1,21 @@
+#ifndef QN_IMAGING_IMAGEFILEINFO_H
+#define QN_IMAGING_IMAGEFILEINFO_H
+
+#include <string>
+
+// What a picture file's header says, read without decoding the pixels.
+struct ImageFileInfo {
+    std::string format;   // "bmp", "png", "jpeg", "tiff", "wmf", or the name of Qt's reader
+    int width = 0;        // as stored in the file
+    int height = 0;
+    int bitsPerPixel = 0; // the file's own depth: 24 for an RGB JPEG, 32 for RGBA PNG, 8 for grey
+    int orientation = 1;  // Exif orientation 1 to 8 (1 = upright); 1 where the file has none
+
+    // Orientations 5 to 8 turn the picture by a quarter: width and height change places.
+    bool IsTransposed() const { return orientation >= 5 && orientation <= 8; }
+    // The size as shown (readers apply the orientation).
+    int DisplayWidth() const { return IsTransposed() ? height : width; }
+    int DisplayHeight() const { return IsTransposed() ? width : height; }
+};
+
+#endif

@@ -1,0 +1,37 @@
+#ifndef QN_IMAGING_IMAGEFILEREADER_H
+#define QN_IMAGING_IMAGEFILEREADER_H
+
+#include "imaging/ImageFileInfo.h"
+#include "imaging/ProgressReporter.h"
+#include "imaging/RasterImage.h"
+
+#include <QByteArray>
+#include <QSize>
+
+#include <string>
+
+// Loads picture files: BMP, PNG, JPEG, TIFF, WMF holding a bitmap, and whatever else Qt's
+// readers take. The format is decided from the content, not the name. Pictures come out
+// upright (Exif orientation applied); files are never changed. Headers beyond the program's
+// decode limit are refused before any pixel is allocated. Every failure is a
+// QNImagingException (LoadFailed, PictureTooLarge, Cancelled).
+class ImageFileReader {
+public:
+    // The header only (size as stored, the file's depth, orientation), size limit checked.
+    static ImageFileInfo ReadInfo(const std::string& path);
+
+    // The whole picture. The progress callback hears 0 and 100 (a decode cannot report
+    // in between) and may cancel before the decode starts.
+    static RasterImage Load(const std::string& path, const ProgressCallback& progress = {});
+
+    // The picture decoded straight to the given upright size (aspect not adjusted): JPEG is
+    // decoded at 1/2, 1/4 or 1/8 inside the decoder and then smoothed to the size, so a
+    // thumbnail of a large JPEG never holds the full picture in memory. The result's file
+    // info is the full header.
+    static RasterImage LoadScaled(const std::string& path, const QSize& size);
+
+    // A picture held in memory (a stored thumbnail, a preview).
+    static RasterImage LoadBytes(const QByteArray& bytes);
+};
+
+#endif

@@ -1,0 +1,231 @@
+#include "imaging/ImageFileWriter.h"
+
+#include "imaging/FileFormatCodes.h"
+#include "imaging/QNImageComments.h"
+#include "imaging/QNImagingException.h"
+#include "imaging/QualityFactorTable.h"
+#include "imaging/WmfContainer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+QImage OverWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return out;
+}
+
+QImage Grey8(const QImage& image)
+{
+    return image.format() == QImage::Format_Grayscale8
+               ? image
+               : OverWhite(image).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// An 8-bit (or 4-bit, at most 16 colours) palette picture; grey pictures get a grey palette.
+QImage Indexed(const QImage& image, int bits)
+{
+    if (image.format() == QImage::Format_Indexed8 && image.colorCount() <= (1 << bits))
+        return image;
+    const QImage flat = OverWhite(image);
+    if (flat.isGrayscale() && bits == 8) {
+        QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
+        QImage out(grey.size(), QImage::Format_Indexed8);
+        QList<QRgb> palette(256);
+        for (int i = 0; i < 256; ++i)
+            palette[i] = qRgb(i, i, i);
+        out.setColorTable(palette);
+        for (int y = 0; y < grey.height(); ++y)
+            memcpy(out.scanLine(y), grey.constScanLine(y), static_cast<size_t>(grey.width()));
+        out.setDotsPerMeterX(image.dotsPerMeterX());
+        out.setDotsPerMeterY(image.dotsPerMeterY());
+        return out;
+    }
+    QImage out = flat.convertToFormat(QImage::Format_Indexed8);
+    if (out.colorCount() > (1 << bits)) {
+        // More colours than the depth holds: reduce to a fixed palette with dithering.
+        QList<QRgb> palette;
+        if (bits == 4) {
+            const int levels[] = {0, 128, 255};
+            for (int r : levels)
+                for (int g : {0, 255})
+                    for (int b : {0, 128, 255})
+                        if (palette.size() < 16)
+                            palette.append(qRgb(r, g, b));
+        } else {
+            for (int r = 0; r < 6; ++r)
+                for (int g = 0; g < 6; ++g)
+                    for (int b = 0; b < 6; ++b)
+                        palette.append(qRgb(r * 51, g * 51, b * 51));
+        }
+        out = flat.convertToFormat(QImage::Format_Indexed8, palette, Qt::DiffuseDither);
+    }
+    return out;
+}
+
+QImage Mono(const QImage& image)
+{
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB)
+        return image;
+    return OverWhite(image).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
+QImage Rgb(const QImage& image)
+{
+    const QImage flat = OverWhite(image);
+    return flat.format() == QImage::Format_RGB32 ? flat
+                                                 : flat.convertToFormat(QImage::Format_RGB32);
+}
+
+void Write(const QImage& image, QIODevice& device, int formatCode, int qualityFactor)
+{
+    const WriterSettings settings = QualityFactorTable::SettingsFor(formatCode, qualityFactor);
+    if (formatCode == FileFormatCodes::Wmf) {
+        const QByteArray bytes = WmfContainer::Build(image);
+        if (device.write(bytes) != bytes.size())
+            QN_THROW_IMAGING(QNImagingException::SaveFailed, "Metafile could not be written");
+        return;
+    }
+    QImageWriter writer(&device, QByteArray::fromStdString(settings.qtFormat));
+    if (settings.quality >= 0)
+        writer.setQuality(settings.quality);
+    if (settings.compression >= 0)
+        writer.setCompression(settings.compression);
+    if (!writer.write(image))
+        QN_THROW_IMAGING(QNImagingException::SaveFailed,
+                         "Picture could not be written (" + writer.errorString().toStdString() +
+                             ")");
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+bool CarriesComments(int formatCode)
+{
+    return formatCode == FileFormatCodes::Jpeg || formatCode == FileFormatCodes::Jfif ||
+           formatCode == FileFormatCodes::Png || formatCode == FileFormatCodes::Tiff;
+}
+
+} // namespace
+
+QImage ImageFileWriter::ConvertForFormat(const QImage& image, int formatCode, int bits)
+{
+    if (FileFormatCodes::IsJpeg(formatCode)) {
+        // JPEG holds grey or RGB only.
+        if (bits <= 8 && (image.format() == QImage::Format_Grayscale8 ||
+                          image.format() == QImage::Format_Grayscale16 || image.isGrayscale()))
+            return Grey8(image);
+        return Rgb(image);
+    }
+    const bool wide = formatCode == FileFormatCodes::Png || formatCode == FileFormatCodes::Tiff;
+    if (bits == 1)
+        return Mono(image);
+    if (bits <= 4)
+        return Indexed(image, 4);
+    if (bits <= 8) {
+        if (wide && (image.format() == QImage::Format_Grayscale8 || image.isGrayscale()))
+            return Grey8(image);
+        return Indexed(image, 8);
+    }
+    if (!wide) // BMP and the bitmap of a metafile: 24 bits
+        return Rgb(image);
+    if (bits == 16 && (image.format() == QImage::Format_Grayscale16 || image.isGrayscale()))
+        return image.convertToFormat(QImage::Format_Grayscale16);
+    if (bits == 32)
+        return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32) : Rgb(image);
+    if (bits == 48)
+        return OverWhite(image).convertToFormat(QImage::Format_RGBX64);
+    if (bits >= 64)
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA64
+                                                             : QImage::Format_RGBX64);
+    return Rgb(image);
+}
+
+void ImageFileWriter::Save(const RasterImage& image, const std::string& path, int formatCode,
+                           int bitsPerPixel, int qualityFactor, const QNImageComments* comments,
+                           const ProgressCallback& progress)
+{
+    ProgressReporter reporter(progress);
+    if (!image.IsAllocated())
+        QN_THROW_IMAGING(QNImagingException::EmptyPicture, "No picture to save: " + path);
+    QualityFactorTable::SettingsFor(formatCode, qualityFactor); // refuses unknown codes early
+    reporter.Report(0);
+    const int bits = bitsPerPixel > 0 ? bitsPerPixel : image.GetBitsPerPixel();
+    const QImage pixels = ConvertForFormat(image.GetImage(), formatCode, bits);
+
+    const QString target = QString::fromStdString(path);
+    const QFileInfo targetInfo(target);
+    QTemporaryFile temp(targetInfo.absolutePath() + "/." + targetInfo.fileName() + ".XXXXXX");
+    temp.setAutoRemove(true);
+    if (!temp.open())
+        QN_THROW_IMAGING(QNImagingException::SaveFailed,
+                         "Cannot create a file beside " + path + " (" +
+                             temp.errorString().toStdString() + ")");
+    try {
+        Write(pixels, temp, formatCode, qualityFactor);
+    } catch (const QNImagingException& e) {
+        QN_THROW_IMAGING(e.GetCode(), e.GetMessage() + ": " + path);
+    }
+    if (!temp.flush())
+        QN_THROW_IMAGING(QNImagingException::SaveFailed, "Picture could not be written: " + path);
+    temp.close();
+    reporter.Report(50);
+    const std::string tempPath = temp.fileName().toStdString();
+    if (comments && !comments->IsEmpty() && CarriesComments(formatCode))
+        comments->WriteToFile(tempPath, pixels.width(), pixels.height());
+
+    // Keep the permissions of a file that is replaced; a new file gets the usual ones.
+    struct stat st;
+    mode_t mode;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode = 0666 & ~CurrentUmask();
+    }
+    ::chmod(tempPath.c_str(), mode);
+    if (std::rename(tempPath.c_str(), path.c_str()) != 0)
+        QN_THROW_IMAGING(QNImagingException::SaveFailed, "Picture could not be stored: " + path);
+    temp.setAutoRemove(false);
+    reporter.Report(100);
+}
+
+QByteArray ImageFileWriter::SaveToBytes(const RasterImage& image, int formatCode,
+                                        int bitsPerPixel, int qualityFactor)
+{
+    if (!image.IsAllocated())
+        QN_THROW_IMAGING(QNImagingException::EmptyPicture, "No picture to encode");
+    const int bits = bitsPerPixel > 0 ? bitsPerPixel : image.GetBitsPerPixel();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Write(ConvertForFormat(image.GetImage(), formatCode, bits), buffer, formatCode, qualityFactor);
+    return bytes;
+}

@@ -1,0 +1,38 @@
+#ifndef QN_IMAGING_IMAGEFILEWRITER_H
+#define QN_IMAGING_IMAGEFILEWRITER_H
+
+#include "imaging/ProgressReporter.h"
+#include "imaging/RasterImage.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <string>
+
+class QNImageComments;
+
+// Saves pictures with the program's file-format codes (6 BMP, 10 and 101 JPEG, 15 WMF,
+// 75 PNG, 96 TIFF) and quality factors (see QualityFactorTable). The file is written beside
+// its destination and renamed over it only when complete, comments included, so a failed
+// save leaves an existing file as it was. Failures are QNImagingException (SaveFailed,
+// UnknownFormatCode, EmptyPicture, MetadataFailed, Cancelled).
+class ImageFileWriter {
+public:
+    // bitsPerPixel 0 saves at the picture's own depth. comments, when given, are written into
+    // this file and no other (a later save without them writes none).
+    static void Save(const RasterImage& image, const std::string& path, int formatCode,
+                     int bitsPerPixel, int qualityFactor,
+                     const QNImageComments* comments = nullptr,
+                     const ProgressCallback& progress = {});
+
+    // The same encoding into memory (thumbnails and previews as JPEG bytes); no comments.
+    static QByteArray SaveToBytes(const RasterImage& image, int formatCode, int bitsPerPixel,
+                                  int qualityFactor);
+
+    // The pixels as the writer of the format receives them at that depth: alpha composed over
+    // white where the format has none, grey kept grey, 1/4/8-bit pictures indexed, 48 and 64
+    // bits kept at 16 bits a channel where the format takes them.
+    static QImage ConvertForFormat(const QImage& image, int formatCode, int bitsPerPixel);
+};
+
+#endif

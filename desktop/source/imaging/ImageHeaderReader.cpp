@@ -1,0 +1,330 @@
+#include "imaging/ImageHeaderReader.h"
+
+#include "imaging/QNImagingException.h"
+#include "imaging/WmfContainer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Random access to the file or the bytes, with reads past the end giving zeros and a flag.
+class Source {
+public:
+    explicit Source(QIODevice& device) : m_device(device) {}
+
+    QByteArray Read(qint64 at, qint64 length)
+    {
+        if (at < 0 || !m_device.seek(at)) {
+            m_short = true;
+            return QByteArray(static_cast<int>(length), '\0');
+        }
+        QByteArray b = m_device.read(length);
+        if (b.size() < length) {
+            m_short = true;
+            b.append(QByteArray(static_cast<int>(length - b.size()), '\0'));
+        }
+        return b;
+    }
+    qint64 Size() const { return m_device.size(); }
+    bool WasShort() const { return m_short; }
+    QIODevice& Device() { return m_device; }
+
+private:
+    QIODevice& m_device;
+    bool m_short = false;
+};
+
+std::uint32_t Get(const QByteArray& b, int at, int bytes, bool bigEndian)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const std::uint32_t c = static_cast<unsigned char>(b[at + i]);
+        v |= bigEndian ? c << (8 * (bytes - 1 - i)) : c << (8 * i);
+    }
+    return v;
+}
+
+std::uint64_t Get64(const QByteArray& b, int at, bool bigEndian)
+{
+    const std::uint64_t a = Get(b, at, 4, bigEndian);
+    const std::uint64_t c = Get(b, at + 4, 4, bigEndian);
+    return bigEndian ? (a << 32) | c : (c << 32) | a;
+}
+
+[[noreturn]] void Unreadable(const std::string& what)
+{
+    QN_THROW_IMAGING(QNImagingException::LoadFailed, "Picture header " + what);
+}
+
+struct TiffFields {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int bitsPerSample = 1;
+    int samplesPerPixel = 1;
+    int orientation = 1;
+};
+
+// Reads the first directory of a TIFF structure that starts at base: the file itself, or
+// the Exif block of a JPEG (only the orientation matters there).
+TiffFields ReadTiffDirectory(Source& src, qint64 base)
+{
+    TiffFields f;
+    const QByteArray head = src.Read(base, 16);
+    bool big;
+    if (head.startsWith("II"))
+        big = false;
+    else if (head.startsWith("MM"))
+        big = true;
+    else
+        Unreadable("has no TIFF byte order");
+    const int version = static_cast<int>(Get(head, 2, 2, big));
+    const bool bigTiff = version == 43;
+    if (version != 42 && !bigTiff)
+        Unreadable("has an unknown TIFF version");
+    const qint64 ifd = bigTiff ? static_cast<qint64>(Get64(head, 8, big)) : Get(head, 4, 4, big);
+    const int countBytes = bigTiff ? 8 : 2;
+    const int entrySize = bigTiff ? 20 : 12;
+    const int valueBytes = bigTiff ? 8 : 4;
+    const QByteArray countField = src.Read(base + ifd, countBytes);
+    const std::uint64_t count =
+        bigTiff ? Get64(countField, 0, big) : Get(countField, 0, 2, big);
+    if (count == 0 || count > 4096)
+        Unreadable("has a damaged TIFF directory");
+    const QByteArray entries =
+        src.Read(base + ifd + countBytes, static_cast<qint64>(count) * entrySize);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const int e = static_cast<int>(i) * entrySize;
+        const int tag = static_cast<int>(Get(entries, e, 2, big));
+        const int type = static_cast<int>(Get(entries, e + 2, 2, big));
+        const int valueAt = e + 4 + valueBytes;
+        // First value of the entry (SHORT, LONG or LONG8); an array of SHORTs that does not
+        // fit inline lies at an offset.
+        auto first = [&]() -> std::int64_t {
+            const int typeBytes = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+            if (typeBytes == 0)
+                return 0;
+            const std::uint64_t n = bigTiff ? Get64(entries, e + 4, big)
+                                            : Get(entries, e + 4, 4, big);
+            if (n == 0)
+                return 0;
+            QByteArray v = entries.mid(valueAt, valueBytes);
+            if (n * typeBytes > static_cast<std::uint64_t>(valueBytes)) {
+                const qint64 off = bigTiff ? static_cast<qint64>(Get64(entries, valueAt, big))
+                                           : Get(entries, valueAt, 4, big);
+                v = src.Read(base + off, typeBytes);
+            }
+            return typeBytes == 8 ? static_cast<std::int64_t>(Get64(v, 0, big))
+                                  : Get(v, 0, typeBytes, big);
+        };
+        switch (tag) {
+        case 256: f.width = first(); break;
+        case 257: f.height = first(); break;
+        case 258: f.bitsPerSample = static_cast<int>(first()); break;
+        case 274: f.orientation = static_cast<int>(first()); break;
+        case 277: f.samplesPerPixel = static_cast<int>(first()); break;
+        default: break;
+        }
+    }
+    if (f.orientation < 1 || f.orientation > 8)
+        f.orientation = 1;
+    return f;
+}
+
+ImageFileInfo ReadBmp(const QByteArray& h)
+{
+    ImageFileInfo info;
+    info.format = "bmp";
+    const std::uint32_t dibSize = Get(h, 14, 4, false);
+    if (dibSize == 12) {
+        info.width = static_cast<int>(Get(h, 18, 2, false));
+        info.height = static_cast<int>(Get(h, 20, 2, false));
+        info.bitsPerPixel = static_cast<int>(Get(h, 24, 2, false));
+    } else if (dibSize >= 40) {
+        info.width = static_cast<std::int32_t>(Get(h, 18, 4, false));
+        const std::int32_t height = static_cast<std::int32_t>(Get(h, 22, 4, false));
+        info.height = height < 0 ? -height : height; // negative: rows stored top-down
+        info.bitsPerPixel = static_cast<int>(Get(h, 28, 2, false));
+    } else {
+        Unreadable("has an unknown BMP header");
+    }
+    return info;
+}
+
+ImageFileInfo ReadPng(const QByteArray& h)
+{
+    if (h.mid(12, 4) != "IHDR")
+        Unreadable("has no PNG IHDR chunk");
+    ImageFileInfo info;
+    info.format = "png";
+    const std::uint32_t w = Get(h, 16, 4, true);
+    const std::uint32_t hh = Get(h, 20, 4, true);
+    if (w > 0x7FFFFFFFu || hh > 0x7FFFFFFFu)
+        Unreadable("has an impossible PNG size");
+    info.width = static_cast<int>(w);
+    info.height = static_cast<int>(hh);
+    const int depth = static_cast<unsigned char>(h[24]);
+    const int colourType = static_cast<unsigned char>(h[25]);
+    int channels;
+    switch (colourType) {
+    case 0: channels = 1; break; // grey
+    case 2: channels = 3; break; // RGB
+    case 3: channels = 1; break; // palette
+    case 4: channels = 2; break; // grey and alpha
+    case 6: channels = 4; break; // RGBA
+    default: Unreadable("has an unknown PNG colour type");
+    }
+    info.bitsPerPixel = depth * channels;
+    return info;
+}
+
+ImageFileInfo ReadJpeg(Source& src)
+{
+    ImageFileInfo info;
+    info.format = "jpeg";
+    qint64 at = 2;
+    const qint64 size = src.Size();
+    while (at + 4 <= size) {
+        QByteArray m = src.Read(at, 4);
+        if (static_cast<unsigned char>(m[0]) != 0xFF)
+            Unreadable("has a damaged JPEG marker");
+        int marker = static_cast<unsigned char>(m[1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            break; // end of image or start of scan before any frame header
+        const int length = static_cast<int>(Get(m, 2, 2, true));
+        if (length < 2)
+            Unreadable("has a damaged JPEG segment");
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                           marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const QByteArray sof = src.Read(at + 4, 6);
+            const int precision = static_cast<unsigned char>(sof[0]);
+            info.height = static_cast<int>(Get(sof, 1, 2, true));
+            info.width = static_cast<int>(Get(sof, 3, 2, true));
+            const int components = static_cast<unsigned char>(sof[5]);
+            info.bitsPerPixel = precision * components;
+            return info;
+        }
+        if (marker == 0xE1 && length >= 16) {
+            const QByteArray id = src.Read(at + 4, 6);
+            if (id == QByteArray("Exif\0\0", 6)) {
+                try {
+                    info.orientation = ReadTiffDirectory(src, at + 10).orientation;
+                } catch (const QNImagingException&) {
+                    info.orientation = 1; // a damaged Exif block leaves the picture as stored
+                }
+            }
+        }
+        at += 2 + length;
+    }
+    Unreadable("has no JPEG frame");
+}
+
+ImageFileInfo ReadTiff(Source& src)
+{
+    const TiffFields f = ReadTiffDirectory(src, 0);
+    ImageFileInfo info;
+    info.format = "tiff";
+    if (f.width > 0x7FFFFFFF || f.height > 0x7FFFFFFF)
+        Unreadable("has an impossible TIFF size");
+    info.width = static_cast<int>(f.width);
+    info.height = static_cast<int>(f.height);
+    info.bitsPerPixel = f.bitsPerSample * f.samplesPerPixel;
+    info.orientation = f.orientation;
+    return info;
+}
+
+ImageFileInfo ReadWmf(QIODevice& device)
+{
+    device.seek(0);
+    const QByteArray bmp = WmfContainer::ExtractBmp(device.readAll());
+    ImageFileInfo info = ReadBmp(bmp);
+    info.format = "wmf";
+    return info;
+}
+
+ImageFileInfo ReadWithQt(QIODevice& device)
+{
+    device.seek(0);
+    QImageReader reader(&device);
+    const QSize size = reader.size();
+    if (!size.isValid() || reader.format().isEmpty())
+        Unreadable("is not a picture format that can be read");
+    ImageFileInfo info;
+    info.format = reader.format().toStdString();
+    info.width = size.width();
+    info.height = size.height();
+    switch (reader.imageFormat()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: info.bitsPerPixel = 1; break;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8: info.bitsPerPixel = 8; break;
+    case QImage::Format_Grayscale16: info.bitsPerPixel = 16; break;
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888: info.bitsPerPixel = 24; break;
+    case QImage::Format_RGBX64: info.bitsPerPixel = 48; break;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied: info.bitsPerPixel = 64; break;
+    default: info.bitsPerPixel = 32; break;
+    }
+    return info;
+}
+
+ImageFileInfo ReadDevice(QIODevice& device)
+{
+    Source src(device);
+    const QByteArray h = src.Read(0, 32);
+    ImageFileInfo info;
+    if (h.startsWith("BM"))
+        info = ReadBmp(h);
+    else if (h.startsWith("\x89PNG\r\n\x1a\n"))
+        info = ReadPng(h);
+    else if (h.startsWith("\xFF\xD8"))
+        info = ReadJpeg(src);
+    else if (h.startsWith(QByteArray("II*\0", 4)) || h.startsWith(QByteArray("MM\0*", 4)) ||
+             h.startsWith(QByteArray("II+\0", 4)) || h.startsWith(QByteArray("MM\0+", 4)))
+        info = ReadTiff(src);
+    else if (WmfContainer::LooksLikeWmf(h))
+        info = ReadWmf(device);
+    else
+        return ReadWithQt(device);
+    if (src.WasShort())
+        Unreadable("is cut short");
+    if (info.width <= 0 || info.height <= 0 || info.bitsPerPixel <= 0)
+        Unreadable("gives no size or depth");
+    return info;
+}
+
+} // namespace
+
+ImageFileInfo ImageHeaderReader::Read(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        QN_THROW_IMAGING(QNImagingException::LoadFailed, "Cannot open picture file: " + path);
+    try {
+        return ReadDevice(file);
+    } catch (const QNImagingException& e) {
+        QN_THROW_IMAGING(e.GetCode(), e.GetMessage() + ": " + path);
+    }
+}
+
+ImageFileInfo ImageHeaderReader::ReadBytes(const QByteArray& bytes)
+{
+    QByteArray copy(bytes);
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadDevice(buffer);
+}

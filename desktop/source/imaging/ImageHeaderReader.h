@@ -1,0 +1,22 @@
+#ifndef QN_IMAGING_IMAGEHEADERREADER_H
+#define QN_IMAGING_IMAGEHEADERREADER_H
+
+#include "imaging/ImageFileInfo.h"
+
+#include <QByteArray>
+
+#include <string>
+
+// Reads width, height, bits per pixel and the Exif orientation from a picture's header,
+// without decoding pixels: BMP, PNG, JPEG, TIFF (classic and big) and WMF holding a bitmap
+// are read by hand (Qt's depth() says 32 for a 24-bit picture, the record needs the file's
+// own depth); any other format Qt reads is asked of Qt.
+class ImageHeaderReader {
+public:
+    // Throws QNImagingException LoadFailed for a missing, unreadable or unknown file.
+    static ImageFileInfo Read(const std::string& path);
+    // The same for a picture held in memory.
+    static ImageFileInfo ReadBytes(const QByteArray& bytes);
+};
+
+#endif

@@ -1,0 +1,361 @@
+#include "imaging/QNImageComments.h"
+
+#include "core/DebugSink.h"
+#include "imaging/ExivAccess.h"
+#include "imaging/RasterImage.h"
+
+#include <cmath>
+#include <cstdint>
+
+struct QNImageComments::Blocks {
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+};
+
+namespace {
+
+// The catalogue's comment ids and the Exif keys that carry the same meaning.
+struct CommentKey {
+    int id;
+    const char* key;
+};
+
+const CommentKey kCommentKeys[] = {
+    {6, "Exif.Image.Model"},
+    {9, "Exif.Image.Software"},
+    {22, "Exif.Photo.DateTimeOriginal"},
+    {31, "Exif.Photo.LightSource"},
+    {42, "Exif.GPSInfo.GPSLatitudeRef"},
+    {43, "Exif.GPSInfo.GPSLatitude"},
+    {44, "Exif.GPSInfo.GPSLongitudeRef"},
+    {45, "Exif.GPSInfo.GPSLongitude"},
+    {46, "Exif.GPSInfo.GPSAltitudeRef"},
+    {47, "Exif.GPSInfo.GPSAltitude"},
+    {58, "Exif.GPSInfo.GPSImgDirection"},
+    {159, "Exif.Photo.ColorSpace"},
+    {172, "Exif.Photo.FileSource"},
+};
+
+// Tags of the first directory that describe how the pixels of the old file were stored; a
+// new file has its own, so they are never carried over.
+const char* const kStructureKeys[] = {
+    "Exif.Image.NewSubfileType",   "Exif.Image.SubfileType",
+    "Exif.Image.ImageWidth",       "Exif.Image.ImageLength",
+    "Exif.Image.BitsPerSample",    "Exif.Image.Compression",
+    "Exif.Image.PhotometricInterpretation", "Exif.Image.FillOrder",
+    "Exif.Image.StripOffsets",     "Exif.Image.SamplesPerPixel",
+    "Exif.Image.RowsPerStrip",     "Exif.Image.StripByteCounts",
+    "Exif.Image.PlanarConfiguration", "Exif.Image.Predictor",
+    "Exif.Image.ColorMap",         "Exif.Image.TileWidth",
+    "Exif.Image.TileLength",       "Exif.Image.TileOffsets",
+    "Exif.Image.TileByteCounts",   "Exif.Image.ExtraSamples",
+    "Exif.Image.SampleFormat",     "Exif.Image.SubIFDs",
+    "Exif.Image.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormatLength",
+    "Exif.Image.YCbCrSubSampling", "Exif.Image.YCbCrPositioning",
+    "Exif.Image.YCbCrCoefficients", "Exif.Image.ReferenceBlackWhite",
+    "Exif.Image.InterColorProfile", "Exif.Image.XMLPacket",
+    "Exif.Image.IPTCNAA",          "Exif.Image.ImageResources",
+};
+
+// A text value up to its first zero byte, without trailing blanks; empty counts as missing.
+std::optional<std::string> TextOf(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->size() == 0)
+        return std::nullopt;
+    std::string text;
+    if (it->typeId() == Exiv2::undefined || it->typeId() == Exiv2::unsignedByte) {
+        // Bytes: read them as characters.
+        for (long i = 0; i < it->count(); ++i)
+            text.push_back(static_cast<char>(it->toLong(i)));
+    } else {
+        text = it->toString();
+    }
+    const auto zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.erase(zero);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<long> IntegerOf(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() < 1)
+        return std::nullopt;
+    return it->toLong(0);
+}
+
+// n rationals in degrees, minutes, seconds (missing later parts count 0); none when a
+// denominator is 0.
+std::optional<double> RationalsOf(const Exiv2::ExifData& exif, const char* key, int parts)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() < 1)
+        return std::nullopt;
+    double value = 0;
+    double scale = 1;
+    for (long i = 0; i < parts && i < it->count(); ++i) {
+        const Exiv2::Rational r = it->toRational(i);
+        if (r.second == 0)
+            return std::nullopt;
+        value += static_cast<double>(r.first) / r.second / scale;
+        scale *= 60;
+    }
+    return value;
+}
+
+bool AllDigits(const std::string& s, size_t at, size_t length)
+{
+    for (size_t i = at; i < at + length; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+int Number(const std::string& s, size_t at, size_t length)
+{
+    int v = 0;
+    for (size_t i = at; i < at + length; ++i)
+        v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+// "YYYY:MM:DD HH:MM:SS". Cameras write zeros or blanks when they do not know the date: such
+// a text, a text too short, or one that names no real date or time gives none.
+std::optional<DateTime> CreationOf(const std::string& text)
+{
+    if (text.size() < 19)
+        return std::nullopt;
+    const size_t at[] = {0, 5, 8, 11, 14, 17};
+    const size_t len[] = {4, 2, 2, 2, 2, 2};
+    int part[6];
+    bool allZero = true;
+    for (int i = 0; i < 6; ++i) {
+        if (!AllDigits(text, at[i], len[i]))
+            return std::nullopt;
+        part[i] = Number(text, at[i], len[i]);
+        allZero = allZero && part[i] == 0;
+    }
+    if (allZero)
+        return std::nullopt;
+    const DateTime value(part[0], part[1], part[2], part[3], part[4], part[5]);
+    if (!DateTime::IsValidCalendarDate(part[2], part[1], part[0]) || part[3] > 23 ||
+        part[4] > 59 || part[5] > 59)
+        return std::nullopt;
+    return value;
+}
+
+void EraseKey(Exiv2::ExifData& exif, const char* key)
+{
+    auto it = exif.findKey(Exiv2::ExifKey(key));
+    while (it != exif.end()) {
+        exif.erase(it);
+        it = exif.findKey(Exiv2::ExifKey(key));
+    }
+}
+
+template <class Data, class Key>
+void SetIfPresent(Data& data, const char* key, long value)
+{
+    auto it = data.findKey(Key(key));
+    if (it != data.end())
+        it->setValue(std::to_string(value));
+}
+
+} // namespace
+
+QNImageComments::QNImageComments() : m_blocks(new Blocks) {}
+
+QNImageComments::QNImageComments(const QNImageComments& other)
+    : m_blocks(new Blocks(*other.m_blocks))
+{
+}
+
+QNImageComments& QNImageComments::operator=(const QNImageComments& other)
+{
+    if (this != &other)
+        *m_blocks = *other.m_blocks;
+    return *this;
+}
+
+QNImageComments::~QNImageComments() = default;
+
+void QNImageComments::ReadFromFile(const std::string& path)
+{
+    Clear();
+    try {
+        Exiv2::Image::AutoPtr image = ExivAccess::Open(path);
+        ExivAccess::Guard("Cannot read the comments of " + path, [&] {
+            image->readMetadata();
+            m_blocks->exif = image->exifData();
+            m_blocks->iptc = image->iptcData();
+            m_blocks->xmp = image->xmpData();
+            return 0;
+        });
+    } catch (const QNImagingException& e) {
+        // A file whose comments cannot be read is treated as having none.
+        QN::DebugOutput(e.GetMessage());
+        Clear();
+    }
+}
+
+void QNImageComments::ReadFromBitmap(const RasterImage& image)
+{
+    if (image.GetSourcePath().empty())
+        Clear();
+    else
+        ReadFromFile(image.GetSourcePath());
+}
+
+bool QNImageComments::IsEmpty() const
+{
+    return m_blocks->exif.empty() && m_blocks->iptc.empty() && m_blocks->xmp.empty();
+}
+
+void QNImageComments::Clear()
+{
+    m_blocks->exif.clear();
+    m_blocks->iptc.clear();
+    m_blocks->xmp.clear();
+}
+
+std::string QNImageComments::ExifKeyOf(int commentId)
+{
+    for (const CommentKey& k : kCommentKeys)
+        if (k.id == commentId)
+            return k.key;
+    return std::string();
+}
+
+std::vector<std::pair<int, std::string>> QNImageComments::Entries() const
+{
+    std::vector<std::pair<int, std::string>> entries;
+    return ExivAccess::Guard("Cannot read comments", [&] {
+        for (const CommentKey& k : kCommentKeys) {
+            const auto it = m_blocks->exif.findKey(Exiv2::ExifKey(k.key));
+            if (it == m_blocks->exif.end() || it->size() == 0)
+                continue;
+            std::string text;
+            if (it->typeId() == Exiv2::asciiString) {
+                text = it->toString();
+                const auto zero = text.find('\0');
+                if (zero != std::string::npos)
+                    text.erase(zero);
+            } else {
+                text = it->toString();
+            }
+            entries.emplace_back(k.id, text);
+        }
+        return entries;
+    });
+}
+
+FileCommentValues QNImageComments::GetValues() const
+{
+    return ExivAccess::Guard("Cannot read comments", [&] {
+        const Exiv2::ExifData& exif = m_blocks->exif;
+        FileCommentValues v;
+        v.camera = TextOf(exif, "Exif.Image.Model");
+        v.program = TextOf(exif, "Exif.Image.Software");
+        if (const auto date = TextOf(exif, "Exif.Photo.DateTimeOriginal"))
+            v.creation = CreationOf(*date);
+        if (const auto light = IntegerOf(exif, "Exif.Photo.LightSource"))
+            v.lightSource = static_cast<std::int16_t>(*light);
+        v.colorSpace = IntegerOf(exif, "Exif.Photo.ColorSpace");
+
+        if (auto altitude = RationalsOf(exif, "Exif.GPSInfo.GPSAltitude", 1)) {
+            const auto below = IntegerOf(exif, "Exif.GPSInfo.GPSAltitudeRef");
+            if (below && static_cast<std::int8_t>(*below) == 1)
+                *altitude = -*altitude;
+            v.altitude = altitude;
+        }
+        const auto latRef = TextOf(exif, "Exif.GPSInfo.GPSLatitudeRef");
+        auto latitude = RationalsOf(exif, "Exif.GPSInfo.GPSLatitude", 3);
+        if (latRef && latitude) {
+            if ((*latRef)[0] == 'S')
+                *latitude = -*latitude;
+            v.latitude = latitude;
+        }
+        // The catalogue stores east longitudes negative and west positive.
+        const auto lonRef = TextOf(exif, "Exif.GPSInfo.GPSLongitudeRef");
+        auto longitude = RationalsOf(exif, "Exif.GPSInfo.GPSLongitude", 3);
+        if (lonRef && longitude) {
+            if ((*lonRef)[0] == 'E')
+                *longitude = -*longitude;
+            v.longitude = longitude;
+        }
+        v.direction = RationalsOf(exif, "Exif.GPSInfo.GPSImgDirection", 1);
+        if (const auto source = IntegerOf(exif, "Exif.Photo.FileSource"))
+            v.fileSource = static_cast<int>(*source & 0xFF);
+        return v;
+    });
+}
+
+void QNImageComments::SetExifValue(const std::string& key, const std::string& value)
+{
+    ExivAccess::Guard("Cannot set comment " + key, [&] {
+        if (key.rfind("Iptc.", 0) == 0) {
+            m_blocks->iptc[key] = value;
+        } else if (key.rfind("Xmp.", 0) == 0) {
+            m_blocks->xmp[key] = value;
+        } else {
+            const Exiv2::ExifKey exifKey(key);
+            Exiv2::Value::AutoPtr v = Exiv2::Value::create(exifKey.defaultTypeId());
+            if (v->read(value) != 0)
+                throw Exiv2::Error(Exiv2::kerInvalidDataset, key);
+            m_blocks->exif[key].setValue(v.get());
+        }
+        return 0;
+    });
+}
+
+std::string QNImageComments::GetValueText(const std::string& key) const
+{
+    return ExivAccess::Guard("Cannot read comment " + key, [&]() -> std::string {
+        if (key.rfind("Iptc.", 0) == 0) {
+            const auto it = m_blocks->iptc.findKey(Exiv2::IptcKey(key));
+            return it == m_blocks->iptc.end() ? std::string() : it->toString();
+        }
+        if (key.rfind("Xmp.", 0) == 0) {
+            const auto it = m_blocks->xmp.findKey(Exiv2::XmpKey(key));
+            return it == m_blocks->xmp.end() ? std::string() : it->toString();
+        }
+        const auto it = m_blocks->exif.findKey(Exiv2::ExifKey(key));
+        return it == m_blocks->exif.end() ? std::string() : it->toString();
+    });
+}
+
+void QNImageComments::WriteToFile(const std::string& path, int width, int height) const
+{
+    Exiv2::Image::AutoPtr image = ExivAccess::Open(path);
+    ExivAccess::Guard("Cannot write the comments of " + path, [&] {
+        if (image->imageType() == Exiv2::ImageType::bmp)
+            return 0;
+        Exiv2::ExifData exif = m_blocks->exif;
+        Exiv2::XmpData xmp = m_blocks->xmp;
+        // The old embedded thumbnail shows the old pixels; structure tags describe the old file.
+        Exiv2::ExifThumb(exif).erase();
+        for (const char* key : kStructureKeys)
+            EraseKey(exif, key);
+        // The new pixels are upright and of the new size.
+        SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Image.Orientation", 1);
+        SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Photo.PixelXDimension", width);
+        SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Photo.PixelYDimension", height);
+        SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.tiff.Orientation", 1);
+        SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.tiff.ImageWidth", width);
+        SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.tiff.ImageLength", height);
+        SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelXDimension", width);
+        SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelYDimension", height);
+        image->readMetadata();
+        image->setExifData(exif);
+        image->setIptcData(m_blocks->iptc);
+        image->setXmpData(xmp);
+        image->writeMetadata();
+        return 0;
+    });
+}

@@ -1,0 +1,75 @@
+#ifndef QN_IMAGING_QNIMAGECOMMENTS_H
+#define QN_IMAGING_QNIMAGECOMMENTS_H
+
+#include "imaging/FileCommentValues.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class RasterImage;
+
+// The comment fields of one picture file (its Exif, IPTC and XMP blocks), read from the file
+// a picture came from and written into the file of one later save, so that a converted or
+// edited picture keeps them. Nothing is process-wide: a save writes the comments it is given
+// and no others.
+//
+// The catalogue names the fields it reads by comment id; the ids map to Exif keys by meaning:
+//    6 camera                 Exif.Image.Model
+//    9 program                Exif.Image.Software
+//   22 creation date/time     Exif.Photo.DateTimeOriginal
+//   31 light source           Exif.Photo.LightSource
+//   42 latitude reference     Exif.GPSInfo.GPSLatitudeRef
+//   43 latitude               Exif.GPSInfo.GPSLatitude
+//   44 longitude reference    Exif.GPSInfo.GPSLongitudeRef
+//   45 longitude              Exif.GPSInfo.GPSLongitude
+//   46 altitude reference     Exif.GPSInfo.GPSAltitudeRef
+//   47 altitude               Exif.GPSInfo.GPSAltitude
+//   58 direction              Exif.GPSInfo.GPSImgDirection
+//  159 colour space           Exif.Photo.ColorSpace
+//  172 file source            Exif.Photo.FileSource
+class QNImageComments {
+public:
+    QNImageComments();
+    QNImageComments(const QNImageComments& other);
+    QNImageComments& operator=(const QNImageComments& other);
+    ~QNImageComments();
+
+    // Replaces the list with the comments of the file. A file without comments, or one whose
+    // comments cannot be read, leaves the list empty (the comments count as missing).
+    void ReadFromFile(const std::string& path);
+    // The comments of the file the picture was loaded from (empty for a picture made in memory).
+    void ReadFromBitmap(const RasterImage& image);
+
+    bool IsEmpty() const;
+    void Clear();
+
+    // The catalogue's comment ids that the list holds, ascending, each with its value as text
+    // (texts up to their first zero byte, numbers in exiv2's text form).
+    std::vector<std::pair<int, std::string>> Entries() const;
+    // The Exif key of a comment id, or an empty text for an id the layer does not map.
+    static std::string ExifKeyOf(int commentId);
+
+    // The fields the catalogue takes, read and checked.
+    FileCommentValues GetValues() const;
+
+    // Sets one Exif value from its text form (tests and programs that make pictures). Throws
+    // QNImagingException MetadataFailed for an unknown key or a value that does not parse.
+    void SetExifValue(const std::string& key, const std::string& value);
+    // The text form of one Exif, IPTC or XMP value ("Exif.Image.Model", "Iptc....", "Xmp...."),
+    // empty when the list does not hold it.
+    std::string GetValueText(const std::string& key) const;
+
+    // Writes the comments into a picture file just saved with the given pixel size. The
+    // pixels of such a file are upright, so the orientation becomes 1; the size tags follow the
+    // new size and the old embedded thumbnail is dropped. BMP and WMF files hold no comments
+    // and get none. Throws QNImagingException MetadataFailed.
+    void WriteToFile(const std::string& path, int width, int height) const;
+
+private:
+    struct Blocks;
+    std::unique_ptr<Blocks> m_blocks;
+};
+
+#endif

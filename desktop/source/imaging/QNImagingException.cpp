@@ -1,0 +1,9 @@
+#include "imaging/QNImagingException.h"
+
+QNImagingException::QNImagingException(int code, const std::string& sourceFile, int line,
+                                       const std::string& message)
+    : QNException(code, sourceFile, line, message)
+{
+}
+
+QNImagingException::~QNImagingException() = default;

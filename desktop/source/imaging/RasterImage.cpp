@@ -1,0 +1,53 @@
+#include "imaging/RasterImage.h"
+
+RasterImage::RasterImage(const QImage& image, int bitsPerPixel)
+    : m_image(image), m_bitsPerPixel(bitsPerPixel > 0 ? bitsPerPixel : BitsPerPixelOf(image))
+{
+}
+
+void RasterImage::Free()
+{
+    m_image = QImage();
+    m_bitsPerPixel = 0;
+    m_sourcePath.clear();
+    m_fileInfo = ImageFileInfo();
+}
+
+void RasterImage::SetSource(const std::string& path, const ImageFileInfo& info)
+{
+    m_sourcePath = path;
+    m_fileInfo = info;
+}
+
+int RasterImage::BitsPerPixelOf(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_Invalid: return 0;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return 1;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Alpha8: return 8;
+    case QImage::Format_Grayscale16: return 16;
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGB16:
+    case QImage::Format_RGB555:
+    case QImage::Format_RGB444:
+    case QImage::Format_RGB666: return 24;
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_BGR30:
+    case QImage::Format_RGB30: return 48;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied: return 64;
+    default: return image.hasAlphaChannel() ? 32 : 24;
+    }
+}
