@@ -10,8 +10,8 @@
 // writes them as nines.
 class DateTime {
 public:
-    static const int Unknown = -2;
-    static const int Now = -3;
+    static constexpr int Unknown = -2;
+    static constexpr int Now = -3;
 
     DateTime();
     DateTime(int year, int month, int day, int hour, int minute, int second);
