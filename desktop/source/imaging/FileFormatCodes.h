@@ -7,12 +7,12 @@
 // they save a picture, and the names the layer uses for them.
 class FileFormatCodes {
 public:
-    static const int Bmp = 6;
-    static const int Jfif = 10; // JPEG as written for thumbnails and previews
-    static const int Wmf = 15;
-    static const int Png = 75;
-    static const int Tiff = 96;
-    static const int Jpeg = 101;
+    static constexpr int Bmp = 6;
+    static constexpr int Jfif = 10; // JPEG as written for thumbnails and previews
+    static constexpr int Wmf = 15;
+    static constexpr int Png = 75;
+    static constexpr int Tiff = 96;
+    static constexpr int Jpeg = 101;
 
     // One of the codes above.
     static bool IsKnown(int code);

@@ -15,12 +15,12 @@ class Rectangle;
 class ImageOperations {
 public:
     // Resize flags: 0 nearest pixel (fast), 4 resampling (smooth).
-    static const int ResizeFast = 0;
-    static const int ResizeResample = 4;
+    static constexpr int ResizeFast = 0;
+    static constexpr int ResizeResample = 4;
     // Rotate flags: 1 grows the canvas to hold the turned picture (without it the picture is
     // turned inside its own size and the corners are cut), 4 resamples (smooth edges).
-    static const int RotateGrowCanvas = 1;
-    static const int RotateResample = 4;
+    static constexpr int RotateGrowCanvas = 1;
+    static constexpr int RotateResample = 4;
 
     static void Resize(RasterImage& image, int width, int height, int flags = ResizeResample,
                        const ProgressCallback& progress = {});

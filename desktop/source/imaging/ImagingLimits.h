@@ -9,9 +9,9 @@
 // header that claims an absurd size before anything is allocated.
 class ImagingLimits {
 public:
-    static const int AllocationLimitMegabytes = 1024;
+    static constexpr int AllocationLimitMegabytes = 1024;
     // 1 GB at four bytes a pixel: 268 million pixels (a 20000 x 13000 panorama fits).
-    static const std::int64_t MaxPixels = std::int64_t(AllocationLimitMegabytes) * 1024 * 1024 / 4;
+    static constexpr std::int64_t MaxPixels = std::int64_t(AllocationLimitMegabytes) * 1024 * 1024 / 4;
 
     // Sets Qt's reader limit for the whole process; cheap and idempotent, called by every
     // reader of the layer and by the application at start-up.

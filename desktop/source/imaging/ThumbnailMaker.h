@@ -12,8 +12,8 @@
 // JPEG bytes (24 bits, quality factor 24) for the database.
 class ThumbnailMaker {
 public:
-    static const int Side = 100;
-    static const int QualityFactor = 24;
+    static constexpr int Side = 100;
+    static constexpr int QualityFactor = 24;
 
     // w > h: 100 x trunc(h / w * 100); otherwise trunc(w / h * 100) x 100; never below 1.
     static QSize ThumbnailSize(int width, int height);

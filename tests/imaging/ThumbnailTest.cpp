@@ -1,0 +1,65 @@
+#include "ImagingTestSupport.h"
+#include "../support/TestSupport.h"
+
+#include "imaging/FileFormatCodes.h"
+#include "imaging/ImageFileReader.h"
+#include "imaging/ImageFileWriter.h"
+#include "imaging/ImageHeaderReader.h"
+#include "imaging/QNImagingException.h"
+#include "imaging/ThumbnailMaker.h"
+
+#include <gtest/gtest.h>
+
+using namespace QNImagingTest;
+using QNTest::TempDir;
+
+TEST(Thumbnail, SizeFitsHundredByHundredWithTheAspectKept)
+{
+    struct Case {
+        int w, h, tw, th;
+    };
+    const Case cases[] = {
+        {3000, 2000, 100, 66}, {2000, 3000, 66, 100}, {500, 500, 100, 100},
+        {50, 30, 100, 60},     // small pictures are scaled up to the cell
+        {1000, 5, 100, 1},     // a sliver keeps one row
+        {4000, 3000, 100, 75}, {3000, 4000, 75, 100}, {101, 100, 100, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        EXPECT_EQ(ThumbnailMaker::ThumbnailSize(c.w, c.h), QSize(c.tw, c.th));
+    }
+    EXPECT_THROW(ThumbnailMaker::ThumbnailSize(0, 10), QNImagingException);
+}
+
+TEST(Thumbnail, FromAFileAndFromALoadedPicture)
+{
+    TempDir dir;
+    const std::string path = (dir.Path() / "photo.jpg").string();
+    ImageFileWriter::Save(RasterImage(Gradient(1200, 800)), path, FileFormatCodes::Jpeg, 24, 25);
+    const ThumbnailMaker::Thumbnail fromFile = ThumbnailMaker::FromFile(path);
+    EXPECT_EQ(fromFile.width, 1200);
+    EXPECT_EQ(fromFile.height, 800);
+    const RasterImage decoded = ThumbnailMaker::Decode(fromFile.bytes);
+    EXPECT_EQ(decoded.GetImage().size(), QSize(100, 66));
+    EXPECT_EQ(ImageHeaderReader::ReadBytes(QByteArray(reinterpret_cast<const char*>(fromFile.bytes.GetData()),
+                                                      fromFile.bytes.GetSize()))
+                  .format,
+              "jpeg");
+    // The scaled decode looks like the full decode shrunk.
+    const RasterImage full = ImageFileReader::Load(path);
+    const ThumbnailMaker::Thumbnail fromImage = ThumbnailMaker::FromImage(full);
+    EXPECT_EQ(full.GetWidth(), 1200); // the loaded picture stays
+    const RasterImage other = ThumbnailMaker::Decode(fromImage.bytes);
+    EXPECT_EQ(other.GetImage().size(), QSize(100, 66));
+    EXPECT_LE(MaxDifference(decoded.GetImage(), other.GetImage()), 24);
+
+    // An upright photo stored turned: the thumbnail is upright too.
+    SetFileExif(path, {{"Exif.Image.Orientation", "8"}});
+    const ThumbnailMaker::Thumbnail turned = ThumbnailMaker::FromFile(path);
+    EXPECT_EQ(turned.width, 800);
+    EXPECT_EQ(turned.height, 1200);
+    EXPECT_EQ(ThumbnailMaker::Decode(turned.bytes).GetImage().size(), QSize(66, 100));
+
+    EXPECT_THROW(ThumbnailMaker::Decode(ByteBuffer()), QNImagingException);
+    EXPECT_THROW(ThumbnailMaker::FromFile((dir.Path() / "none.jpg").string()), QNImagingException);
+}
