@@ -1,0 +1,27 @@
+#ifndef QN_IMAGING_READMETADATAFROMFILECOMMENTS_H
+#define QN_IMAGING_READMETADATAFROMFILECOMMENTS_H
+
+#include <string>
+
+class QNImageComments;
+
+namespace QN {
+class DataElementManager;
+class ImageRecord;
+} // namespace QN
+
+// Fills a picture's record from the comments of its file, in this order: creation date and
+// time, camera, program, light, colour space, altitude, latitude, longitude, direction,
+// source (the keys are listed in QNImageComments.h). A field whose comment is missing or
+// unreadable keeps its value; nothing is cleared. The caller saves the record afterwards.
+// Options are looked up by XML value in the given data-element manager.
+void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments& comments,
+                                  QN::DataElementManager& elements);
+// The same with the process-wide data-element manager.
+void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments& comments);
+
+// The XML value of the light option for an Exif light source: 0 "Not set", 1 "Day",
+// 2 and 3 "Artificial", any other "Not obvious".
+std::string LightOptionValue(int lightSource);
+
+#endif
