@@ -284,6 +284,15 @@ TEST(ImageFile, ExifOrientationIsAppliedOnLoadAndTheFileStaysAsItIs)
     const RasterImage scaled = ImageFileReader::LoadScaled(path, QSize(10, 30));
     EXPECT_EQ(scaled.GetImage().size(), QSize(10, 30));
     EXPECT_EQ(ReadBytes(path), before);
+
+    // TIFF carries its orientation as a tag of its own directory.
+    const std::string tiff = (dir.Path() / "turned.tif").string();
+    ImageFileWriter::Save(RasterImage(Pattern(6, 3)), tiff, FileFormatCodes::Tiff, 24, 0);
+    SetFileExif(tiff, {{"Exif.Image.Orientation", "8"}}); // shown turned left
+    EXPECT_EQ(ImageFileReader::ReadInfo(tiff).orientation, 8);
+    const RasterImage turnedLeft = ImageFileReader::Load(tiff);
+    ASSERT_EQ(turnedLeft.GetImage().size(), QSize(3, 6));
+    EXPECT_EQ(turnedLeft.GetImage().pixel(0, 5), Pattern(6, 3).pixel(0, 0));
 }
 
 TEST(ImageFile, PicturesInMemory)
