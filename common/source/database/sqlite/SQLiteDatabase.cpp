@@ -2,7 +2,11 @@
 
 #include "core/DebugSink.h"
 #include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteImageEntity.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteStorageEntity.h"
+#include "database/sqlite/SQLiteThumbnailEntity.h"
+#include "database/sqlite/SQLiteSearchEntity.h"
 
 #include <sqlite3.h>
 
@@ -246,8 +250,8 @@ bool SQLiteDatabase::MakeBackup()
 AuthorEntity* SQLiteDatabase::NewAuthorEntity() { NotAvailable("author"); }
 CompanyEntity* SQLiteDatabase::NewCompanyEntity() { NotAvailable("company"); }
 GroupEntity* SQLiteDatabase::NewGroupEntity() { NotAvailable("group"); }
-ImageEntity* SQLiteDatabase::NewImageEntity() { NotAvailable("image"); }
-StorageEntity* SQLiteDatabase::NewStorageEntity() { NotAvailable("storage"); }
+ImageEntity* SQLiteDatabase::NewImageEntity() { return new SQLiteImageEntity; }
+StorageEntity* SQLiteDatabase::NewStorageEntity() { return new SQLiteStorageEntity; }
 CommentElementEntity* SQLiteDatabase::NewCommentElementEntity() { NotAvailable("comment"); }
 EventElementEntity* SQLiteDatabase::NewEventElementEntity() { NotAvailable("event"); }
 LocationElementEntity* SQLiteDatabase::NewLocationElementEntity() { NotAvailable("location"); }
@@ -255,7 +259,7 @@ OtherElementEntity* SQLiteDatabase::NewOtherElementEntity() { NotAvailable("othe
 PersonElementEntity* SQLiteDatabase::NewPersonElementEntity() { NotAvailable("person"); }
 LimitEntity* SQLiteDatabase::NewLimitEntity() { NotAvailable("limit"); }
 UsageEntity* SQLiteDatabase::NewUsageEntity() { NotAvailable("usage"); }
-SearchEntity* SQLiteDatabase::NewSearchEntity() { NotAvailable("search"); }
-ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { NotAvailable("thumbnail"); }
+SearchEntity* SQLiteDatabase::NewSearchEntity() { return new SQLiteSearchEntity(); }
+ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { return new SQLiteThumbnailEntity; }
 
 } // namespace QN

@@ -1,0 +1,370 @@
+#include "database/sqlite/SQLiteSearchEntity.h"
+
+#include "core/DebugSink.h"
+#include "core/FieldDefinition.h"
+#include "database/Database.h"
+#include "database/DatabaseDateTime.h"
+#include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteStatement.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace QN {
+
+namespace {
+
+const char* const kBaseQuery = "SELECT imageId FROM QNImage WHERE statusLabel = 1";
+const char* const kOrdering = " ORDER BY creationDate DESC, creationTime DESC";
+
+[[noreturn]] void UnknownField(int line)
+{
+    throw QNDatabaseException(DatabaseCode::UnknownSearchField, SourceName(__FILE__), line,
+                              std::string("Unknown search field."));
+}
+
+[[noreturn]] void Refuse(int line, const char* message)
+{
+    throw QNDatabaseException(DatabaseCode::UnknownSearchField, SourceName(__FILE__), line,
+                              std::string(message));
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool IsOrdering(int condition)
+{
+    return condition >= SearchTerm::IsMoreThan && condition <= SearchTerm::IsLessThanOrEqualTo;
+}
+
+bool AllDigits(const std::string& text, std::size_t length)
+{
+    if (text.size() != length)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// A definitions file could name anything as a column: only a plain SQL name goes into a
+// statement.
+std::string CheckedColumn(const FieldDefinition* field)
+{
+    const std::string column = field->GetDBColumn();
+    bool ok = !column.empty();
+    for (std::size_t i = 0; ok && i < column.size(); ++i) {
+        const char c = column[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        ok = letter || (digit && i > 0);
+    }
+    if (!ok)
+        Refuse(__LINE__, "Invalid search column.");
+    return column;
+}
+
+std::string RealText(double value)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    return std::string(buf, r.ptr);
+}
+
+// The value of the ordering conditions stands without quotes in the subquery forms: it must be
+// a number of the term's type.
+void CheckOrderingValue(const SearchTerm& term, const std::string& text)
+{
+    const std::string type = term.GetValueType();
+    bool ok;
+    if (type == "Integer" || type == "Enumeration" || type == "Language" || type == "Country")
+        ok = true;
+    else if (type == "Real")
+        ok = std::isfinite(term.GetRealValue());
+    else if (type == "Date")
+        ok = AllDigits(text, 8);
+    else if (type == "Time")
+        ok = AllDigits(text, 6);
+    else
+        ok = false;
+    if (!ok)
+        Refuse(__LINE__, "Invalid search value.");
+}
+
+std::string ColumnOperatorSql(const SearchTerm& term, const std::string& v)
+{
+    const bool text = term.GetValueType() == "String";
+    switch (term.GetCondition()) {
+    case SearchTerm::Is: return (text ? "LIKE '" : "= '") + v + "'";
+    case SearchTerm::IsNot: return (text ? "NOT LIKE '" : "!= '") + v + "'";
+    case SearchTerm::BelongsTo: return "= '" + v + "'";
+    case SearchTerm::DoesNotBelongTo: return "!= '" + v + "'";
+    case SearchTerm::IsMoreThan: return "> '" + v + "'";
+    case SearchTerm::IsLessThan: return "< '" + v + "'";
+    case SearchTerm::IsMoreThanOrEqualTo: return ">= '" + v + "'";
+    case SearchTerm::IsLessThanOrEqualTo: return "<= '" + v + "'";
+    case SearchTerm::BeginsWith: return "LIKE '" + v + "%'";
+    case SearchTerm::EndsWith: return "LIKE '%" + v + "'";
+    case SearchTerm::Contains: return "LIKE '%" + v + "%'";
+    case SearchTerm::DoesNotContain: return "NOT LIKE '%" + v + "%'";
+    }
+    Refuse(__LINE__, "Invalid search condition.");
+}
+
+// The negation of the subquery forms stands outside the subquery, between "imageId" and "IN".
+const char* NegationPrefix(int condition)
+{
+    switch (condition) {
+    case SearchTerm::IsNot:
+    case SearchTerm::DoesNotBelongTo:
+    case SearchTerm::DoesNotContain:
+        return " NOT ";
+    default:
+        return " ";
+    }
+}
+
+std::string SubqueryOperatorSql(const SearchTerm& term, const std::string& v)
+{
+    const bool text = term.GetValueType() == "String";
+    switch (term.GetCondition()) {
+    case SearchTerm::Is:
+    case SearchTerm::IsNot: return (text ? "LIKE '" : "= '") + v + "'";
+    case SearchTerm::BelongsTo:
+    case SearchTerm::DoesNotBelongTo: return "= '" + v + "'";
+    case SearchTerm::IsMoreThan: return "> " + v;
+    case SearchTerm::IsLessThan: return "< " + v;
+    case SearchTerm::IsMoreThanOrEqualTo: return ">= " + v;
+    case SearchTerm::IsLessThanOrEqualTo: return "<= " + v;
+    case SearchTerm::BeginsWith: return "LIKE '" + v + "%'";
+    case SearchTerm::EndsWith: return "LIKE '%" + v + "'";
+    case SearchTerm::Contains:
+    case SearchTerm::DoesNotContain: return "LIKE '%" + v + "%'";
+    }
+    Refuse(__LINE__, "Invalid search condition.");
+}
+
+// A count of linked rows per picture, compared as a number. The rows grouped by picture hold
+// only pictures with at least one row, so when a picture without rows (count 0) satisfies the
+// condition the term is written as "not among the pictures whose count fails it", otherwise as
+// "among the pictures whose count satisfies it".
+std::string AmountSql(const SearchTerm& term, const std::string& countedRows)
+{
+    if (term.GetValueType() != "Integer")
+        Refuse(__LINE__, "Invalid search value.");
+    const long n = term.GetIntValue();
+    bool zeroMatches;
+    std::string holds, fails;
+    switch (term.GetCondition()) {
+    case SearchTerm::Is:
+        zeroMatches = n == 0;
+        holds = "= " + std::to_string(n);
+        fails = "!= " + std::to_string(n);
+        break;
+    case SearchTerm::IsNot:
+        zeroMatches = n != 0;
+        holds = "!= " + std::to_string(n);
+        fails = "= " + std::to_string(n);
+        break;
+    case SearchTerm::IsMoreThan:
+        zeroMatches = 0 > n;
+        holds = "> " + std::to_string(n);
+        fails = "<= " + std::to_string(n);
+        break;
+    case SearchTerm::IsLessThan:
+        zeroMatches = 0 < n;
+        holds = "< " + std::to_string(n);
+        fails = "> " + std::to_string(n - 1);
+        break;
+    case SearchTerm::IsMoreThanOrEqualTo:
+        zeroMatches = 0 >= n;
+        holds = ">= " + std::to_string(n);
+        fails = "< " + std::to_string(n);
+        break;
+    case SearchTerm::IsLessThanOrEqualTo:
+        zeroMatches = 0 <= n;
+        holds = "<= " + std::to_string(n);
+        fails = "> " + std::to_string(n);
+        break;
+    default:
+        Refuse(__LINE__, "Invalid search condition.");
+    }
+    return std::string("imageId") + (zeroMatches ? " NOT " : " ") +
+           "IN (SELECT imageId FROM (SELECT COUNT(imageId) AS num, imageId FROM " + countedRows +
+           " GROUP BY imageId) WHERE num " + (zeroMatches ? fails : holds) + ")";
+}
+
+// The table of the language rows of each element category.
+const char* ElementTable(const std::string& category)
+{
+    if (category == "Person")
+        return "QNPersonElement";
+    if (category == "Event")
+        return "QNEventElement";
+    if (category == "Other")
+        return "QNOtherElement";
+    if (category == "Location")
+        return "QNLocationElement";
+    if (category == "Comment")
+        return "QNCommentElement";
+    return nullptr;
+}
+
+} // namespace
+
+SQLiteSearchEntity::SQLiteSearchEntity() = default;
+
+SQLiteSearchEntity::~SQLiteSearchEntity() = default;
+
+std::string SQLiteSearchEntity::QuoteForSql(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '\'')
+            out.push_back('\'');
+    }
+    return out;
+}
+
+std::string SQLiteSearchEntity::ValueToSqlText(const SearchTerm& term)
+{
+    const std::string type = term.GetValueType();
+    std::string text;
+    if (type == "Date") {
+        text = DatabaseDateTime(term.GetDateTimeValue()).GetDatabaseDateText();
+    } else if (type == "Time") {
+        text = DatabaseDateTime(term.GetDateTimeValue()).GetDatabaseTimeText();
+    } else if (type == "Enumeration" || type == "Country" || type == "Language" ||
+               type == "Integer") {
+        text = std::to_string(term.GetIntValue());
+    } else if (type == "Real") {
+        if (!std::isfinite(term.GetRealValue()))
+            Refuse(__LINE__, "Invalid search value.");
+        text = RealText(term.GetRealValue());
+    } else if (type == "Boolean") {
+        text = term.GetBoolValue() ? "Y" : "N";
+    } else if (type == "Group" || type == "String") {
+        text = term.GetStringValue();
+    }
+    return QuoteForSql(text);
+}
+
+std::string SQLiteSearchEntity::ConditionToSql(const SearchTerm& term)
+{
+    const FieldDefinition* category = term.GetCategory();
+    const FieldDefinition* field = term.GetField();
+    if (!category || !field)
+        UnknownField(__LINE__);
+    const int condition = term.GetCondition();
+    if (condition < SearchTerm::Is || condition > SearchTerm::DoesNotContain)
+        Refuse(__LINE__, "Invalid search condition.");
+
+    const std::string name = category->GetCategory();
+    const std::string key = field->GetLabel();
+    const bool amount = EndsWith(key, "Amount");
+
+    if (name == "Technical" || name == "General") {
+        const std::string column = CheckedColumn(field);
+        const std::string v = ValueToSqlText(term);
+        if (IsOrdering(condition))
+            CheckOrderingValue(term, v);
+        return column + " " + ColumnOperatorSql(term, v);
+    }
+
+    // The forms below put the ordering values unquoted into the statement.
+    auto value = [&term, condition]() {
+        const std::string v = ValueToSqlText(term);
+        if (IsOrdering(condition))
+            CheckOrderingValue(term, v);
+        return v;
+    };
+
+    if (name == "Group") {
+        const std::string v = value();
+        return std::string("imageId") + NegationPrefix(condition) +
+               "IN (SELECT imageId FROM QNGroupImageLink WHERE groupId IN (SELECT groupId FROM "
+               "QNGroup WHERE name " +
+               SubqueryOperatorSql(term, v) + "))";
+    }
+    if (name == "Author" || name == "Distributor") {
+        const std::string column = CheckedColumn(field);
+        const std::string v = value();
+        const char* inner =
+            name == "Author"
+                ? "IN (SELECT imageId FROM QNAuthorImageLink WHERE authorId IN (SELECT authorID "
+                  "FROM QNAuthor WHERE "
+                : "IN (SELECT imageId FROM QNCompanyImageLink WHERE companyId IN (SELECT "
+                  "companyID FROM QNCompany WHERE ";
+        return std::string("imageId") + NegationPrefix(condition) + inner + column + " " +
+               SubqueryOperatorSql(term, v) + "))";
+    }
+    if (key == "MetadataUsageAmount")
+        return AmountSql(term, "QNUsage");
+    if (key == "MetadataLimitAmount")
+        return AmountSql(term, "QNLimit");
+    if (amount) {
+        // Elements are counted by kind: the category's DBCode is the element kind code.
+        const int kind = category->GetDBCode();
+        if (!ElementTable(name) || kind < 0 || kind > 4)
+            UnknownField(__LINE__);
+        return AmountSql(term, "QNElement WHERE type = " + std::to_string(kind));
+    }
+    if (const char* table = ElementTable(name)) {
+        const std::string column = CheckedColumn(field);
+        const std::string v = value();
+        return std::string("imageId") + NegationPrefix(condition) +
+               "IN (SELECT imageId FROM QNElement WHERE elementId IN (SELECT elementId FROM " +
+               table + " WHERE " + column + " " + SubqueryOperatorSql(term, v) + "))";
+    }
+    if (name == "Limit" || name == "Usage") {
+        const std::string column = CheckedColumn(field);
+        const std::string v = value();
+        return std::string("imageId") + NegationPrefix(condition) + "IN (SELECT imageId FROM " +
+               (name == "Limit" ? "QNLimit" : "QNUsage") + " WHERE " + column + " " +
+               SubqueryOperatorSql(term, v) + ")";
+    }
+    UnknownField(__LINE__);
+}
+
+std::string SQLiteSearchEntity::BuildSearchQuery() const
+{
+    const std::vector<SearchTerm> terms = GetTerms();
+    const bool matchAll = GetMatchAll();
+    const char* joiner = matchAll ? " AND " : " OR ";
+    // Any of several terms: the alternatives stand in one pair of parentheses so that the
+    // status restriction holds for each of them.
+    const bool group = !matchAll && terms.size() > 1;
+
+    std::string sql = kBaseQuery;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (i == 0)
+            sql += group ? " AND (" : " AND ";
+        else
+            sql += joiner;
+        sql += ConditionToSql(terms[i]);
+    }
+    if (group)
+        sql += ")";
+    sql += kOrdering;
+    return sql;
+}
+
+std::vector<long> SQLiteSearchEntity::Run()
+{
+    DatabaseLock lock;
+    const std::string sql = BuildSearchQuery();
+    DebugOutput(sql + "\n");
+    std::vector<long> ids;
+    SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed), sql,
+                             [&ids](const SQLiteRow& row) { ids.push_back(row.Long(0)); });
+    m_imageIds = std::move(ids);
+    return m_imageIds;
+}
+
+} // namespace QN

@@ -1,0 +1,50 @@
+#ifndef QN_DATABASE_SQLITE_SQLITESEARCHENTITY_H
+#define QN_DATABASE_SQLITE_SQLITESEARCHENTITY_H
+
+#include "database/SearchEntity.h"
+
+#include <string>
+#include <vector>
+
+namespace QN {
+
+// Turns a search into one SELECT over the catalogue and runs it. A term on a column of the
+// picture row compares that column; a term on linked records (groups, authors, distributors,
+// elements, limits, usages) tests the picture's id against a subquery; a term on a field whose
+// key ends in "Amount" counts the picture's linked rows, pictures without any counting as 0.
+//
+// Before anything runs, the translation refuses (QNDatabaseException 17): a category that no
+// rule handles or a missing definition ("Unknown search field."), a condition outside 0-11 or
+// one that a count cannot take ("Invalid search condition."), a DBColumn that is not a plain
+// column name ("Invalid search column."), and for the ordering conditions 4-7 a value that is
+// not a number of the term's value type, or a real that is not finite ("Invalid search
+// value."). Every text value is quoted, single quotes doubled.
+class SQLiteSearchEntity : public SearchEntity {
+public:
+    SQLiteSearchEntity();
+    ~SQLiteSearchEntity() override;
+
+    // Builds the statement (sent to the debug output), runs it under the database mutex and
+    // returns the ids in its order. A refused term (17) or a failing statement (16) leaves the
+    // previous result as it was.
+    std::vector<long> Run() override;
+
+    // The statement for the current match-all flag and terms.
+    std::string BuildSearchQuery() const;
+
+    // The SQL of one term (no leading or trailing blank).
+    static std::string ConditionToSql(const SearchTerm& term);
+    // The value of the term as its column stores it, single quotes doubled.
+    static std::string ValueToSqlText(const SearchTerm& term);
+    // Doubles every single quote.
+    static std::string QuoteForSql(const std::string& text);
+
+private:
+    std::vector<long> m_imageIds;
+};
+
+} // namespace QN
+
+using QN::SQLiteSearchEntity;
+
+#endif

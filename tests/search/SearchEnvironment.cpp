@@ -1,0 +1,38 @@
+#include "SearchTestSupport.h"
+
+#include <cstdlib>
+
+namespace SearchTest {
+
+namespace {
+
+QNTest::TempDir* g_profile = nullptr;
+
+void RemoveProfile()
+{
+    delete g_profile;
+    g_profile = nullptr;
+}
+
+class ProfileEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_profile = new QNTest::TempDir();
+        QNTest::CopyShippedProfile(g_profile->Path());
+        fs::current_path(g_profile->Path());
+        // Registered before any store exists, so it runs after the stores are destroyed.
+        std::atexit(RemoveProfile);
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ProfileEnvironment);
+
+} // namespace
+
+const fs::path& ProfileDir()
+{
+    return g_profile->Path();
+}
+
+} // namespace SearchTest
