@@ -2,10 +2,7 @@
 
 #include "core/DebugSink.h"
 #include "database/QNDatabaseException.h"
-#include "database/sqlite/SQLiteImageEntity.h"
 #include "database/sqlite/SQLiteStatement.h"
-#include "database/sqlite/SQLiteStorageEntity.h"
-#include "database/sqlite/SQLiteThumbnailEntity.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
 
 #include <sqlite3.h>
@@ -250,8 +247,8 @@ bool SQLiteDatabase::MakeBackup()
 AuthorEntity* SQLiteDatabase::NewAuthorEntity() { NotAvailable("author"); }
 CompanyEntity* SQLiteDatabase::NewCompanyEntity() { NotAvailable("company"); }
 GroupEntity* SQLiteDatabase::NewGroupEntity() { NotAvailable("group"); }
-ImageEntity* SQLiteDatabase::NewImageEntity() { return new SQLiteImageEntity; }
-StorageEntity* SQLiteDatabase::NewStorageEntity() { return new SQLiteStorageEntity; }
+ImageEntity* SQLiteDatabase::NewImageEntity() { NotAvailable("image"); }
+StorageEntity* SQLiteDatabase::NewStorageEntity() { NotAvailable("storage"); }
 CommentElementEntity* SQLiteDatabase::NewCommentElementEntity() { NotAvailable("comment"); }
 EventElementEntity* SQLiteDatabase::NewEventElementEntity() { NotAvailable("event"); }
 LocationElementEntity* SQLiteDatabase::NewLocationElementEntity() { NotAvailable("location"); }
@@ -260,6 +257,6 @@ PersonElementEntity* SQLiteDatabase::NewPersonElementEntity() { NotAvailable("pe
 LimitEntity* SQLiteDatabase::NewLimitEntity() { NotAvailable("limit"); }
 UsageEntity* SQLiteDatabase::NewUsageEntity() { NotAvailable("usage"); }
 SearchEntity* SQLiteDatabase::NewSearchEntity() { return new SQLiteSearchEntity(); }
-ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { return new SQLiteThumbnailEntity; }
+ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { NotAvailable("thumbnail"); }
 
 } // namespace QN
