@@ -1,0 +1,326 @@
+#include "database/sqlite/SQLiteImageEntity.h"
+
+#include "core/CountryDefinition.h"
+#include "core/EnumerationOption.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "database/ColumnText.h"
+#include "database/Database.h"
+#include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteStatement.h"
+
+#include <optional>
+#include <string>
+
+// The columns of every select that reads whole rows, in the order the rows are read.
+#define QN_IMAGE_COLUMNS                                                                      \
+    "imageId, formatId, camera, scanner, program, overspillFileName, priorFileName, "         \
+    "sourceLabel, width, height, priorMediumLabel, priorSizeLabel, colorDepthLabel, "         \
+    "colorSpaceLabel, seasonLabel, lightLabel, colorLabel, textureLabel, statusLabel, "       \
+    "creationCountryLabel, creationDate, creationTime, importDate, importTime, "              \
+    "modifiedDate, modifiedTime, latitude, longitude, altitude, direction, incline, "         \
+    "storageId, preview, cataloguingComplete, fileSize"
+
+namespace QN {
+
+namespace {
+
+// Every failure is a statement failure at the fixed line of its site.
+SQLiteSite Site(int line) { return SQLiteSite{DatabaseCode::StatementFailed, __FILE__, line}; }
+
+// Accepted pictures: the status that the date statistics count.
+constexpr int kAccepted = 1;
+
+int CodeOf(const EnumerationOption* option) { return option ? option->GetDBCode() : 0; }
+int CodeOf(const CountryDefinition* country) { return country ? country->GetDBCode() : 0; }
+
+EnumerationOption* Option(const char* fieldKey, int code)
+{
+    return XercesDataElementManager::Instance().OptionByCode(fieldKey, code);
+}
+
+} // namespace
+
+SQLiteImageEntity::SQLiteImageEntity() : m_cursor(0), m_dateCount(0), m_count(0), m_sum(0.0) {}
+
+SQLiteImageEntity::~SQLiteImageEntity() = default;
+
+SQLiteImageEntity::Row SQLiteImageEntity::ReadRow(const SQLiteRow& row)
+{
+    Row r;
+    r.id = row.Long(0);
+    r.format = row.Int(1);
+    r.camera = row.Text(2);
+    r.scanner = row.Text(3);
+    r.program = row.Text(4);
+    r.overspillFileName = row.Text(5);
+    r.priorFileName = row.Text(6);
+    r.source = row.Int(7);
+    r.width = row.Int(8);
+    r.height = row.Int(9);
+    r.priorMedium = row.Int(10);
+    r.priorSize = row.Int(11);
+    r.colorDepth = row.Int(12);
+    r.colorSpace = row.Int(13);
+    r.season = row.Int(14);
+    r.light = row.Int(15);
+    r.color = row.Int(16);
+    r.texture = row.Int(17);
+    r.status = row.Int(18);
+    r.creationCountry = row.Int(19);
+    r.creation = row.DateAndTime(20, 21);
+    r.import = row.DateAndTime(22, 23);
+    r.modified = row.DateAndTime(24, 25);
+    r.latitude = row.Double(26);
+    r.longitude = row.Double(27);
+    r.altitude = row.Double(28);
+    r.direction = row.Double(29);
+    r.incline = row.Double(30);
+    r.storageId = row.Long(31);
+    r.preview = row.Flag(32);
+    r.cataloguingComplete = row.Flag(33);
+    r.fileSize = row.Unsigned(34);
+    return r;
+}
+
+void SQLiteImageEntity::Apply(const Row& r)
+{
+    SetImageId(r.id);
+    SetFormat(Option("MetadataTechnicalFormat", r.format));
+    SetCamera(r.camera);
+    SetScanner(r.scanner);
+    SetProgram(r.program);
+    SetOverspillFileName(r.overspillFileName);
+    SetPriorFileName(r.priorFileName);
+    SetSourceLabel(Option("MetadataTechnicalSource", r.source));
+    SetWidth(r.width);
+    SetHeight(r.height);
+    SetPriorMediumLabel(Option("MetadataTechnicalPriorMedium", r.priorMedium));
+    SetPriorSizeLabel(Option("MetadataTechnicalPriorSize", r.priorSize));
+    SetColorDepthLabel(r.colorDepth);
+    SetColorSpaceLabel(Option("MetadataTechnicalColorSpace", r.colorSpace));
+    SetSeasonLabel(Option("MetadataGeneralSeason", r.season));
+    SetLightLabel(Option("MetadataGeneralLight", r.light));
+    SetColorLabel(Option("MetadataGeneralColor", r.color));
+    SetTextureLabel(Option("MetadataGeneralTexture", r.texture));
+    SetStatusLabel(r.status);
+    SetCreationCountryLabel(XercesDataElementManager::Instance().CountryByCode(r.creationCountry));
+    SetCreationDateTime(r.creation);
+    SetImportDateTime(r.import);
+    SetModifiedDateTime(r.modified);
+    SetLatitude(r.latitude);
+    SetLongitude(r.longitude);
+    SetAltitude(r.altitude);
+    SetDirection(r.direction);
+    SetIncline(r.incline);
+    SetStorageId(r.storageId);
+    SetPreview(r.preview);
+    // The record's own setter: reading never writes back.
+    ImageRecord::SetCataloguingComplete(r.cataloguingComplete);
+    SetFileSize(r.fileSize);
+    SetDirty(false);
+}
+
+void SQLiteImageEntity::SetCataloguingComplete(bool value)
+{
+    ImageRecord::SetCataloguingComplete(value);
+    SQLiteStatement::Run(Site(385),
+                         "UPDATE QNImage set cataloguingComplete = '%q' WHERE imageId = '%ld'",
+                         BoolToYesNo(value), GetImageId());
+}
+
+void SQLiteImageEntity::Load(long id)
+{
+    DatabaseLock lock;
+    // Converted completely before the record changes, so a bad column changes nothing.
+    std::optional<Row> found;
+    SQLiteStatement::Query(Site(204),
+                           [&](const SQLiteRow& row) {
+                               if (!found)
+                                   found = ReadRow(row);
+                           },
+                           "SELECT " QN_IMAGE_COLUMNS " FROM QNImage WHERE imageId = '%ld'", id);
+    if (found)
+        Apply(*found);
+}
+
+void SQLiteImageEntity::Save()
+{
+    DatabaseLock lock;
+    const DatabaseDateTime creation(GetCreationDateTime());
+    const DatabaseDateTime import(GetImportDateTime());
+    const DatabaseDateTime modified(GetModifiedDateTime());
+    if (IsStored()) {
+        SQLiteStatement::Run(
+            Site(271),
+            "UPDATE QNImage SET formatId = '%d', camera = '%q', scanner = '%q', program = '%q', "
+            "overspillFileName = '%q', priorFileName = '%q', sourceLabel = '%d', width = '%d', "
+            "height = '%d', priorMediumLabel = '%d', priorSizeLabel = '%d', colorDepthLabel = "
+            "'%d', colorSpaceLabel = '%d', seasonLabel = '%d', lightLabel = '%d', colorLabel = "
+            "'%d', textureLabel = '%d', statusLabel = '%d', creationCountryLabel = '%d', "
+            "creationDate = '%q', creationTime = '%q', importDate = '%q', importTime = '%q', "
+            "modifiedDate = '%q', modifiedTime = '%q', latitude = '%f', longitude = '%f', "
+            "altitude = '%f', direction = '%f', incline = '%f', preview = '%q', "
+            "cataloguingComplete = '%q', storageId = '%ld', fileSize = '%u' WHERE imageId = '%ld'",
+            CodeOf(GetFormat()), GetCamera(), GetScanner(), GetProgram(), GetOverspillFileName(),
+            GetPriorFileName(), CodeOf(GetSourceLabel()), GetWidth(), GetHeight(),
+            CodeOf(GetPriorMediumLabel()), CodeOf(GetPriorSizeLabel()), GetColorDepthLabel(),
+            CodeOf(GetColorSpaceLabel()), CodeOf(GetSeasonLabel()), CodeOf(GetLightLabel()),
+            CodeOf(GetColorLabel()), CodeOf(GetTextureLabel()), GetStatusLabel(),
+            CodeOf(GetCreationCountryLabel()), creation.GetDatabaseDateText(),
+            creation.GetDatabaseTimeText(), import.GetDatabaseDateText(),
+            import.GetDatabaseTimeText(), modified.GetDatabaseDateText(),
+            modified.GetDatabaseTimeText(), GetLatitude(), GetLongitude(), GetAltitude(),
+            GetDirection(), GetIncline(), BoolToYesNo(GetPreview()),
+            BoolToYesNo(GetCataloguingComplete()), GetStorageId(), GetFileSize(), GetImageId());
+    } else {
+        SQLiteStatement::Run(
+            Site(334),
+            "INSERT INTO QNImage (" QN_IMAGE_COLUMNS ") VALUES (NULL, '%d', '%q', '%q', '%q', "
+            "'%q', '%q', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', "
+            "'%d', '%q', '%q', '%q', '%q', '%q', '%q', '%f', '%f', '%f', '%f', '%f', '%ld', '%q', "
+            "'%q', '%u')",
+            CodeOf(GetFormat()), GetCamera(), GetScanner(), GetProgram(), GetOverspillFileName(),
+            GetPriorFileName(), CodeOf(GetSourceLabel()), GetWidth(), GetHeight(),
+            CodeOf(GetPriorMediumLabel()), CodeOf(GetPriorSizeLabel()), GetColorDepthLabel(),
+            CodeOf(GetColorSpaceLabel()), CodeOf(GetSeasonLabel()), CodeOf(GetLightLabel()),
+            CodeOf(GetColorLabel()), CodeOf(GetTextureLabel()), GetStatusLabel(),
+            CodeOf(GetCreationCountryLabel()), creation.GetDatabaseDateText(),
+            creation.GetDatabaseTimeText(), import.GetDatabaseDateText(),
+            import.GetDatabaseTimeText(), modified.GetDatabaseDateText(),
+            modified.GetDatabaseTimeText(), GetLatitude(), GetLongitude(), GetAltitude(),
+            GetDirection(), GetIncline(), GetStorageId(), BoolToYesNo(GetPreview()),
+            BoolToYesNo(GetCataloguingComplete()), GetFileSize());
+        SetImageId(SQLiteStatement::LastInsertRowId());
+    }
+    SetDirty(false);
+}
+
+void SQLiteImageEntity::Reload()
+{
+    if (IsStored())
+        Load(GetImageId());
+}
+
+void SQLiteImageEntity::Remove()
+{
+    if (!IsStored())
+        return;
+    SQLiteStatement::Run(Site(364), "DELETE FROM QNImage WHERE imageId = '%ld'", GetImageId());
+    SetImageId(-1);
+}
+
+template <typename... Args>
+bool SQLiteImageEntity::LoadRows(int line, const char* format, const Args&... args)
+{
+    DatabaseLock lock;
+    m_rows.clear();
+    m_cursor = 0;
+    SQLiteStatement::Query(Site(line), [this](const SQLiteRow& row) { m_rows.push_back(ReadRow(row)); },
+                           format, args...);
+    return !m_rows.empty();
+}
+
+bool SQLiteImageEntity::LoadAll() { return LoadRows(408, "SELECT " QN_IMAGE_COLUMNS " FROM QNImage"); }
+
+bool SQLiteImageEntity::LoadByStatus(int status)
+{
+    return LoadRows(437, "SELECT " QN_IMAGE_COLUMNS " FROM QNImage WHERE statusLabel = '%d'", status);
+}
+
+bool SQLiteImageEntity::Next()
+{
+    if (m_cursor >= m_rows.size())
+        return false;
+    Apply(m_rows[m_cursor]);
+    ++m_cursor;
+    return true;
+}
+
+std::vector<long> SQLiteImageEntity::GetIdsByStatus(int status)
+{
+    DatabaseLock lock;
+    m_ids.clear();
+    SQLiteStatement::Query(Site(459), [this](const SQLiteRow& row) { m_ids.push_back(row.Long(0)); },
+                           "SELECT imageId FROM QNImage WHERE statusLabel = '%d'", status);
+    return m_ids;
+}
+
+int SQLiteImageEntity::CountAll()
+{
+    DatabaseLock lock;
+    m_count = 0;
+    SQLiteStatement::Query(Site(527), [this](const SQLiteRow& row) { m_count = row.Int(0); },
+                           "SELECT COUNT(*) FROM QNImage");
+    return m_count;
+}
+
+int SQLiteImageEntity::CountByCreationDate(int year, int month)
+{
+    DatabaseLock lock;
+    m_dateCount = 0;
+    const auto onRow = [this](const SQLiteRow& row) { m_dateCount = row.Int(0); };
+    if (year == DateTime::Unknown) {
+        // Wholly unknown creation dates, whatever the month asked for.
+        const std::string unknown = DatabaseDateTime().GetDatabaseDateText();
+        SQLiteStatement::Query(
+            Site(555), onRow,
+            "SELECT COUNT(*) FROM QNImage WHERE creationDate = '%q' AND statusLabel = '%d'",
+            unknown, kAccepted);
+    } else {
+        // Days 00 to 99 of the month; for an unknown month, the dates of month 99.
+        const int upper = year * 10000 + (month == DateTime::Unknown ? 10000 : month * 100 + 100);
+        const int lower = upper - 101;
+        SQLiteStatement::Query(Site(582), onRow,
+                               "SELECT COUNT(*) FROM QNImage WHERE creationDate > '%d' AND "
+                               "creationDate < '%d' AND statusLabel = '%d'",
+                               lower, upper, kAccepted);
+    }
+    return m_dateCount;
+}
+
+int SQLiteImageEntity::CountByStatus(int status)
+{
+    DatabaseLock lock;
+    m_count = 0;
+    SQLiteStatement::Query(Site(603), [this](const SQLiteRow& row) { m_count = row.Int(0); },
+                           "SELECT COUNT(*) FROM QNImage WHERE statusLabel = '%d'", status);
+    return m_count;
+}
+
+std::vector<ImageEntity::MonthCount> SQLiteImageEntity::GetCountsPerMonth()
+{
+    DatabaseLock lock;
+    m_months.clear();
+    SQLiteStatement::Query(Site(622),
+                           [this](const SQLiteRow& row) {
+                               const int value = row.Int(1);
+                               m_months.push_back(MonthCount{value / 100, value % 100,
+                                                             row.Unsigned(0)});
+                           },
+                           "SELECT count(imageId), substr(creationDate, 1, 6) as month FROM "
+                           "QNImage WHERE (statusLabel = '%d') GROUP BY month ORDER BY month ASC",
+                           kAccepted);
+    return m_months;
+}
+
+double SQLiteImageEntity::SumFileSize(int status, bool inRepository, bool onOtherStorages)
+{
+    if (!inRepository && !onOtherStorages)
+        return 0.0;
+    DatabaseLock lock;
+    m_sum = 0.0;
+    // SUM over no rows is NULL, which the row reads as 0.
+    const auto onRow = [this](const SQLiteRow& row) { m_sum = row.Double(0); };
+    if (inRepository && onOtherStorages) {
+        SQLiteStatement::Query(Site(647), onRow,
+                               "SELECT SUM(fileSize) FROM QNImage WHERE statusLabel = '%d'", status);
+    } else {
+        const std::string format =
+            std::string("SELECT SUM(fileSize) FROM QNImage WHERE statusLabel = '%d' and storageId ") +
+            (inRepository ? "=" : "!=") + " 1";
+        SQLiteStatement::Query(Site(660), onRow, format.c_str(), status);
+    }
+    return m_sum;
+}
+
+} // namespace QN

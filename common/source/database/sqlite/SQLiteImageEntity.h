@@ -1,0 +1,106 @@
+#ifndef QN_DATABASE_SQLITE_SQLITEIMAGEENTITY_H
+#define QN_DATABASE_SQLITE_SQLITEIMAGEENTITY_H
+
+#include "database/DatabaseDateTime.h"
+#include "database/ImageEntity.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace QN {
+
+class SQLiteRow;
+
+// An image record in table QNImage, and the picture statistics of the catalogue. Every
+// statement failure is code 16 with SQLite's text; a column that does not convert fails with
+// "bad cast". Either way the record keeps what it held before the failing statement.
+class SQLiteImageEntity : public ImageEntity {
+public:
+    SQLiteImageEntity();
+    ~SQLiteImageEntity() override;
+
+    // Sets the record's flag (the record stays dirty), then writes that one column for the
+    // record's id at once.
+    void SetCataloguingComplete(bool value) override;
+    // No row: the record stays unchanged.
+    void Load(long id) override;
+    // UPDATE of every column when stored, else INSERT (the id becomes the new row id).
+    void Save() override;
+    void Reload() override;
+    // Deletes the picture's row only.
+    void Remove() override;
+    bool LoadAll() override;
+    bool LoadByStatus(int status) override;
+    bool Next() override;
+    // Accepted pictures (status 1) created in that month of that year; an unknown month
+    // counts the dates of the year whose month is unknown, an unknown year the wholly
+    // unknown dates.
+    int CountByCreationDate(int year, int month) override;
+    int CountByStatus(int status) override;
+    // Accepted pictures per creation month, in ascending order.
+    std::vector<MonthCount> GetCountsPerMonth() override;
+    int CountAll() override;
+    // The file sizes of the pictures of a status, on the repository, on the other storages
+    // or both; 0 when neither is asked for, or when no picture matches.
+    double SumFileSize(int status, bool inRepository, bool onOtherStorages) override;
+    std::vector<long> GetIdsByStatus(int status) override;
+
+private:
+    // One row with every column converted; the codes stay numbers until the row is applied.
+    struct Row {
+        long id;
+        int format;
+        std::string camera;
+        std::string scanner;
+        std::string program;
+        std::string overspillFileName;
+        std::string priorFileName;
+        int source;
+        int width;
+        int height;
+        int priorMedium;
+        int priorSize;
+        int colorDepth;
+        int colorSpace;
+        int season;
+        int light;
+        int color;
+        int texture;
+        int status;
+        int creationCountry;
+        DatabaseDateTime creation;
+        DatabaseDateTime import;
+        DatabaseDateTime modified;
+        double latitude;
+        double longitude;
+        double altitude;
+        double direction;
+        double incline;
+        long storageId;
+        bool preview;
+        bool cataloguingComplete;
+        unsigned fileSize;
+    };
+
+    static Row ReadRow(const SQLiteRow& row);
+    // Sets every field through the record's setters (codes looked up now), then clears the
+    // dirty flag.
+    void Apply(const Row& row);
+    // Refills the row cache from a whole-row select; true when any row came.
+    template <typename... Args> bool LoadRows(int line, const char* format, const Args&... args);
+
+    std::vector<Row> m_rows;
+    std::size_t m_cursor;
+    std::vector<long> m_ids;
+    std::vector<MonthCount> m_months;
+    int m_dateCount;
+    int m_count;
+    double m_sum;
+};
+
+} // namespace QN
+
+using QN::SQLiteImageEntity;
+
+#endif
