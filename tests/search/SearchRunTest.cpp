@@ -1,0 +1,229 @@
+#include "SearchTestSupport.h"
+
+#include "core/Search.h"
+#include "core/SearchResultList.h"
+#include "database/Database.h"
+#include "database/QNDatabaseException.h"
+#include "database/SearchEntity.h"
+#include "database/sqlite/SQLiteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+
+namespace SearchTest {
+namespace {
+
+// A small catalogue: six pictures (one still new), groups, usages, elements and a limit.
+//   id status creationDate time   camera              width latitude complete
+//   1  1      20040105     101010 Canon               800   48.5     N
+//   2  1      20041013     120000 O'Brien cam         1024  0        N
+//   3  1      unknown      unknown                    0     0        N
+//   4  0      20050101     000000 Canon               0     0        N
+//   5  1      20041013     130000 Nikon "D70" \       0     0        N
+//   6  1      20030101     080000 Canon               0     0        Y
+// Groups: Holiday {1, 2, 4}, Work {5}. Usages: 1 x2, 2 x1, 5 x3. Persons: on 2 ("Ann O'Neil"),
+// on 4. Other elements: 1 x2, 6 x1. Limits: 6 x1.
+const char* const kFixture = R"SQL(
+INSERT INTO QNImage (imageId, statusLabel, creationDate, creationTime, camera, width, latitude, cataloguingComplete)
+  VALUES (1, 1, 20040105, 101010, 'Canon', 800, 48.5, 'N');
+INSERT INTO QNImage (imageId, statusLabel, creationDate, creationTime, camera, width)
+  VALUES (2, 1, 20041013, 120000, 'O''Brien cam', 1024);
+INSERT INTO QNImage (imageId, statusLabel) VALUES (3, 1);
+INSERT INTO QNImage (imageId, statusLabel, creationDate, creationTime, camera)
+  VALUES (4, 0, 20050101, 0, 'Canon');
+INSERT INTO QNImage (imageId, statusLabel, creationDate, creationTime, camera)
+  VALUES (5, 1, 20041013, 130000, 'Nikon "D70" \');
+INSERT INTO QNImage (imageId, statusLabel, creationDate, creationTime, camera, cataloguingComplete)
+  VALUES (6, 1, 20030101, 80000, 'Canon', 'Y');
+INSERT INTO QNGroup (groupId, name) VALUES (1, 'Holiday'), (2, 'Work');
+INSERT INTO QNGroupImageLink (groupId, imageId) VALUES (1, 1), (1, 2), (1, 4), (2, 5);
+INSERT INTO QNUsage (imageId) VALUES (1), (1), (2), (5), (5), (5);
+INSERT INTO QNElement (elementId, imageId, type) VALUES (1, 2, 0), (2, 4, 0), (3, 1, 3), (4, 1, 3), (5, 6, 3);
+INSERT INTO QNPersonElement (elementId, languageLabel, name) VALUES (1, 40, 'Ann O''Neil'), (2, 40, 'Ann');
+INSERT INTO QNOtherElement (elementId, languageLabel, seen) VALUES (3, 40, 'car'), (4, 40, 'tree'), (5, 40, 'car');
+INSERT INTO QNLimit (imageId) VALUES (6);
+)SQL";
+
+class SearchRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings["DatabasePath"] = (dir / "catalogue.db").string();
+        settings["BackupPath1"] = (dir / "backup1.db").string();
+        settings["BackupPath2"] = (dir / "backup2.db").string();
+        QNTest::CreateCatalogue(settings["DatabasePath"]);
+        Fill(kFixture);
+        Database::SetSettingReader([this](const std::string& key) { return settings.at(key); });
+        database = std::make_unique<SQLiteDatabase>();
+        ASSERT_TRUE(Database::Connect());
+    }
+
+    void TearDown() override
+    {
+        Database::Disconnect();
+        database.reset();
+        Database::SetSettingReader({});
+    }
+
+    // Test data goes in with plain SQL: the entities of the other record kinds play no part.
+    void Fill(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(settings["DatabasePath"].c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    static std::vector<long> Find(const std::vector<SearchTerm>& terms, bool matchAll = true)
+    {
+        Search s(Search::AdvancedSearch);
+        s.SetMatchAll(matchAll);
+        for (const SearchTerm& t : terms)
+            s.AddTerm(t);
+        std::unique_ptr<SearchEntity> entity(Database::CreateSearchEntity());
+        entity->SetSearch(s);
+        return entity->Run();
+    }
+
+    DebugCapture quiet; // the statements of the runs
+    QNTest::TempDir dir;
+    std::map<std::string, std::string> settings;
+    std::unique_ptr<SQLiteDatabase> database;
+};
+
+using Ids = std::vector<long>;
+
+TEST_F(SearchRun, EveryAcceptedPictureNewestFirstUnknownDatesFirst)
+{
+    EXPECT_EQ(Find({}), (Ids{3, 5, 2, 1, 6}));
+}
+
+TEST_F(SearchRun, SearchesFindTheirPicturesInOrder)
+{
+    SearchTerm complete = Term("General", "MetadataGeneralCataloguingComplete", SearchTerm::Is);
+    complete.SetBoolValue(true);
+    SearchTerm latitude = Term("General", "MetadataGeneralLatitude", SearchTerm::Is);
+    latitude.SetRealValue(48.5);
+    SearchTerm before = Term("General", "MetadataGeneralCreationDate", SearchTerm::IsLessThan);
+    before.SetDateTimeValue(DateTime(2004, 6, 1, -2, -2, -2));
+
+    const struct {
+        const char* what;
+        std::vector<SearchTerm> terms;
+        Ids ids;
+    } cases[] = {
+        {"camera contains", {TextTerm("Technical", "MetadataTechnicalCamera", 10, "Can")}, {1, 6}},
+        {"camera is, any case", {TextTerm("Technical", "MetadataTechnicalCamera", 0, "canon")}, {1, 6}},
+        {"apostrophe", {TextTerm("Technical", "MetadataTechnicalCamera", 10, "O'Brien")}, {2}},
+        {"double quote and backslash", {TextTerm("Technical", "MetadataTechnicalCamera", 9, "\"D70\" \\")}, {5}},
+        {"width more than", {IntTerm("Technical", "MetadataTechnicalWidth", 4, 800)}, {2}},
+        {"width at least", {IntTerm("Technical", "MetadataTechnicalWidth", 6, 800)}, {2, 1}},
+        {"date before", {before}, {1, 6}},
+        {"real", {latitude}, {1}},
+        {"boolean", {complete}, {6}},
+        {"group", {TextTerm("Group", "MetadataGroupName", 2, "Holiday")}, {2, 1}},
+        {"not in group", {TextTerm("Group", "MetadataGroupName", 3, "Holiday")}, {3, 5, 6}},
+        {"no usage", {IntTerm("Usage", "MetadataUsageAmount", 0, 0)}, {3, 6}},
+        {"some usage", {IntTerm("Usage", "MetadataUsageAmount", 1, 0)}, {5, 2, 1}},
+        {"usages fewer than 2", {IntTerm("Usage", "MetadataUsageAmount", 5, 2)}, {3, 2, 6}},
+        {"usages at most 2", {IntTerm("Usage", "MetadataUsageAmount", 7, 2)}, {3, 2, 1, 6}},
+        {"usages more than 1", {IntTerm("Usage", "MetadataUsageAmount", 4, 1)}, {5, 1}},
+        {"usages exactly 2", {IntTerm("Usage", "MetadataUsageAmount", 0, 2)}, {1}},
+        {"usages not 2", {IntTerm("Usage", "MetadataUsageAmount", 1, 2)}, {3, 5, 2, 6}},
+        {"usages at least 0", {IntTerm("Usage", "MetadataUsageAmount", 6, 0)}, {3, 5, 2, 1, 6}},
+        {"no limit", {IntTerm("Limit", "MetadataLimitAmount", 0, 0)}, {3, 5, 2, 1}},
+        {"two other elements", {IntTerm("Other", "MetadataOtherAmount", 0, 2)}, {1}},
+        {"no person", {IntTerm("Person", "MetadataPersonAmount", 5, 1)}, {3, 5, 1, 6}},
+        {"person name, apostrophe", {TextTerm("Person", "MetadataPersonName", 10, "o'neil")}, {2}},
+        {"other seen", {TextTerm("Other", "MetadataOtherSeen", 0, "car")}, {1, 6}},
+        {"other seen not", {TextTerm("Other", "MetadataOtherSeen", 11, "car")}, {3, 5, 2}},
+        {"id range",
+         {IntTerm("Technical", "MetadataTechnicalId", 6, 2), IntTerm("Technical", "MetadataTechnicalId", 7, 5)},
+         {3, 5, 2}},
+        {"all of two", {TextTerm("Technical", "MetadataTechnicalCamera", 10, "Can"),
+                        TextTerm("Group", "MetadataGroupName", 2, "Holiday")}, {1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Find(c.terms), c.ids) << c.what;
+}
+
+TEST_F(SearchRun, AnyOfSeveralTermsNeverFindsNewPictures)
+{
+    // Picture 4 (new) has a Canon camera and is in Holiday.
+    EXPECT_EQ(Find({TextTerm("Technical", "MetadataTechnicalCamera", 10, "Nikon"),
+                    TextTerm("Group", "MetadataGroupName", 2, "Holiday")},
+                   false),
+              (Ids{5, 2, 1}));
+    EXPECT_EQ(Find({TextTerm("Technical", "MetadataTechnicalCamera", 10, "Canon"),
+                    TextTerm("Person", "MetadataPersonName", 0, "Ann")},
+                   false),
+              (Ids{1, 6}));
+}
+
+TEST_F(SearchRun, StatementGoesToTheDebugOutput)
+{
+    DebugCapture capture;
+    Find({TextTerm("Technical", "MetadataTechnicalCamera", 10, "Can")});
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(capture.Lines()[0],
+              "SELECT imageId FROM QNImage WHERE statusLabel = 1 AND camera LIKE '%Can%' ORDER BY "
+              "creationDate DESC, creationTime DESC\n");
+}
+
+TEST_F(SearchRun, RefusedTermRunsNoStatementAndKeepsTheResult)
+{
+    XercesDataElementManager& d = XercesDataElementManager::Instance();
+    Search s(Search::AdvancedSearch);
+    s.AddTerm(TextTerm("Technical", "MetadataTechnicalCamera", 10, "Can"));
+    std::unique_ptr<SearchEntity> entity(Database::CreateSearchEntity());
+    entity->SetSearch(s);
+    ASSERT_EQ(entity->Run(), (Ids{1, 6}));
+
+    SearchTerm unknown = TextTerm("Technical", "MetadataTechnicalCamera", 10, "x");
+    unknown.SetCategory(d.CategoryByName("NoSuchCategory"));
+    s.AddTerm(unknown);
+    entity->SetSearch(s);
+    DebugCapture capture;
+    EXPECT_EQ(Failure([&] { entity->Run(); }), std::make_pair(17, std::string("Unknown search field.")));
+    EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST_F(SearchRun, FailingStatementIsCode16)
+{
+    Fill("DROP TABLE QNUsage;");
+    std::unique_ptr<SearchEntity> entity(Database::CreateSearchEntity());
+    Search s;
+    s.AddTerm(IntTerm("Usage", "MetadataUsageAmount", 0, 1));
+    entity->SetSearch(s);
+    const auto failure = Failure([&] { entity->Run(); });
+    EXPECT_EQ(failure.first, 16);
+    EXPECT_NE(failure.second.find("QNUsage"), std::string::npos) << failure.second;
+}
+
+TEST_F(SearchRun, ResultListKeepsOnlyTheLastRun)
+{
+    SearchResultList& list = SearchResultList::Instance();
+    Search canon;
+    canon.AddTerm(TextTerm("Technical", "MetadataTechnicalCamera", 10, "Canon"));
+    EXPECT_EQ(list.Run(&canon), 2);
+    EXPECT_EQ(list.GetImageIds(), (Ids{1, 6}));
+
+    const Search none;
+    EXPECT_EQ(list.Run(&none), 5);
+    EXPECT_EQ(list.GetImageIds(), (Ids{3, 5, 2, 1, 6}));
+
+    Search bad;
+    SearchTerm t = TextTerm("Technical", "MetadataTechnicalCamera", 10, "x");
+    t.SetCondition(12);
+    bad.AddTerm(t);
+    EXPECT_EQ(Failure([&] { list.Run(&bad); }).first, 17);
+    EXPECT_TRUE(list.GetImageIds().empty());
+}
+
+} // namespace
+} // namespace SearchTest
