@@ -2,6 +2,16 @@
 
 #include "core/DebugSink.h"
 #include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteAuthorEntity.h"
+#include "database/sqlite/SQLiteCommentElementEntity.h"
+#include "database/sqlite/SQLiteCompanyEntity.h"
+#include "database/sqlite/SQLiteEventElementEntity.h"
+#include "database/sqlite/SQLiteGroupEntity.h"
+#include "database/sqlite/SQLiteLimitEntity.h"
+#include "database/sqlite/SQLiteLocationElementEntity.h"
+#include "database/sqlite/SQLiteOtherElementEntity.h"
+#include "database/sqlite/SQLitePersonElementEntity.h"
+#include "database/sqlite/SQLiteUsageEntity.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
 
@@ -244,18 +254,33 @@ bool SQLiteDatabase::MakeBackup()
 }
 
 // The entity classes of every record kind are created here, in slot order.
-AuthorEntity* SQLiteDatabase::NewAuthorEntity() { NotAvailable("author"); }
-CompanyEntity* SQLiteDatabase::NewCompanyEntity() { NotAvailable("company"); }
-GroupEntity* SQLiteDatabase::NewGroupEntity() { NotAvailable("group"); }
+AuthorEntity* SQLiteDatabase::NewAuthorEntity() { return new SQLiteAuthorEntity; }
+CompanyEntity* SQLiteDatabase::NewCompanyEntity() { return new SQLiteCompanyEntity; }
+GroupEntity* SQLiteDatabase::NewGroupEntity() { return new SQLiteGroupEntity; }
 ImageEntity* SQLiteDatabase::NewImageEntity() { NotAvailable("image"); }
 StorageEntity* SQLiteDatabase::NewStorageEntity() { NotAvailable("storage"); }
-CommentElementEntity* SQLiteDatabase::NewCommentElementEntity() { NotAvailable("comment"); }
-EventElementEntity* SQLiteDatabase::NewEventElementEntity() { NotAvailable("event"); }
-LocationElementEntity* SQLiteDatabase::NewLocationElementEntity() { NotAvailable("location"); }
-OtherElementEntity* SQLiteDatabase::NewOtherElementEntity() { NotAvailable("other"); }
-PersonElementEntity* SQLiteDatabase::NewPersonElementEntity() { NotAvailable("person"); }
-LimitEntity* SQLiteDatabase::NewLimitEntity() { NotAvailable("limit"); }
-UsageEntity* SQLiteDatabase::NewUsageEntity() { NotAvailable("usage"); }
+CommentElementEntity* SQLiteDatabase::NewCommentElementEntity()
+{
+    return new SQLiteCommentElementEntity;
+}
+EventElementEntity* SQLiteDatabase::NewEventElementEntity()
+{
+    return new SQLiteEventElementEntity;
+}
+LocationElementEntity* SQLiteDatabase::NewLocationElementEntity()
+{
+    return new SQLiteLocationElementEntity;
+}
+OtherElementEntity* SQLiteDatabase::NewOtherElementEntity()
+{
+    return new SQLiteOtherElementEntity;
+}
+PersonElementEntity* SQLiteDatabase::NewPersonElementEntity()
+{
+    return new SQLitePersonElementEntity;
+}
+LimitEntity* SQLiteDatabase::NewLimitEntity() { return new SQLiteLimitEntity; }
+UsageEntity* SQLiteDatabase::NewUsageEntity() { return new SQLiteUsageEntity; }
 SearchEntity* SQLiteDatabase::NewSearchEntity() { return new SQLiteSearchEntity(); }
 ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { NotAvailable("thumbnail"); }
 
