@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,15 @@ protected:
         Database::Disconnect();
         m_database.reset();
         Database::SetSettingReader({});
+    }
+
+    // Starts again on an empty catalogue (for tables of cases that each spoil theirs).
+    void FreshCatalogue()
+    {
+        Database::Disconnect();
+        std::filesystem::remove(m_path);
+        QNTest::CreateCatalogue(m_path);
+        ASSERT_TRUE(Database::Connect());
     }
 
     static XercesDataElementManager& Elements() { return XercesDataElementManager::Instance(); }

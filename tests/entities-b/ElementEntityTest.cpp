@@ -11,6 +11,7 @@
 #include "database/OtherElementEntity.h"
 #include "database/PersonElementEntity.h"
 
+#include <functional>
 #include <memory>
 
 namespace EntitiesTest {
@@ -25,6 +26,8 @@ struct PersonKind {
     static Entity* Create() { return Database::CreatePersonElementEntity(); }
     static constexpr const char* Category = "Person";
     static constexpr const char* Table = "QNPersonElement";
+    static constexpr const char* File = "common/source/database/sqlite/SQLitePersonElementEntity";
+    static constexpr int Lines[] = {146, 169, 186, 202, 225, 275, 281, 253, 301, 323};
     static Texts Columns() { return {"title", "name", "seen", "unseen"}; }
     static void Set(Entity& e, const LanguageDefinition* l, const Texts& t)
     {
@@ -61,12 +64,19 @@ constexpr char kOther[] = "Other", kOtherTable[] = "QNOtherElement";
 
 struct EventKind : SeenUnseenKind<EventElementEntity, kEvent, kEventTable> {
     static Entity* Create() { return Database::CreateEventElementEntity(); }
+    static constexpr const char* File = "common/source/database/sqlite/SQLiteEventElementEntity";
+    static constexpr int Lines[] = {138, 158, 173, 190, 211, 260, 266, 239, 286, 308};
 };
 struct LocationKind : SeenUnseenKind<LocationElementEntity, kLocation, kLocationTable> {
     static Entity* Create() { return Database::CreateLocationElementEntity(); }
+    static constexpr const char* File =
+        "common/source/database/sqlite/SQLiteLocationElementEntity";
+    static constexpr int Lines[] = {135, 156, 171, 187, 208, 257, 263, 236, 283, 304};
 };
 struct OtherKind : SeenUnseenKind<OtherElementEntity, kOther, kOtherTable> {
     static Entity* Create() { return Database::CreateOtherElementEntity(); }
+    static constexpr const char* File = "common/source/database/sqlite/SQLiteOtherElementEntity";
+    static constexpr int Lines[] = {138, 159, 174, 190, 211, 259, 264, 239, 284, 305};
 };
 
 struct CommentKind {
@@ -74,6 +84,8 @@ struct CommentKind {
     static Entity* Create() { return Database::CreateCommentElementEntity(); }
     static constexpr const char* Category = "Comment";
     static constexpr const char* Table = "QNCommentElement";
+    static constexpr const char* File = "common/source/database/sqlite/SQLiteCommentElementEntity";
+    static constexpr int Lines[] = {141, 160, 174, 191, 211, 260, 266, 239, 286, 307};
     static Texts Columns() { return {"commentText"}; }
     static void Set(Entity& e, const LanguageDefinition* l, const Texts& t)
     {
@@ -366,6 +378,152 @@ TYPED_TEST(ElementEntityTest, UndefinedLanguageCodesCollapseIntoTheDefaultLangua
         last.push_back(c + "30001");
     EXPECT_EQ(TypeParam::Get(*cursor, fallback), last);
     EXPECT_EQ(last.size(), n);
+}
+
+// Every statement's failure: its code, the kind's source file and the statement's line. The
+// lines are listed per kind in this order.
+enum Statement {
+    UpdateElement,
+    UpdateLanguage,
+    InsertLanguageOfStored,
+    InsertElement,
+    InsertLanguageOfNew,
+    DeleteElement,
+    DeleteLanguages,
+    DeleteLanguage,
+    SelectElements,
+    SelectLanguages
+};
+
+TYPED_TEST(ElementEntityTest, FailuresCarryCodeFileAndLine)
+{
+    using Entity = typename TypeParam::Entity;
+    using Action = std::function<void()>;
+    LanguageDefinition* language = this->Elements().LanguageByCode(2);
+    const std::string languageTable = TypeParam::Table;
+    struct Case {
+        Statement statement;
+        int code;
+        std::string table; // dropped once the entity is arranged
+        std::function<Action(const std::shared_ptr<Entity>&)> arrange;
+        std::function<void(const Entity&)> after;
+    };
+    const long image = this->AddImage(1);
+    auto stored = [this, image](const std::shared_ptr<Entity>& e, bool withLanguage) {
+        e->SetImageId(image);
+        if (withLanguage)
+            e->AddLanguage(this->Elements().LanguageByCode(2));
+        e->Save();
+    };
+    const std::vector<Case> cases = {
+        {UpdateElement, 22, "QNElement",
+         [&](const std::shared_ptr<Entity>& e) {
+             stored(e, true);
+             return [e] { e->Save(); };
+         },
+         nullptr},
+        {UpdateLanguage, 22, languageTable,
+         [&](const std::shared_ptr<Entity>& e) {
+             stored(e, true);
+             return [e] { e->Save(); };
+         },
+         nullptr},
+        {InsertLanguageOfStored, 22, languageTable,
+         [&](const std::shared_ptr<Entity>& e) {
+             stored(e, false);
+             e->AddLanguage(language);
+             return [e] { e->Save(); };
+         },
+         [language](const Entity& e) {
+             EXPECT_NE(e.GetElementId(), -1);
+             EXPECT_FALSE(e.IsLanguageStored(language));
+             EXPECT_TRUE(e.IsDirty());
+         }},
+        {InsertElement, 23, "QNElement",
+         [&](const std::shared_ptr<Entity>& e) {
+             e->SetImageId(image);
+             e->AddLanguage(language);
+             return [e] { e->Save(); };
+         },
+         [](const Entity& e) {
+             EXPECT_EQ(e.GetElementId(), -1);
+             EXPECT_TRUE(e.IsDirty());
+         }},
+        {InsertLanguageOfNew, 23, languageTable,
+         [&](const std::shared_ptr<Entity>& e) {
+             e->SetImageId(image);
+             e->AddLanguage(language);
+             return [e] { e->Save(); };
+         },
+         [language](const Entity& e) {
+             EXPECT_NE(e.GetElementId(), -1);
+             EXPECT_FALSE(e.IsLanguageStored(language));
+             EXPECT_TRUE(e.IsDirty());
+         }},
+        {DeleteElement, 20, "QNElement",
+         [&](const std::shared_ptr<Entity>& e) {
+             stored(e, true);
+             return [e] { e->Remove(); };
+         },
+         nullptr},
+        {DeleteLanguages, 20, languageTable,
+         [&](const std::shared_ptr<Entity>& e) {
+             stored(e, true);
+             return [e] { e->Remove(); };
+         },
+         [](const Entity& e) { EXPECT_NE(e.GetElementId(), -1); }},
+        {DeleteLanguage, 20, languageTable,
+         [&](const std::shared_ptr<Entity>& e) {
+             stored(e, true);
+             return [e, language] { e->RemoveLanguage(language); };
+         },
+         nullptr},
+        {SelectElements, 21, "QNElement",
+         [&](const std::shared_ptr<Entity>& e) { return [e, image] { e->LoadForImage(image); }; },
+         nullptr},
+        {SelectLanguages, 21, languageTable,
+         [&](const std::shared_ptr<Entity>& e) {
+             stored(e, true);
+             e->LoadForImage(image);
+             return [e] { e->Next(); };
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        this->FreshCatalogue();
+        std::shared_ptr<Entity> entity(TypeParam::Create());
+        const Action action = c.arrange(entity);
+        this->Exec("DROP TABLE " + c.table);
+        const QNDatabaseException e = CatchDatabaseFailure(action);
+        EXPECT_EQ(e.GetCode(), c.code);
+        EXPECT_EQ(e.GetSourceFile(), TypeParam::File);
+        EXPECT_EQ(e.GetLine(), TypeParam::Lines[c.statement]);
+        EXPECT_EQ(e.GetMessage(), "no such table: " + c.table);
+        if (c.after)
+            c.after(*entity);
+    }
+}
+
+// A save that failed among the language rows is completed by the next one.
+TYPED_TEST(ElementEntityTest, NextSaveInsertsTheLanguagesStillMissing)
+{
+    const long image = this->AddImage(1);
+    auto e = this->Simple(image, {2, 3});
+    this->Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + TypeParam::Table +
+               " WHEN NEW.languageLabel = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QNDatabaseException failure = CatchDatabaseFailure([&e] { e->Save(); });
+    EXPECT_EQ(failure.GetCode(), 23);
+    EXPECT_EQ(failure.GetMessage(), "refused");
+    EXPECT_TRUE(e->IsLanguageStored(this->Elements().LanguageByCode(2)));
+    EXPECT_FALSE(e->IsLanguageStored(this->Elements().LanguageByCode(3)));
+
+    this->Exec("DROP TRIGGER refuse");
+    e->Save();
+    EXPECT_FALSE(e->IsDirty());
+    EXPECT_EQ(this->ElementRows(), 1);
+    EXPECT_EQ(this->LanguageRows(), 2);
+    EXPECT_EQ(this->LanguageRows("languageLabel = 2"), 1);
 }
 
 // Each kind finds its own rows when several kinds share a picture.

@@ -7,6 +7,7 @@
 #include "database/LimitEntity.h"
 #include "database/UsageEntity.h"
 
+#include <functional>
 #include <memory>
 
 namespace EntitiesTest {
@@ -278,6 +279,58 @@ TEST_F(UsageTest, UndefinedCodesReadAsDefaults)
     EXPECT_EQ(usage->GetLanguageLabel(), Elements().DefaultLanguage());
     EXPECT_EQ(usage->GetMediaLabel(), Elements().DefaultOption());
     ExpectDateTime(usage->GetUsageDateTime(), DateTime(U));
+}
+
+// ---- Failures: codes of their own for limits, 16 for usages; the class's file and the line of
+// the statement.
+
+TEST_F(CatalogueTest, LimitAndUsageFailuresCarryCodeFileAndLine)
+{
+    const std::string limitFile = "common/source/database/sqlite/SQLiteLimitEntity";
+    const std::string usageFile = "common/source/database/sqlite/SQLiteUsageEntity";
+    struct Case {
+        const char* name;
+        bool stored;
+        std::function<void()> action;
+        int code;
+        std::string file;
+        int line;
+    };
+    std::shared_ptr<LimitEntity> limit;
+    std::shared_ptr<UsageEntity> usage;
+    const std::vector<Case> cases = {
+        {"limit update", true, [&] { limit->Save(); }, 25, limitFile, 100},
+        {"limit insert", false, [&] { limit->Save(); }, 26, limitFile, 116},
+        {"limit delete", true, [&] { limit->Remove(); }, 27, limitFile, 138},
+        {"limit listing", false, [&] { limit->LoadForImage(1); }, 24, limitFile, 158},
+        {"usage load", false, [&] { usage->Load(1); }, 16, usageFile, 110},
+        {"usage update", true, [&] { usage->Save(); }, 16, usageFile, 141},
+        {"usage insert", false, [&] { usage->Save(); }, 16, usageFile, 163},
+        {"usage delete", true, [&] { usage->Remove(); }, 16, usageFile, 193},
+        {"usage listing", false, [&] { usage->LoadForImage(1); }, 16, usageFile, 214},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshCatalogue();
+        limit.reset(Database::CreateLimitEntity());
+        usage.reset(Database::CreateUsageEntity());
+        limit->SetImageId(1);
+        usage->SetImageId(1);
+        if (c.stored) {
+            limit->Save();
+            usage->Save();
+        }
+        const long limitId = limit->GetLimitId(), usageId = usage->GetUsageId();
+        Exec("DROP TABLE QNLimit");
+        Exec("DROP TABLE QNUsage");
+        const QNDatabaseException e = CatchDatabaseFailure(c.action);
+        EXPECT_EQ(e.GetCode(), c.code);
+        EXPECT_EQ(e.GetSourceFile(), c.file);
+        EXPECT_EQ(e.GetLine(), c.line);
+        EXPECT_EQ(e.GetMessage().rfind("no such table: QN", 0), 0u) << e.GetMessage();
+        EXPECT_EQ(limit->GetLimitId(), limitId);
+        EXPECT_EQ(usage->GetUsageId(), usageId);
+    }
 }
 
 } // namespace

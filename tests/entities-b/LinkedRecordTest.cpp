@@ -9,6 +9,7 @@
 #include "database/GroupEntity.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -65,6 +66,10 @@ const TextColumn<Company> kCompanyColumns[] = {
 };
 
 struct AuthorKind {
+    static constexpr const char* File = "common/source/database/sqlite/SQLiteAuthorEntity";
+    // Load, update, insert, link, unlink, unlink all, count, link test, remove (row, links),
+    // list all, list for a picture.
+    static constexpr int Lines[] = {119, 154, 179, 208, 231, 253, 275, 297, 324, 330, 351, 374};
     using Entity = AuthorEntity;
     static Entity* Create() { return Database::CreateAuthorEntity(); }
     static constexpr const char* Table = "QNAuthor";
@@ -77,6 +82,10 @@ struct AuthorKind {
 };
 
 struct CompanyKind {
+    static constexpr const char* File = "common/source/database/sqlite/SQLiteCompanyEntity";
+    // Load, update, insert, link, unlink, unlink all, count, link test, remove (row, links),
+    // list all, list for a picture.
+    static constexpr int Lines[] = {122, 158, 183, 212, 235, 257, 279, 301, 328, 334, 355, 379};
     using Entity = CompanyEntity;
     static Entity* Create() { return Database::CreateCompanyEntity(); }
     static constexpr const char* Table = "QNCompany";
@@ -89,6 +98,10 @@ struct CompanyKind {
 };
 
 struct GroupKind {
+    static constexpr const char* File = "common/source/database/sqlite/SQLiteGroupEntity";
+    // Load, update, insert, link, unlink, unlink all, count, link test, remove (row, links),
+    // list all, list for a picture.
+    static constexpr int Lines[] = {112, 134, 148, 180, 204, 226, 248, 270, 297, 303, 322, 344};
     using Entity = GroupEntity;
     static Entity* Create() { return Database::CreateGroupEntity(); }
     static constexpr const char* Table = "QNGroup";
@@ -399,6 +412,86 @@ TYPED_TEST(LinkTest, ListingsWalkTheRecordsOfOnePictureOrOfAll)
     // Load of an id without a row leaves the object as it was.
     cursor->Load(9999);
     EXPECT_EQ(TypeParam::Id(*cursor), TypeParam::Id(*third));
+}
+
+// Every statement's failure is code 16 with SQLite's text, the kind's file and the line of the
+// statement.
+TYPED_TEST(LinkTest, FailuresCarryCodeFileAndLine)
+{
+    using Entity = typename TypeParam::Entity;
+    const std::string table = TypeParam::Table, links = TypeParam::LinkTable;
+    struct Case {
+        const char* name;
+        std::string spoil; // SQL run once the entity is arranged
+        std::string message;
+        bool stored;
+        std::function<void(Entity&)> action;
+    };
+    const std::string refuseLinks = "CREATE TRIGGER refuse BEFORE INSERT ON " + links +
+                                    " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    const std::vector<Case> cases = {
+        {"load", "DROP TABLE " + table, "no such table: " + table, false,
+         [](Entity& e) { e.Load(1); }},
+        {"update", "DROP TABLE " + table, "no such table: " + table, true,
+         [](Entity& e) { e.Save(); }},
+        {"insert", "DROP TABLE " + table, "no such table: " + table, false,
+         [](Entity& e) { e.Save(); }},
+        {"link", refuseLinks, "refused", true, [](Entity& e) { e.LinkImage(1); }},
+        {"unlink", "DROP TABLE " + links, "no such table: " + links, true,
+         [](Entity& e) { e.UnlinkImage(1); }},
+        {"unlink all", "DROP TABLE " + links, "no such table: " + links, true,
+         [](Entity& e) { e.UnlinkAllImages(); }},
+        {"count", "DROP TABLE " + links, "no such table: " + links, true,
+         [](Entity& e) { e.CountImages(); }},
+        {"link test", "DROP TABLE " + links, "no such table: " + links, false,
+         [](Entity& e) { e.IsLinked(1); }},
+        {"remove row", "DROP TABLE " + table, "no such table: " + table, true,
+         [](Entity& e) { e.Remove(); }},
+        {"remove links", "DROP TABLE " + links, "no such table: " + links, true,
+         [](Entity& e) { e.Remove(); }},
+        {"list all", "DROP TABLE " + table, "no such table: " + table, false,
+         [](Entity& e) { e.LoadAll(); }},
+        {"list for picture", "DROP TABLE " + links, "no such table: " + links, false,
+         [](Entity& e) { e.LoadForImage(1); }},
+    };
+    ASSERT_EQ(cases.size(), std::size(TypeParam::Lines));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        this->FreshCatalogue();
+        std::unique_ptr<Entity> entity(TypeParam::Create());
+        if (c.stored)
+            entity->Save();
+        const long id = TypeParam::Id(*entity);
+        this->Exec(c.spoil);
+        const QNDatabaseException e = CatchDatabaseFailure([&] { c.action(*entity); });
+        EXPECT_EQ(e.GetCode(), 16);
+        EXPECT_EQ(e.GetSourceFile(), TypeParam::File);
+        EXPECT_EQ(e.GetLine(), TypeParam::Lines[i]);
+        EXPECT_EQ(e.GetMessage(), c.message);
+        // A failed statement changes nothing of the object; a remove whose second statement
+        // failed keeps the id although the row is gone.
+        EXPECT_EQ(TypeParam::Id(*entity), id);
+    }
+    // When the links cannot be deleted, the record row is already gone.
+    this->FreshCatalogue();
+    std::unique_ptr<Entity> entity(TypeParam::Create());
+    entity->Save();
+    this->Exec("DROP TABLE " + links);
+    EXPECT_THROW(entity->Remove(), QNDatabaseException);
+    EXPECT_EQ(this->CountRows(TypeParam::Table), 0);
+    EXPECT_NE(TypeParam::Id(*entity), -1);
+}
+
+TEST_F(GroupRecordTest, ImageCountsFailureCarriesCodeFileAndLine)
+{
+    std::unique_ptr<GroupEntity> group(Database::CreateGroupEntity());
+    Exec("DROP TABLE QNImage");
+    const QNDatabaseException e = CatchDatabaseFailure([&] { group->GetImageCountsPerGroup(); });
+    EXPECT_EQ(e.GetCode(), 16);
+    EXPECT_EQ(e.GetSourceFile(), "common/source/database/sqlite/SQLiteGroupEntity");
+    EXPECT_EQ(e.GetLine(), 385);
+    EXPECT_EQ(e.GetMessage(), "no such table: QNImage");
 }
 
 } // namespace
