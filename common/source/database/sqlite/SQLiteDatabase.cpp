@@ -12,7 +12,10 @@
 #include "database/sqlite/SQLiteOtherElementEntity.h"
 #include "database/sqlite/SQLitePersonElementEntity.h"
 #include "database/sqlite/SQLiteUsageEntity.h"
+#include "database/sqlite/SQLiteImageEntity.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteStorageEntity.h"
+#include "database/sqlite/SQLiteThumbnailEntity.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
 
 #include <sqlite3.h>
@@ -62,11 +65,6 @@ bool SameFile(const std::string& a, const std::string& b)
     if (ea || eb)
         return a == b;
     return pa == pb;
-}
-
-[[noreturn]] void NotAvailable(const char* kind)
-{
-    QN_THROW_DB(DatabaseCode::StatementFailed, std::string("No SQLite ") + kind + " entity");
 }
 
 } // namespace
@@ -257,8 +255,8 @@ bool SQLiteDatabase::MakeBackup()
 AuthorEntity* SQLiteDatabase::NewAuthorEntity() { return new SQLiteAuthorEntity; }
 CompanyEntity* SQLiteDatabase::NewCompanyEntity() { return new SQLiteCompanyEntity; }
 GroupEntity* SQLiteDatabase::NewGroupEntity() { return new SQLiteGroupEntity; }
-ImageEntity* SQLiteDatabase::NewImageEntity() { NotAvailable("image"); }
-StorageEntity* SQLiteDatabase::NewStorageEntity() { NotAvailable("storage"); }
+ImageEntity* SQLiteDatabase::NewImageEntity() { return new SQLiteImageEntity; }
+StorageEntity* SQLiteDatabase::NewStorageEntity() { return new SQLiteStorageEntity; }
 CommentElementEntity* SQLiteDatabase::NewCommentElementEntity()
 {
     return new SQLiteCommentElementEntity;
@@ -282,6 +280,6 @@ PersonElementEntity* SQLiteDatabase::NewPersonElementEntity()
 LimitEntity* SQLiteDatabase::NewLimitEntity() { return new SQLiteLimitEntity; }
 UsageEntity* SQLiteDatabase::NewUsageEntity() { return new SQLiteUsageEntity; }
 SearchEntity* SQLiteDatabase::NewSearchEntity() { return new SQLiteSearchEntity(); }
-ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { NotAvailable("thumbnail"); }
+ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { return new SQLiteThumbnailEntity; }
 
 } // namespace QN
