@@ -179,6 +179,7 @@ bool SQLiteAuthorEntity::LoadAll()
 
 bool SQLiteAuthorEntity::Next()
 {
+    DatabaseLock lock;
     if (m_cursor >= m_rows.size())
         return false;
     Apply(m_rows[m_cursor]);

@@ -181,6 +181,7 @@ bool SQLiteCompanyEntity::LoadAll()
 
 bool SQLiteCompanyEntity::Next()
 {
+    DatabaseLock lock;
     if (m_cursor >= m_rows.size())
         return false;
     Apply(m_rows[m_cursor]);

@@ -141,6 +141,7 @@ bool SQLiteGroupEntity::LoadAll()
 
 bool SQLiteGroupEntity::Next()
 {
+    DatabaseLock lock;
     if (m_cursor >= m_rows.size())
         return false;
     Apply(m_rows[m_cursor]);

@@ -82,6 +82,7 @@ bool SQLiteLimitEntity::LoadForImage(long imageId)
 
 bool SQLiteLimitEntity::Next()
 {
+    DatabaseLock lock;
     if (m_cursor >= m_rows.size())
         return false;
     const Row& r = m_rows[m_cursor];

@@ -120,6 +120,7 @@ bool SQLiteUsageEntity::LoadForImage(long imageId)
 
 bool SQLiteUsageEntity::Next()
 {
+    DatabaseLock lock;
     if (m_cursor >= m_rows.size())
         return false;
     Apply(m_rows[m_cursor]);
