@@ -191,8 +191,12 @@ CREATE INDEX QNCompanyImageLinkByCompany ON QNCompanyImageLink (companyId, image
 CREATE INDEX QNCompanyImageLinkByImage   ON QNCompanyImageLink (imageId);
 CREATE INDEX QNGroupImageLinkByGroup     ON QNGroupImageLink (groupId, imageId);
 CREATE INDEX QNGroupImageLinkByImage     ON QNGroupImageLink (imageId);
-CREATE INDEX QNImageByStatusAndDate      ON QNImage (statusLabel, creationDate);
-CREATE INDEX QNImageByCreationDate       ON QNImage (creationDate);
+-- Searches and browsing by date: every search reads the accepted pictures newest first, which
+-- this index gives in order and without touching the rows. No index leads with statusLabel:
+-- with one, SQLite walks all accepted pictures instead of using the search's own restriction
+-- (an id range, the ids of a subquery), which makes searches two to six times slower; the
+-- counts and lists by status scan this index instead.
+CREATE INDEX QNImageByCreation           ON QNImage (creationDate, creationTime, statusLabel);
 CREATE INDEX QNImageByStorage            ON QNImage (storageId);
 CREATE INDEX QNElementByImage            ON QNElement (imageId, type);
 CREATE INDEX QNCommentElementByElement   ON QNCommentElement (elementId, languageLabel);
