@@ -1,0 +1,86 @@
+#ifndef QN_UI_QNPROMPT_H
+#define QN_UI_QNPROMPT_H
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace QN {
+class QNException;
+}
+
+class QWidget;
+
+// The one road to a message box. Every window asks its questions and shows its errors through
+// here, so that tests can answer them without a person at the screen.
+//
+// Use:
+//     XercesLabelFile& labels = XercesLabelFile::Instance();
+//     QNPrompt::Error(this, LabelText(labels.GetLabel("UIDialogRecoverDatabaseFailed")));
+//     if (QNPrompt::AskYesNo(this, LabelText(labels.GetLabel("UIDialogRecoverDatabase"))))
+//         Recover();
+//     QMessageBox::StandardButton b = QNPrompt::Show({this, QMessageBox::Question, caption, text,
+//         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel});
+//     catch (const QNException& e) { QNPrompt::ReportException(this, e); }
+//
+// An empty caption gives the application's caption (QGuiApplication::applicationDisplayName).
+//
+// Tests install a handler that sees every request and gives the answer instead of the box:
+//     QNPrompt::ScopedHandler answer([&](const QNPrompt::Request& r) {
+//         seen.push_back(r.text);
+//         return QMessageBox::Yes;
+//     });
+// The handler must return one of the request's buttons; another answer is taken as the
+// request's escape answer (see Show). Handlers run on the user-interface thread only.
+class QNPrompt {
+public:
+    struct Request {
+        QWidget* parent = nullptr;
+        QMessageBox::Icon icon = QMessageBox::Information;
+        QString caption;
+        QString text;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        // NoButton: the platform's choice (the first button).
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    };
+    using Handler = std::function<QMessageBox::StandardButton(const Request&)>;
+
+    // Shows the box (or asks the handler) and returns the button pressed. A box closed without
+    // a button (Esc, close box) answers Cancel, No or Ok, whichever of those the request has.
+    static QMessageBox::StandardButton Show(const Request& request);
+
+    static void Information(QWidget* parent, const QString& text, const QString& caption = {});
+    static void Warning(QWidget* parent, const QString& text, const QString& caption = {});
+    static void Error(QWidget* parent, const QString& text, const QString& caption = {});
+    // Yes and No buttons; true on Yes.
+    static bool AskYesNo(QWidget* parent, const QString& text, const QString& caption = {},
+                         QMessageBox::Icon icon = QMessageBox::Question);
+    // Yes, No and Cancel; returns the button.
+    static QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& text,
+                                                      const QString& caption = {});
+
+    // The catch-all report of every event handler: an error box with the exception's message
+    // and where it came from, captioned with the label "UIDialogError" (the plain word
+    // "Error" when the labels cannot be read). Never throws.
+    static void ReportException(QWidget* parent, const QN::QNException& e);
+    // The same for failures outside the QNException family (std::exception and unknown).
+    static void ReportUnexpected(QWidget* parent, const char* what = nullptr);
+
+    // Installs a handler (an empty one brings the real boxes back); returns the previous one.
+    static Handler SetHandler(Handler handler);
+
+    // Installs a handler for its own lifetime and restores the previous one afterwards.
+    class ScopedHandler {
+    public:
+        explicit ScopedHandler(Handler handler) : m_previous(SetHandler(std::move(handler))) {}
+        ScopedHandler(const ScopedHandler&) = delete;
+        ScopedHandler& operator=(const ScopedHandler&) = delete;
+        ~ScopedHandler() { SetHandler(std::move(m_previous)); }
+
+    private:
+        Handler m_previous;
+    };
+};
+
+#endif

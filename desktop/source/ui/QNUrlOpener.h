@@ -1,0 +1,35 @@
+#ifndef QN_UI_QNURLOPENER_H
+#define QN_UI_QNURLOPENER_H
+
+#include <QUrl>
+
+#include <functional>
+
+// The one road to the desktop's browser and file openers (help page, product-update page,
+// pictures in their default program). Tests install a handler that records the address:
+//     QNUrlOpener::ScopedHandler seen([&](const QUrl& url) { urls.push_back(url); return true; });
+// Without a handler, QDesktopServices::openUrl opens it.
+class QNUrlOpener {
+public:
+    using Handler = std::function<bool(const QUrl&)>;
+
+    // True when the desktop (or the handler) took the address. An empty or invalid address is
+    // refused (false) without asking anyone.
+    static bool Open(const QUrl& url);
+
+    // Installs a handler (an empty one restores the desktop); returns the previous one.
+    static Handler SetHandler(Handler handler);
+
+    class ScopedHandler {
+    public:
+        explicit ScopedHandler(Handler handler) : m_previous(SetHandler(std::move(handler))) {}
+        ScopedHandler(const ScopedHandler&) = delete;
+        ScopedHandler& operator=(const ScopedHandler&) = delete;
+        ~ScopedHandler() { SetHandler(std::move(m_previous)); }
+
+    private:
+        Handler m_previous;
+    };
+};
+
+#endif

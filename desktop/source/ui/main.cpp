@@ -1,0 +1,37 @@
+// qncatalogue: the picture catalogue. Run it in the profile folder (scripts/run does).
+//   qncatalogue                                   the program
+//   qncatalogue --update-profile <shipped> [help] brings the profile in the working folder up
+//                                                 to date with the shipped one, then ends
+
+#include "database/sqlite/SQLiteDatabase.h"
+#include "ui/ProfileUpdate.h"
+#include "ui/QNApplication.h"
+#include "ui/QNGuardedApplication.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--update-profile") == 0) {
+        QCoreApplication tool(argc, argv);
+        return ProfileUpdate::RunCommand(QString::fromLocal8Bit(argv[2]),
+                                         argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
+
+    QNGuardedApplication qt(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
+    QCoreApplication::setOrganizationName(QStringLiteral("qncatalogue"));
+
+    SQLiteDatabase database;
+    int code = 1;
+    {
+        QNApplication app;
+        if (app.InitInstance())
+            code = qt.exec();
+        app.ExitInstance();
+    }
+    return code;
+}

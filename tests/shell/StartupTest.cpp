@@ -1,0 +1,331 @@
+// Start-up and shutdown against a temporary profile: critical files, recovery of the
+// catalogue, backups at exit, the product-update prompt, first run and the data upgrade.
+
+#include "ShellFixture.h"
+
+#include "ui/QNMainFrame.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+using QNShellTest::ShellFixture;
+namespace fs = std::filesystem;
+
+const char* const CriticalText = "Failed to load critical files. Application can not start.";
+const char* const FatalText = "Fatal error during application initialization.";
+
+std::string Label(const char* key) { return XercesLabelFile::Instance().GetLabel(key); }
+
+class StartupTest : public ShellFixture {};
+
+TEST_F(StartupTest, StartsShowsTheFrameAndExitsWithABackup)
+{
+    ASSERT_TRUE(Start()) << (prompts.empty() ? "" : prompts.front());
+    EXPECT_TRUE(prompts.empty());
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->isVisible());
+    EXPECT_TRUE(app->GetMainFrame()->IsSavingPlacement());
+    EXPECT_TRUE(Database::IsConnected());
+    EXPECT_EQ(app->GetDefaultFont().pointSize(), 8);
+    EXPECT_EQ(app->GetCaptionFont().pointSize(), 14);
+    EXPECT_EQ(app->GetBoldCaptionFont().pointSize(), 12);
+    EXPECT_TRUE(app->GetBoldCaptionFont().bold());
+    EXPECT_TRUE(app->GetItalicFont().italic());
+    EXPECT_EQ(app->GetDefaultFont().family().toStdString(),
+              XercesConfigurationFile::Instance().GetString("DefaultFont"));
+    EXPECT_FALSE(fs::exists(File("backup1.db")));
+
+    Exit();
+    EXPECT_FALSE(Database::IsConnected());
+    ASSERT_TRUE(fs::exists(File("backup1.db")));
+    EXPECT_EQ(Read("backup1.db"), Read("catalogue.db"));
+    EXPECT_FALSE(fs::exists(File("backup2.db")));
+
+    // The second exit rotates: the first generation moves to the second.
+    const std::string first = Read("backup1.db");
+    ASSERT_TRUE(Restart());
+    Exit();
+    EXPECT_EQ(Read("backup2.db"), first);
+}
+
+// A missing, malformed or invalid critical file ends the start with the fixed text, and no
+// backup is made at the exit that follows.
+TEST_F(StartupTest, UnreadableCriticalFileGivesTheFatalTexts)
+{
+    struct Case {
+        const char* file;
+        const char* from;  // nullptr: remove the file
+        const char* to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"QNConfiguration.xml", nullptr, nullptr, CriticalText},
+        {"QNUIStrings.xml", nullptr, nullptr, CriticalText},
+        {"QNConfiguration.xml", "<Booleans>", "<Booleans", CriticalText},          // malformed
+        {"QNConfiguration.xml", "<FirstRun>", "<Unknown>x</Unknown><FirstRun>", CriticalText},
+        // An accelerator position beyond its text is not a QNException.
+        {"QNUIStrings.xml", "Key=\"SearchConditionIs\" Value=\"is\"",
+         "Key=\"SearchConditionIs\" Value=\"is\" AcceleratorPosition=\"99\"", FatalText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.from ? c.from : "removed"));
+        const std::string saved = Read(c.file);
+        if (c.from)
+            Edit(c.file, c.from, c.to);
+        else
+            fs::remove(File(c.file));
+        QNShellTest::ResetStores();
+        prompts.clear();
+
+        EXPECT_FALSE(Start());
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0], c.expected);
+        EXPECT_FALSE(Database::IsConnected());
+        Exit();
+        EXPECT_FALSE(fs::exists(File("backup1.db")));
+        Write(c.file, saved);
+    }
+}
+
+TEST_F(StartupTest, DamagedCatalogueRecoversFromTheFirstBackup)
+{
+    const std::string good = Read("catalogue.db");
+    Write("backup1.db", good);
+    Write("catalogue.db", "this is not a catalogue");
+    answers = {QMessageBox::Yes};
+
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], Label("UIDialogRecoverDatabase"));
+    EXPECT_EQ(Read("recovery.db"), "this is not a catalogue");
+    EXPECT_EQ(Read("catalogue.db"), good);
+    EXPECT_TRUE(Database::IsConnected());
+}
+
+TEST_F(StartupTest, SecondBackupIsTriedAfterTheFirst)
+{
+    const std::string good = Read("catalogue.db");
+    Write("backup1.db", "damaged too");
+    Write("backup2.db", good);
+    Write("catalogue.db", "damaged");
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(Read("recovery.db"), "damaged");  // the file as found, not the first backup
+    EXPECT_EQ(Read("catalogue.db"), good);
+}
+
+TEST_F(StartupTest, TwoFailedRecoveriesEndTheStartWithoutTouchingTheBackups)
+{
+    Write("backup1.db", "first damaged");
+    Write("backup2.db", "second damaged");
+    Write("catalogue.db", "damaged");
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[0], Label("UIDialogRecoverDatabase"));
+    EXPECT_EQ(prompts[1], Label("UIDialogRecoverDatabase"));
+    EXPECT_EQ(prompts[2], Label("UIDialogRecoverDatabaseFailed"));
+    EXPECT_EQ(Read("recovery.db"), "damaged");
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
+
+    Exit();
+    EXPECT_EQ(Read("backup1.db"), "first damaged");
+    EXPECT_EQ(Read("backup2.db"), "second damaged");
+}
+
+TEST_F(StartupTest, DecliningRecoveryLeavesEverythingAsFound)
+{
+    Write("backup1.db", Read("catalogue.db"));
+    const std::string backup = Read("backup1.db");
+    Write("catalogue.db", "damaged");
+    answers = {QMessageBox::No};
+
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_FALSE(fs::exists(File("recovery.db")));
+    Exit();
+    EXPECT_EQ(Read("catalogue.db"), "damaged");
+    EXPECT_EQ(Read("backup1.db"), backup);
+    EXPECT_FALSE(fs::exists(File("backup2.db")));
+}
+
+TEST_F(StartupTest, MissingCatalogueOffersRecoveryToo)
+{
+    fs::remove(File("catalogue.db"));
+    answers = {QMessageBox::No};
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], Label("UIDialogRecoverDatabase"));
+}
+
+// The clock stands at 2025-06-15.
+TEST_F(StartupTest, ProductUpdatePageIsOpenedWhenTheLastCheckIsOldOrUnreadable)
+{
+    struct Case {
+        const char* last;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"2025-06-01", false},  // 14 days
+        {"2025-05-31", true},   // 15 days
+        {"2024-12-31", true},
+        {"2025-07-01", false},  // in the future
+        {"2025-02-30", true},   // no such day
+        {"15.06.2025", true},   // no date of this form
+        {"2025-6-1", true},     // not ten characters
+        {"yesterday!", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        XercesUserFile::Instance().SetString("LastUpdateDate", c.last);
+        XercesUserFile::Instance().Save();
+        QNShellTest::ResetStores();
+        urls.clear();
+
+        ASSERT_TRUE(Start());
+        if (c.opens) {
+            ASSERT_EQ(urls.size(), 1u);
+            const QUrl url = urls[0];
+            EXPECT_TRUE(url.path().endsWith("/update.php")) << url.toString().toStdString();
+            const QUrlQuery q(url);
+            EXPECT_EQ(q.queryItemValue("edition").toStdString(), "sprig");
+            EXPECT_EQ(q.queryItemValue("version").toStdString(), "20");
+            EXPECT_EQ(XercesUserFile::Instance().GetString("LastUpdateDate"), "2025-06-15");
+        } else {
+            EXPECT_TRUE(urls.empty());
+            EXPECT_EQ(XercesUserFile::Instance().GetString("LastUpdateDate"), c.last);
+        }
+        Exit();
+        // The date reaches the file at exit.
+        EXPECT_NE(Read("QNUser.xml").find(c.opens ? "2025-06-15" : c.last), std::string::npos);
+    }
+}
+
+TEST_F(StartupTest, MissingLastUpdateDateCountsAsOld)
+{
+    Edit("QNUser.xml", "<LastUpdateDate/>", "");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(urls.size(), 1u);
+    // The key cannot be set in a file without it: that is reported, the start goes on.
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("LastUpdateDate"), std::string::npos) << prompts[0];
+    EXPECT_TRUE(Database::IsConnected());
+}
+
+TEST_F(StartupTest, UpdateCheckSwitchedOffOpensNothing)
+{
+    Edit("QNUser.xml", "<UpdateCheck>true</UpdateCheck>", "<UpdateCheck>false</UpdateCheck>");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(urls.empty());
+}
+
+TEST_F(StartupTest, FirstRunFlagIsClearedOnlyByAFinishedWizard)
+{
+    Edit("QNConfiguration.xml", "<FirstRun>false</FirstRun>", "<FirstRun>true</FirstRun>");
+    int runs = 0;
+    QNApplication::SetFirstRunWizardRunner([&](QNMainFrame* frame) {
+        ++runs;
+        EXPECT_NE(frame, nullptr);
+        EXPECT_FALSE(frame->IsSavingPlacement());  // the first-run placement is never stored
+        return false;                              // cancelled
+    });
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(XercesConfigurationFile::Instance().GetBool("FirstRun"));
+    const Rectangle stored = XercesConfigurationFile::Instance().GetRect("MainWindowPosition");
+    EXPECT_EQ(stored.GetX1(), 80);
+    EXPECT_EQ(stored.GetY2(), 860);
+
+    QNApplication::SetFirstRunWizardRunner([&](QNMainFrame*) {
+        ++runs;
+        return true;  // finished
+    });
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(XercesConfigurationFile::Instance().GetBool("FirstRun"));
+    Exit();
+    EXPECT_NE(Read("QNConfiguration.xml").find("<FirstRun>false</FirstRun>"), std::string::npos);
+}
+
+TEST_F(StartupTest, WithoutTheWizardFirstRunStaysAsItIs)
+{
+    Edit("QNConfiguration.xml", "<FirstRun>false</FirstRun>", "<FirstRun>true</FirstRun>");
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(XercesConfigurationFile::Instance().GetBool("FirstRun"));
+}
+
+TEST_F(StartupTest, DataUpgradeAddsLatinAndTheNonNationalCountryOnce)
+{
+    ASSERT_EQ(Read("QNDataElements.xml").find("Locale=\"la\""), std::string::npos);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(DebugLines("Adding language latin"), 1);
+    EXPECT_EQ(DebugLines("Adding country non-national"), 1);
+    XercesDataElementManager& m = XercesDataElementManager::Instance();
+    EXPECT_EQ(m.LanguageByLocale("la")->GetDBCode(), 142);
+    EXPECT_FALSE(m.LanguageByLocale("la")->IsActive());
+    EXPECT_EQ(m.CountryByIso("--")->GetDBCode(), 240);
+
+    // Written at once, as the last entries of their sections.
+    const std::string text = Read("QNDataElements.xml");
+    const auto latin = text.find("Locale=\"la\"");
+    ASSERT_NE(latin, std::string::npos);
+    EXPECT_EQ(text.find("<Language ", latin), std::string::npos);
+    EXPECT_LT(latin, text.find("</Languages>"));
+    const auto none = text.find("ISO=\"--\"");
+    ASSERT_NE(none, std::string::npos);
+    EXPECT_EQ(text.find("<Country ", none), std::string::npos);
+    EXPECT_NE(text.find("DBCode=\"142\" Locale=\"la\" UISupport=\"false\""), std::string::npos) << "attributes";
+
+    Exit();
+    const std::string afterFirst = Read("QNDataElements.xml");
+    const auto writtenAt = fs::last_write_time(File("QNDataElements.xml"));
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(DebugLines("Adding"), 0);
+    Exit();
+    EXPECT_EQ(Read("QNDataElements.xml"), afterFirst);
+    EXPECT_EQ(fs::last_write_time(File("QNDataElements.xml")), writtenAt);
+}
+
+TEST_F(StartupTest, LatinIsNotAddedWhenItsCodeIsTakenAndIsTriedAgainNextTime)
+{
+    // Another language has code 142.
+    Edit("QNDataElements.xml", "DBCode=\"1\" Locale=\"aa\"", "DBCode=\"142\" Locale=\"aa\"");
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(DebugLines("Adding language latin"), 1);
+    EXPECT_EQ(XercesDataElementManager::Instance().LanguageByLocale("la")->GetLocale(), "xx");
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(DebugLines("Adding language latin"), 1);
+    EXPECT_EQ(DebugLines("Adding country non-national"), 0);
+}
+
+TEST_F(StartupTest, DataUpgradeWriteFailureIsReportedAndTheStartGoesOn)
+{
+    // Loaded before the start; then, while the start runs, its file becomes a folder that the
+    // new entries cannot be written over.
+    XercesDataElementManager::Instance();
+    onUrl = [this] {
+        fs::remove(File("QNDataElements.xml"));
+        fs::create_directories(File("QNDataElements.xml") / "blocked");
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(urls.size(), 1u);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("XercesDataElementManager"), std::string::npos) << prompts[0];
+    EXPECT_TRUE(Database::IsConnected());
+    EXPECT_NE(app->GetMainFrame(), nullptr);
+}
+
+TEST_F(StartupTest, SplashIsShownOverTheFrame)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(QNSplashWnd::Current(), nullptr);
+    EXPECT_EQ(QNSplashWnd::Current()->size(), QSize(400, 325));
+}
+
+} // namespace
