@@ -2,7 +2,7 @@
 
 #include "database/sqlite/SQLiteDatabase.h"
 
-#include <QApplication>
+#include "ui/QNGuardedApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    QNGuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
     SQLiteDatabase database;
     ::testing::InitGoogleTest(&argc, argv);

@@ -3,8 +3,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QDomDocument>
-#include <QDomElement>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -54,33 +56,91 @@ bool CopyAtomically(const QString& from, const QString& to, QString* error)
     return true;
 }
 
-bool ReadDocument(const QString& path, QDomDocument* doc, QString* error)
+} // namespace
+
+namespace {
+
+// One element of a key-value file as it stands in the text.
+struct KeyText {
+    QString section;
+    QString key;
+    QString raw;  // from "<" of the start tag to ">" of the end tag
+};
+
+// The layout of a key-value file: its keys with their text, and where each section ends.
+struct FileLayout {
+    QString root;
+    QList<KeyText> keys;
+    QList<QString> sections;            // in order
+    QHash<QString, int> sectionEnd;      // start of "</Section>", or of "<Section/>"
+    QHash<QString, bool> sectionEmpty;   // written as "<Section/>"
+    QHash<QString, int> sectionStart;    // start of the section's start tag
+    int rootEnd = -1;                    // start of "</Root>"
+};
+
+bool ReadLayout(const QString& path, QString* text, FileLayout* layout, QString* error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
         return false;
     }
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!doc->setContent(&f, false, &message, &line, &column)) {
-        *error = QStringLiteral("%1:%2:%3: %4").arg(path).arg(line).arg(column).arg(message);
+    *text = QString::fromUtf8(f.readAll());
+    // The reader's offsets may run a character ahead of a token, so each position is found
+    // in the text near the offset.
+    QXmlStreamReader xml(*text);
+    QList<int> starts;  // start of the open elements' start tags
+    QString section;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType type = xml.readNext();
+        const int offset = int(xml.characterOffset());
+        if (type == QXmlStreamReader::StartElement) {
+            const QString name = xml.name().toString();
+            const int start = text->lastIndexOf(QLatin1Char('<') + name, offset);
+            starts.push_back(start);
+            const int depth = int(starts.size());
+            if (depth == 1) {
+                layout->root = name;
+            } else if (depth == 2) {
+                section = name;
+                if (!layout->sectionStart.contains(name)) {
+                    layout->sections << name;
+                    layout->sectionStart[name] = start;
+                }
+            }
+        } else if (type == QXmlStreamReader::EndElement) {
+            if (starts.isEmpty())
+                break;
+            const QString name = xml.name().toString();
+            const int depth = int(starts.size());
+            const int start = starts.takeLast();
+            const int endTag = text->lastIndexOf(QStringLiteral("</") + name, offset);
+            const bool selfClosed = endTag < start;
+            const int close = selfClosed ? start : endTag;
+            const int end = text->indexOf(QLatin1Char('>'), close) + 1;
+            if (depth == 3) {
+                layout->keys.append({section, name, text->mid(start, end - start)});
+            } else if (depth == 2 && !layout->sectionEnd.contains(section)) {
+                layout->sectionEmpty[section] = selfClosed;
+                layout->sectionEnd[section] = close;
+            } else if (depth == 1) {
+                layout->rootEnd = close;
+            }
+        }
+    }
+    if (xml.hasError()) {
+        *error = QStringLiteral("%1:%2:%3: %4")
+                     .arg(path)
+                     .arg(xml.lineNumber())
+                     .arg(xml.columnNumber())
+                     .arg(xml.errorString());
         return false;
     }
-    if (doc->documentElement().isNull()) {
+    if (layout->root.isEmpty() || layout->rootEnd < 0) {
         *error = QStringLiteral("%1: no root element").arg(path);
         return false;
     }
     return true;
-}
-
-QDomElement ChildElement(const QDomElement& parent, const QString& name)
-{
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (e.tagName() == name)
-            return e;
-    return {};
 }
 
 } // namespace
@@ -93,45 +153,64 @@ QStringList ProfileUpdate::AddMissingKeys(const QString& shippedFile, const QStr
         error = &ignored;
     error->clear();
 
-    QDomDocument shipped;
-    QDomDocument target;
-    if (!ReadDocument(shippedFile, &shipped, error) || !ReadDocument(targetFile, &target, error))
+    QString shippedText;
+    QString targetText;
+    FileLayout shipped;
+    FileLayout target;
+    if (!ReadLayout(shippedFile, &shippedText, &shipped, error) ||
+        !ReadLayout(targetFile, &targetText, &target, error))
         return {};
-    QDomElement targetRoot = target.documentElement();
-    if (targetRoot.tagName() != shipped.documentElement().tagName()) {
-        *error = QStringLiteral("%1 is not a %2 file").arg(targetFile, shipped.documentElement().tagName());
+    if (target.root != shipped.root) {
+        *error = QStringLiteral("%1 is not a %2 file").arg(targetFile, shipped.root);
         return {};
     }
 
+    QSet<QString> present;
+    for (const KeyText& k : target.keys)
+        present.insert(k.section + QLatin1Char('/') + k.key);
+
+    // Insertions by position in the target text; applied from the end so positions hold.
+    QMap<int, QString> inserts;
+    QMap<int, int> replaced;  // position -> length replaced (a self-closed section)
     QStringList added;
-    for (QDomElement section = shipped.documentElement().firstChildElement(); !section.isNull();
-         section = section.nextSiblingElement()) {
-        QDomElement mine = ChildElement(targetRoot, section.tagName());
-        if (mine.isNull()) {
-            targetRoot.appendChild(target.importNode(section, true));
-            for (QDomElement key = section.firstChildElement(); !key.isNull(); key = key.nextSiblingElement())
-                added << section.tagName() + QLatin1Char('/') + key.tagName();
-            if (section.firstChildElement().isNull())
-                added << section.tagName();
+    for (const QString& section : shipped.sections) {
+        QString lines;
+        for (const KeyText& k : shipped.keys) {
+            if (k.section != section || present.contains(section + QLatin1Char('/') + k.key))
+                continue;
+            present.insert(section + QLatin1Char('/') + k.key);
+            lines += QStringLiteral("    ") + k.raw + QLatin1Char('\n');
+            added << section + QLatin1Char('/') + k.key;
+        }
+        if (!target.sectionStart.contains(section)) {
+            inserts[target.rootEnd] += QStringLiteral("  <%1>\n").arg(section) + lines +
+                                       QStringLiteral("  </%1>\n").arg(section);
+            if (lines.isEmpty())
+                added << section;
             continue;
         }
-        for (QDomElement key = section.firstChildElement(); !key.isNull(); key = key.nextSiblingElement()) {
-            if (!ChildElement(mine, key.tagName()).isNull())
-                continue;
-            mine.appendChild(target.importNode(key, true));
-            added << section.tagName() + QLatin1Char('/') + key.tagName();
+        if (lines.isEmpty())
+            continue;
+        const int at = target.sectionEnd[section];
+        if (target.sectionEmpty[section]) {
+            const int length = targetText.indexOf(QLatin1Char('>'), at) - at + 1;
+            replaced[at] = length;
+            inserts[at] = QStringLiteral("<%1>\n").arg(section) + lines + QStringLiteral("  </%1>").arg(section);
+        } else {
+            // Before the end tag, whose line is indented by two: "<A/>\n    <B/>\n  ".
+            inserts[at] = lines.mid(2) + QStringLiteral("  ");
         }
     }
     if (added.isEmpty())
         return added;
 
-    QSaveFile out(targetFile);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(targetFile, out.errorString());
-        return {};
+    for (auto it = inserts.end(); it != inserts.begin();) {
+        --it;
+        targetText.replace(it.key(), replaced.value(it.key(), 0), it.value());
     }
-    out.write(target.toByteArray(2));
-    if (!out.commit()) {
+
+    QSaveFile out(targetFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(targetText.toUtf8()) < 0 || !out.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(targetFile, out.errorString());
         return {};
     }

@@ -10,8 +10,20 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
+
+namespace {
+
+// Ctrl+C or a termination request ends the program the normal way (backup, settings saved).
+std::atomic<bool> g_stopRequested{false};
+
+extern "C" void RequestStop(int) { g_stopRequested = true; }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,6 +36,15 @@ int main(int argc, char** argv)
     QNGuardedApplication qt(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
     QCoreApplication::setOrganizationName(QStringLiteral("qncatalogue"));
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &qt, [] {
+        if (g_stopRequested)
+            QCoreApplication::quit();
+    });
+    stopWatch.start(200);
 
     SQLiteDatabase database;
     int code = 1;
