@@ -1,0 +1,174 @@
+#ifndef QN_CORE_IMAGE_H
+#define QN_CORE_IMAGE_H
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace QN {
+
+class Author;
+class AuthorEntity;
+class CommentElement;
+class CommentElementEntity;
+class Company;
+class CompanyEntity;
+class Element;
+class EventElement;
+class EventElementEntity;
+class Group;
+class GroupEntity;
+class ImageEntity;
+class ImageRecord;
+class Limit;
+class LimitEntity;
+class LocationElement;
+class LocationElementEntity;
+class OtherElement;
+class OtherElementEntity;
+class PersonElement;
+class PersonElementEntity;
+class Storage;
+class StorageEntity;
+class Usage;
+class UsageEntity;
+
+// One catalogued picture: its record, its elements by kind, its limits and usages, its links
+// to groups, authors and distributors (companies) and the storage its file lies on. Built new
+// for an import or loaded whole by id; ImageManager creates, caches and deletes images, nobody
+// else deletes one.
+//
+// Every record object the image owns is a persistence entity made by the Database factories.
+// Groups, authors, companies and storages belong to ImageManager; the image only points at
+// them. Links and the storage are written at the moment they change; Save writes the record,
+// elements, limits and usages that are dirty.
+//
+// Each image has its own recursive mutex held by every operation except the two path getters
+// (which call into ImageManager, whose mutexes come before an image's in the lock order).
+class Image {
+public:
+    // A new, unsaved picture: a fresh record, no elements, links or storage.
+    Image();
+    // Loads the stored picture with that id: record, elements (person, other, location, event,
+    // comment), limits, usages, groups, authors, companies and storage. A missing row is no
+    // failure: the record keeps its defaults (id -1) and nothing else is found. Only
+    // ImageManager::GetImageById calls it (with the manager's mutexes held).
+    explicit Image(long imageId);
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    // Deletes the record and every element, limit and usage; links and storage stay.
+    virtual ~Image();
+
+    // The record (owned by the image); null after Remove.
+    ImageRecord* GetRecord() const;
+    Storage* GetStorage() const;
+    // The record's id; -1 before the first store (and after Remove).
+    long GetImageId() const;
+    // The record or any element, limit or usage is dirty (links and storage are not looked at).
+    bool IsDirty() const;
+
+    // ImageManager::GetImageFilePath / GetPreviewFilePath for this picture ("/" between parts).
+    std::string GetFilePath() const;
+    std::string GetPreviewPath() const;
+
+    // Copies of the lists; the objects stay the image's (elements, limits, usages) or the
+    // manager's (groups, authors, companies).
+    std::vector<PersonElement*> GetPersonElements() const;
+    std::vector<EventElement*> GetEventElements() const;
+    std::vector<OtherElement*> GetOtherElements() const;
+    std::vector<LocationElement*> GetLocationElements() const;
+    std::vector<CommentElement*> GetCommentElements() const;
+    // Events, persons, others, comments, locations.
+    std::vector<Element*> GetAllElements() const;
+    std::vector<Limit*> GetLimits() const;
+    std::vector<Usage*> GetUsages() const;
+    std::vector<Group*> GetGroups() const;
+    std::vector<Author*> GetAuthors() const;
+    std::vector<Company*> GetCompanies() const;
+
+    // Writes the storage id into this picture's row at once, keeps the storage and sets the
+    // record's storage id. The storage must be one of ImageManager's (a storage entity).
+    void SetStorage(Storage* storage);
+
+    // Writes the link row at once and appends the object when that succeeds. The list is not
+    // searched first: callers test membership. False for an object that is not one of the
+    // manager's entities and for a picture that is not stored yet (no row to link to).
+    bool AddGroup(Group* group);
+    bool AddAuthor(Author* author);
+    bool AddCompany(Company* company);
+    // When the object is in the list: deletes the link row and drops it from the list.
+    bool RemoveGroup(Group* group);
+    bool RemoveAuthor(Author* author);
+    bool RemoveCompany(Company* company);
+    // Whether the catalogue holds the link (the list is not consulted).
+    bool IsInGroup(Group* group) const;
+
+    // A new limit or usage with the value's fields (never its id), owned by this picture and
+    // stored at once when the picture is stored (else by its first Save). Returns it.
+    Limit* AddLimit(const Limit& value);
+    Usage* AddUsage(const Usage& value);
+    // When it is one of this picture's: deletes its row and the object.
+    void RemoveLimit(Limit* limit);
+    void RemoveUsage(Usage* usage);
+
+    // existing null: a new element with the value's languages and texts (never its id), stored
+    // at once when the picture is stored (else by its first Save), appended and returned.
+    // existing one of this picture's elements of the kind: the value's languages and texts are
+    // copied into it (Element::CopyFrom), it becomes dirty and is returned; the next Save
+    // stores it. Any other existing element: nothing happens, null.
+    PersonElement* AddOrUpdatePersonElement(const PersonElement& value, PersonElement* existing);
+    EventElement* AddOrUpdateEventElement(const EventElement& value, EventElement* existing);
+    OtherElement* AddOrUpdateOtherElement(const OtherElement& value, OtherElement* existing);
+    LocationElement* AddOrUpdateLocationElement(const LocationElement& value,
+                                                LocationElement* existing);
+    CommentElement* AddOrUpdateCommentElement(const CommentElement& value,
+                                              CommentElement* existing);
+    // Dispatches on the value's kind; another kind (or a value whose class does not match its
+    // kind) gives null.
+    Element* AddOrUpdateElement(const Element& value, Element* existing);
+
+    // When the element is in the list of its kind: deletes its rows and the object.
+    void RemovePersonElement(PersonElement* element);
+    void RemoveEventElement(EventElement* element);
+    void RemoveOtherElement(OtherElement* element);
+    void RemoveLocationElement(LocationElement* element);
+    void RemoveCommentElement(CommentElement* element);
+    void RemoveElement(Element* element);
+
+    // Code 70 for the DBCode-0 format, then 71 without storage (nothing written). Stores the
+    // record when dirty (a new one gets its id), then the dirty elements (person, event, other,
+    // location, comment), limits and usages, giving the new ones this picture's id; then the
+    // record is clean. A database failure passes on and leaves the later steps undone.
+    void Save();
+
+    // Deletes the picture from the catalogue: elements, limits, usages, link rows, the file
+    // (repository pictures, or any when deleteFile is true), the preview of an overspilled
+    // picture, the row; the storage too when this was its last picture. File failures are
+    // ignored; database failures pass on. Only ImageManager::DeleteImage calls it.
+    void Remove(bool deleteFile);
+
+private:
+    void LoadById(long imageId);
+    void DeleteOwnedObjects();
+    template <class EntityT> void StoreNewChild(EntityT* entity);
+
+    ImageEntity* m_record;
+    std::vector<UsageEntity*> m_usages;
+    std::vector<PersonElementEntity*> m_personElements;
+    std::vector<EventElementEntity*> m_eventElements;
+    std::vector<OtherElementEntity*> m_otherElements;
+    std::vector<LocationElementEntity*> m_locationElements;
+    std::vector<CommentElementEntity*> m_commentElements;
+    std::vector<LimitEntity*> m_limits;
+    std::vector<GroupEntity*> m_groups;
+    std::vector<AuthorEntity*> m_authors;
+    std::vector<CompanyEntity*> m_companies;
+    StorageEntity* m_storage;
+    mutable std::recursive_mutex m_mutex;
+};
+
+} // namespace QN
+
+using QN::Image;
+
+#endif

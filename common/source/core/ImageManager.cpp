@@ -1,0 +1,576 @@
+#include "core/ImageManager.h"
+
+#include "core/EnumerationOption.h"
+#include "core/Image.h"
+#include "core/ImageRecord.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesConfigurationFile.h"
+#include "database/AuthorEntity.h"
+#include "database/CompanyEntity.h"
+#include "database/Database.h"
+#include "database/GroupEntity.h"
+#include "database/ImageEntity.h"
+#include "database/QNDatabaseException.h"
+#include "database/StorageEntity.h"
+#include "database/ThumbnailEntity.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace QN {
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Built by the first successful Instance(); null before and after.
+std::atomic<ImageManager*> g_instance{nullptr};
+// Whether the destruction at exit is registered (once per process, with the first build).
+bool g_destroyRegistered = false;
+
+template <class EntityT>
+void LoadAllOfKind(EntityT* (*create)(), std::vector<EntityT*>& out)
+{
+    std::unique_ptr<EntityT> cursor(create());
+    cursor->LoadAll();
+    while (cursor->Next()) {
+        std::unique_ptr<EntityT> object(create());
+        // Every record field, the dirty flag and the id: the copy is clean like the row.
+        *object = *cursor;
+        out.push_back(object.get());
+        object.release();
+    }
+}
+
+template <class EntityT> void DeleteAll(std::vector<EntityT*>& list)
+{
+    for (EntityT* e : list)
+        delete e;
+    list.clear();
+}
+
+template <class BaseT, class EntityT>
+BaseT* FindById(const std::vector<EntityT*>& list, long id, long (BaseT::*idOf)() const)
+{
+    for (EntityT* e : list)
+        if ((e->*idOf)() == id)
+            return e;
+    return nullptr;
+}
+
+template <class EntityT, class BaseT>
+EntityT* FindObject(const std::vector<EntityT*>& list, const BaseT* object)
+{
+    if (!object)
+        return nullptr;
+    for (EntityT* e : list)
+        if (static_cast<const BaseT*>(e) == object)
+            return e;
+    return nullptr;
+}
+
+std::string Join(const std::string& folder, const std::string& fileName)
+{
+    std::filesystem::path path(folder);
+    path /= fileName;
+    return path.generic_string();
+}
+
+std::string RepositoryFolder()
+{
+    return XercesConfigurationFile::Instance().GetString("RepositoryPath");
+}
+
+} // namespace
+
+// ---- Instance
+
+ImageManager& ImageManager::Instance()
+{
+    if (ImageManager* manager = g_instance.load(std::memory_order_acquire))
+        return *manager;
+    Lock lock(ImageManagerMutex());
+    ImageManager* manager = g_instance.load(std::memory_order_acquire);
+    if (!manager) {
+        // A constructor that throws (code 64) leaves nothing behind and nothing registered;
+        // the next call tries again.
+        manager = new ImageManager;
+        g_instance.store(manager, std::memory_order_release);
+        if (!g_destroyRegistered) {
+            g_destroyRegistered = true;
+            // Registered now, after the stores that start-up built before the manager, so the
+            // manager goes before them at exit.
+            std::atexit(&ImageManager::DestroyAtExit);
+        }
+    }
+    return *manager;
+}
+
+void ImageManager::DestroyAtExit() { ResetInstance(); }
+
+void ImageManager::ResetInstance()
+{
+    Lock lock(ImageManagerMutex());
+    delete g_instance.exchange(nullptr);
+}
+
+ImageManager::ImageManager() : m_queryCursor(0)
+{
+    Lock lock(m_mutex);
+    if (!Database::IsConnected())
+        QN_THROW_CORE(64, "Database not connected");
+    try {
+        LoadLists();
+    } catch (...) {
+        DeleteAll(m_groups);
+        DeleteAll(m_authors);
+        DeleteAll(m_companies);
+        DeleteAll(m_storages);
+        throw;
+    }
+}
+
+ImageManager::~ImageManager()
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    if (!m_cache.empty() || !m_retired.empty())
+        ClearImageCache();
+    DeleteAll(m_groups);
+    DeleteAll(m_authors);
+    DeleteAll(m_companies);
+    DeleteAll(m_storages);
+}
+
+void ImageManager::LoadLists()
+{
+    LoadAllOfKind(&Database::CreateGroupEntity, m_groups);
+    LoadAllOfKind(&Database::CreateAuthorEntity, m_authors);
+    LoadAllOfKind(&Database::CreateCompanyEntity, m_companies);
+    LoadAllOfKind(&Database::CreateStorageEntity, m_storages);
+}
+
+// ---- Images
+
+Image* ImageManager::CreateImage()
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    if (!Database::IsConnected())
+        QN_THROW_CORE(64, "Database not connected");
+    return new Image;
+}
+
+Image* ImageManager::InsertNewImage(Image* image)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    if (!image || image->GetImageId() != -1)
+        QN_THROW_CORE(69, "Imagemanager: Tried to insert image with Id != -1 (not new)");
+    image->Save();
+    const long id = image->GetImageId();
+    auto found = m_cache.find(id);
+    if (found != m_cache.end()) {
+        // An object cached for this id while it had no row; whoever holds it keeps a live
+        // object until the cache is cleared.
+        if (found->second != image)
+            m_retired.push_back(found->second);
+        found->second = image;
+    } else {
+        m_cache.emplace(id, image);
+    }
+    return image;
+}
+
+Image* ImageManager::GetImageById(long id)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    auto found = m_cache.find(id);
+    if (found != m_cache.end())
+        return found->second;
+    std::unique_ptr<Image> image(new Image(id));
+    m_cache.emplace(id, image.get());
+    return image.release();
+}
+
+void ImageManager::DeleteImage(long id, bool deleteFileOutsideRepository)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    auto found = m_cache.find(id);
+    if (found == m_cache.end())
+        return;
+    Image* image = found->second;
+    {
+        std::unique_ptr<ThumbnailEntity> thumbnail(Database::CreateThumbnailEntity());
+        thumbnail->Remove(id);
+    }
+    image->Remove(deleteFileOutsideRepository);
+    m_cache.erase(id);
+    delete image;
+    // No list may hand out the id again: a picture loaded for it would have no row and no
+    // storage.
+    ForgetId(id);
+}
+
+void ImageManager::ForgetId(long id)
+{
+    m_catalogueIds.erase(std::remove(m_catalogueIds.begin(), m_catalogueIds.end(), id),
+                         m_catalogueIds.end());
+    for (std::size_t i = 0; i < m_queryIds.size();) {
+        if (m_queryIds[i] == id) {
+            m_queryIds.erase(m_queryIds.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < m_queryCursor)
+                --m_queryCursor;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void ImageManager::ClearImageCache()
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    for (auto& entry : m_cache)
+        delete entry.second;
+    m_cache.clear();
+    for (Image* image : m_retired)
+        delete image;
+    m_retired.clear();
+}
+
+// ---- Tray queries
+
+void ImageManager::RunImageQuery(int status)
+{
+    Lock lock(m_mutex);
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    m_queryIds = entity->GetIdsByStatus(status);
+    m_queryCursor = 0;
+}
+
+int ImageManager::FetchNextImages(int status, std::vector<Image*>& images, int count)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    if (m_queryIds.empty())
+        RunImageQuery(status);
+    int appended = 0;
+    while (appended < count && m_queryCursor < m_queryIds.size()) {
+        images.push_back(GetImageById(m_queryIds[m_queryCursor]));
+        ++m_queryCursor;
+        ++appended;
+    }
+    return appended;
+}
+
+// ---- Catalogue working list
+
+void ImageManager::AddCatalogueId(long id)
+{
+    Lock lock(m_mutex);
+    if (std::find(m_catalogueIds.begin(), m_catalogueIds.end(), id) == m_catalogueIds.end())
+        m_catalogueIds.push_back(id);
+}
+
+void ImageManager::AddCatalogueIds(const std::vector<long>& ids)
+{
+    Lock lock(m_mutex);
+    for (long id : ids)
+        AddCatalogueId(id);
+}
+
+std::vector<long> ImageManager::GetCatalogueIds()
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    return m_catalogueIds;
+}
+
+void ImageManager::ClearCatalogueIds()
+{
+    Lock lock(m_mutex);
+    m_catalogueIds.clear();
+}
+
+// ---- Groups, authors, companies, storages
+
+std::vector<Group*> ImageManager::GetGroups()
+{
+    Lock lock(m_mutex);
+    return std::vector<Group*>(m_groups.begin(), m_groups.end());
+}
+
+std::vector<Author*> ImageManager::GetAuthors()
+{
+    Lock lock(m_mutex);
+    return std::vector<Author*>(m_authors.begin(), m_authors.end());
+}
+
+std::vector<Company*> ImageManager::GetCompanies()
+{
+    Lock lock(m_mutex);
+    return std::vector<Company*>(m_companies.begin(), m_companies.end());
+}
+
+std::vector<Storage*> ImageManager::GetStorages()
+{
+    Lock lock(m_mutex);
+    return std::vector<Storage*>(m_storages.begin(), m_storages.end());
+}
+
+Group* ImageManager::GetGroupById(long id)
+{
+    Lock lock(m_mutex);
+    return FindById(m_groups, id, &Group::GetGroupId);
+}
+
+Author* ImageManager::GetAuthorById(long id)
+{
+    Lock lock(m_mutex);
+    return FindById(m_authors, id, &Author::GetAuthorId);
+}
+
+Company* ImageManager::GetCompanyById(long id)
+{
+    Lock lock(m_mutex);
+    return FindById(m_companies, id, &Company::GetCompanyId);
+}
+
+Storage* ImageManager::GetStorageById(long id)
+{
+    Lock lock(m_mutex);
+    return FindById(m_storages, id, &Storage::GetStorageId);
+}
+
+Group* ImageManager::GetGroupByName(const std::string& name)
+{
+    Lock lock(m_mutex);
+    for (GroupEntity* group : m_groups)
+        if (group->GetName() == name)
+            return group;
+    return nullptr;
+}
+
+Storage* ImageManager::GetStorageByPathAndName(const std::string& path,
+                                               const std::string& volumeName)
+{
+    Lock lock(m_mutex);
+    for (StorageEntity* storage : m_storages)
+        if (storage->GetPath() == path && storage->GetVolumeName() == volumeName)
+            return storage;
+    return nullptr;
+}
+
+bool ImageManager::StorageNameExists(const std::string& volumeName)
+{
+    Lock lock(m_mutex);
+    return std::any_of(m_storages.begin(), m_storages.end(), [&](const StorageEntity* storage) {
+        return storage->GetVolumeName() == volumeName;
+    });
+}
+
+Group* ImageManager::NewGroup()
+{
+    Lock lock(m_mutex);
+    std::unique_ptr<GroupEntity> group(Database::CreateGroupEntity());
+    m_groups.push_back(group.get());
+    return group.release();
+}
+
+Storage* ImageManager::NewStorage()
+{
+    Lock lock(m_mutex);
+    std::unique_ptr<StorageEntity> storage(Database::CreateStorageEntity());
+    m_storages.push_back(storage.get());
+    return storage.release();
+}
+
+GroupEntity* ImageManager::FindGroup(const Group* group) { return FindObject(m_groups, group); }
+
+StorageEntity* ImageManager::FindStorage(const Storage* storage)
+{
+    return FindObject(m_storages, storage);
+}
+
+void ImageManager::SaveGroupIfDirty(Group* group)
+{
+    Lock lock(m_mutex);
+    auto* entity = dynamic_cast<GroupEntity*>(group);
+    if (entity && entity->IsDirty())
+        entity->Save();
+}
+
+void ImageManager::SaveStorageIfDirty(Storage* storage)
+{
+    Lock lock(m_mutex);
+    auto* entity = dynamic_cast<StorageEntity*>(storage);
+    if (entity && entity->IsDirty())
+        entity->Save();
+}
+
+std::vector<ImageManager::GroupCount> ImageManager::GetGroupsWithImageCounts()
+{
+    Lock lock(m_mutex);
+    std::unique_ptr<GroupEntity> entity(Database::CreateGroupEntity());
+    const std::vector<GroupEntity::ImageCount> counts = entity->GetImageCountsPerGroup();
+    std::vector<GroupCount> result;
+    result.reserve(m_groups.size());
+    for (GroupEntity* group : m_groups) {
+        unsigned count = 0;
+        for (const GroupEntity::ImageCount& c : counts) {
+            if (c.first == group->GetGroupId()) {
+                count = c.second;
+                break;
+            }
+        }
+        result.emplace_back(group, count);
+    }
+    return result;
+}
+
+void ImageManager::DeleteGroup(Group* group)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    GroupEntity* entity = FindGroup(group);
+    if (!entity)
+        return;
+    for (auto& entry : m_cache)
+        entry.second->RemoveGroup(entity);
+    entity->UnlinkAllImages();
+    entity->Remove();
+    m_groups.erase(std::find(m_groups.begin(), m_groups.end(), entity));
+    delete entity;
+}
+
+int ImageManager::GetStorageImageCount(Storage* storage)
+{
+    Lock lock(m_mutex);
+    auto* entity = dynamic_cast<StorageEntity*>(storage);
+    return entity ? entity->CountImages() : -1;
+}
+
+bool ImageManager::DeleteStorageIfUnused(Storage* storage)
+{
+    Lock lock(m_mutex);
+    StorageEntity* entity = FindStorage(storage);
+    // The repository row must stay whatever it holds.
+    if (!entity || entity->IsRepository() || entity->CountImages() != 0)
+        return false;
+    entity->Remove();
+    m_storages.erase(std::find(m_storages.begin(), m_storages.end(), entity));
+    delete entity;
+    return true;
+}
+
+// ---- File locations
+
+std::string ImageManager::RepositoryFileName(long imageId, const std::string& extension)
+{
+    return "image" + std::to_string(imageId) + "." + extension;
+}
+
+std::string ImageManager::PreviewFileName(long imageId)
+{
+    return "image" + std::to_string(imageId) + "_preview.jpg";
+}
+
+bool ImageManager::IsPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string ImageManager::GetImageFilePath(const Image* image)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    const Storage* storage = image ? image->GetStorage() : nullptr;
+    if (!storage)
+        QN_THROW_CORE(72, "ImageManager: image has no storage");
+    const ImageRecord* record = image->GetRecord();
+    if (storage->IsRepository()) {
+        const EnumerationOption* format = record ? record->GetFormat() : nullptr;
+        return Join(RepositoryFolder(),
+                    RepositoryFileName(image->GetImageId(),
+                                       format ? format->GetExtension() : std::string()));
+    }
+    // The name comes from the catalogue: anything but one plain file name could lead a later
+    // delete or move outside the storage's folder.
+    const std::string name = record ? record->GetOverspillFileName() : std::string();
+    if (!IsPlainFileName(name))
+        QN_THROW_CORE(73, "ImageManager: overspill file name is not a plain file name");
+    return Join(storage->GetPath(), name);
+}
+
+std::string ImageManager::GetPreviewFilePath(const Image* image)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    const Storage* storage = image ? image->GetStorage() : nullptr;
+    if (!storage)
+        QN_THROW_CORE(72, "ImageManager: image has no storage");
+    if (storage->IsRepository())
+        return GetImageFilePath(image);
+    return Join(RepositoryFolder(), PreviewFileName(image->GetImageId()));
+}
+
+// ---- Thumbnails
+
+void ImageManager::StoreThumbnail(const ByteBuffer& bytes, long imageId)
+{
+    std::unique_ptr<ThumbnailEntity> entity(Database::CreateThumbnailEntity());
+    entity->Store(bytes, imageId);
+}
+
+void ImageManager::LoadThumbnail(ByteBuffer& bytes, long imageId)
+{
+    std::unique_ptr<ThumbnailEntity> entity(Database::CreateThumbnailEntity());
+    ByteBuffer loaded;
+    try {
+        entity->Load(loaded, imageId);
+    } catch (const QNDatabaseException& e) {
+        if (e.GetCode() == DatabaseCode::NotFound)
+            return; // no thumbnail yet: the buffer stays as it was
+        throw;
+    }
+    bytes = std::move(loaded);
+}
+
+// ---- Statistics
+
+int ImageManager::CountImagesByStatus(int status)
+{
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    return entity->CountByStatus(status);
+}
+
+int ImageManager::CountAllImages()
+{
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    return entity->CountAll();
+}
+
+double ImageManager::SumFileSize(int status, bool inRepository, bool onOtherStorages)
+{
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    return entity->SumFileSize(status, inRepository, onOtherStorages);
+}
+
+std::vector<ImageManager::MonthCount> ImageManager::GetImageCountsPerMonth()
+{
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    std::vector<MonthCount> result;
+    for (const ImageEntity::MonthCount& m : entity->GetCountsPerMonth())
+        result.emplace_back(m.year, m.month, m.count);
+    return result;
+}
+
+} // namespace QN

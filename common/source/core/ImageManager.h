@@ -1,0 +1,167 @@
+#ifndef QN_CORE_IMAGEMANAGER_H
+#define QN_CORE_IMAGEMANAGER_H
+
+#include "core/ByteBuffer.h"
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace QN {
+
+class Author;
+class AuthorEntity;
+class Company;
+class CompanyEntity;
+class Group;
+class GroupEntity;
+class Image;
+class Storage;
+class StorageEntity;
+
+// The process-wide facade of the core over the catalogue: one Image object per picture,
+// shared by every window and worker thread through a cache by id (no eviction); all groups,
+// authors, companies (distributors) and storages, loaded once and owned here; the id queries
+// behind the image tray; the working list of the Catalogue mode; the places of picture files
+// and previews; thumbnails and statistics passed through to the entities.
+//
+// Locks: operations on images and file paths take the image-manager mutex (class-wide) and
+// then the manager's own mutex; operations on the lists and id lists take the own mutex only;
+// thumbnails and statistics take neither (the database mutex serialises them). Both are
+// recursive. System order: image-manager mutex, own mutex, an image's mutex, database mutex.
+class ImageManager {
+public:
+    // (year, month, number of accepted pictures created in it)
+    using MonthCount = std::tuple<int, int, unsigned>;
+    using GroupCount = std::pair<Group*, unsigned>;
+
+    // The one manager, built on first use (the database must be connected: code 64 otherwise,
+    // and the next call tries again). Destroyed at process exit, before the objects that
+    // static initialisation built.
+    static ImageManager& Instance();
+    // Tests: destroys the manager (cached images, groups, authors, companies, storages) so
+    // that the next Instance() builds it afresh. Not while other threads use it.
+    static void ResetInstance();
+    // The class-wide image-manager mutex; it outlives the manager.
+    static std::recursive_mutex& ImageManagerMutex();
+
+    ImageManager(const ImageManager&) = delete;
+    ImageManager& operator=(const ImageManager&) = delete;
+    virtual ~ImageManager();
+
+    // ---- Images
+    // A new, unsaved picture owned by the caller until inserted; code 64 when the database is
+    // not connected.
+    Image* CreateImage();
+    // Code 69 unless the picture is new (id -1); else saves it (it gets its id; Save's codes
+    // and database failures pass on and nothing is cached) and caches it. Returns it.
+    Image* InsertNewImage(Image* image);
+    // The cached picture, or on a miss the picture loaded by id and cached (also when no row
+    // exists: its record keeps the defaults). A failed load caches nothing.
+    Image* GetImageById(long id);
+    // When cached: deletes the thumbnail row, removes the picture (Image::Remove), deletes the
+    // object and forgets its id, in the catalogue working list and the tray query too. An id
+    // that is not cached is ignored.
+    void DeleteImage(long id, bool deleteFileOutsideRepository);
+    void ClearImageCache();
+
+    // ---- Tray queries
+    // The ids of all pictures with that status, as the catalogue gives them; cursor at the first.
+    void RunImageQuery(int status);
+    // Runs the query first when its id list is empty; then hands out up to count pictures
+    // from the cursor on, appending them. Returns how many it appended.
+    int FetchNextImages(int status, std::vector<Image*>& images, int count);
+
+    // ---- Catalogue working list (no duplicates, in insertion order)
+    void AddCatalogueId(long id);
+    void AddCatalogueIds(const std::vector<long>& ids);
+    std::vector<long> GetCatalogueIds();
+    void ClearCatalogueIds();
+
+    // ---- Groups, authors, companies, storages (copies of the lists; the objects are shared)
+    std::vector<Group*> GetGroups();
+    std::vector<Author*> GetAuthors();
+    std::vector<Company*> GetCompanies();
+    std::vector<Storage*> GetStorages();
+    // The first object with that id, or null.
+    Group* GetGroupById(long id);
+    Author* GetAuthorById(long id);
+    Company* GetCompanyById(long id);
+    Storage* GetStorageById(long id);
+    // Exact, case-sensitive comparisons.
+    Group* GetGroupByName(const std::string& name);
+    Storage* GetStorageByPathAndName(const std::string& path, const std::string& volumeName);
+    bool StorageNameExists(const std::string& volumeName);
+    // A new entity appended to the list; not stored until saved.
+    Group* NewGroup();
+    Storage* NewStorage();
+    // The entity's Save, only when dirty (a new one gets its row and id).
+    void SaveGroupIfDirty(Group* group);
+    void SaveStorageIfDirty(Storage* storage);
+    // Every group in list order with its number of accepted pictures (0 when it has none).
+    std::vector<GroupCount> GetGroupsWithImageCounts();
+    // Every cached picture drops the group; its link rows and row are deleted; the object too.
+    void DeleteGroup(Group* group);
+    int GetStorageImageCount(Storage* storage);
+    // False while the storage still holds pictures; else deletes its row and the object.
+    bool DeleteStorageIfUnused(Storage* storage);
+
+    // ---- File locations ("/" between the parts)
+    // Repository pictures: "RepositoryPath" joined with "image" + id + "." + the format's
+    // Extension. Others: the storage's path joined with the overspill file name, which must be
+    // one plain file name (code 73 otherwise). Code 72 for a picture without storage.
+    std::string GetImageFilePath(const Image* image);
+    // Repository pictures are their own preview; others have "image" + id + "_preview.jpg" in
+    // the repository folder.
+    std::string GetPreviewFilePath(const Image* image);
+    // "image" + id + "." + extension, and "image" + id + "_preview.jpg".
+    static std::string RepositoryFileName(long imageId, const std::string& extension);
+    static std::string PreviewFileName(long imageId);
+    // A single file name: not empty, not "." or "..", no "/" or "\" and no NUL.
+    static bool IsPlainFileName(const std::string& name);
+
+    // ---- Thumbnails
+    void StoreThumbnail(const ByteBuffer& bytes, long imageId);
+    // A picture without thumbnail leaves the buffer as it was.
+    void LoadThumbnail(ByteBuffer& bytes, long imageId);
+
+    // ---- Statistics
+    int CountImagesByStatus(int status);
+    int CountAllImages();
+    double SumFileSize(int status, bool inRepository, bool onOtherStorages);
+    std::vector<MonthCount> GetImageCountsPerMonth();
+
+private:
+    // Code 64 unless the database is connected; then loads groups, authors, companies and
+    // storages.
+    ImageManager();
+    static void DestroyAtExit();
+
+    void LoadLists();
+    void ForgetId(long id);
+    GroupEntity* FindGroup(const Group* group);
+    StorageEntity* FindStorage(const Storage* storage);
+
+    std::unordered_map<long, Image*> m_cache;
+    std::vector<GroupEntity*> m_groups;
+    std::vector<AuthorEntity*> m_authors;
+    std::vector<CompanyEntity*> m_companies;
+    std::vector<StorageEntity*> m_storages;
+    std::vector<long> m_queryIds;
+    std::size_t m_queryCursor;
+    std::vector<long> m_catalogueIds;
+    // Pictures cached for an id without row whose id a later insert took: others may still
+    // point at them, so they live until the cache is cleared.
+    std::vector<Image*> m_retired;
+    mutable std::recursive_mutex m_mutex;
+};
+
+} // namespace QN
+
+using QN::ImageManager;
+
+#endif
