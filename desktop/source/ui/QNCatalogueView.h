@@ -1,0 +1,27 @@
+#ifndef QN_UI_QNCATALOGUEVIEW_H
+#define QN_UI_QNCATALOGUEVIEW_H
+
+#include "ui/QNModeView.h"
+
+// Mode 3, catalogue: the metadata panel (editable) on the left, the tray with the pictures
+// taken into cataloguing on the right (toolbar 401). Done asks, saves what the panels hold
+// and goes back to the mode before.
+class QNCatalogueView : public QNModeView {
+    Q_OBJECT
+
+public:
+    explicit QNCatalogueView(QNFrameInterface* frame, QWidget* parent = nullptr);
+
+    int Mode() const override { return 3; }
+    bool Create() override;
+
+    // Refreshes the page of the template window (after the data-field settings changed).
+    void RefreshTemplateWindow();
+
+    static const PaneColumns& Columns();
+
+private:
+    void OnDone();
+};
+
+#endif

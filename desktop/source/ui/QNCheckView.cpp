@@ -1,0 +1,26 @@
+#include "ui/QNCheckView.h"
+
+#include "ui/QNCommandIds.h"
+
+QNCheckView::QNCheckView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent) {}
+
+const QNModeView::PaneColumns& QNCheckView::Columns()
+{
+    static const PaneColumns columns{"CheckViewLeft", 520, 520, "CheckViewRight", 160, 160};
+    return columns;
+}
+
+bool QNCheckView::Create()
+{
+    LoadToolbar(QNCommand::ToolbarCheck,
+                {{6, "UIToolbarImport"},
+                 {7, "UIToolbarAccept"},
+                 {8, "UIToolbarDelete"},
+                 {10, "UIToolbarCatalogue"},
+                 {11, "UIToolbarEditImage"}},
+                true);
+    // Left: the preview panel; right: the image tray panel, which loads the pictures of
+    // status 0 (new, not yet accepted) once it exists.
+    CreateSplitter(Columns(), false);
+    return true;
+}

@@ -1,0 +1,42 @@
+#include "ui/QNMainMenuView.h"
+
+#include "core/Xerces/XercesLabelFile.h"
+#include "database/Database.h"
+#include "ui/LabelFormatter.h"
+#include "ui/QNCommandIds.h"
+#include "ui/QNPrompt.h"
+
+#include <QResizeEvent>
+
+QNMainMenuView::QNMainMenuView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
+{
+    // Import (1001) goes to check mode and runs the import there; it is wired with the import
+    // wizard.
+    m_commands.On(QNCommand::Backup, [this] { OnBackup(); });
+}
+
+bool QNMainMenuView::Create()
+{
+    LoadToolbar(QNCommand::ToolbarMainMenu, {}, false);
+    // The main-menu panel is made here, shown and enabled, once it exists.
+    return true;
+}
+
+int QNMainMenuView::PanelLeft(int viewWidth, int panelWidth) { return viewWidth / 2 * 2 / 3 - panelWidth / 2; }
+
+void QNMainMenuView::resizeEvent(QResizeEvent* event)
+{
+    if (m_panel)
+        m_panel->move(PanelLeft(event->size().width(), m_panel->width()), 0);
+    QNModeView::resizeEvent(event);
+}
+
+void QNMainMenuView::OnBackup()
+{
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    if (Database::Backup())
+        QNPrompt::Information(this, LabelText(labels.GetLabel("UIDialogBackupSucceeded")));
+    else
+        QNPrompt::Warning(this, LabelText(labels.GetLabel("UIDialogBackupFailed")),
+                          LabelText(labels.GetLabel("UIDialogWarning")));
+}

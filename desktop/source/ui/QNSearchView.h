@@ -1,0 +1,24 @@
+#ifndef QN_UI_QNSEARCHVIEW_H
+#define QN_UI_QNSEARCHVIEW_H
+
+#include "ui/QNModeView.h"
+
+// Mode 4, search: the metadata panel (read only) on the left, the tray with the found
+// pictures on the right (toolbar 402). The tray stays empty until a search runs.
+class QNSearchView : public QNModeView {
+    Q_OBJECT
+
+public:
+    explicit QNSearchView(QNFrameInterface* frame, QWidget* parent = nullptr);
+
+    int Mode() const override { return 4; }
+    bool Create() override;
+
+    static const PaneColumns& Columns();
+
+protected:
+    // A stored left width below 540 starts at 520.
+    int LeftFloor(int stored) const override;
+};
+
+#endif

@@ -1,0 +1,203 @@
+// The mode views: pane widths with their floors and minimums, widths stored when a view goes,
+// the right pane kept at 170 pixels, the catalogue view's Done, the main menu's Backup and the
+// pane keys.
+
+#include "frame/FrameFixture.h"
+
+#include "core/Xerces/XercesConfigurationFile.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "database/Database.h"
+#include "ui/QNCommandIds.h"
+#include "ui/QNMainMenuView.h"
+#include "ui/QNModeView.h"
+#include "ui/QNSplitterWnd.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <string>
+
+namespace {
+
+using QNFrameTest::FrameFixture;
+
+class ModeViewTest : public FrameFixture {
+protected:
+    static void SetWidth(const char* key, int value) { XercesConfigurationFile::Instance().SetInt(key, value); }
+    static int Width(const char* key) { return XercesConfigurationFile::Instance().GetInt(key); }
+
+    QNSplitterWnd* Splitter() const
+    {
+        QNModeView* view = frame->GetCurrentView();
+        return view ? view->GetSplitter() : nullptr;
+    }
+    int LeftWidth() const { return Splitter()->sizes().value(0); }
+};
+
+struct FloorCase {
+    int mode;
+    const char* leftKey;
+    int stored;
+    int ideal;     // the width the view starts from
+    int minimum;   // the column's minimum
+    int shown;     // the width of the left pane once laid out
+};
+
+TEST_F(ModeViewTest, StoredLeftWidthsGetTheirFloorsAndMinimums)
+{
+    MakeFrame();
+    frame->resize(1200, 800);
+    const FloorCase cases[] = {
+        {2, "CheckViewLeft", 530, 530, 520, 530},
+        {2, "CheckViewLeft", 300, 520, 520, 520},
+        {3, "CatalogueViewLeft", 519, 520, 520, 520},
+        {4, "SearchViewLeft", 530, 520, 520, 520},  // below 540 starts at 520
+        {4, "SearchViewLeft", 539, 520, 520, 520},
+        {4, "SearchViewLeft", 540, 540, 520, 540},
+        {4, "SearchViewLeft", 300, 520, 520, 520},
+        {5, "BrowseViewLeft", 50, 100, 160, 160},  // the floor, then the column minimum
+        {5, "BrowseViewLeft", 300, 300, 160, 300},
+    };
+    for (const FloorCase& c : cases) {
+        Switch(1);
+        SetWidth(c.leftKey, c.stored);
+        Switch(c.mode);
+        ASSERT_NE(Splitter(), nullptr) << c.leftKey;
+        EXPECT_EQ(Splitter()->PaneMinimum(0), c.minimum) << c.leftKey << " " << c.stored;
+        EXPECT_EQ(Splitter()->PaneMinimum(1), 160) << c.leftKey;
+        EXPECT_EQ(LeftWidth(), c.shown) << c.leftKey << " " << c.stored;
+        if (c.ideal >= c.minimum) {
+            EXPECT_EQ(Splitter()->PaneIdeal(0), c.ideal) << c.leftKey << " " << c.stored;
+        }
+    }
+}
+
+TEST_F(ModeViewTest, RightFloorAndWidthsStoredWhenTheViewGoes)
+{
+    MakeFrame();
+    frame->resize(1200, 800);
+    SetWidth("CheckViewRight", 20);
+    Switch(2);
+    EXPECT_EQ(Splitter()->PaneIdeal(1), 160);
+    // The bar moved by the user: both widths are stored when the view is destroyed.
+    Splitter()->DragBarTo(600);
+    const QList<int> sizes = Splitter()->sizes();
+    EXPECT_EQ(sizes.value(0), 600);
+    Switch(5);
+    EXPECT_EQ(Width("CheckViewLeft"), 600);
+    EXPECT_EQ(Width("CheckViewRight"), sizes.value(1));
+    // Stored even when the bar never moved, and when the frame itself goes.
+    const int browseLeft = LeftWidth();
+    const int browseRight = Splitter()->sizes().value(1);
+    SetWidth("BrowseViewLeft", 1);
+    SetWidth("BrowseViewRight", 1);
+    frame.reset();
+    EXPECT_EQ(Width("BrowseViewLeft"), browseLeft);
+    EXPECT_EQ(Width("BrowseViewRight"), browseRight);
+}
+
+TEST_F(ModeViewTest, ShrinkingTheWindowNarrowsTheLeftPaneToKeepTheRightOne)
+{
+    MakeFrame();
+    frame->resize(1200, 800);
+    SetWidth("BrowseViewLeft", 900);
+    Switch(5);
+    EXPECT_EQ(LeftWidth(), 900);
+    frame->resize(900, 700);
+    Settle();
+    const int viewWidth = frame->GetCurrentView()->width();
+    EXPECT_EQ(LeftWidth(), viewWidth - QNModeView::RightPaneKeep);
+    // A stored width that leaves the right pane too little is narrowed when the view opens.
+    SetWidth("CheckViewLeft", 800);
+    Switch(2);
+    EXPECT_EQ(LeftWidth(), viewWidth - QNModeView::RightPaneKeep);
+    // Wide enough: the stored width stays.
+    Switch(5);
+    SetWidth("CheckViewLeft", 600);
+    Switch(2);
+    EXPECT_EQ(LeftWidth(), 600);
+}
+
+TEST_F(ModeViewTest, PanesAreMadeInTheirOrderAndTheMainMenuHasNone)
+{
+    MakeFrame();
+    EXPECT_EQ(frame->GetCurrentView()->Mode(), 1);
+    EXPECT_EQ(frame->GetCurrentView()->GetSplitter(), nullptr);
+    EXPECT_EQ(QNMainMenuView::PanelLeft(900, 300), 150);  // centre at a third of the width
+    EXPECT_EQ(QNMainMenuView::PanelLeft(901, 301), 150);
+    for (int mode : {2, 3, 4, 5}) {
+        Switch(mode);
+        QNModeView* view = frame->GetCurrentView();
+        ASSERT_NE(view->GetSplitter(), nullptr);
+        EXPECT_EQ(view->GetSplitter()->count(), 2);
+        EXPECT_EQ(view->GetSplitter()->widget(0), view->GetPane(0));
+        EXPECT_EQ(view->GetSplitter()->widget(1), view->GetPane(1));
+        EXPECT_EQ(view->GetSplitter()->objectName().toStdString(), "id59648");
+    }
+}
+
+TEST_F(ModeViewTest, NextPaneMovesTheFocusToTheOtherPane)
+{
+    MakeFrame();
+    Switch(5);
+    QNModeView* view = frame->GetCurrentView();
+    auto* left = new QLineEdit(view->GetPane(0));
+    auto* right = new QLineEdit(view->GetPane(1));
+    left->show();
+    right->show();
+    left->setFocus();
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), left);
+    QTest::keyClick(frame.get(), Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), right);
+    QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), left);
+}
+
+TEST_F(ModeViewTest, CatalogueDoneAsksAndGoesBack)
+{
+    MakeFrame();
+    Switch(5);
+    Switch(3);
+    ASSERT_TRUE(frame->QueryCommand(QNCommand::CatalogueDone).IsEnabled());
+
+    answers = {QMessageBox::No};
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::CatalogueDone));
+    Settle();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], XercesLabelFile::Instance().GetLabel("UIDialogCatalogueConfirmDone"));
+    EXPECT_EQ(frame->CurrentMode(), 3);
+
+    answers = {QMessageBox::Yes};
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::CatalogueDone));
+    Settle();
+    EXPECT_EQ(frame->CurrentMode(), 5);
+    // Done is the catalogue view's: elsewhere it is disabled.
+    EXPECT_FALSE(frame->QueryCommand(QNCommand::CatalogueDone).IsEnabled());
+}
+
+TEST_F(ModeViewTest, BackupFromTheMainMenuReportsItsResult)
+{
+    MakeFrame();
+    ASSERT_TRUE(Database::Connect());
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Backup));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], XercesLabelFile::Instance().GetLabel("UIDialogBackupSucceeded"));
+    EXPECT_TRUE(std::filesystem::exists(File("backup1.db")));
+
+    // A backup that cannot be written: the warning.
+    Database::Disconnect();
+    XercesConfigurationFile::Instance().SetString("BackupPath1", File("no/such/folder/b1.db").string());
+    ASSERT_TRUE(Database::Connect());
+    prompts.clear();
+    frame->ExecuteCommand(QNCommand::Backup);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], XercesLabelFile::Instance().GetLabel("UIDialogBackupFailed"));
+
+    // Backup belongs to the main menu view.
+    Switch(2);
+    EXPECT_FALSE(frame->QueryCommand(QNCommand::Backup).IsEnabled());
+}
+
+} // namespace
