@@ -1,5 +1,6 @@
 #include "imaging/ReadMetadataFromFileComments.h"
 
+#include "core/Image.h"
 #include "core/ImageRecord.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "imaging/QNImageComments.h"
@@ -46,4 +47,10 @@ void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments
 void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments& comments)
 {
     ReadMetadataFromFileComments(record, comments, QN::XercesDataElementManager::Instance());
+}
+
+void ReadMetadataFromFileComments(QN::Image* image, const QNImageComments& comments)
+{
+    if (QN::ImageRecord* record = image ? image->GetRecord() : nullptr)
+        ReadMetadataFromFileComments(*record, comments);
 }

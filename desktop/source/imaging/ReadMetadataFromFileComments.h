@@ -7,6 +7,7 @@ class QNImageComments;
 
 namespace QN {
 class DataElementManager;
+class Image;
 class ImageRecord;
 } // namespace QN
 
@@ -19,6 +20,8 @@ void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments
                                   QN::DataElementManager& elements);
 // The same with the process-wide data-element manager.
 void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments& comments);
+// The same for a picture's record (a null picture, or one without record, is left alone).
+void ReadMetadataFromFileComments(QN::Image* image, const QNImageComments& comments);
 
 // The XML value of the light option for an Exif light source: 0 "Not set", 1 "Day",
 // 2 and 3 "Artificial", any other "Not obvious".
