@@ -15,6 +15,7 @@
 #include "core/Usage.h"
 
 #include <cstring>
+#include <thread>
 
 namespace ImageManagerTest {
 
@@ -61,6 +62,28 @@ TEST_F(ManagerTest, SameIdSameObjectWithoutSecondRead)
     // An inserted picture is served from the cache.
     Image* inserted = InsertImage();
     EXPECT_EQ(Manager().GetImageById(inserted->GetImageId()), inserted);
+}
+
+TEST_F(ManagerTest, ThreadsShareOneObjectPerPicture)
+{
+    std::vector<long> ids;
+    for (int i = 0; i < 30; ++i)
+        ids.push_back(AddImageRow(1));
+    Manager();
+    // The tray's loaders and the window thread ask for the same pictures at the same time.
+    std::vector<std::vector<Image*>> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (long id : ids)
+                seen[t].push_back(Manager().GetImageById(id));
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t t = 1; t < seen.size(); ++t)
+        EXPECT_EQ(seen[t], seen[0]);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(seen[0][i]->GetImageId(), ids[i]);
 }
 
 TEST_F(ManagerTest, ConstructorAndCreateNeedAConnection)
