@@ -455,8 +455,8 @@ TEST_F(MainFrameTest, FrameInterfaceBasics)
     ASSERT_NE(f.GetToolbar(), nullptr);
     EXPECT_EQ(f.GetToolbar()->objectName().toStdString(), "id59392");
     frame.show();
-    EXPECT_FALSE(f.GetToolbar()->isVisible());
     EXPECT_EQ(f.ShowToolbar(0), f.GetToolbar());
+    EXPECT_FALSE(f.GetToolbar()->isVisible());
 }
 
 TEST_F(MainFrameTest, ProductUpdateAddressComesFromTheConfiguration)
