@@ -10,11 +10,14 @@
 #include "ui/QNCommandIds.h"
 #include "ui/QNFrameLayout.h"
 #include "ui/QNModeView.h"
+#include "ui/QNSettingsSheet.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolBar>
 
 #include <set>
@@ -274,7 +277,7 @@ TEST_F(MainFrameTest, ControlDigitsSwitchModesAndTitles)
 TEST_F(MainFrameTest, MenuItemsNobodyServesAreDisabledPerMode)
 {
     MakeFrame();
-    const std::set<int> always = {57665, 1201, 1203, 1202, 1205, 57670, 810};
+    const std::set<int> always = {57665, 1103, 1201, 1203, 1202, 1205, 57670, 810, 57664};
     struct Case {
         int mode;
         std::set<int> extra;   // enabled besides the ones always enabled
@@ -493,6 +496,43 @@ TEST_F(MainFrameTest, WindowKeepsItsMinimumSize)
     Settle();
     EXPECT_GE(frame->width(), 730);
     EXPECT_GE(frame->height(), 520);
+}
+
+} // namespace
+
+namespace {
+
+class SettingsAndAboutTest : public QNFrameTest::FrameFixture {};
+
+TEST_F(SettingsAndAboutTest, SettingsAndAboutRunModallyAndTheSheetHooksReachTheFrame)
+{
+    MakeFrame();
+    Switch(5);
+    std::vector<std::string> shown;
+    auto closeModal = [&] {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                shown.push_back(w->metaObject()->className());
+                w->close();
+            }
+        });
+    };
+    closeModal();
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Settings));
+    closeModal();
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::About));
+    EXPECT_EQ(shown, (std::vector<std::string>{"QNSettingsSheet", "QNAboutDialog"}));
+
+    // The fonts page's hook rebuilds the view; the template hook is harmless outside mode 3.
+    QPointer<QNModeView> before = frame->GetCurrentView();
+    ASSERT_TRUE(QNSettingsSheet::GetHooks().reapplyFonts);
+    QNSettingsSheet::GetHooks().reapplyFonts();
+    EXPECT_TRUE(before.isNull());
+    ASSERT_NE(frame->GetCurrentView(), nullptr);
+    EXPECT_EQ(frame->GetCurrentView()->Mode(), 5);
+    QNSettingsSheet::GetHooks().refreshTemplateWindow();
+    frame.reset();
+    EXPECT_FALSE(QNSettingsSheet::GetHooks().reapplyFonts);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #include "ui/QNMainFrame.h"
 
 #include "core/DebugSink.h"
+#include "core/Image.h"
 #include "core/QNException.h"
 #include "core/Rectangle.h"
+#include "core/Storage.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "ui/ControlId.h"
 #include "ui/LabelFormatter.h"
 #include "ui/LoadToolbarImages.h"
+#include "ui/QNAboutDialog.h"
 #include "ui/QNApplication.h"
 #include "ui/QNBrowseView.h"
 #include "ui/QNCatalogueView.h"
@@ -17,8 +20,10 @@
 #include "ui/QNFrameLayout.h"
 #include "ui/QNMainMenuView.h"
 #include "ui/QNModeView.h"
+#include "ui/QNProgressWnd.h"
 #include "ui/QNPrompt.h"
 #include "ui/QNSearchView.h"
+#include "ui/QNSettingsSheet.h"
 #include "ui/QNUrlOpener.h"
 
 #include <QAction>
@@ -98,6 +103,9 @@ QNMainFrame::~QNMainFrame()
 {
     StorePlacement(false);
     m_savePlacement = false;
+    QNSettingsSheet::Hooks& hooks = QNSettingsSheet::GetHooks();
+    hooks.refreshTemplateWindow = nullptr;
+    hooks.reapplyFonts = nullptr;
     m_switchPending = false;
     if (m_view) {
         QNModeView* view = m_view;
@@ -174,9 +182,20 @@ void QNMainFrame::RegisterCommands()
     m_commands.On(HelpContents, [this] { OnHelp(); });
     m_commands.On(ProductUpdates, [this] { ShowProductUpdates(); });
     m_commands.On(Exit, [this] { close(); });
-    // Wired by the windows that come later: Settings (1103, the settings sheet, then
-    // RefreshAllPanels), About (57664), the tray commands (1401-1416, enabled while a tray
-    // exists) and Re-import (1417).
+    // The settings sheet over the frame; it refreshes every panel after it closed, whatever
+    // its result. Its pages reach the frame through the sheet's hooks.
+    m_commands.On(Settings, [this] { QNSettingsSheet::RunModal(this); });
+    QNSettingsSheet::Hooks& hooks = QNSettingsSheet::GetHooks();
+    hooks.refreshTemplateWindow = [this] { RefreshTemplateWindow(); };
+    hooks.reapplyFonts = [this] { ReapplyFonts(); };
+    m_commands.On(About, [] {
+        QNAboutDialog about(nullptr);
+        about.exec();
+    });
+    // Wired by the windows that come later: the tray commands (1401-1416, enabled while a
+    // tray exists) and Re-import (1417: ReimportImages on the tray's selection, then the tray
+    // repainted; enabled while a tray exists and AnyOutsideRepository holds for its
+    // selection).
 }
 
 // ---- Modes -----------------------------------------------------------------------------

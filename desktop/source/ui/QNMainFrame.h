@@ -15,6 +15,11 @@
 #include <memory>
 #include <vector>
 
+namespace QN {
+class Image;
+}
+using QN::Image;
+
 class QAction;
 class QLabel;
 class QNCommandDispatcher;
@@ -32,9 +37,11 @@ class QToolBar;
 //
 // Commands: every menu item, toolbar button and accelerator carries its command id and goes
 // to the dispatcher, which asks the current view first, then the frame (GetDispatcher). The
-// frame serves the mode commands, Help, the product-update page and Exit itself. A window
-// that comes later wires its command into the frame's map by id:
-//     frame->Commands().On(QNCommand::Settings, [frame] { RunSettings(frame); });
+// frame serves the mode commands, Settings, Help, the product-update page, About and Exit
+// itself, and installs the settings sheet's hooks for the template window and the fonts. A
+// window that comes later wires its command into the frame's map by id:
+//     frame->Commands().On(QNCommand::TraySelectAll, [tray] { tray->SelectAll(); },
+//                          [tray](QNCommandUI& ui) { ui.Enable(tray != nullptr); });
 // and the view of a mode wires its own in its constructor. Commands nobody serves are
 // disabled in menus and toolbar, and their accelerators do nothing.
 class QNMainFrame : public QMainWindow, public QNFrameInterface, public QNCommandTarget {
