@@ -41,7 +41,7 @@ QNProgressWnd::QNProgressWnd(QWidget* parent, const QString& title, bool smooth)
     setFont(QApplication::font("QMessageBox"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    setCursor(Qt::BusyCursor);
     CreateControls(smooth);
     show();
 }
@@ -49,7 +49,6 @@ QNProgressWnd::QNProgressWnd(QWidget* parent, const QString& title, bool smooth)
 QNProgressWnd::~QNProgressWnd()
 {
     EndModal();
-    QApplication::restoreOverrideCursor();
 }
 
 void QNProgressWnd::CreateControls(bool smooth)
