@@ -8,6 +8,7 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "ui/ControlId.h"
+#include "ui/ImageFileHelpers.h"
 #include "ui/LabelFormatter.h"
 #include "ui/LoadToolbarImages.h"
 #include "ui/QNAboutDialog.h"
@@ -417,6 +418,44 @@ void QNMainFrame::UpdateCommandUI()
     m_dispatcher->UpdateActions(m_toolbar->actions());
     for (QAction* a : menuBar()->actions())
         m_dispatcher->UpdateMenu(a->menu());
+}
+
+int QNMainFrame::ReimportImages(const std::vector<Image*>& images)
+{
+    if (images.empty())
+        return 0;
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    const QString title = LabelText(labels.GetLabel("UIDialogReimportReimporting"));
+    int failed = 0;
+    {
+        QNProgressWnd progress(this, title);
+        progress.BeginModal(title);
+        progress.SetRange(0, static_cast<int>(images.size()), 1);
+        progress.SetText(LabelText(labels.GetLabel("UIDialogReimportReimportingImages")), {});
+        for (Image* image : images) {
+            // Pictures in the repository are left alone (true at once).
+            if (!ReimportImage(image))
+                ++failed;
+            progress.Step();
+            progress.PumpMessages();
+        }
+    }
+    if (failed > 0)
+        QNPrompt::Warning(this,
+                          LabelFormatter::Format(LabelText(labels.GetLabel("UIDialogReimportFailed")),
+                                                 {QString::number(failed)}),
+                          LabelText(labels.GetLabel("UIDialogWarning")));
+    return failed;
+}
+
+bool QNMainFrame::AnyOutsideRepository(const std::vector<Image*>& images)
+{
+    for (const Image* image : images) {
+        const Storage* storage = image ? image->GetStorage() : nullptr;
+        if (storage && !storage->IsRepository())
+            return true;
+    }
+    return false;
 }
 
 void QNMainFrame::OnHelp() { QNUrlOpener::Open(HelpUrl()); }

@@ -107,6 +107,16 @@ public:
     const QPixmap& GetOverspillOverlay() const { return m_overspillOverlay; }
     const QPixmap& GetCompleteOverlay() const { return m_completeOverlay; }
 
+    // Re-import (command 1417, wired with the image tray: its selected pictures, then the tray
+    // repainted): brings the pictures that lie on overspill volumes back into the repository
+    // one by one under a progress window. A picture that cannot be brought in (its file not
+    // found, the user cancelled the search, the copy failed) stays where it was, catalogue
+    // entry included; at the end one warning ("UIDialogReimportFailed") says how many. Returns
+    // that number. A database failure ends the run and passes on (the dispatcher reports it).
+    int ReimportImages(const std::vector<Image*>& images);
+    // The rule of command 1417: one of the pictures lies outside the repository.
+    static bool AnyOutsideRepository(const std::vector<Image*>& images);
+
     // After the fonts changed: the view is destroyed and built anew with the new fonts; the
     // toolbar and the status bar get the default font. The history is not changed.
     void ReapplyFonts();

@@ -1,0 +1,112 @@
+// Re-import: pictures on an overspill volume are brought into the repository; one that cannot
+// be found stays where it was and the user is told.
+
+#include "frame/FrameFixture.h"
+
+#include "core/EnumerationOption.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "core/ImageRecord.h"
+#include "core/Storage.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "database/Database.h"
+#include "ui/QNFolderChooser.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using QNFrameTest::FrameFixture;
+
+class ReimportTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        fs::create_directories(File("repository"));
+        ASSERT_TRUE(Database::Connect());
+        ImageManager::ResetInstance();
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        ImageManager::ResetInstance();
+        FrameFixture::TearDown();
+    }
+
+    static ImageManager& Manager() { return ImageManager::Instance(); }
+
+    Storage* Volume(const std::string& folder)
+    {
+        fs::create_directories(File(folder));
+        Storage* storage = Manager().NewStorage();
+        storage->SetPath(File(folder).string());
+        storage->SetVolumeName("Holiday disc");
+        Manager().SaveStorageIfDirty(storage);
+        return storage;
+    }
+
+    // A picture on the volume whose file is named name there (written when it exists).
+    Image* PictureOn(Storage* storage, const std::string& name, bool fileExists)
+    {
+        Image* image = Manager().CreateImage();
+        image->GetRecord()->SetFormat(XercesDataElementManager::Instance().OptionByCode("MetadataTechnicalFormat", 1));
+        image->GetRecord()->SetOverspillFileName(name);
+        image->SetStorage(storage);
+        image = Manager().InsertNewImage(image);
+        if (fileExists)
+            WriteBytes(fs::path(storage->GetPath()) / name, "picture " + name);
+        return image;
+    }
+
+    static void WriteBytes(const fs::path& p, const std::string& text) { QNTest::WriteFile(p, text); }
+};
+
+TEST_F(ReimportTest, BringsPicturesInAndReportsThoseThatStayOutside)
+{
+    MakeFrame();
+    Storage* volume = Volume("volume");
+    Image* found = PictureOn(volume, "a.png", true);
+    Image* missing = PictureOn(volume, "b.png", false);
+    Image* home = Manager().CreateImage();
+    home->GetRecord()->SetFormat(XercesDataElementManager::Instance().OptionByCode("MetadataTechnicalFormat", 1));
+    home->SetStorage(Manager().GetStorageById(1));
+    home = Manager().InsertNewImage(home);
+
+    EXPECT_TRUE(QNMainFrame::AnyOutsideRepository({home, found}));
+    EXPECT_FALSE(QNMainFrame::AnyOutsideRepository({home}));
+
+    // The search for the missing file is cancelled.
+    int asked = 0;
+    QNFolderChooser::ScopedHandler cancel([&](QWidget*, const QString&) {
+        ++asked;
+        return QString();
+    });
+    EXPECT_EQ(frame->ReimportImages({home, found, missing}), 1);
+    EXPECT_EQ(asked, 1);
+
+    EXPECT_TRUE(found->GetStorage()->IsRepository());
+    EXPECT_TRUE(fs::exists(found->GetFilePath()));
+    EXPECT_FALSE(fs::exists(File("volume/a.png")));
+    // The one that was not found keeps its catalogue entry as it was.
+    EXPECT_EQ(missing->GetStorage(), volume);
+    EXPECT_EQ(missing->GetRecord()->GetOverspillFileName(), "b.png");
+    EXPECT_TRUE(home->GetStorage()->IsRepository());
+
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find('1'), std::string::npos) << prompts[0];
+    EXPECT_EQ(prompts[0].find("%d"), std::string::npos) << prompts[0];
+
+    // Everything in the repository: nothing to tell.
+    prompts.clear();
+    EXPECT_EQ(frame->ReimportImages({home, found}), 0);
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(frame->ReimportImages({}), 0);
+}
+
+} // namespace
