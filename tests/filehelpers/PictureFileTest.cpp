@@ -213,6 +213,25 @@ TEST_F(PictureFiles, FailedCopyChangesNothing)
     EXPECT_EQ(DisplayImagePath(image), (disc / "beach.jpg").generic_string());
 }
 
+TEST_F(PictureFiles, FailedStorageSwitchTakesTheCopyBack)
+{
+    const fs::path disc = Dir() / "disc";
+    Storage* storage = AddStorage(disc, "Disc");
+    Image* image = InsertImage(storage, "beach.jpg");
+    WritePicture(disc / "beach.jpg", 64, 48);
+    const std::string preview = DisplayImagePath(image);
+    const std::vector<std::string> before = FileNames(Repository());
+    Exec("CREATE TRIGGER refuse BEFORE UPDATE OF storageId ON QNImage "
+         "BEGIN SELECT RAISE(ABORT, 'storage is locked'); END");
+
+    EXPECT_NE(CodeOf([&] { ReimportImage(image); }), 0);
+    EXPECT_EQ(image->GetStorage(), storage);
+    EXPECT_EQ(StorageIdInCatalogue(image), std::to_string(storage->GetStorageId()));
+    EXPECT_EQ(FileNames(Repository()), before);
+    EXPECT_TRUE(fs::exists(preview));
+    EXPECT_TRUE(fs::exists(disc / "beach.jpg"));
+}
+
 TEST_F(PictureFiles, RecordedSizes)
 {
     const fs::path disc = Dir() / "disc";
