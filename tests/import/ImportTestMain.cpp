@@ -1,6 +1,8 @@
-// The import suite needs one Qt application for the whole run (windows, image readers).
+// The import suite needs one Qt application for the whole run and the one database object.
 
-#include <QApplication>
+#include "database/sqlite/SQLiteDatabase.h"
+#include "ui/QNApplication.h"
+#include "ui/QNGuardedApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,10 @@
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    QNGuardedApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
+    QNApplication::InitResources();
+    SQLiteDatabase database;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

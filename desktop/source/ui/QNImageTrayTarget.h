@@ -1,0 +1,32 @@
+#ifndef QN_UI_QNIMAGETRAYTARGET_H
+#define QN_UI_QNIMAGETRAYTARGET_H
+
+namespace QN {
+class Image;
+}
+
+// What the import needs of the image tray: a picture just imported is appended to it. The
+// tray window derives from this and registers itself while it exists:
+//     QNImageTray::QNImageTray() { QNImageTrayTarget::SetCurrent(this); }
+//     QNImageTray::~QNImageTray() { QNImageTrayTarget::SetCurrent(nullptr); }
+//     void QNImageTray::AddImageWithThumbnail(Image* image, bool redraw) override;
+// While no tray is registered, imported pictures reach the catalogue only (the tray shows them
+// when it loads its lists). User-interface thread only.
+class QNImageTrayTarget {
+public:
+    // Decodes the picture's stored thumbnail (when it has one) and appends an unselected entry
+    // for it; redraws when asked.
+    virtual void AddImageWithThumbnail(QN::Image* image, bool redraw) = 0;
+
+    // The registered tray, or null.
+    static QNImageTrayTarget* Current();
+    static void SetCurrent(QNImageTrayTarget* tray);
+
+protected:
+    QNImageTrayTarget() = default;
+    QNImageTrayTarget(const QNImageTrayTarget&) = default;
+    QNImageTrayTarget& operator=(const QNImageTrayTarget&) = default;
+    virtual ~QNImageTrayTarget() = default;
+};
+
+#endif

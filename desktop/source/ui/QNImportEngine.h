@@ -1,0 +1,110 @@
+#ifndef QN_UI_QNIMPORTENGINE_H
+#define QN_UI_QNIMPORTENGINE_H
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+class QNProgressWnd;
+class QWidget;
+class RasterImage;
+
+namespace QN {
+class DataElementManager;
+class EnumerationOption;
+class Image;
+} // namespace QN
+
+// Brings pictures into the catalogue: picture files, zip archives of them and scanned pages.
+// Each picture gets a new entry (status new, the repository as storage, the format found by
+// its extension), its file in the repository as "image" + id + "." + extension (copied, or
+// converted as the settings ask, comments kept), or stays where it is on an overspill volume
+// with a preview in the repository; then its technical data, comment fields, file times,
+// prior file name and size, a thumbnail in the catalogue and its place in the image tray.
+//
+// A picture that fails leaves nothing behind: its entry, thumbnail and repository file are
+// removed again, and the failure names the file (LastFailure). A run over several files shows
+// which file failed; entries of a zip archive that fail are skipped and listed when the run
+// ends. Archives are unpacked one entry at a time into a private temporary folder, never the
+// working folder; names that would leave it are refused.
+//
+// Every picture is decoded at most once: a copied file only to its thumbnail size, a converted
+// one for the conversion (its thumbnail and size come from that picture), an overspill file
+// to its preview size (the thumbnail comes from the preview). Everything runs on the
+// user-interface thread; the progress window keeps the windows alive between files.
+class QNImportEngine {
+public:
+    // owner: the window that owns the progress window and the name prompts (may be null).
+    explicit QNImportEngine(QWidget* owner = nullptr);
+
+    int IsImportAsOverspill() const { return m_overspill; }
+    void SetImportAsOverspill(int overspill) { m_overspill = overspill ? 1 : 0; }
+    std::string GetOverspillVolume() const { return m_volume; }
+    void SetOverspillVolume(std::string volume) { m_volume = std::move(volume); }
+    bool GetEnterFileNames() const { return m_enterFileNames; }
+    void SetEnterFileNames(bool enter) { m_enterFileNames = enter; }
+    const QString& GetLastEnteredName() const { return m_lastName; }
+
+    // One picture file; true when it was imported.
+    bool ImportFile(const QString& path);
+    // Every listed file in order, zip archives unpacked, under a progress window. Stops at the
+    // first file that fails (and says which); entries of archives that fail are skipped.
+    // True when every listed file (and archive) was imported.
+    bool RunFileImport(QStringList paths);
+    // One scanned page (index from 0); the source keeps the page.
+    bool ImportScannedImage(const RasterImage* page, int index);
+    // Every page in order; stops at the first that fails (and says so).
+    bool RunTwainImport(std::vector<RasterImage*> pages);
+
+    // "file: reason" of the last picture that failed; empty after a success.
+    const QString& LastFailure() const { return m_lastFailure; }
+    // The failures of the last run ("file: reason"), the stopping one included.
+    const QStringList& RunFailures() const { return m_runFailures; }
+
+    // Where the time of the imports went, summed over this engine's pictures (seconds).
+    struct Timings {
+        double copy = 0;      // copying or converting into the repository
+        double metadata = 0;  // comments, header, file times
+        double thumbnail = 0; // decoding to thumbnail (and preview) size, encoding
+        double database = 0;  // entry, saves and thumbnail row
+        int pictures = 0;
+    };
+    const Timings& GetTimings() const { return m_timings; }
+
+    // The format option for a path's extension (lowered; compared with the stored texts): the
+    // first option whose Extension matches, else the last that lists it in its ExtraData, else
+    // the DBCode-0 option.
+    static QN::EnumerationOption* FormatByExtension(const std::string& path);
+    static QN::EnumerationOption* FormatByExtension(const std::string& path, QN::DataElementManager& elements);
+    // A file the import takes: a format option of DBCode above 0 names its extension.
+    static bool IsImportableFile(const QString& path);
+    // A zip archive: the extension "zip", in any case.
+    static bool IsZipArchive(const QString& path);
+
+    // The imaging layer's quality factors: JPEG 232 - 23 x quality; PNG the configured value,
+    // 5 passed as 0.
+    static int JpegQualityFactor(int quality) { return 232 - 23 * quality; }
+    static int PngQualityFactor(int compression) { return compression == 5 ? 0 : compression; }
+
+private:
+    bool ImportFileOrThrow(const QString& path);
+    bool ImportArchive(const QString& path, QNProgressWnd& progress, int& upper, QStringList& skipped);
+    void Fail(const QString& file, const QString& reason);
+    void RemoveHalfMadeEntry(QN::Image* image, QString& reason);
+    void ShowFailure(const QString& text);
+    void ShowSkippedEntries(const QStringList& skipped);
+
+    QWidget* m_owner = nullptr;
+    int m_overspill = 0;
+    std::string m_volume;
+    bool m_enterFileNames = false;
+    QString m_lastName;
+    QString m_lastFailure;
+    QString m_lastReason;
+    QStringList m_runFailures;
+    Timings m_timings;
+};
+
+#endif

@@ -1,0 +1,133 @@
+#ifndef QN_TESTS_IMPORT_IMPORTFIXTURE_H
+#define QN_TESTS_IMPORT_IMPORTFIXTURE_H
+
+// A temporary profile (see ShellFixture) with the catalogue connected, an empty repository,
+// a stand-in for the image tray, and pictures made by the tests.
+
+#include "shell/ShellFixture.h"
+
+#include "core/EnumerationOption.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "core/ImageRecord.h"
+#include "core/Storage.h"
+#include "core/Xerces/XercesConfigurationFile.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "database/Database.h"
+#include "ui/QNImageTrayTarget.h"
+
+#include <QImage>
+
+#include <exiv2/exiv2.hpp>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QNImportTest {
+
+namespace fs = std::filesystem;
+
+// Records what the import hands to the tray.
+class FakeTray : public QNImageTrayTarget {
+public:
+    FakeTray() { SetCurrent(this); }
+    ~FakeTray() override { SetCurrent(nullptr); }
+    void AddImageWithThumbnail(Image* image, bool redraw) override
+    {
+        added.push_back(image ? image->GetImageId() : -1);
+        redraws.push_back(redraw);
+    }
+    std::vector<long> added;
+    std::vector<bool> redraws;
+};
+
+// A picture whose pixels differ from their neighbours, so that a wrong copy shows.
+inline QImage Pattern(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + 11) % 256, (y * 59 + 7) % 256, (x * 13 + y * 29) % 256));
+    return image;
+}
+
+// Writes Exif values into a file with exiv2, as a camera would.
+inline void SetFileExif(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    for (const auto& kv : values)
+        exif[kv.first] = kv.second;
+    image->setExifData(exif);
+    image->writeMetadata();
+}
+
+inline std::string FileExif(const std::string& path, const std::string& key)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    const auto it = image->exifData().findKey(Exiv2::ExifKey(key));
+    return it == image->exifData().end() ? std::string() : it->toString();
+}
+
+class ImportFixture : public QNShellTest::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        fs::create_directories(File("repository"));
+        fs::create_directories(File("in"));
+        ASSERT_TRUE(Database::Connect());
+        ImageManager::ResetInstance();
+        tray = std::make_unique<FakeTray>();
+    }
+
+    void TearDown() override
+    {
+        tray.reset();
+        ImageManager::ResetInstance();
+        ShellFixture::TearDown();
+    }
+
+    static ImageManager& Manager() { return ImageManager::Instance(); }
+    static XercesConfigurationFile& Configuration() { return XercesConfigurationFile::Instance(); }
+    static EnumerationOption* Format(int code)
+    {
+        return XercesDataElementManager::Instance().OptionByCode("MetadataTechnicalFormat", code);
+    }
+
+    // A picture file in the input folder, saved by Qt in the format its name says.
+    std::string Picture(const std::string& name, int w = 64, int h = 48, const char* format = nullptr)
+    {
+        const std::string path = File("in/" + name).string();
+        EXPECT_TRUE(Pattern(w, h).save(QString::fromStdString(path), format)) << path;
+        return path;
+    }
+
+    // The picture as the catalogue holds it, read afresh.
+    Image* Reloaded(long id)
+    {
+        ImageManager::ResetInstance();
+        return Manager().GetImageById(id);
+    }
+
+    // The files below a folder of the profile, relative to it.
+    std::set<std::string> FilesIn(const std::string& folder) const
+    {
+        std::set<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(File(folder)))
+            if (!e.is_directory())
+                files.insert(fs::relative(e.path(), File(folder)).string());
+        return files;
+    }
+
+    std::unique_ptr<FakeTray> tray;
+};
+
+} // namespace QNImportTest
+
+#endif
