@@ -1,0 +1,3 @@
+#include "ui/QNSearchPage.h"
+
+void QNSearchPage::ShowSearch(Search) {}
