@@ -6,6 +6,7 @@
 #include "core/FieldDefinition.h"
 #include "core/LanguageDefinition.h"
 #include "ui/ControlId.h"
+#include "ui/QNCompressionQualityDialog.h"
 #include "ui/QNAdvancedSettingsPage.h"
 #include "ui/QNFieldsSettingsPage.h"
 #include "ui/QNFontsSettingsPage.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -455,6 +457,26 @@ TEST_F(SettingsSheetTest, FormatOptionsFollowTheBmpChoiceAndSurviveCancel)
     EXPECT_EQ(configuration.GetInt("ImportFileQuality"), 3);
     EXPECT_EQ(configuration.GetString("ConvertBMP"), "Not set");
     QNFormatSettingsPage::SetOptionsRunner({});
+}
+
+// Without a runner the Options button opens the compression and quality dialog itself.
+TEST_F(SettingsSheetTest, FormatOptionsOpenTheCompressionQualityDialog)
+{
+    XercesConfigurationFile::Instance().SetString("ConvertBMP", "image/jpeg");
+    auto sheet = OpenSheet();
+    sheet->SetActivePage(sheet->FormatPage());
+    bool compressionEnabled = true;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QNCompressionQualityDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        compressionEnabled = dialog->CompressionSlider()->isEnabled();
+        dialog->QualitySlider()->setValue(4);
+        dialog->accept();
+    });
+    Control<QPushButton>(sheet->FormatPage(), QNFormatSettingsPage::FileOptionsId)->click();
+    EXPECT_FALSE(compressionEnabled);
+    EXPECT_EQ(XercesConfigurationFile::Instance().GetInt("ImportFileQuality"), 4);
+    EXPECT_EQ(XercesConfigurationFile::Instance().GetInt("ImportFileCompression"), 6);
 }
 
 TEST_F(SettingsSheetTest, UpdateIntervalOfTwentyShowsAndIsWrittenAsFifteen)

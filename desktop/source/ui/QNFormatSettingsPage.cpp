@@ -6,6 +6,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "ui/ControlId.h"
 #include "ui/LabelFormatter.h"
+#include "ui/QNCompressionQualityDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,13 +26,12 @@ QNFormatSettingsPage::OptionsRunner& Runner()
 bool RunDialog(QWidget* parent, int& quality, int& compression, bool compressionAdjustable,
                bool qualityAdjustable)
 {
-    // The compression and quality dialog is not part of the program yet.
-    (void)parent;
-    (void)quality;
-    (void)compression;
-    (void)compressionAdjustable;
-    (void)qualityAdjustable;
-    return false;
+    QNCompressionQualityDialog dialog(quality, compression, compressionAdjustable, qualityAdjustable, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    quality = dialog.Quality();
+    compression = dialog.Compression();
+    return true;
 }
 
 QVariant Data(EnumerationOption* option) { return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(option)); }

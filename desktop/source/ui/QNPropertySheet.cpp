@@ -266,8 +266,10 @@ void QNPropertySheet::OnTabChanged(int index)
         return;
     QNPropertyPage* old = GetActivePage();
     bool leave = true;
-    if (old && old->IsCreated())
-        leave = Guarded(this, [&] { leave = old->OnKillActive(); }) && leave;
+    if (old && old->IsCreated()) {
+        bool allowed = false;
+        leave = Guarded(this, [&] { allowed = old->OnKillActive(); }) && allowed;
+    }
     if (!leave) {
         m_switching = true;
         m_tabs->setCurrentIndex(m_current);
