@@ -359,5 +359,37 @@ TEST_F(SearchSheet, OwnButtonsReplaceTheStandardOnes)
     EXPECT_TRUE(handedOver.empty());
 }
 
+TEST_F(SearchSheet, EntryPointTellsWhetherPicturesWereFound)
+{
+    // Answers the sheet that the next modal run opens.
+    auto whenSheetOpen = [](std::function<void(QNSearchSheet&)> act) {
+        QTimer::singleShot(0, [act] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* s = qobject_cast<QNSearchSheet*>(w); s && s->isVisible()) {
+                    act(*s);
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no search sheet open";
+        });
+    };
+    whenSheetOpen([](QNSearchSheet& s) {
+        Words(s, "car");
+        QTest::keyClick(s.SimplePage()->WordsCombo()->lineEdit(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(QNSearchSheet::RunSearchSheet(nullptr, false));
+    ASSERT_EQ(handedOver.size(), 1u);
+
+    // Edit search opens on the words just searched; Cancel finds nothing.
+    QString shown;
+    whenSheetOpen([&shown](QNSearchSheet& s) {
+        shown = s.SimplePage()->WordsCombo()->currentText();
+        s.OnCancel();
+    });
+    EXPECT_FALSE(QNSearchSheet::RunSearchSheet(nullptr, true));
+    EXPECT_EQ(shown, QStringLiteral("car"));
+    EXPECT_EQ(handedOver.size(), 1u);
+}
+
 } // namespace
 } // namespace SearchUiTest
