@@ -134,3 +134,18 @@ TEST_F(DialogsTest, ProductUpdatesOpensThePageAfterTheDialogClosed)
     QCoreApplication::processEvents();
     EXPECT_EQ(urls.size(), 1u);
 }
+
+TEST_F(DialogsTest, AMissingLabelShowsItsKey)
+{
+    // The label file of the profile without the about dialog's caption.
+    const std::string text = QNTest::ReadFile("QNUIStrings.xml");
+    const std::string line = "<Label Key=\"UIDialogAbout\"";
+    const std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = text.find('\n', at);
+    QNTest::WriteFile("QNUIStrings.xml", text.substr(0, at) + text.substr(end + 1));
+    XercesLabelFile::ResetInstance();
+
+    QNAboutDialog about;
+    EXPECT_EQ(about.windowTitle(), "UIDialogAbout");
+}
