@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -123,6 +125,10 @@ public:
     // Browse mode only: a double click opens the picture's details.
     void SetDetailsOnDoubleClick(bool on) { m_detailsOnDoubleClick = on; }
     bool GetDetailsOnDoubleClick() const { return m_detailsOnDoubleClick; }
+    // What a double click runs for the picture (the details dialog over the main window when
+    // none is set; tests set their own). Returns the previous runner.
+    using DetailsRunner = std::function<void(Image* image)>;
+    static DetailsRunner SetDetailsRunner(DetailsRunner runner);
 
     // Recomputes the notice, the grid and the scroll bar; with redraw also repaints at once and
     // refreshes every registered panel. User-interface thread.
