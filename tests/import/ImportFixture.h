@@ -26,6 +26,14 @@
 #include <utility>
 #include <vector>
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace QNImportTest {
 
 namespace fs = std::filesystem;

@@ -1,0 +1,391 @@
+// The import wizard offscreen: its pages, buttons and lists, the overspill controls, folder
+// scans, dropped files, Finish with files and with the scanner; the name dialog.
+
+#include "import/ImportFixture.h"
+#include "import/SaneTestSupport.h"
+
+#include "acquire/QNScannerDialog.h"
+#include "acquire/QNTwainSource.h"
+#include "acquire/SaneAccess.h"
+#include "ui/ControlId.h"
+#include "ui/QNFolderChooser.h"
+#include "ui/QNImportFilesPage.h"
+#include "ui/QNImportSourcePage.h"
+#include "ui/QNImportWizard.h"
+#include "ui/QNNameDialog.h"
+#include "ui/QNOpenFilesChooser.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace QNImportTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ImportWizard : public ImportFixture {
+protected:
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        QNImportWizard::ResetLastSource();
+    }
+    void TearDown() override
+    {
+        wizard.reset();
+        QNImportWizard::ResetLastSource();
+        QNImportSourcePage::LastScanSettings() = QNScanSettings();
+        ImportFixture::TearDown();
+    }
+
+    QNImportWizard& Open()
+    {
+        wizard = std::make_unique<QNImportWizard>();
+        wizard->show();
+        QCoreApplication::processEvents();
+        return *wizard;
+    }
+
+    bool Shown(QWizard::WizardButton which) const { return wizard->button(which)->isVisible(); }
+    bool Enabled(QWizard::WizardButton which) const { return wizard->button(which)->isEnabled(); }
+
+    template <class T> T* Control(int id) const { return ControlId::Find<T>(wizard.get(), id); }
+
+    QNImportFilesPage& GoToFiles()
+    {
+        wizard->button(QWizard::NextButton)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wizard->currentId(), QNImportWizard::FilesPageId);
+        return *wizard->GetFilesPage();
+    }
+
+    QStringList Lines() const { return wizard->GetFilesPage()->Files(); }
+
+    std::unique_ptr<QNImportWizard> wizard;
+};
+
+} // namespace
+
+TEST_F(ImportWizard, TheSourcePageOffersNextForFilesAndFinishForTheScanner)
+{
+    Open();
+    EXPECT_EQ(wizard->currentId(), QNImportWizard::SourcePageId);
+    EXPECT_EQ(wizard->windowTitle().toStdString(), "Import pictures");
+    EXPECT_TRUE(Control<QRadioButton>(QNImportSourcePage::FilesRadioId)->isChecked());
+    EXPECT_TRUE(Shown(QWizard::NextButton));
+    EXPECT_FALSE(Shown(QWizard::FinishButton));
+    EXPECT_FALSE(Control<QCheckBox>(QNImportSourcePage::EnterNamesId)->isEnabled());
+    for (int id : {QNImportWizard::BackId, QNImportWizard::NextId, QNImportWizard::FinishId,
+                   QNImportWizard::CancelId, QNImportWizard::HelpId})
+        EXPECT_NE(Control<QAbstractButton>(id), nullptr) << id;
+    EXPECT_EQ(Control<QAbstractButton>(QNImportWizard::NextId)->text().toStdString(), "Next >");
+
+    Control<QRadioButton>(QNImportSourcePage::TwainRadioId)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wizard->GetSource(), 1);
+    EXPECT_FALSE(Shown(QWizard::NextButton));
+    EXPECT_TRUE(Shown(QWizard::FinishButton));
+    EXPECT_TRUE(Control<QCheckBox>(QNImportSourcePage::EnterNamesId)->isEnabled());
+
+    // A second wizard of this run opens on the scanner; after a restart on picture files.
+    Open();
+    EXPECT_TRUE(Control<QRadioButton>(QNImportSourcePage::TwainRadioId)->isChecked());
+    EXPECT_TRUE(Shown(QWizard::FinishButton));
+    QNImportWizard::ResetLastSource();
+    Open();
+    EXPECT_TRUE(Control<QRadioButton>(QNImportSourcePage::FilesRadioId)->isChecked());
+}
+
+TEST_F(ImportWizard, TheFilesListTakesImportableFilesOnceAndFinishNeedsALine)
+{
+    Open();
+    QNImportFilesPage& page = GoToFiles();
+    EXPECT_TRUE(Shown(QWizard::FinishButton));
+    EXPECT_FALSE(Enabled(QWizard::FinishButton));
+    EXPECT_FALSE(Control<QCheckBox>(QNImportFilesPage::OverspillId)->isVisible());
+    EXPECT_FALSE(Control<QLineEdit>(QNImportFilesPage::VolumeId)->isVisible());
+
+    page.AddFile("/p/a.jpg");
+    page.AddFile("/p/a.jpg");
+    page.AddFile("/p/notes.txt");
+    page.AddFile("/p/holiday.ZIP");
+    EXPECT_EQ(Lines(), (QStringList{"/p/a.jpg", "/p/holiday.ZIP"}));
+    EXPECT_TRUE(Enabled(QWizard::FinishButton));
+
+    page.ClearList();
+    EXPECT_FALSE(Enabled(QWizard::FinishButton));
+    for (const char* name : {"1.jpg", "2.png", "3.bmp", "4.tif", "5.jpeg", "6.wmf"})
+        page.AddFile(QStringLiteral("/p/") + name);
+    auto* list = Control<QListWidget>(QNImportFilesPage::ListId);
+    list->item(1)->setSelected(true);
+    list->item(4)->setSelected(true);
+    Control<QAbstractButton>(QNImportFilesPage::RemoveId)->click();
+    EXPECT_EQ(Lines(), (QStringList{"/p/1.jpg", "/p/3.bmp", "/p/4.tif", "/p/6.wmf"}));
+    list->clearSelection();
+    list->item(0)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(Lines(), (QStringList{"/p/3.bmp", "/p/4.tif", "/p/6.wmf"}));
+
+    // Back keeps the list.
+    wizard->button(QWizard::BackButton)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wizard->currentId(), QNImportWizard::SourcePageId);
+    GoToFiles();
+    EXPECT_EQ(Lines().size(), 3);
+    EXPECT_TRUE(Enabled(QWizard::FinishButton));
+}
+
+TEST_F(ImportWizard, AddFilesOffersPicturesAndArchivesAndRemembersTheFolder)
+{
+    Open();
+    GoToFiles();
+    std::vector<QString> folders;
+    QString filter;
+    QNOpenFilesChooser::ScopedHandler answer([&](QWidget*, const QString&, const QString& folder, const QString& f) {
+        folders.push_back(folder);
+        filter = f;
+        return QStringList{QString::fromStdString(File("in/x.jpg").string()),
+                           QString::fromStdString(File("in/y.zip").string())};
+    });
+    Control<QAbstractButton>(QNImportFilesPage::AddFilesId)->click();
+    Control<QAbstractButton>(QNImportFilesPage::AddFilesId)->click();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], "");
+    EXPECT_EQ(fs::path(folders[1].toStdString()), File("in"));
+    EXPECT_EQ(fs::path(Configuration().GetString("ImportPath")), File("in"));
+    EXPECT_EQ(Lines().size(), 2);
+    EXPECT_EQ(filter.toStdString(),
+              "All pictures (*.jpg;*.jpeg;*.jpe;*.png;*.bmp;*.tif;*.tiff;*.wmf;*.zip)|"
+              "*.jpg;*.jpeg;*.jpe;*.png;*.bmp;*.tif;*.tiff;*.wmf;*.zip|"
+              "JPEG image (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|PNG image (*.png)|*.png|"
+              "Windows bitmap (*.bmp)|*.bmp|TIFF image (*.tif;*.tiff)|*.tif;*.tiff|"
+              "Windows metafile (*.wmf)|*.wmf|Zip archives (*.zip)|*.zip||");
+    EXPECT_EQ(QNOpenFilesChooser::ToQtFilter("A (*.a;*.b)|*.a;*.b|B (*.c)|*.c||").toStdString(),
+              "A (*.a *.b);;B (*.c)");
+}
+
+TEST_F(ImportWizard, AFolderIsScannedAtAllLevelsWithoutFollowingLinkLoops)
+{
+    fs::create_directories(File("tree/sub/deeper"));
+    for (const char* name : {"tree/a.jpg", "tree/readme.txt", "tree/sub/b.png", "tree/sub/deeper/c.BMP",
+                             "tree/sub/deeper/archive.zip"})
+        QNTest::WriteFile(File(name), "x");
+    fs::create_directory_symlink(File("tree"), File("tree/sub/deeper/loop"));
+    fs::create_directory_symlink(File("tree/sub"), File("tree/zlink"));
+    const fs::path cwd = fs::current_path();
+
+    Open();
+    GoToFiles();
+    QNFolderChooser::ScopedHandler answer([&](QWidget*, const QString&) {
+        return QString::fromStdString(File("tree").string());
+    });
+    Control<QAbstractButton>(QNImportFilesPage::AddDirectoryId)->click();
+    EXPECT_EQ(fs::current_path(), cwd);
+    QStringList expected;
+    for (const char* name : {"tree/a.jpg", "tree/sub/b.png", "tree/sub/deeper/archive.zip", "tree/sub/deeper/c.BMP"})
+        expected.push_back(QString::fromStdString(File(name).string()));
+    QStringList lines = Lines();
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ImportWizard, DroppedFilesAreAddedAndDroppedFoldersAreNot)
+{
+    fs::create_directories(File("drop/folder"));
+    QNTest::WriteFile(File("drop/folder/inside.jpg"), "x");
+    Open();
+    GoToFiles();
+    auto* list = Control<QListWidget>(QNImportFilesPage::ListId);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(File("drop/p.png").string())),
+                  QUrl::fromLocalFile(QString::fromStdString(File("drop/folder").string())),
+                  QUrl::fromLocalFile(QString::fromStdString(File("drop/t.txt").string()))});
+    // The page's handler of the list's drops, as the drag and drop machinery calls it.
+    EXPECT_TRUE(list->viewport()->acceptDrops());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(wizard->GetFilesPage()->eventFilter(list->viewport(), &enter));
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(wizard->GetFilesPage()->eventFilter(list->viewport(), &drop));
+    EXPECT_EQ(Lines(), QStringList{QString::fromStdString(File("drop/p.png").string())});
+}
+
+TEST_F(ImportWizard, FinishImportsTheListAndClosesTheWizard)
+{
+    const std::string a = Picture("a.jpg", 40, 30, "JPEG");
+    const std::string b = Picture("b.png");
+    Open();
+    QNImportFilesPage& page = GoToFiles();
+    page.AddFile(QString::fromStdString(a));
+    page.AddFile(QString::fromStdString(b));
+    wizard->button(QWizard::FinishButton)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(Manager().CountAllImages(), 2);
+    EXPECT_EQ(tray->added.size(), 2u);
+}
+
+TEST_F(ImportWizard, InAdvancedModeOverspillNeedsAVolumeNameThatNoStorageHas)
+{
+    Configuration().SetBool("AdvancedMode", true);
+    fs::create_directories(File("volume"));
+    const std::string a = File("volume/a.png").string();
+    ASSERT_TRUE(Pattern(20, 20).save(QString::fromStdString(a)));
+    Storage* used = Manager().NewStorage();
+    used->SetPath("/media/old");
+    used->SetVolumeName("DVD1");
+    Manager().SaveStorageIfDirty(used);
+
+    Open();
+    QNImportFilesPage& page = GoToFiles();
+    auto* overspill = Control<QCheckBox>(QNImportFilesPage::OverspillId);
+    auto* volume = Control<QLineEdit>(QNImportFilesPage::VolumeId);
+    ASSERT_TRUE(overspill->isVisible());
+    EXPECT_FALSE(volume->isEnabled());
+    page.AddFile(QString::fromStdString(a));
+    EXPECT_TRUE(Enabled(QWizard::FinishButton));
+    overspill->click();
+    EXPECT_EQ(wizard->IsImportAsOverspill(), 1);
+    EXPECT_TRUE(volume->isEnabled());
+    EXPECT_FALSE(Enabled(QWizard::FinishButton));
+    volume->setText("DVD1");
+    EXPECT_TRUE(Enabled(QWizard::FinishButton));
+    EXPECT_EQ(wizard->GetOverspillVolume(), "DVD1");
+
+    wizard->button(QWizard::FinishButton)->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("volume name is in use"), std::string::npos) << prompts[0];
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(Manager().CountAllImages(), 0);
+
+    volume->setText("DVD2");
+    wizard->button(QWizard::FinishButton)->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wizard->isVisible());
+    ASSERT_EQ(tray->added.size(), 1u);
+    Image* image = Manager().GetImageById(tray->added[0]);
+    EXPECT_EQ(image->GetStorage()->GetVolumeName(), "DVD2");
+    EXPECT_TRUE(fs::exists(a));
+}
+
+TEST_F(ImportWizard, TheScannerFinishAcquiresAndImportsOrSaysWhatWentWrong)
+{
+    ScopedSaneConfig sane;
+    QNScanSettings chosen;
+    chosen.device = "test:0";
+    chosen.options = {{"source", "Automatic Document Feeder"}};
+    bool accept = false;
+    QNTwainSource::Chooser previous = QNTwainSource::SetChooser(
+        [&](QWidget*, const std::vector<QNScannerDevice>&, QNScanSettings& settings) {
+            if (accept)
+                settings = chosen;
+            return accept;
+        });
+    Open();
+    Control<QRadioButton>(QNImportSourcePage::TwainRadioId)->click();
+
+    // The user cancels the chooser: the wizard stays, without a word.
+    wizard->button(QWizard::FinishButton)->click();
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(prompts.empty());
+
+    // The scanner jams: the wizard says so and stays.
+    accept = true;
+    chosen.options.push_back({"read-return-value", "SANE_STATUS_JAMMED"});
+    wizard->button(QWizard::FinishButton)->click();
+    EXPECT_TRUE(wizard->isVisible());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("could not acquire"), std::string::npos) << prompts[0];
+
+    // Ten feeder pages become ten pictures, and the wizard closes.
+    chosen.options.pop_back();
+    Control<QCheckBox>(QNImportSourcePage::EnterNamesId)->setChecked(false);
+    wizard->button(QWizard::FinishButton)->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(Manager().CountAllImages(), 10);
+    EXPECT_EQ(QNImportSourcePage::LastScanSettings().device, "test:0");
+    QNTwainSource::SetChooser(previous);
+}
+
+TEST_F(ImportWizard, AMachineWithoutScannersSaysSo)
+{
+    ScopedSaneConfig none(false);
+    Open();
+    Control<QRadioButton>(QNImportSourcePage::TwainRadioId)->click();
+    wizard->button(QWizard::FinishButton)->click();
+    EXPECT_TRUE(wizard->isVisible());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("No scanner is available"), std::string::npos) << prompts[0];
+}
+
+TEST_F(ImportWizard, TheNameDialogGivesTheEnteredTextOnOkOnly)
+{
+    struct Case {
+        const char* typed;
+        bool ok;
+        const char* result;
+    };
+    for (const Case& c : {Case{"B", true, "B"}, Case{"B", false, "A"}, Case{"", true, ""}}) {
+        QNNameDialog dialog(nullptr, "Caption", "Prompt", "A");
+        EXPECT_EQ(dialog.windowTitle(), "Caption");
+        EXPECT_EQ(ControlId::Find<QLabel>(&dialog, QNNameDialog::PromptId)->text(), "Prompt");
+        auto* edit = ControlId::Find<QLineEdit>(&dialog, QNNameDialog::EditId);
+        EXPECT_EQ(edit->text(), "A");
+        edit->setText(c.typed);
+        ControlId::Find<QAbstractButton>(&dialog, c.ok ? 1 : 2)->click();
+        EXPECT_EQ(dialog.result(), c.ok ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialog.GetName().toStdString(), c.result);
+    }
+}
+
+TEST_F(ImportWizard, TheScannerChooserOffersEachScannersSettings)
+{
+    ScopedSaneConfig sane;
+    QNTwainSource source;
+    ASSERT_EQ(source.IsAvailable(), 1);
+    SaneAccess access;
+    QNScanSettings settings;
+    settings.device = "test:1";
+    settings.options = {{"mode", "Color"}};
+    QNScannerDialog dialog(nullptr, source.Devices(), settings, access);
+    auto* list = ControlId::Find<QListWidget>(&dialog, QNScannerDialog::DeviceListId);
+    auto* sourceBox = ControlId::Find<QComboBox>(&dialog, QNScannerDialog::SourceId);
+    auto* mode = ControlId::Find<QComboBox>(&dialog, QNScannerDialog::ModeId);
+    auto* depth = ControlId::Find<QComboBox>(&dialog, QNScannerDialog::DepthId);
+    auto* resolution = ControlId::Find<QComboBox>(&dialog, QNScannerDialog::ResolutionId);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(mode->currentText(), "Color");
+    EXPECT_NE(sourceBox->findText("Automatic Document Feeder"), -1);
+    EXPECT_EQ(depth->count(), 3);
+    EXPECT_EQ(resolution->currentText(), "50");
+
+    list->setCurrentRow(0);
+    EXPECT_EQ(mode->currentText(), "Gray");
+    sourceBox->setCurrentIndex(sourceBox->findText("Automatic Document Feeder"));
+    depth->setCurrentIndex(depth->findText("16"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetSettings().device, "test:0");
+    EXPECT_EQ(dialog.GetSettings().Get("source"), "Automatic Document Feeder");
+    EXPECT_EQ(dialog.GetSettings().Get("depth"), "16");
+    EXPECT_EQ(dialog.GetSettings().options.front().first, "source");
+}
