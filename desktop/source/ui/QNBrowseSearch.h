@@ -1,0 +1,17 @@
+#ifndef QN_UI_QNBROWSESEARCH_H
+#define QN_UI_QNBROWSESEARCH_H
+
+namespace QN {
+class Search;
+}
+
+// What every browse choice (a year, a month, the radios and the selected group) does with its
+// search: run it through the search result list and give the result to the tray. Found ids go
+// to the tray's id-list loader; no result empties a tray that holds entries (its loader
+// stopped first) and leaves an empty tray alone. Without a tray only the search runs.
+// Database failures pass on to the caller. Returns the number of pictures found.
+namespace QNBrowseSearch {
+int ShowResult(const QN::Search& search);
+}
+
+#endif

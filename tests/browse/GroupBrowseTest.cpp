@@ -1,0 +1,204 @@
+// The group browse panel: the list in name order with its counts, the selection kept over a
+// refresh, the ticks from the selected pictures, a refresh that writes no group link, ticks
+// applied to the selection, and the searches of the radios and the selected group.
+
+#include "BrowseFixture.h"
+
+#include "core/FieldDefinition.h"
+#include "core/Group.h"
+#include "core/Image.h"
+#include "core/Search.h"
+#include "core/SearchResultList.h"
+#include "ui/QNGroupBrowsePanel.h"
+#include "ui/QNRefreshablePanel.h"
+
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using QNBrowseTest::BrowseFixture;
+using QNBrowseTest::Label;
+
+class GroupBrowseTest : public BrowseFixture {
+protected:
+    void SetUp() override
+    {
+        BrowseFixture::SetUp();
+        FillCatalogue();
+        ConnectCatalogue();
+        QNGroupBrowsePanel::SetSelectionSource([this] { return selection; });
+    }
+
+    void TearDown() override
+    {
+        QNGroupBrowsePanel::SetSelectionSource({});
+        BrowseFixture::TearDown();
+    }
+
+    void Select(std::vector<long> ids)
+    {
+        selection.clear();
+        for (long id : ids)
+            selection.push_back(ImageManager::Instance().GetImageById(id));
+    }
+
+    static QStringList Texts(const QNGroupBrowsePanel& panel)
+    {
+        QStringList texts;
+        for (int i = 0; i < panel.List()->count(); ++i)
+            texts << panel.List()->item(i)->text();
+        return texts;
+    }
+
+    static QListWidgetItem* Item(const QNGroupBrowsePanel& panel, const QString& prefix)
+    {
+        for (int i = 0; i < panel.List()->count(); ++i)
+            if (panel.List()->item(i)->text().startsWith(prefix))
+                return panel.List()->item(i);
+        ADD_FAILURE() << prefix.toStdString();
+        return nullptr;
+    }
+
+    std::string Links() const { return Sql("SELECT groupId || ':' || imageId FROM QNGroupImageLink ORDER BY groupId, imageId;"); }
+
+    std::vector<Image*> selection;
+};
+
+TEST_F(GroupBrowseTest, ListSortsByNameAndRefreshAddsCounts)
+{
+    QNGroupBrowsePanel panel;
+    const QString all = QString::fromStdString(Label("UIAllImagesGroup"));
+    QStringList expected{all, "Alpha", "beta", "Zoo"};
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(Texts(panel), expected);
+    EXPECT_TRUE(panel.List()->selectedItems().isEmpty());
+    EXPECT_TRUE(panel.AllImages()->isChecked());
+    EXPECT_EQ(QNGroupBrowsePanel::ItemGroup(Item(panel, all)), nullptr);
+
+    panel.Refresh();
+    QStringList counted{all, "Alpha - 2", "beta - 1", "Zoo - 0"};
+    std::sort(counted.begin(), counted.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(Texts(panel), counted);
+    EXPECT_EQ(QNGroupBrowsePanel::ItemGroup(Item(panel, "beta"))->GetName(), "beta");
+
+    // The geometry of the radios and the list.
+    panel.resize(180, 300);
+    panel.show();
+    EXPECT_EQ(panel.NewImages()->geometry(), QRect(0, 23, 180, 23));
+    EXPECT_EQ(panel.List()->geometry(), QRect(0, 69, 180, 231));
+}
+
+TEST_F(GroupBrowseTest, RefreshKeepsTheSelectedGroupAndShowsMemberships)
+{
+    QNGroupBrowsePanel panel;
+    panel.List()->setCurrentItem(Item(panel, "Zoo"));
+    Select({1, 2});
+    panel.Refresh();
+    ASSERT_EQ(panel.List()->selectedItems().size(), 1);
+    EXPECT_EQ(panel.List()->selectedItems().front()->text(), "Zoo - 0");
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Ticked);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "beta")), QNGroupBrowsePanel::Indeterminate);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Unticked);
+
+    // Three pictures: 2 and 3 differ in beta after 1 (not in it): indeterminate stays.
+    Select({1, 2, 3});
+    panel.Refresh();
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "beta")), QNGroupBrowsePanel::Indeterminate);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Indeterminate);
+
+    Select({});
+    panel.Refresh();
+    for (int i = 0; i < panel.List()->count(); ++i)
+        EXPECT_EQ(QNGroupBrowsePanel::GetTick(panel.List()->item(i)), QNGroupBrowsePanel::Unticked);
+}
+
+TEST_F(GroupBrowseTest, RefreshWritesNoGroupLinks)
+{
+    QNGroupBrowsePanel panel;
+    const std::string before = Links();
+    for (const std::vector<long>& ids : {std::vector<long>{1, 2}, {2}, {1}, {3, 4}, {}}) {
+        Select(ids);
+        panel.Refresh();
+        RefreshAllPanels();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Links(), before);
+    }
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(GroupBrowseTest, ATickAppliesEveryItemToTheSelection)
+{
+    QNGroupBrowsePanel panel;
+    Select({1, 3});
+    panel.Refresh();
+    ASSERT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Indeterminate);
+    // Ticking Zoo puts both pictures in it; Alpha (indeterminate) keeps its memberships, beta
+    // (unticked: neither picture is in it) stays empty of them.
+    Item(panel, "Zoo")->setCheckState(Qt::Checked);
+    EXPECT_EQ(Links(), "1:1\n1:2\n2:2\n3:1\n3:3");
+    QCoreApplication::processEvents();  // the list follows with its counts
+    EXPECT_EQ(Item(panel, "Zoo")->text(), "Zoo - 2");
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Ticked);
+
+    // Unticking Alpha takes picture 1 out of it; picture 2 (not selected) stays.
+    Item(panel, "Alpha")->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(Links(), "1:2\n2:2\n3:1\n3:3");
+    // Ticking it again adds each picture once.
+    QCoreApplication::processEvents();
+    Item(panel, "Alpha")->setCheckState(Qt::Checked);
+    Item(panel, "Zoo")->setCheckState(Qt::Checked);
+    EXPECT_EQ(Links(), "1:1\n1:2\n1:3\n2:2\n3:1\n3:3");
+    EXPECT_EQ(ImageManager::Instance().GetImageById(1)->GetGroups().size(), 2u);
+}
+
+TEST_F(GroupBrowseTest, SearchesOfTheRadiosAndTheGroup)
+{
+    QNGroupBrowsePanel panel;
+    // All pictures with the all-images item selected: no term.
+    panel.List()->setCurrentItem(Item(panel, QString::fromStdString(Label("UIAllImagesGroup"))));
+    Search all = panel.BuildSearch();
+    EXPECT_TRUE(all.GetMatchAll());
+    EXPECT_TRUE(all.GetTerms().empty());
+
+    panel.NewImages()->setChecked(true);
+    panel.List()->setCurrentItem(Item(panel, "Alpha"));
+    const std::vector<SearchTerm> terms = panel.BuildSearch().GetTerms();
+    ASSERT_EQ(terms.size(), 2u);
+    EXPECT_EQ(terms[0].GetCategory()->GetCategory(), "General");
+    EXPECT_EQ(terms[0].GetField()->GetLabel(), "MetadataGeneralCataloguingComplete");
+    EXPECT_EQ(terms[0].GetValueType(), "Boolean");
+    EXPECT_EQ(terms[0].GetCondition(), SearchTerm::Is);
+    EXPECT_FALSE(terms[0].GetBoolValue());
+    EXPECT_EQ(terms[1].GetCategory()->GetCategory(), "Group");
+    EXPECT_EQ(terms[1].GetField()->GetLabel(), "MetadataGroupDummy");
+    EXPECT_EQ(terms[1].GetValueType(), "Group");
+    EXPECT_EQ(terms[1].GetCondition(), SearchTerm::BelongsTo);
+    EXPECT_EQ(terms[1].GetStringValue(), "Alpha");
+
+    SearchResultList& results = SearchResultList::Instance();
+    Search search = panel.BuildSearch();
+    results.Run(&search);
+    std::vector<long> ids = results.GetImageIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<long>{1, 2}));
+
+    panel.CataloguedImages()->setChecked(true);
+    panel.List()->clearSelection();
+    search = panel.BuildSearch();
+    ASSERT_EQ(search.GetTerms().size(), 1u);
+    EXPECT_TRUE(search.GetTerms()[0].GetBoolValue());
+    results.Run(&search);
+    ids = results.GetImageIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<long>{7, 8}));
+}
+
+} // namespace
