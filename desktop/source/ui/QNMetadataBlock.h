@@ -159,6 +159,8 @@ public:
     // The collapsed height while collapsed (header buttons only), else the full height.
     int GetCurrentHeight() const;
     int GetFullHeight() const { return m_fullHeight; }
+    // A block whose rows grow after creation (a group added) records its new height here.
+    void SetFullHeight(int height) { m_fullHeight = height; }
     bool HasHeaderButtons() const { return m_headerButtons; }
     bool IsCollapsed() const { return m_collapsed; }
     // Without header buttons nothing; else flips the state, swaps the collapse icon and sends

@@ -1,0 +1,10 @@
+#include "ui/QNDistributorBlock.h"
+
+#include "core/Xerces/XercesLabelFile.h"
+#include "ui/LabelFormatter.h"
+
+QNDistributorBlock::QNDistributorBlock(QWidget* parent)
+    : QNLinkedRecordBlock<QN::Company>(
+          LabelText(QN::XercesLabelFile::Instance().GetLabel("UIBlockCaptionDistributor")), parent)
+{
+}
