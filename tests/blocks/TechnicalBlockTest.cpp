@@ -1,0 +1,243 @@
+// The technical block over two pictures: the same camera, different scanners, the same source
+// and colour depth 24.
+
+#include "BlocksFixture.h"
+
+#include "core/EnumerationOption.h"
+#include "core/ImageRecord.h"
+#include "ui/QNHistoryCombo.h"
+#include "ui/QNTechnicalBlock.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <sstream>
+
+namespace {
+
+using QNBlocksTest::BlocksFixture;
+using QNBlocksTest::Label;
+using Row = QNTechnicalBlock;
+
+class TechnicalBlockTest : public BlocksFixture {
+protected:
+    void SetUp() override
+    {
+        BlocksFixture::SetUp();
+        Sql("INSERT INTO QNImage (imageId, camera, scanner, program, sourceLabel, width, height, "
+            "colorDepthLabel, priorFileName, statusLabel) VALUES "
+            "(1, 'Cam', 'Scanner one', 'Paint', 1, 640, 480, 24, 'a.jpg', 1), "
+            "(2, 'Cam', 'Scanner two', 'Paint', 1, 640, 480, 24, 'a.jpg', 1);");
+    }
+
+    static QString Text(const QNTechnicalBlock& block, int row) { return block.RowText(row)->text(); }
+
+    static void Type(QNTechnicalBlock& block, int row, const QString& text)
+    {
+        QLineEdit* edit = block.RowControl(row)->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    static QStringList Stored(const char* prefix)
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Settings"));
+        QStringList values;
+        for (int i = 0; i < 8; ++i) {
+            const QString v = settings.value(QString::fromLatin1(prefix) + QString::number(i)).toString();
+            if (!v.isEmpty())
+                values << v;
+        }
+        return values;
+    }
+};
+
+TEST_F(TechnicalBlockTest, DifferentScannersShowTheMultipleTextAndATypedOneIsWrittenIntoBoth)
+{
+    ConnectCatalogue();
+    QNTechnicalBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+
+    const QString multiple = Label("UIBlockElementMultipleValues");
+    EXPECT_EQ(Text(block, Row::RowCamera), "Cam");
+    EXPECT_EQ(block.RowControl(Row::RowCamera)->currentText(), "Cam");
+    EXPECT_EQ(Text(block, Row::RowScanner), multiple);
+    EXPECT_TRUE(block.RowText(Row::RowScanner)->font().italic());
+    EXPECT_EQ(block.RowControl(Row::RowScanner)->currentText(), "");
+    QLabel* icon = block.ConflictIcon(Row::ScannerId);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisibleTo(block.Window()));
+    EXPECT_EQ(block.ToolText(Row::ScannerId), Label("UIBlockFieldConflictingValues"));
+    // The id differs on every selection of two; it has no control and so no icon.
+    EXPECT_EQ(Text(block, Row::RowId), multiple);
+    EXPECT_TRUE(block.RowText(Row::RowId)->font().italic());
+    EXPECT_FALSE(block.ConflictIcon(Row::CameraId)->isVisibleTo(block.Window()));
+    EXPECT_EQ(Text(block, Row::RowColorDepth), "24 bits");  // "UIBlockBits" for several pictures
+    EXPECT_FALSE(block.SaveButton()->isEnabled());
+
+    Type(block, Row::RowScanner, "Flatbed");
+    EXPECT_FALSE(icon->isVisibleTo(block.Window()));
+    EXPECT_FALSE(block.HasTool(Row::ScannerId));
+    EXPECT_TRUE(block.SaveButton()->isEnabled());
+    EXPECT_FALSE(block.IsUnchanged());
+
+    host->received.clear();
+    block.SaveChanges();
+    Deliver();
+    for (long id : {1L, 2L}) {
+        const ImageRecord& r = *Picture(id)->GetRecord();
+        EXPECT_EQ(r.GetScanner(), "Flatbed") << id;
+        EXPECT_EQ(r.GetCamera(), "Cam") << id;
+        EXPECT_EQ(r.GetProgram(), "Paint") << id;
+        ASSERT_NE(r.GetSourceLabel(), nullptr);
+        EXPECT_EQ(r.GetSourceLabel()->GetDBCode(), 1) << id;
+    }
+    EXPECT_TRUE(block.IsUnchanged());
+    EXPECT_FALSE(block.SaveButton()->isEnabled());
+    EXPECT_EQ(host->Count(QNBlockEvent::BlockSaved), 1);
+    EXPECT_EQ(Stored("ScannerCombo"), QStringList{"Flatbed"});
+    EXPECT_TRUE(Stored("CameraCombo").isEmpty());  // a row not written adds nothing
+}
+
+TEST_F(TechnicalBlockTest, OnePictureFormatsItsDepthAndRevertRestoresTheLoadedTexts)
+{
+    ConnectCatalogue();
+    QNTechnicalBlock block(host.get());
+    Show(block, {Picture(1)});
+    EXPECT_EQ(Text(block, Row::RowId), "1");
+    EXPECT_EQ(Text(block, Row::RowSize), "640 x 480 pixels");
+    EXPECT_EQ(Text(block, Row::RowColorDepth), "24 bits per pixel");
+    EXPECT_EQ(block.RowControl(Row::RowSource)->currentText(), Text(block, Row::RowSource));
+
+    Type(block, Row::RowProgram, "Other program");
+    host->received.clear();
+    block.RevertChanges();
+    Deliver();
+    EXPECT_EQ(block.RowControl(Row::RowProgram)->currentText(), "Paint");
+    EXPECT_FALSE(block.SaveButton()->isEnabled());
+    EXPECT_TRUE(block.IsUnchanged());
+    EXPECT_EQ(host->Count(QNBlockEvent::BlockReverted), 1);
+    EXPECT_EQ(Picture(1)->GetRecord()->GetProgram(), "Paint");
+}
+
+// The camera history keeps five entries, newest first, each once.
+TEST_F(TechnicalBlockTest, ASavedCameraBecomesTheFirstHistoryEntry)
+{
+    struct Case {
+        const char* typed;
+        QStringList expected;
+    };
+    const QStringList before{"c1", "c2", "c3", "c4", "c5"};
+    const std::vector<Case> cases{
+        {"New cam", {"New cam", "c1", "c2", "c3", "c4"}},
+        {"c3", {"c3", "c1", "c2", "c4", "c5"}},
+        {"  c5  ", {"c5", "c1", "c2", "c3", "c4"}},
+    };
+    ConnectCatalogue();
+    for (const Case& c : cases) {
+        {
+            QSettings settings;
+            settings.beginGroup(QStringLiteral("Settings"));
+            for (int i = 0; i < before.size(); ++i)
+                settings.setValue(QStringLiteral("CameraCombo%1").arg(i), before[i]);
+        }
+        QNTechnicalBlock block(host.get());
+        Show(block, {Picture(1)});
+        EXPECT_EQ(block.HistoryCombo(Row::RowCamera)->Items(), before);
+        Type(block, Row::RowCamera, c.typed);
+        block.SaveChanges();
+        EXPECT_EQ(Stored("CameraCombo"), c.expected) << c.typed;
+        EXPECT_EQ(Picture(1)->GetRecord()->GetCamera(), c.typed);
+        block.DestroyWindow();
+        EXPECT_EQ(Stored("CameraCombo"), c.expected) << c.typed;
+    }
+}
+
+// Two blocks with the camera history open at once: neither drops what the other saved.
+TEST_F(TechnicalBlockTest, TwoBlocksKeepEachOthersHistoryEntries)
+{
+    ConnectCatalogue();
+    QNTechnicalBlock first(host.get());
+    QNTechnicalBlock second(host.get());
+    Show(first, {Picture(1)});
+    Show(second, {Picture(2)});
+    Type(first, Row::RowCamera, "First cam");
+    first.SaveChanges();
+    Type(second, Row::RowCamera, "Second cam");
+    second.SaveChanges();
+    first.DestroyWindow();
+    second.DestroyWindow();
+    EXPECT_EQ(Stored("CameraCombo"), (QStringList{"Second cam", "First cam"}));
+}
+
+TEST_F(TechnicalBlockTest, EveryFieldInactiveLeavesOneNoticeAndNoButtons)
+{
+    std::istringstream in(QNTest::ReadFile("QNDataElements.xml"));
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        const size_t active = line.find("Active=\"true\"");
+        if (line.find("Category=\"Technical\"") != std::string::npos && active != std::string::npos)
+            line.replace(active, 13, "Active=\"false\"");
+        text += line + "\n";
+    }
+    QNTest::WriteFile("QNDataElements.xml", text);
+    ConnectCatalogue();
+
+    QNTechnicalBlock block(host.get());
+    Show(block, {Picture(1)});
+    ASSERT_NE(block.Notice(), nullptr);
+    EXPECT_EQ(block.Notice()->text(), Label("UIBlockFieldAllHidden"));
+    EXPECT_EQ(block.SaveButton(), nullptr);
+    EXPECT_EQ(block.GetFullHeight(), QNMetadataBlock::CollapsedHeight + 1 + 25);
+    for (int row = 0; row < Row::RowCount; ++row)
+        EXPECT_EQ(block.RowLabel(row), nullptr) << row;
+    host->received.clear();
+    block.SaveChanges();
+    block.RevertChanges();
+    block.OnReload();
+    Deliver();
+    EXPECT_TRUE(host->received.empty());
+}
+
+// A field whose options are all missing leaves its list empty; nothing breaks and nothing is
+// written from it.
+TEST_F(TechnicalBlockTest, AnOptionListWithoutOptionsStaysEmptyAndWritesNothing)
+{
+    Edit("QNDataElements.xml", "<Option Type=\"MetadataTechnicalPriorMedium\"", "<Option Type=\"Unused\"");
+    Sql("UPDATE QNImage SET priorMediumLabel = 2 WHERE imageId = 1;");
+    ConnectCatalogue();
+    EnumerationOption* before = Picture(1)->GetRecord()->GetPriorMediumLabel();
+
+    QNTechnicalBlock block(host.get());
+    Show(block, {Picture(1)});
+    QComboBox* medium = block.RowControl(Row::RowPriorMedium);
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->count(), 0);
+    EXPECT_EQ(medium->currentIndex(), -1);
+    block.OnFieldChanged(Row::PriorMediumId);
+    block.SaveChanges();
+    EXPECT_EQ(Picture(1)->GetRecord()->GetPriorMediumLabel(), before);
+    EXPECT_TRUE(block.IsUnchanged());
+}
+
+TEST_F(TechnicalBlockTest, ReadOnlyShowsTheTextsInsteadOfTheControls)
+{
+    ConnectCatalogue();
+    QNTechnicalBlock block(host.get());
+    block.SetEditable(false);
+    Show(block, {Picture(1), Picture(2)});
+    for (int row : {Row::RowSource, Row::RowCamera, Row::RowScanner}) {
+        EXPECT_FALSE(block.RowControl(row)->isVisibleTo(block.Window())) << row;
+        EXPECT_TRUE(block.RowText(row)->isVisibleTo(block.Window())) << row;
+    }
+    EXPECT_FALSE(block.ConflictIcon(Row::ScannerId)->isVisibleTo(block.Window()));
+    EXPECT_FALSE(block.SaveButton()->isVisibleTo(block.Window()));
+    block.SetEditable(true);
+    EXPECT_TRUE(block.RowControl(Row::RowScanner)->isVisibleTo(block.Window()));
+    EXPECT_TRUE(block.ConflictIcon(Row::ScannerId)->isVisibleTo(block.Window()));
+}
+
+} // namespace
