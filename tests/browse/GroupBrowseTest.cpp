@@ -96,6 +96,16 @@ TEST_F(GroupBrowseTest, ListSortsByNameAndRefreshAddsCounts)
     EXPECT_EQ(panel.List()->geometry(), QRect(0, 69, 180, 231));
 }
 
+TEST_F(GroupBrowseTest, PlaceholdersInANameStayAsTheyAre)
+{
+    Sql("INSERT INTO QNGroup (groupId, name) VALUES (4, '%1 of %2');"
+        "INSERT INTO QNGroupImageLink (groupId, imageId) VALUES (4, 3);");
+    ImageManager::ResetInstance();
+    QNGroupBrowsePanel panel;
+    panel.Refresh();
+    EXPECT_TRUE(Texts(panel).contains("%1 of %2 - 1")) << Texts(panel).join('|').toStdString();
+}
+
 TEST_F(GroupBrowseTest, RefreshKeepsTheSelectedGroupAndShowsMemberships)
 {
     QNGroupBrowsePanel panel;

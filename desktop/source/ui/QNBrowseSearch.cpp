@@ -1,8 +1,12 @@
 #include "ui/QNBrowseSearch.h"
 
+#include "core/DebugSink.h"
+#include "core/QNException.h"
 #include "core/Search.h"
 #include "core/SearchResultList.h"
+#include "database/Database.h"
 #include "ui/QNImageTray.h"
+#include "ui/QNPrompt.h"
 
 int QNBrowseSearch::ShowResult(const QN::Search& search)
 {
@@ -18,4 +22,12 @@ int QNBrowseSearch::ShowResult(const QN::Search& search)
         tray->Clear(true);
     }
     return found;
+}
+
+void QNBrowseSearch::ReportReadFailure(QWidget* parent, const QN::QNException& e)
+{
+    if (Database::IsConnected())
+        QNPrompt::ReportException(parent, e);
+    else
+        QN::DebugOutput("Browse panel without catalogue: " + e.GetMessage());
 }

@@ -1,7 +1,10 @@
 #ifndef QN_UI_QNBROWSESEARCH_H
 #define QN_UI_QNBROWSESEARCH_H
 
+class QWidget;
+
 namespace QN {
+class QNException;
 class Search;
 }
 
@@ -12,6 +15,11 @@ class Search;
 // Database failures pass on to the caller. Returns the number of pictures found.
 namespace QNBrowseSearch {
 int ShowResult(const QN::Search& search);
+
+// A failure while a browse panel reads the catalogue: shown in a message box while a catalogue
+// is open; without one (no catalogue yet) the panel stays empty and the failure only goes to
+// the debug output.
+void ReportReadFailure(QWidget* parent, const QN::QNException& e);
 }
 
 #endif

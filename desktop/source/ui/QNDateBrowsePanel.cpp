@@ -1,6 +1,5 @@
 #include "ui/QNDateBrowsePanel.h"
 
-#include "core/DebugSink.h"
 #include "core/QNException.h"
 #include "core/SearchTerm.h"
 #include "core/Xerces/XercesDataElementManager.h"
@@ -57,8 +56,7 @@ QNDateBrowsePanel::QNDateBrowsePanel(QWidget* parent) : QWidget(parent)
     try {
         SetMonthCounts(ImageManager::Instance().GetImageCountsPerMonth());
     } catch (const QNException& e) {
-        // Without a catalogue the panel stays empty.
-        QN::DebugOutput("Browse years not read: " + e.GetMessage());
+        QNBrowseSearch::ReportReadFailure(this, e);
     }
 }
 

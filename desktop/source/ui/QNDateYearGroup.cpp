@@ -82,8 +82,8 @@ void QNDateYearGroup::CreateControls(QWidget* parent, unsigned scale)
     QString text;
     if (m_year == NotSetYear)
         text = QStringLiteral("%1 - %2")
-                   .arg(LabelText(XercesLabelFile::Instance().GetLabel("UIBrowseModeNotSet")))
-                   .arg(m_total);
+                   .arg(LabelText(XercesLabelFile::Instance().GetLabel("UIBrowseModeNotSet")),
+                        QString::number(m_total));
     else
         text = QStringLiteral("%1 - %2").arg(m_year).arg(m_total);
     m_caption = new QNCaptionStatic(text, parent);

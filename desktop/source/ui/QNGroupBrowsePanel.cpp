@@ -1,6 +1,5 @@
 #include "ui/QNGroupBrowsePanel.h"
 
-#include "core/DebugSink.h"
 #include "core/Group.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
@@ -137,7 +136,7 @@ void QNGroupBrowsePanel::Fill()
         for (Group* group : ImageManager::Instance().GetGroups())
             InsertSorted(MakeItem(QString::fromStdString(group->GetName()), group));
     } catch (const QNException& e) {
-        QN::DebugOutput("Browse groups not read: " + e.GetMessage());
+        QNBrowseSearch::ReportReadFailure(this, e);
     }
     m_list->setCurrentRow(-1);
     m_list->clearSelection();
@@ -155,10 +154,12 @@ void QNGroupBrowsePanel::Refresh()
     InsertSorted(MakeItem(LabelText(XercesLabelFile::Instance().GetLabel("UIAllImagesGroup")), nullptr));
     try {
         for (const auto& [group, count] : ImageManager::Instance().GetGroupsWithImageCounts())
-            InsertSorted(MakeItem(QStringLiteral("%1 - %2").arg(QString::fromStdString(group->GetName())).arg(count),
+            // One pass: a "%1" in a group's name stays as it is.
+            InsertSorted(MakeItem(QStringLiteral("%1 - %2").arg(QString::fromStdString(group->GetName()),
+                                                                QString::number(count)),
                                   group));
     } catch (const QNException& e) {
-        QN::DebugOutput("Browse groups not read: " + e.GetMessage());
+        QNBrowseSearch::ReportReadFailure(this, e);
     }
 
     m_list->setCurrentRow(-1);
@@ -194,7 +195,7 @@ void QNGroupBrowsePanel::Refresh()
             SetTick(item, tick);
         }
     } catch (const QNException& e) {
-        QN::DebugOutput("Group memberships not read: " + e.GetMessage());
+        QNBrowseSearch::ReportReadFailure(this, e);
     }
 }
 
