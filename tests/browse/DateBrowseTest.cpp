@@ -149,6 +149,38 @@ TEST_F(DateBrowseTest, CountsWithAMonthNotSet)
     EXPECT_TRUE(panel.Years().empty());
 }
 
+TEST_F(DateBrowseTest, MonthBarsPaintTheirCountAgainstTheScale)
+{
+    QNDateBrowsePanel panel;
+    panel.SetMonthCounts({{2003, 5, 4}, {2003, 6, 1}});
+    panel.resize(115 + 20, 400);
+    panel.OnCommand(QNDateYearGroup::IconId(2003));
+    const QColor face = panel.palette().color(QPalette::Button);
+    const QColor navy(0, 0, 128), red(255, 0, 0), dark(128, 128, 128), light(196, 196, 196);
+    QNMonthBar* may = panel.YearGroup(2003)->Bar(5);
+    QNMonthBar* june = panel.YearGroup(2003)->Bar(6);
+    QNMonthBar* july = panel.YearGroup(2003)->Bar(7);
+    ASSERT_EQ(june->width(), panel.Client()->width());
+    june->SetMarked(true);
+    const int w = may->width();
+    const int juneEnd = 15 + (w - 15) * 1 / 4;
+    struct Pixel {
+        QNMonthBar* bar;
+        QPoint at;
+        QColor colour;
+    } pixels[] = {
+        {may, {7, 1}, dark},     {may, {14, 8}, dark},       {may, {6, 5}, face},
+        {may, {7, 9}, face},     {may, {15, 1}, navy},       {may, {w - 1, 8}, navy},
+        {may, {20, 0}, face},    {june, {15, 5}, red},       {june, {juneEnd - 1, 5}, red},
+        {june, {juneEnd, 5}, face}, {july, {10, 5}, light},  {july, {15, 5}, face},
+    };
+    for (const Pixel& p : pixels) {
+        const QImage image = p.bar->grab().toImage();
+        EXPECT_EQ(image.pixelColor(p.at), p.colour) << "month " << p.bar->Month() << " at " << p.at.x() << ","
+                                                    << p.at.y();
+    }
+}
+
 TEST_F(DateBrowseTest, IconsExpandOneYearAtATime)
 {
     QNDateBrowsePanel panel;

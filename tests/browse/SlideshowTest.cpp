@@ -240,6 +240,31 @@ TEST_F(SlideshowTest, ZoomFillsTheScreen)
     }));
 }
 
+TEST_F(SlideshowTest, PictureCentredAboveTheStrip)
+{
+    std::vector<Image*> images = MakePictures(1);  // 50 x 30
+    QNSlideshowWnd show(images);
+    show.SetZoom(false);
+    EXPECT_TRUE(RunShow(show, nullptr, [&] {
+        QWidget* w = show.Window();
+        const QImage shot = w->grab().toImage();
+        const int x = w->width() / 2 - 25;
+        const int y = (w->height() - 20) / 2 - 15;
+        const QColor picture(20, 0, 0), black(0, 0, 0);
+        EXPECT_EQ(shot.pixelColor(x, y), picture);
+        EXPECT_EQ(shot.pixelColor(x + 49, y + 29), picture);
+        EXPECT_EQ(shot.pixelColor(x - 1, y), black);
+        EXPECT_EQ(shot.pixelColor(x + 50, y + 29), black);
+        EXPECT_EQ(shot.pixelColor(x, y + 30), black);
+        // The counter is grey in the strip at the left.
+        bool grey = false;
+        for (int px = 0; px < 60 && !grey; ++px)
+            for (int py = w->height() - 20; py < w->height() && !grey; ++py)
+                grey = shot.pixelColor(px, py).red() > 40;
+        EXPECT_TRUE(grey);
+    }));
+}
+
 TEST_F(SlideshowTest, EmptyShowHasButtonsAndNoCounter)
 {
     QNSlideshowWnd show({});
