@@ -344,6 +344,12 @@ TEST_F(ImportEngine, AnArchiveThatCannotBeOpenedEndsTheRun)
 
 class ScannedImport : public ImportEngine {
 protected:
+    void SetUp() override
+    {
+        ImportEngine::SetUp();
+        QN_REQUIRE_TEST_SCANNER();
+    }
+
     std::vector<RasterImage> Pages(std::vector<std::pair<std::string, std::string>> options)
     {
         QNTwainSource source;

@@ -287,6 +287,7 @@ TEST_F(ImportWizard, InAdvancedModeOverspillNeedsAVolumeNameThatNoStorageHas)
 
 TEST_F(ImportWizard, TheScannerFinishAcquiresAndImportsOrSaysWhatWentWrong)
 {
+    QN_REQUIRE_TEST_SCANNER();
     ScopedSaneConfig sane;
     QNScanSettings chosen;
     chosen.device = "test:0";
@@ -358,6 +359,7 @@ TEST_F(ImportWizard, TheNameDialogGivesTheEnteredTextOnOkOnly)
 
 TEST_F(ImportWizard, TheScannerChooserOffersEachScannersSettings)
 {
+    QN_REQUIRE_TEST_SCANNER();
     ScopedSaneConfig sane;
     QNTwainSource source;
     ASSERT_EQ(source.IsAvailable(), 1);

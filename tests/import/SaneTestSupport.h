@@ -5,7 +5,11 @@
 // dll.conf names only that backend (or none), set while the object lives. SANE reads it when
 // the first scanner object of the process starts SANE.
 
+#include "acquire/SaneAccess.h"
+#include "core/QNException.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
@@ -46,6 +50,33 @@ private:
     std::filesystem::path m_dir;
 };
 
+// Whether SANE and its test backend are installed: asked once, with the test backend's
+// configuration, by listing the devices (no device is opened, nothing waits).
+inline bool TestScannerPresent()
+{
+    static const bool present = [] {
+        ScopedSaneConfig config;
+        try {
+            SaneAccess sane;
+            for (const QNScannerDevice& device : sane.ListDevices())
+                if (device.name == "test:0")
+                    return true;
+        } catch (const QNException&) {
+        }
+        return false;
+    }();
+    return present;
+}
+
 } // namespace QNImportTest
+
+// Skips the test, saying why, on a machine without SANE's test backend (Debian's
+// libsane1 ships it).
+#define QN_REQUIRE_TEST_SCANNER()                                                             \
+    do {                                                                                      \
+        if (!::QNImportTest::TestScannerPresent())                                            \
+            GTEST_SKIP() << "SANE's test backend (test:0) is not available here; the scanner " \
+                            "tests need it";                                                  \
+    } while (false)
 
 #endif

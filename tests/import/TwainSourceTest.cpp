@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ std::vector<RasterImage> Scan(const QNScanSettings& settings, std::string* error
 
 class TwainSource : public ::testing::Test {
 protected:
+    void SetUp() override { QN_REQUIRE_TEST_SCANNER(); }
+    void TearDown() override { SaneAccess::SetStallLimit(std::chrono::milliseconds(60000)); }
     ScopedSaneConfig sane;
 };
 
@@ -183,6 +186,36 @@ TEST_F(TwainSource, FailuresAreReportedAndKeepNoPage)
     EXPECT_TRUE(Scan(Settings({{"depth", "many"}}), &error, &result).empty());
     EXPECT_EQ(result, 0);
     EXPECT_NE(error.find("depth"), std::string::npos) << error;
+}
+
+TEST_F(TwainSource, AScannerThatOffersToBeWaitedOnGivesTheSamePageAndIsGivenUpWhenItStalls)
+{
+    const auto grid = [](std::vector<std::pair<std::string, std::string>> extra) {
+        std::vector<std::pair<std::string, std::string>> options = {{"mode", "Color"}, {"test-picture", "Grid"}};
+        options.insert(options.end(), extra.begin(), extra.end());
+        return Settings(options);
+    };
+    const std::vector<RasterImage> plain = Scan(grid({}));
+    ASSERT_EQ(plain.size(), 1u);
+    for (const auto& io : {std::vector<std::pair<std::string, std::string>>{{"select-fd", "true"}},
+                           {{"select-fd", "true"}, {"read-limit", "true"}, {"read-limit-size", "1000"}},
+                           {{"select-fd", "true"}, {"read-delay", "true"}, {"read-delay-duration", "1000"}}}) {
+        std::string error;
+        const std::vector<RasterImage> pages = Scan(grid(io), &error);
+        ASSERT_EQ(pages.size(), 1u) << io.size() << error;
+        EXPECT_EQ(pages[0].GetImage(), plain[0].GetImage()) << io.size();
+    }
+
+    // A scanner that holds its data back longer than the stall limit fails the scan at the
+    // limit instead of holding the program.
+    SaneAccess::SetStallLimit(std::chrono::milliseconds(20));
+    std::string error;
+    int result = -1;
+    EXPECT_TRUE(Scan(grid({{"select-fd", "true"}, {"read-delay", "true"}, {"read-delay-duration", "200000"}}),
+                     &error, &result)
+                    .empty());
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(error.find("sends no data"), std::string::npos) << error;
 }
 
 TEST_F(TwainSource, PagesStayWithTheSourceUntilCleared)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 namespace {
 
@@ -99,10 +100,21 @@ bool QNTwainSource::IsFeederSource()
            source.find("duplex") != std::string::npos;
 }
 
-void QNTwainSource::AcquirePage()
+void QNTwainSource::Pump(int page)
+{
+    if (m_progress)
+        m_progress(page);
+    else
+        QCoreApplication::processEvents();
+}
+
+void QNTwainSource::AcquirePage(int number)
 {
     ScanPageAssembler page;
     unsigned char buffer[65536];
+    // A page of a real scanner takes long to read: the windows are served between reads.
+    constexpr auto PumpInterval = std::chrono::milliseconds(200);
+    auto nextPump = std::chrono::steady_clock::now() + PumpInterval;
     for (bool first = true;; first = false) {
         if (!first && !Sane().Start())
             QN_THROW_ACQUIRE(QNAcquireException::ReadFailed, "the scanner stopped within a page");
@@ -112,11 +124,15 @@ void QNTwainSource::AcquirePage()
             if (count == 0)
                 break;
             page.AddData(buffer, count);
+            if (std::chrono::steady_clock::now() >= nextPump) {
+                Pump(number);
+                nextPump = std::chrono::steady_clock::now() + PumpInterval;
+            }
         }
         page.EndFrame();
         if (page.IsComplete())
             break;
-        QCoreApplication::processEvents();
+        Pump(number);
     }
     m_work = page.TakePicture();
 }
@@ -140,10 +156,10 @@ int QNTwainSource::Acquire(int /*flags*/)
                 break;
             }
             m_work.Free();
-            AcquirePage();
+            Pump(acquired + 1);
+            AcquirePage(acquired + 1);
             ++acquired;
             const int answer = AcquireCallBack();
-            QCoreApplication::processEvents();
             if (!feeder || answer != 1)
                 break;
         }

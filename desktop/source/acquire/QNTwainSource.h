@@ -57,6 +57,12 @@ public:
 
     const std::string& LastError() const { return m_lastError; }
 
+    // Lets the windows live while Acquire runs: called with the number of the page under way
+    // (from 1) before each page and every few tenths of a second while it is read. Without
+    // one, Acquire processes pending events itself.
+    using Progress = std::function<void(int page)>;
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+
     // The chooser: (owner, scanners, settings in and out) -> chosen. Tests replace it; an
     // empty function brings the dialog back. Returns the previous one.
     using Chooser = std::function<bool(QWidget*, const std::vector<QNScannerDevice>&, QNScanSettings&)>;
@@ -69,7 +75,8 @@ protected:
 
 private:
     bool IsFeederSource();
-    void AcquirePage();
+    void AcquirePage(int number);
+    void Pump(int page);
 
     QWidget* m_owner = nullptr;
     std::vector<RasterImage*> m_pages;
@@ -79,6 +86,7 @@ private:
     std::vector<QNScannerDevice> m_devices;
     bool m_listed = false;
     std::string m_lastError;
+    Progress m_progress;
 };
 
 #endif

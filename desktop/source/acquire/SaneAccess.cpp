@@ -5,11 +5,14 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +24,7 @@ std::mutex& SessionMutex()
     return mutex;
 }
 int g_sessions = 0;
+std::chrono::milliseconds g_stallLimit{60000};
 
 std::string StatusText(SANE_Status status)
 {
@@ -109,6 +113,7 @@ void SaneAccess::Close()
     }
     m_handle = nullptr;
     m_device.clear();
+    m_selectFd = -1;
 }
 
 int SaneAccess::FindOption(const std::string& name)
@@ -251,9 +256,16 @@ bool SaneAccess::Start()
 {
     if (!m_handle)
         QN_THROW_ACQUIRE(QNAcquireException::NotOpen, "no scanner is open");
+    m_selectFd = -1;
     const SANE_Status status = sane_start(Handle(m_handle));
-    if (status == SANE_STATUS_GOOD)
+    if (status == SANE_STATUS_GOOD) {
+        // A device that offers a descriptor readable when data are there lets a read wait
+        // for a bounded time.
+        SANE_Int fd = -1;
+        if (sane_get_select_fd(Handle(m_handle), &fd) == SANE_STATUS_GOOD && fd >= 0)
+            m_selectFd = fd;
         return true;
+    }
     if (status == SANE_STATUS_NO_DOCS)
         return false;
     QN_THROW_ACQUIRE(QNAcquireException::StartFailed,
@@ -291,8 +303,10 @@ std::size_t SaneAccess::Read(unsigned char* buffer, std::size_t size)
     if (!m_handle)
         QN_THROW_ACQUIRE(QNAcquireException::NotOpen, "no scanner is open");
     const SANE_Int ask = size > (1u << 30) ? SANE_Int(1 << 30) : static_cast<SANE_Int>(size);
-    // A device that keeps answering with no data for a minute is taken as stuck.
-    for (int idle = 0;; ++idle) {
+    const auto deadline = std::chrono::steady_clock::now() + g_stallLimit;
+    for (;;) {
+        if (m_selectFd >= 0)
+            WaitForData(deadline);
         SANE_Int length = 0;
         const SANE_Status status = sane_read(Handle(m_handle), buffer, ask, &length);
         if (status == SANE_STATUS_EOF)
@@ -302,12 +316,38 @@ std::size_t SaneAccess::Read(unsigned char* buffer, std::size_t size)
                              "reading from the scanner " + m_device + " failed: " + StatusText(status));
         if (length > 0)
             return static_cast<std::size_t>(length);
-        // A good read of no bytes: the device has nothing yet; ask again.
-        if (idle >= 60000)
-            QN_THROW_ACQUIRE(QNAcquireException::ReadFailed,
-                             "the scanner " + m_device + " sends no data");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A good read of no bytes: the device has nothing yet; ask again a little later.
+        if (std::chrono::steady_clock::now() >= deadline)
+            QN_THROW_ACQUIRE(QNAcquireException::ReadFailed, "the scanner " + m_device + " sends no data");
+        if (m_selectFd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void SaneAccess::WaitForData(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            QN_THROW_ACQUIRE(QNAcquireException::ReadFailed, "the scanner " + m_device + " sends no data");
+        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        pollfd wait{m_selectFd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready > 0)
+            return; // data, the end of the frame, or an error: the read tells which
+        if (ready < 0 && errno != EINTR)
+            return; // the descriptor cannot be waited on: the read decides
+    }
+}
+
+std::chrono::milliseconds SaneAccess::StallLimit()
+{
+    return g_stallLimit;
+}
+
+void SaneAccess::SetStallLimit(std::chrono::milliseconds limit)
+{
+    g_stallLimit = limit;
 }
 
 void SaneAccess::Cancel()

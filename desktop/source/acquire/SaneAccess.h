@@ -5,6 +5,7 @@
 #include "acquire/QNScannerOption.h"
 #include "acquire/ScanFrameParameters.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -41,16 +42,26 @@ public:
     // Starts a frame or page: false when the feeder is out of documents.
     bool Start();
     ScanFrameParameters Parameters();
-    // Bytes read into the buffer; 0 at the end of the frame.
+    // Bytes read into the buffer; 0 at the end of the frame. A device that sends nothing for
+    // the stall limit fails the read (ReadFailed). The wait is bounded for a device that offers
+    // a select descriptor (SANE's way to wait for data); for one that does not, a read that
+    // blocks is waited for inside SANE.
     std::size_t Read(unsigned char* buffer, std::size_t size);
     // Ends an acquisition (after the last page, or to stop).
     void Cancel();
 
+    // How long a read waits for data that do not come (one minute; tests shorten it).
+    static std::chrono::milliseconds StallLimit();
+    static void SetStallLimit(std::chrono::milliseconds limit);
+
 private:
     int FindOption(const std::string& name);
+    // Waits until the select descriptor is readable; throws ReadFailed at the deadline.
+    void WaitForData(std::chrono::steady_clock::time_point deadline);
 
     void* m_handle = nullptr;
     std::string m_device;
+    int m_selectFd = -1;
 };
 
 #endif

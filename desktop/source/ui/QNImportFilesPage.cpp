@@ -328,7 +328,7 @@ bool QNImportFilesPage::eventFilter(QObject* watched, QEvent* event)
             auto* drop = static_cast<QDropEvent*>(event);
             // Dropped files are offered one by one; dropped folders are not scanned.
             for (const QUrl& url : drop->mimeData()->urls())
-                if (url.isLocalFile())
+                if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
                     AddFile(url.toLocalFile());
             drop->acceptProposedAction();
             return true;

@@ -8,6 +8,7 @@
 #include "ui/QNApplication.h"
 #include "ui/QNImportFilesPage.h"
 #include "ui/QNImportWizard.h"
+#include "ui/QNProgressWnd.h"
 #include "ui/QNPrompt.h"
 
 #include <QButtonGroup>
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 QNImportSourcePage::QNImportSourcePage(QWidget* parent) : QNImportWizardPage(parent)
 {
@@ -115,7 +118,22 @@ bool QNImportSourcePage::AcquireAndImport()
     if (source.Select() != 1)
         return false;
     LastScanSettings() = source.GetSettings();
-    if (source.Acquire(3) != 1) {
+    // While the scanner works a progress window names the page under way; it disables the
+    // wizard, so that Finish cannot start a second acquisition meanwhile.
+    const QString title = LabelText(labels.GetLabel("UIDialogImportScanning"));
+    const QString pageText = LabelText(labels.GetLabel("UIDialogImportScanningPage"));
+    auto progress = std::make_unique<QNProgressWnd>(window(), title, false);
+    progress->BeginModal(title, false);
+    progress->SetRange(0, 0, 1);
+    progress->SetText(pageText, {QStringLiteral("1")});
+    source.SetProgress([&progress, &pageText](int page) {
+        progress->SetText(pageText, {QString::number(page)});
+        progress->PumpMessages(false);
+    });
+    const int acquired = source.Acquire(3);
+    source.SetProgress({});
+    progress.reset();
+    if (acquired != 1) {
         QString text = LabelText(labels.GetLabel("UIDialogImportTWAINImportFailed"));
         if (!source.LastError().empty())
             text += QStringLiteral("\n\n") + QString::fromStdString(source.LastError());
