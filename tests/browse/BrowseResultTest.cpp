@@ -15,6 +15,7 @@
 
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 
 #include <algorithm>
@@ -122,6 +123,42 @@ TEST_F(BrowseResultTest, GroupChoicesFillTheTrayAndTicksFollowItsSelection)
     // The catalogued pictures of beta: none, so the tray empties.
     QTest::mouseClick(panel.CataloguedImages(), Qt::LeftButton, {}, QPoint(6, 11));
     EXPECT_EQ(tray.GetTotalCount(), 0);
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(BrowseResultTest, ACheckBoxClickTicksWithoutChangingTheChoice)
+{
+    QNImageTray tray;
+    tray.resize(400, 300);
+    QNGroupBrowsePanel panel;
+    panel.resize(200, 400);
+    panel.show();
+    QTest::mouseClick(panel.CataloguedImages(), Qt::LeftButton, {}, QPoint(6, 11));
+    ASSERT_TRUE(WaitForTray(tray, 2));
+    tray.SetSelected(0, true);
+    tray.SetSelected(1, true);
+    panel.Refresh();
+
+    QListWidget* list = panel.List();
+    QListWidgetItem* zoo = nullptr;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->text().startsWith("Zoo"))
+            zoo = list->item(row);
+    ASSERT_NE(zoo, nullptr);
+    // The check box sits at the left of the item; the rest of the item chooses the group.
+    const QRect rect = list->visualItemRect(zoo);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 4 + list->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2, rect.center().y()));
+    EXPECT_EQ(Sql("SELECT imageId FROM QNGroupImageLink WHERE groupId = 3 ORDER BY imageId;"), "7\n8");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(tray.GetTotalCount(), 2);
+    EXPECT_EQ(tray.GetSelectedCount(), 2);
+
+    QCoreApplication::processEvents();
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->text().startsWith("Zoo"))
+            zoo = list->item(row);
+    EXPECT_EQ(zoo->text(), "Zoo - 2");
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(zoo), QNGroupBrowsePanel::Ticked);
     EXPECT_TRUE(prompts.empty());
 }
 
