@@ -86,6 +86,7 @@ TEST_F(LinkedRecordBlockTest, TheNotSetEntryRemovesEveryAuthorLink)
     Show(block, {Picture(1), Picture(2)});
     EXPECT_EQ(block.Chooser()->currentText(), "Adam");
     Choose(block, nullptr);
+    EXPECT_EQ(block.NameText()->text(), Label("MetadataValueOptionNotSet"));
     for (int row = 1; row < QNAuthorBlock::RowCount; ++row)
         EXPECT_EQ(block.DetailText(row)->text(), "") << row;
     block.SaveChanges();

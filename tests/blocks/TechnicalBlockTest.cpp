@@ -123,6 +123,32 @@ TEST_F(TechnicalBlockTest, OnePictureFormatsItsDepthAndRevertRestoresTheLoadedTe
     EXPECT_EQ(Picture(1)->GetRecord()->GetProgram(), "Paint");
 }
 
+TEST_F(TechnicalBlockTest, AChosenSourceIsWrittenIntoPicturesWhoseSourcesDiffered)
+{
+    Sql("UPDATE QNImage SET sourceLabel = 2 WHERE imageId = 2;");
+    ConnectCatalogue();
+    QNTechnicalBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+    QComboBox* source = block.RowControl(Row::RowSource);
+    EXPECT_EQ(source->currentIndex(), -1);
+    EXPECT_TRUE(block.ConflictIcon(Row::SourceId)->isVisibleTo(block.Window()));
+    int chosen = -1;
+    for (int i = 0; i < source->count(); ++i) {
+        if (static_cast<EnumerationOption*>(source->itemData(i).value<void*>())->GetDBCode() == 3)
+            chosen = i;
+    }
+    ASSERT_GE(chosen, 0);
+    source->setCurrentIndex(chosen);
+    emit source->activated(chosen);
+    EXPECT_FALSE(block.ConflictIcon(Row::SourceId)->isVisibleTo(block.Window()));
+    block.SaveChanges();
+    for (long id : {1L, 2L}) {
+        EXPECT_EQ(Picture(id)->GetRecord()->GetSourceLabel()->GetDBCode(), 3) << id;
+        EXPECT_EQ(Picture(id)->GetRecord()->GetScanner(), id == 1 ? "Scanner one" : "Scanner two");
+    }
+    EXPECT_EQ(Text(block, Row::RowSource), source->itemText(chosen));
+}
+
 // The camera history keeps five entries, newest first, each once.
 TEST_F(TechnicalBlockTest, ASavedCameraBecomesTheFirstHistoryEntry)
 {

@@ -181,7 +181,13 @@ int QNLinkedRecordBlock<Record>::CreateFields(int top)
         top += RowStep;
     }
 
-    m_records = T::All();
+    try {
+        m_records = T::All();
+    } catch (const QN::QNException& e) {
+        // Without the catalogue's records only the not-set entry can be offered.
+        m_records.clear();
+        QNPrompt::ReportException(window, e);
+    }
     InsertSorted(m_chooser, NotSetText(), QVariant::fromValue<void*>(nullptr));
     for (Record* record : m_records) {
         if (record)
@@ -277,10 +283,15 @@ void QNLinkedRecordBlock<Record>::OnRecordSelected()
     if (!m_chooser)
         return;
     Record* record = static_cast<Record*>(m_chooser->currentData().value<void*>());
-    if (!record)
+    if (!record) {
         ClearDetails();
-    else
+        if (m_nameText) {
+            m_nameText->setFont(DefaultFont());
+            m_nameText->setText(NotSetText());
+        }
+    } else {
         ShowDetails(record);
+    }
     m_modified = true;
     EnableButtons(true);
     if (m_icon)
