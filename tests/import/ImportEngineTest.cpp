@@ -213,6 +213,27 @@ TEST_F(ImportEngine, AFileThatFailsLeavesNoEntryNoThumbnailAndNoFile)
     EXPECT_EQ(Manager().CountAllImages(), 1);
 }
 
+TEST_F(ImportEngine, AFileThatLiesInTheRepositoryUnderTheNewPicturesNameIsNeverDeleted)
+{
+    ASSERT_TRUE(engine.ImportFile(Q(Picture("first.png"))));
+    const long next = LastAddedId() + 1;
+    // A picture: taken where it lies.
+    const std::string good = File("repository/" + ImageManager::RepositoryFileName(next, "png")).string();
+    ASSERT_TRUE(Pattern(30, 20).save(Q(good)));
+    const std::string bytes = Slurp(good);
+    ASSERT_TRUE(engine.ImportFile(Q(good))) << engine.LastFailure().toStdString();
+    EXPECT_EQ(LastAddedId(), next);
+    EXPECT_EQ(Slurp(good), bytes);
+    EXPECT_EQ(Reloaded(next)->GetRecord()->GetWidth(), 30);
+
+    // No picture: the import fails, and the file stays as it was.
+    const std::string broken = File("repository/" + ImageManager::RepositoryFileName(next + 1, "png")).string();
+    QNTest::WriteFile(broken, "no picture");
+    EXPECT_FALSE(engine.ImportFile(Q(broken)));
+    EXPECT_EQ(Slurp(broken), "no picture");
+    EXPECT_EQ(Manager().CountAllImages(), 2);
+}
+
 TEST_F(ImportEngine, OverspillPicturesStayWhereTheyAreWithAPreviewInTheRepository)
 {
     fs::create_directories(File("volume"));

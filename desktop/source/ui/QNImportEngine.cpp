@@ -101,6 +101,13 @@ bool IsResourceForkEntry(const std::string& name)
            name.find("/__MACOSX/") != std::string::npos;
 }
 
+// Two paths of one file (false when either is missing).
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
 std::string ExceptionText(const QNException& e)
 {
     return e.GetMessage().empty() ? "failure " + std::to_string(e.GetCode()) : e.GetMessage();
@@ -160,15 +167,29 @@ void QNImportEngine::Fail(const QString& file, const QString& reason)
     m_lastReason = reason;
 }
 
-void QNImportEngine::RemoveHalfMadeEntry(Image* image, QString& reason)
+void QNImportEngine::RemoveHalfMadeEntry(Image* image, QString& reason, const std::string& source)
 {
     // The entry, its thumbnail row and its repository file; an overspill file stays where it is.
+    // A source that is itself the repository file of the new entry is the user's file: it is
+    // moved aside while the entry goes and then put back.
+    std::string aside;
+    if (!source.empty() && IsSameFile(source, image->GetFilePath())) {
+        aside = source + ".importing";
+        std::error_code ec;
+        fs::rename(source, aside, ec);
+        if (ec)
+            aside.clear();
+    }
     try {
         PhaseTimer timer(m_timings.database);
         ImageManager::Instance().DeleteImage(image->GetImageId(), false);
     } catch (const QNException& e) {
         reason += QStringLiteral(" (the new entry could not be removed: ") +
                   QString::fromStdString(ExceptionText(e)) + QStringLiteral(")");
+    }
+    if (!aside.empty()) {
+        std::error_code ec;
+        fs::rename(aside, source, ec);
     }
 }
 
@@ -251,12 +272,21 @@ bool QNImportEngine::ImportFileOrThrow(const QString& path)
             const std::string destination = image->GetFilePath();
             PhaseTimer timer(m_timings.copy);
             std::error_code ec;
-            const bool exists = fs::exists(destination, ec);
+            // A file picked in the repository can bear the very name of the new entry's file:
+            // it is never deleted to make room for itself.
+            const bool inPlace = IsSameFile(source, destination);
+            if (inPlace && record->GetFormat() != detected)
+                QN_THROW(ImportFailed, "the file lies in the repository under the name of the new picture's file");
+            const bool exists = !inPlace && fs::exists(destination, ec);
             if (ec)
                 QN_THROW(ImportFailed, "cannot look at " + destination + " (" + ec.message() + ")");
             if (exists && !fs::remove(destination, ec))
                 QN_THROW(ImportFailed, "cannot replace " + destination + " (" + ec.message() + ")");
-            if (record->GetFormat() == detected) {
+            if (inPlace) {
+                // Already where the entry needs it.
+                fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write,
+                                fs::perm_options::add, ec);
+            } else if (record->GetFormat() == detected) {
                 if (!fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec))
                     QN_THROW(ImportFailed, "cannot copy the file to " + destination + " (" + ec.message() + ")");
                 fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write,
@@ -347,12 +377,12 @@ bool QNImportEngine::ImportFileOrThrow(const QString& path)
     } catch (const QNException& e) {
         QString reason = QString::fromStdString(ExceptionText(e));
         if (image)
-            RemoveHalfMadeEntry(image, reason);
+            RemoveHalfMadeEntry(image, reason, source);
         Fail(path, reason);
     } catch (const std::exception& e) {
         QString reason = QString::fromLocal8Bit(e.what());
         if (image)
-            RemoveHalfMadeEntry(image, reason);
+            RemoveHalfMadeEntry(image, reason, source);
         Fail(path, reason);
     }
     return false;

@@ -92,7 +92,7 @@ private:
     bool ImportFileOrThrow(const QString& path);
     bool ImportArchive(const QString& path, QNProgressWnd& progress, int& upper, QStringList& skipped);
     void Fail(const QString& file, const QString& reason);
-    void RemoveHalfMadeEntry(QN::Image* image, QString& reason);
+    void RemoveHalfMadeEntry(QN::Image* image, QString& reason, const std::string& source = {});
     void ShowFailure(const QString& text);
     void ShowSkippedEntries(const QStringList& skipped);
 
