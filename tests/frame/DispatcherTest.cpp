@@ -86,26 +86,28 @@ TEST_F(DispatcherFrameTest, FailuresOfHandlersAreReportedNeverThrown)
 
 TEST_F(DispatcherFrameTest, TheViewIsAskedBeforeTheFrame)
 {
+    // Product updates is a command of the main window that no view serves.
+    const int id = QNCommand::ProductUpdates;
     MakeFrame();
     Switch(2);
     std::vector<std::string> ran;
-    frame->Commands().On(1001, [&] { ran.push_back("frame"); });
-    EXPECT_TRUE(frame->ExecuteCommand(1001));
-    frame->GetCurrentView()->Commands().On(1001, [&] { ran.push_back("view"); });
-    EXPECT_TRUE(frame->ExecuteCommand(1001));
+    frame->Commands().On(id, [&] { ran.push_back("frame"); });
+    EXPECT_TRUE(frame->ExecuteCommand(id));
+    frame->GetCurrentView()->Commands().On(id, [&] { ran.push_back("view"); });
+    EXPECT_TRUE(frame->ExecuteCommand(id));
     EXPECT_EQ(ran, (std::vector<std::string>{"frame", "view"}));
     // The view's map goes with the view.
     Switch(5);
     ran.clear();
-    frame->ExecuteCommand(1001);
+    frame->ExecuteCommand(id);
     EXPECT_EQ(ran, std::vector<std::string>{"frame"});
 
     // A posted command runs after the switch posted before it, in the new view (the main
     // menu's Import switches to check mode and then posts Import).
-    frame->Commands().On(1001, [&] { ran.push_back("frame in " + std::to_string(frame->CurrentMode())); });
+    frame->Commands().On(id, [&] { ran.push_back("frame in " + std::to_string(frame->CurrentMode())); });
     ran.clear();
     frame->SetMode(2);
-    frame->PostCommand(1001);
+    frame->PostCommand(id);
     EXPECT_TRUE(ran.empty());
     Settle();
     EXPECT_EQ(ran, std::vector<std::string>{"frame in 2"});

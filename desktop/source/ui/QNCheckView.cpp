@@ -1,8 +1,13 @@
 #include "ui/QNCheckView.h"
 
 #include "ui/QNCommandIds.h"
+#include "ui/QNModeViewCommands.h"
 
-QNCheckView::QNCheckView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent) {}
+QNCheckView::QNCheckView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
+{
+    // Import (with the low-disk question) and Accept.
+    QNModeViewCommands::WireCheck(this);
+}
 
 const QNModeView::PaneColumns& QNCheckView::Columns()
 {

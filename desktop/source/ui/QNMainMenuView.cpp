@@ -4,21 +4,26 @@
 #include "database/Database.h"
 #include "ui/LabelFormatter.h"
 #include "ui/QNCommandIds.h"
+#include "ui/QNMainMenuPanel.h"
+#include "ui/QNModeViewCommands.h"
 #include "ui/QNPrompt.h"
 
 #include <QResizeEvent>
 
 QNMainMenuView::QNMainMenuView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    // Import (1001) goes to check mode and runs the import there; it is wired with the import
-    // wizard.
+    // Import (1001) goes to check mode and runs the import there.
+    QNModeViewCommands::WireMainMenu(this);
     m_commands.On(QNCommand::Backup, [this] { OnBackup(); });
 }
 
 bool QNMainMenuView::Create()
 {
     LoadToolbar(QNCommand::ToolbarMainMenu, {}, false);
-    // The main-menu panel is made here, shown and enabled, once it exists.
+    m_panel = new QNMainMenuPanel(m_frame, this);
+    m_panel->move(PanelLeft(width(), m_panel->width()), 0);
+    m_panel->setEnabled(true);
+    m_panel->show();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/LabelFormatter.h"
 #include "ui/QNCommandIds.h"
 #include "ui/QNFrameInterface.h"
+#include "ui/QNModeViewCommands.h"
 #include "ui/QNSplitterWnd.h"
 
 #include <QAction>
@@ -41,11 +42,13 @@ QNModeView::QNModeView(QNFrameInterface* frame, QWidget* parent) : QWidget(paren
                   [this](QNCommandUI& ui) { ui.Enable(m_splitter != nullptr); });
     m_commands.On(QNCommand::PreviousPane, [this] { FocusOtherPane(); },
                   [this](QNCommandUI& ui) { ui.Enable(m_splitter != nullptr); });
+    // Delete, slideshow, catalogue and edit image on the tray's selection.
+    QNModeViewCommands::WireShared(this);
 }
 
 QNModeView::~QNModeView() { StorePaneWidths(); }
 
-void QNModeView::ShowEditImageMenu() {}
+void QNModeView::ShowEditImageMenu() { QNModeViewCommands::ShowEditImageMenu(this); }
 
 QWidget* QNModeView::GetPane(int column) const
 {

@@ -1,0 +1,180 @@
+// Accept and Delete over a list of pictures: what reaches the catalogue and the disk, the two
+// Delete questions, and failures that end a run, are shown and leave the rest in the tray.
+
+#include "commands/CommandsFixture.h"
+
+#include "core/ByteBuffer.h"
+#include "ui/QNImageTrayTarget.h"
+#include "ui/QNModeViewCommands.h"
+
+#include <QMessageBox>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using QNCommandsTest::CommandsFixture;
+
+// Stands in for the image tray: records what comes back into it.
+class TrayStandIn : public QNImageTrayTarget {
+public:
+    TrayStandIn() { SetCurrent(this); }
+    ~TrayStandIn() override { SetCurrent(nullptr); }
+    void AddImageWithThumbnail(Image* image, bool) override { added.push_back(image); }
+    std::vector<Image*> added;
+};
+
+class AcceptDeleteTest : public CommandsFixture {};
+
+TEST_F(AcceptDeleteTest, AcceptStoresStatusOneAfterTakingThePicturesOutOfTheTray)
+{
+    Image* a = Picture(0);
+    Image* b = Picture(0);
+    Image* other = Picture(0);
+    const long ids[] = {a->GetImageId(), b->GetImageId()};
+    ASSERT_EQ(StoredStatus(ids[0]), "0");
+
+    int removed = 0;
+    std::string statusWhenRemoved;
+    const int accepted = QNModeViewCommands::AcceptImages(nullptr, {a, b}, [&] {
+        ++removed;
+        statusWhenRemoved = StoredStatus(ids[0]);
+    });
+    EXPECT_EQ(accepted, 2);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(statusWhenRemoved, "0");  // out of the tray before the work starts
+    EXPECT_EQ(StoredStatus(ids[0]), "1");
+    EXPECT_EQ(StoredStatus(ids[1]), "1");
+    EXPECT_EQ(StoredStatus(other->GetImageId()), "0");
+    EXPECT_EQ(Manager().CountImagesByStatus(0), 1);
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(AcceptDeleteTest, AFailedAcceptIsShownAndTheRestComesBackIntoTheTray)
+{
+    Image* a = Picture(0);
+    Image* b = Picture(0);
+    Image* c = Picture(0);
+    // The catalogue refuses to change the second picture.
+    Sql("CREATE TRIGGER refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = " + std::to_string(b->GetImageId()) +
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TrayStandIn tray;
+
+    EXPECT_EQ(QNModeViewCommands::AcceptImages(nullptr, {a, b, c}, {}), 1);
+    EXPECT_EQ(StoredStatus(a->GetImageId()), "1");  // processed before the failure: stays
+    EXPECT_EQ(StoredStatus(b->GetImageId()), "0");
+    EXPECT_EQ(StoredStatus(c->GetImageId()), "0");
+    // The failing picture keeps the status the catalogue has for it.
+    EXPECT_EQ(b->GetRecord()->GetStatusLabel(), 0);
+    EXPECT_EQ(c->GetRecord()->GetStatusLabel(), 0);
+    EXPECT_EQ(tray.added, (std::vector<Image*>{b, c}));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("refused"), std::string::npos) << prompts[0];
+}
+
+TEST_F(AcceptDeleteTest, DeleteAnsweredNoChangesNothing)
+{
+    Image* a = Picture(0);
+    Image* b = Picture(1);
+    const std::string fileA = a->GetFilePath();
+    Questions questions;
+    questions.answers = {QMessageBox::No};
+    int removed = 0;
+
+    EXPECT_EQ(QNModeViewCommands::DeleteImages(nullptr, {a, b}, [&] { ++removed; }), 0);
+    EXPECT_EQ(removed, 0);  // the tray is not touched
+    ASSERT_EQ(questions.asked.size(), 1u);
+    const QNPrompt::Request& asked = questions.asked[0];
+    EXPECT_EQ(asked.text, Label("UIViewImagesConfirmDelete").replace("%d", "2"));
+    EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(asked.defaultButton, QMessageBox::No);
+    EXPECT_EQ(asked.icon, QMessageBox::Warning);
+    EXPECT_EQ(Rows("QNImage"), 2);
+    EXPECT_TRUE(fs::exists(fileA));
+
+    // A box closed without an answer is no Yes either.
+    questions.answers = {QMessageBox::Cancel};
+    EXPECT_EQ(QNModeViewCommands::DeleteImages(nullptr, {a}, [&] { ++removed; }), 0);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(Rows("QNImage"), 2);
+}
+
+TEST_F(AcceptDeleteTest, DeleteAnsweredYesRemovesRowsAndFiles)
+{
+    Image* a = Picture(0);
+    Image* b = Picture(1);
+    Image* kept = Picture(1);
+    ByteBuffer thumbnail;
+    thumbnail.Assign("thumb", 5);
+    Manager().StoreThumbnail(thumbnail, a->GetImageId());
+    const std::string fileA = a->GetFilePath();
+    const std::string fileB = b->GetFilePath();
+    const long idA = a->GetImageId();
+    Manager().AddCatalogueIds({idA, kept->GetImageId()});
+    Questions questions;
+    questions.answers = {QMessageBox::Yes};
+    int removed = 0;
+
+    EXPECT_EQ(QNModeViewCommands::DeleteImages(nullptr, {a, b}, [&] { ++removed; }), 2);
+    EXPECT_EQ(removed, 1);
+    // Only repository pictures: no question about overspill files.
+    EXPECT_EQ(questions.asked.size(), 1u);
+    EXPECT_EQ(Rows("QNImage"), 1);
+    EXPECT_EQ(Rows("QNThumbnail"), 0);
+    EXPECT_EQ(Sql("SELECT imageId FROM QNImage;"), std::to_string(kept->GetImageId()));
+    EXPECT_FALSE(fs::exists(fileA));
+    EXPECT_FALSE(fs::exists(fileB));
+    EXPECT_TRUE(fs::exists(kept->GetFilePath()));
+    EXPECT_EQ(Manager().GetCatalogueIds(), std::vector<long>{kept->GetImageId()});
+}
+
+TEST_F(AcceptDeleteTest, TheOverspillQuestionIsAskedOnceAndDecidesAboutTheFilesThere)
+{
+    for (const bool deleteFiles : {true, false}) {
+        Storage* volume = Volume(deleteFiles ? "volume-yes" : "volume-no");
+        Image* home = Picture(1);
+        Image* first = OverspillPicture(volume, "first.png");
+        Image* second = OverspillPicture(volume, "second.png");
+        const std::string homeFile = home->GetFilePath();
+        const fs::path firstFile = fs::path(volume->GetPath()) / "first.png";
+        const fs::path secondFile = fs::path(volume->GetPath()) / "second.png";
+        Questions questions;
+        questions.answers = {QMessageBox::Yes, deleteFiles ? QMessageBox::Yes : QMessageBox::No};
+
+        EXPECT_EQ(QNModeViewCommands::DeleteImages(nullptr, {home, first, second}, {}), 3);
+        ASSERT_EQ(questions.asked.size(), 2u) << deleteFiles;
+        EXPECT_EQ(questions.asked[1].text, Label("UIViewImagesConfirmDeleteOverspilled"));
+        EXPECT_EQ(questions.asked[1].caption, Label("UIDialogConfirmation"));
+        EXPECT_EQ(Rows("QNImage"), 0);
+        EXPECT_FALSE(fs::exists(homeFile));  // repository files go in any case
+        EXPECT_EQ(fs::exists(firstFile), !deleteFiles);
+        EXPECT_EQ(fs::exists(secondFile), !deleteFiles);
+    }
+}
+
+TEST_F(AcceptDeleteTest, AFailedDeleteIsShownAndThePicturesNotReachedComeBack)
+{
+    Image* a = Picture(0);
+    Image* b = Picture(0);
+    Image* c = Picture(0);
+    const long idA = a->GetImageId();
+    const long idC = c->GetImageId();
+    Sql("CREATE TRIGGER refuse BEFORE DELETE ON QNImage WHEN OLD.imageId = " + std::to_string(b->GetImageId()) +
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TrayStandIn tray;
+    Questions questions;
+    questions.answers = {QMessageBox::Yes};
+
+    EXPECT_EQ(QNModeViewCommands::DeleteImages(nullptr, {a, b, c}, {}), 1);
+    ASSERT_EQ(questions.asked.size(), 2u);
+    EXPECT_EQ(questions.asked[1].icon, QMessageBox::Critical);
+    EXPECT_NE(questions.asked[1].text.indexOf("refused"), -1) << questions.asked[1].text.toStdString();
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + std::to_string(idA) + ";"), "0");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + std::to_string(idC) + ";"), "1");
+    EXPECT_EQ(tray.added, std::vector<Image*>{c});
+}
+
+} // namespace
