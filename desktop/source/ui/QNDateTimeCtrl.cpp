@@ -276,7 +276,13 @@ DateTime QNDateTimeCtrl::GetValue() const
 
 bool QNDateTimeCtrl::ValidateField(int fieldIndex)
 {
-    if (!IsValueValid())
+    // While several values are shown, a part they do not share is empty without being
+    // unknown, so the entry is not a date or time of its own: only its digits are checked
+    // here and the validator judges it against each value.
+    const bool digitsValid = MatchesDigits(m_firstField->text(), 2) &&
+                             MatchesDigits(m_secondField->text(), 2) &&
+                             MatchesDigits(m_thirdField->text(), m_timeMode ? 2 : 4);
+    if (m_mixedValues ? !digitsValid : !IsValueValid())
         return false;
     bool accepted = true;
     if (m_validator) {

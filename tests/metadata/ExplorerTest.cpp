@@ -1,0 +1,249 @@
+// The explorer over the image tray: what the root says for each selection, which blocks the
+// view shows, the save question and what reaches the catalogue, the read-only search mode.
+
+#include "MetadataFixture.h"
+
+#include "core/EnumerationOption.h"
+#include "core/ImageRecord.h"
+#include "ui/QNExplorerHeaderBar.h"
+#include "ui/QNGeneralBlock.h"
+#include "ui/QNMetadataPanel.h"
+#include "ui/QNMetadataTree.h"
+#include "ui/QNRefreshablePanel.h"
+#include "ui/QNMetadataView.h"
+
+#include "ui/QNIconButton.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QStyle>
+#include <QLineEdit>
+#include <QTest>
+
+namespace QNMetadataTest {
+namespace {
+
+class ExplorerTest : public MetadataFixture {
+protected:
+    QNMetadataTree* Tree() { return explorer->GetTree(); }
+    QNMetadataView* View() { return explorer->GetView(); }
+    QNGeneralBlock* General() { return Tree()->GetGeneralBlock(); }
+
+    // Chooses an option of the general block's combo as the user would.
+    void Choose(int row, int index)
+    {
+        QComboBox* combo = General()->RowCombo(row);
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        Pump();
+    }
+
+    void TypeLatitude(const QString& text)
+    {
+        QLineEdit* edit = General()->RowEdit(QNGeneralBlock::RowLatitude);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        Pump();
+    }
+};
+
+TEST_F(ExplorerTest, RootNamesTheSelection)
+{
+    FillAndConnect();
+    MakeTray({1, 2, 3}, {});
+    MakeExplorer();
+    EXPECT_EQ(explorer.get(), QNMetadataExplorer::Instance());
+    EXPECT_EQ(Tree()->RootItem()->text(0), QLabelText("UIExplorerNoSelection"));
+    EXPECT_TRUE(View()->ShownBlocks().empty());
+
+    Select({1});
+    explorer->Refresh();
+    EXPECT_EQ(Tree()->RootItem()->text(0), QStringLiteral("Image #2"));
+    ASSERT_EQ(General()->GetRecords().size(), 1u);
+    EXPECT_EQ(General()->GetRecords()[0], Picture(2)->GetRecord());
+    EXPECT_FALSE(View()->ShownBlocks().empty());
+
+    Select({0, 2});
+    explorer->Refresh();
+    EXPECT_EQ(Tree()->RootItem()->text(0), QLabelText("UIExplorerMultipleSelection"));
+    EXPECT_EQ(General()->GetRecords().size(), 2u);
+    EXPECT_EQ(Tree()->GetTechnicalBlock()->GetImages().size(), 2u);
+}
+
+TEST_F(ExplorerTest, WithoutSelectionATreeClickShowsNothing)
+{
+    FillAndConnect();
+    MakeTray({1}, {});
+    MakeExplorer();
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    EXPECT_TRUE(View()->ShownBlocks().empty());
+}
+
+TEST_F(ExplorerTest, TreeSelectionShowsTheItemsBlocks)
+{
+    FillAndConnect();
+    MakeTray({1}, {0});
+    MakeExplorer();
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    ASSERT_EQ(View()->ShownBlocks().size(), 1u);
+    EXPECT_EQ(View()->ShownBlocks()[0], General());
+    EXPECT_TRUE(General()->HasWindow());
+}
+
+TEST_F(ExplorerTest, NoTrayAndNoPanelsNeverCrash)
+{
+    FillAndConnect();
+    MakeExplorer();
+    EXPECT_EQ(Tree()->RootItem()->text(0), QLabelText("UIExplorerNoSelection"));
+    explorer.reset();
+    EXPECT_EQ(QNMetadataExplorer::Instance(), nullptr);
+    EXPECT_EQ(QNMetadataTree::Instance(), nullptr);
+    EXPECT_EQ(QNMetadataView::Instance(), nullptr);
+}
+
+TEST_F(ExplorerTest, ConflictingOptionChosenAndSavedReachesEveryPicture)
+{
+    FillAndConnect();
+    MakeTray({1, 2, 3}, {0, 1, 2});
+    MakeExplorer();
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    QComboBox* light = General()->RowCombo(QNGeneralBlock::RowLight);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->currentIndex(), -1);
+    EXPECT_EQ(General()->RowText(QNGeneralBlock::RowLight)->text(), QLabelText("UIBlockElementMultipleValues"));
+    EXPECT_TRUE(General()->RowText(QNGeneralBlock::RowLight)->font().italic());
+    EXPECT_FALSE(General()->ConflictIcon(QNGeneralBlock::LightId)->isHidden());
+    EXPECT_EQ(General()->ToolText(QNGeneralBlock::LightId), QLabelText("UIBlockFieldConflictingValues"));
+
+    Choose(QNGeneralBlock::RowLight, light->findText(QLabelText("MetadataGeneralLightDay")));
+    EXPECT_TRUE(General()->ConflictIcon(QNGeneralBlock::LightId)->isHidden());
+    EXPECT_FALSE(explorer->IsUnchanged());
+    EXPECT_TRUE(explorer->GetHeaderBar()->SaveAllButton()->isEnabled());
+
+    General()->OnSaveButton();
+    Pump();
+    EXPECT_TRUE(explorer->IsUnchanged());
+    EXPECT_FALSE(explorer->GetHeaderBar()->SaveAllButton()->isEnabled());
+    // In memory at once, in the catalogue with the next selection.
+    EXPECT_EQ(Picture(3)->GetRecord()->GetLightLabel()->GetDBCode(), 1);
+    EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage WHERE imageId = 3"), "2");
+    Select({0});
+    explorer->Refresh();
+    EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage ORDER BY imageId"), "1\n1\n1");
+    // The latitudes were not touched: each picture keeps its own.
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage ORDER BY imageId"), "48.5\n48.5\n12.0");
+}
+
+struct SaveQuestionCase {
+    QMessageBox::StandardButton answer;
+    const char* stored;
+};
+
+class SaveQuestionTest : public ExplorerTest, public ::testing::WithParamInterface<SaveQuestionCase> {};
+
+TEST_P(SaveQuestionTest, YesSavesNoReverts)
+{
+    answer = GetParam().answer;
+    FillAndConnect();
+    MakeTray({1, 2}, {0});
+    MakeExplorer();
+    TypeLatitude(QStringLiteral("30,25"));
+    ASSERT_FALSE(explorer->IsUnchanged());
+    prompts.clear();
+    Select({1});
+    RefreshAllPanels();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], Label("UIExplorerConfirmSave"));
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), GetParam().stored);
+    EXPECT_EQ(Tree()->RootItem()->text(0), QStringLiteral("Image #2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveQuestionTest,
+                         ::testing::Values(SaveQuestionCase{QMessageBox::Yes, "30.25"},
+                                           SaveQuestionCase{QMessageBox::No, "48.5"}));
+
+TEST_F(ExplorerTest, AnsweringNoStillStoresEarlierBlockSaves)
+{
+    answer = QMessageBox::No;
+    FillAndConnect();
+    MakeTray({1, 2}, {0});
+    MakeExplorer();
+    Choose(QNGeneralBlock::RowLight, 3);
+    General()->OnSaveButton();
+    TypeLatitude(QStringLiteral("1"));
+    Select({1});
+    RefreshAllPanels();
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Sql("SELECT lightLabel, latitude FROM QNImage WHERE imageId = 1"), "3|48.5");
+}
+
+TEST_F(ExplorerTest, DestroyedWithPendingEditsAsksAndSaves)
+{
+    FillAndConnect();
+    MakeTray({1}, {0});
+    MakeExplorer();
+    TypeLatitude(QStringLiteral("7"));
+    explorer.reset();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], Label("UIExplorerConfirmSave"));
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "7.0");
+}
+
+TEST_F(ExplorerTest, HeaderSaveAllWritesEveryShownBlock)
+{
+    FillAndConnect();
+    MakeTray({1}, {0});
+    MakeExplorer();
+    TypeLatitude(QStringLiteral("-3.5e1"));
+    explorer->GetHeaderBar()->OnSaveAll();
+    EXPECT_TRUE(explorer->IsUnchanged());
+    EXPECT_DOUBLE_EQ(Picture(1)->GetRecord()->GetLatitude(), -35.0);
+    EXPECT_FALSE(explorer->GetHeaderBar()->RevertAllButton()->isEnabled());
+}
+
+TEST_F(ExplorerTest, SearchModeIsReadOnly)
+{
+    FillAndConnect();
+    MakeTray({1}, {0});
+    MakeExplorer(false);
+    EXPECT_FALSE(Tree()->IsEditable());
+    EXPECT_TRUE(General()->HasWindow());
+    EXPECT_TRUE(General()->RowControl(QNGeneralBlock::RowLight)->isHidden());
+    EXPECT_FALSE(General()->RowText(QNGeneralBlock::RowLight)->isHidden());
+    EXPECT_EQ(General()->RowText(QNGeneralBlock::RowLatitude)->text(), QStringLiteral("48.5"));
+    EXPECT_TRUE(General()->SaveButton()->isHidden());
+    // The tree offers no adding while read-only.
+    EXPECT_TRUE(Tree()->MenuEntriesFor(Tree()->ElementsItem()).empty());
+    EXPECT_TRUE(Tree()->MenuEntriesFor(Tree()->UsageItem()).empty());
+}
+
+TEST_F(ExplorerTest, PanelHoldsTheExplorer)
+{
+    FillAndConnect();
+    QNMetadataPanel panel;
+    EXPECT_NE(QNMetadataExplorer::Instance(), nullptr);
+    EXPECT_EQ(panel.GetExplorer(), QNMetadataExplorer::Instance());
+}
+
+TEST_F(ExplorerTest, HeaderButtonsStandFurtherRightWithoutScrollBar)
+{
+    FillAndConnect();
+    MakeTray({1}, {});
+    MakeExplorer();
+    QNExplorerHeaderBar* bar = explorer->GetHeaderBar();
+    const int a = Tree()->width() + 425;
+    bar->resize(a - 40, QNExplorerHeaderBar::Height);
+    ASSERT_FALSE(View()->IsScrollBarShown());
+    bar->PlaceButtons();
+    const int extent = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(bar->SaveAllButton()->x(), std::min(a - 40 + extent, a) - 77);
+    EXPECT_EQ(bar->RevertAllButton()->x(), std::min(a - 40 + extent, a) - 50);
+}
+
+} // namespace
+} // namespace QNMetadataTest
