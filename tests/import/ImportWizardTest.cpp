@@ -14,6 +14,7 @@
 #include "ui/QNImportWizard.h"
 #include "ui/QNNameDialog.h"
 #include "ui/QNOpenFilesChooser.h"
+#include "imaging/RasterImage.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -24,11 +25,13 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -335,6 +338,51 @@ TEST_F(ImportWizard, AMachineWithoutScannersSaysSo)
     EXPECT_TRUE(wizard->isVisible());
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_NE(prompts[0].find("No scanner is available"), std::string::npos) << prompts[0];
+}
+
+TEST_F(ImportWizard, TheNameOfAScannedPageIsAskedInADialogTheUserCanAnswer)
+{
+    // The run's progress window disables the wizard; the name dialog over it must still
+    // take the user's answer.
+    Open();
+    RasterImage page(Pattern(40, 30), 24);
+    wizard->SetEnterFileNames(true);
+    bool enabled = false;
+    bool wizardEnabled = true;
+    bool seen = false;
+    // The answer looks for the dialog for at most two seconds, and never after the run.
+    auto alive = std::make_shared<bool>(true);
+    std::function<void(int)> answer = [&, alive](int tries) {
+        if (!*alive)
+            return;
+        auto* dialog = qobject_cast<QNNameDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (tries < 200)
+                QTimer::singleShot(10, [&answer, alive, tries] {
+                    if (*alive)
+                        answer(tries + 1);
+                });
+            return;
+        }
+        seen = true;
+        enabled = dialog->isEnabled();
+        wizardEnabled = wizard->isEnabled();
+        ControlId::Find<QLineEdit>(dialog, QNNameDialog::EditId)->setText("Receipt");
+        dialog->accept();
+    };
+    QTimer::singleShot(0, [&answer, alive] {
+        if (*alive)
+            answer(0);
+    });
+    const bool done = wizard->RunTwainImport({&page});
+    *alive = false;
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(wizardEnabled);
+    EXPECT_TRUE(enabled);
+    ASSERT_EQ(tray->added.size(), 1u);
+    EXPECT_EQ(Manager().GetImageById(tray->added[0])->GetRecord()->GetPriorFileName(), "Receipt");
+    EXPECT_TRUE(wizard->isEnabled());
 }
 
 TEST_F(ImportWizard, TheNameDialogGivesTheEnteredTextOnOkOnly)
