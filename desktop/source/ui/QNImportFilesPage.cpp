@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <sys/stat.h>
 #include <vector>
@@ -184,6 +185,8 @@ bool QNImportFilesPage::validatePage()
         m_sheet->RunFileImport(Files());
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(this, e.what());
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 
 QNImportSourcePage::QNImportSourcePage(QWidget* parent) : QNImportWizardPage(parent)
@@ -99,6 +100,9 @@ bool QNImportSourcePage::validatePage()
         return AcquireAndImport();
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
+        return false;
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(this, e.what());
         return false;
     }
 }
