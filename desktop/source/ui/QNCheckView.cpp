@@ -1,7 +1,10 @@
 #include "ui/QNCheckView.h"
 
 #include "ui/QNCommandIds.h"
+#include "ui/QNImageTray.h"
+#include "ui/QNImageTrayPanel.h"
 #include "ui/QNModeViewCommands.h"
+#include "ui/QNPreviewPanel.h"
 
 QNCheckView::QNCheckView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
@@ -27,5 +30,14 @@ bool QNCheckView::Create()
     // Left: the preview panel; right: the image tray panel, which loads the pictures of
     // status 0 (new, not yet accepted) once it exists.
     CreateSplitter(Columns(), false);
+    if (QNImageTray* tray = QNImageTray::AttachToView(m_frame, Mode()))
+        tray->StartThumbnailLoader(0);
     return true;
+}
+
+QWidget* QNCheckView::CreatePane(int column)
+{
+    if (column == 0)
+        return new QNPreviewPanel;
+    return new QNImageTrayPanel;
 }

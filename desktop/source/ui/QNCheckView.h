@@ -15,6 +15,10 @@ public:
     bool Create() override;
 
     static const PaneColumns& Columns();
+
+protected:
+    // Left: the preview panel; right: the image tray panel.
+    QWidget* CreatePane(int column) override;
 };
 
 #endif

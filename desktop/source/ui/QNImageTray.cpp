@@ -675,6 +675,17 @@ void QNImageTray::MarkSelectedIncomplete()
     RepaintNow();
 }
 
+bool QNImageTray::AnySelected(bool complete)
+{
+    const QNImageTray* tray = Instance();
+    if (!tray)
+        return false;
+    for (const Image* image : tray->SelectedImages())
+        if (IsComplete(image) == complete)
+            return true;
+    return false;
+}
+
 void QNImageTray::SortTray(int kind, bool stable)
 {
     if (kind < SortCreatedAscending || kind > SortAreaDescending)
@@ -1365,6 +1376,17 @@ void QNImageTray::RegisterFrameCommands(QNFrameInterface* frameInterface)
             QNImageTray* tray = Instance();
             ui.Enable(tray && QNMainFrame::AnyOutsideRepository(tray->SelectedImages()));
         });
+}
+
+QNImageTray* QNImageTray::AttachToView(QNFrameInterface* frame, int mode)
+{
+    RegisterFrameCommands(frame);
+    QNImageTray* tray = Instance();
+    if (tray) {
+        tray->SetMode(mode);
+        tray->LayoutTray(true);
+    }
+    return tray;
 }
 
 // ---- Layout numbers --------------------------------------------------------------------

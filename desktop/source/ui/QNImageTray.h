@@ -176,6 +176,9 @@ public:
     // Cataloguing-complete marks of the selected pictures (written at once); repaints.
     void MarkSelectedComplete();
     void MarkSelectedIncomplete();
+    // The rules of 1420 and 1421: a tray exists and a selected picture is (complete = false:
+    // not yet) marked complete.
+    static bool AnySelected(bool complete);
 
     // Reorders the visible list (kinds 1-8). Unknown dates go after all dated entries in
     // their previous order, in both directions.
@@ -232,6 +235,9 @@ public:
     // Wires 1401-1417 into the main window's command map (enabled while a tray exists; 1417
     // re-imports the selection when a selected picture lies outside the repository).
     static void RegisterFrameCommands(QNFrameInterface* frame);
+    // What a mode view does once its panes exist: the frame's tray commands wired, the tray
+    // (when the panes made one) told the mode and laid out with redraw. Returns the tray.
+    static QNImageTray* AttachToView(QNFrameInterface* frame, int mode);
 
     // ---- Layout numbers (under the lock) and the scroll position
     int ClientWidth() const;

@@ -1,0 +1,202 @@
+// The tray's worker threads: the status loader and the id-list loader in batches of ten with a
+// repaint after each batch and one at the end, the stop protocol, the folder watcher that
+// re-makes a changed picture's thumbnail, and the refresh of changed thumbnails.
+
+#include "tray/TrayFixture.h"
+
+#include "imaging/ThumbnailMaker.h"
+#include "ui/ImageFileHelpers.h"
+
+#include <mutex>
+
+namespace {
+
+using QNTrayTest::TrayFixture;
+
+class TrayThreadsTest : public TrayFixture {
+protected:
+    // The colour in the middle of the cell of a visible entry as painted.
+    QColor CellColour(int index)
+    {
+        const QImage painted = Render(*tray);
+        const int columns = tray->ColumnCount();
+        return painted.pixelColor((index % columns) * 120 + 60, (index / columns) * 120 + 60);
+    }
+    static bool Near(QColor a, QColor b)
+    {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+               std::abs(a.blue() - b.blue()) < 40;
+    }
+};
+
+TEST_F(TrayThreadsTest, StatusLoaderAddsTenAtATimeWithARepaintPerBatch)
+{
+    const std::vector<Image*> fresh = Pictures(25, 0);
+    Pictures(3, 1);  // accepted pictures stay out
+    MakeTray(600, 400);
+    tray->ClearRepaintLog();
+    tray->StartThumbnailLoader(0);
+    ASSERT_TRUE(WaitForLoader(*tray, 4));
+    QCoreApplication::processEvents();
+    // Three batches (10, 10, 5) and the repaint of the end.
+    EXPECT_EQ(tray->RepaintLog(), (std::vector<int>{10, 20, 25, 25}));
+    EXPECT_EQ(tray->VisibleImages(), fresh);
+    // The layout was queued to the window's thread: the grid knows every entry.
+    EXPECT_EQ(tray->RowCount(), (25 + tray->ColumnCount() - 1) / tray->ColumnCount());
+    EXPECT_FALSE(tray->FitsClient());
+}
+
+TEST_F(TrayThreadsTest, IdListLoaderTakesTheIdsFromTheEnd)
+{
+    const std::vector<Image*> images = Pictures(25);
+    MakeTray(600, 400);
+    // An id that names no picture is skipped.
+    tray->StartThumbnailLoaderForIds({images[6]->GetImageId(), images[7]->GetImageId(), 999,
+                                      images[8]->GetImageId()});
+    ASSERT_TRUE(WaitForLoader(*tray, 1));
+    EXPECT_EQ(tray->VisibleImages(), (std::vector<Image*>{images[8], images[7], images[6]}));
+
+    // 25 ids: batches of 10, 10 and 5; the last batch posts only the final repaint.
+    std::vector<long> ids;
+    for (Image* image : images)
+        ids.push_back(image->GetImageId());
+    tray->ClearRepaintLog();
+    tray->StartThumbnailLoaderForIds(ids);
+    ASSERT_TRUE(WaitForLoader(*tray, 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tray->RepaintLog(), (std::vector<int>{10, 20, 25}));
+    const std::vector<Image*> shown = tray->VisibleImages();
+    EXPECT_EQ(shown, std::vector<Image*>(images.rbegin(), images.rend()));
+    // Every cell got its thumbnail.
+    EXPECT_TRUE(Near(CellColour(0), Qt::red));
+}
+
+TEST_F(TrayThreadsTest, AStartClearsTheTrayAndAStopDuringTheFirstBatchLetsItFinish)
+{
+    const std::vector<Image*> images = Pictures(25);
+    std::vector<long> ids;
+    for (Image* image : images)
+        ids.push_back(image->GetImageId());
+    MakeTray(600, 400);
+    Add(*tray, {images[0], images[1]});
+    tray->SetSelected(0, true);
+    tray->HideSelected();
+    {
+        // The loader's first append waits for the lock; the stop is signalled meanwhile.
+        std::lock_guard<std::recursive_mutex> lock(QNImageTray::TrayListLock());
+        tray->StartThumbnailLoaderForIds(ids);
+        EXPECT_EQ(tray->GetTotalCount(), 0);
+        QNImageTray::LoaderStopEvent().Signal();
+    }
+    QNImageTray::StopThumbnailLoader();
+    EXPECT_FALSE(QNImageTray::IsLoaderRunning());
+    EXPECT_EQ(tray->GetVisibleCount(), 10);
+    EXPECT_FALSE(QNImageTray::LoaderStopEvent().Test());
+    // A stop with no loader does nothing; the tray goes away with a loader still running.
+    QNImageTray::StopThumbnailLoader();
+    tray->StartThumbnailLoaderForIds(ids);
+    tray.reset();
+    EXPECT_FALSE(QNImageTray::IsLoaderRunning());
+}
+
+TEST_F(TrayThreadsTest, AnEntryWithoutAStoredThumbnailIsStillShown)
+{
+    Image* image = Picture(1);
+    Sql("DELETE FROM QNThumbnail;");
+    Image* broken = Picture(1, QSize(100, 100), Qt::blue);
+    Sql("UPDATE QNThumbnail SET thumbnail = 'not a picture' WHERE imageId = " +
+        std::to_string(broken->GetImageId()) + ";");
+    MakeTray(600, 400);
+    tray->StartThumbnailLoaderForIds({image->GetImageId(), broken->GetImageId()});
+    ASSERT_TRUE(WaitForLoader(*tray, 1));
+    EXPECT_EQ(tray->GetVisibleCount(), 2);
+    // The cells show the button face where a picture would be.
+    EXPECT_EQ(CellColour(0).rgb(), tray->palette().color(QPalette::Button).rgb());
+    EXPECT_EQ(CellColour(1).rgb(), tray->palette().color(QPalette::Button).rgb());
+}
+
+TEST_F(TrayThreadsTest, AChangedFileIsReloadedAboutASecondLater)
+{
+    const std::vector<Image*> images = {Picture(1, QSize(200, 100), Qt::red), Picture(1, QSize(200, 100), Qt::red)};
+    MakeTray(600, 400);
+    Add(*tray, images);
+    std::vector<Image*> reloaded;
+    QObject::connect(tray.get(), &QNImageTray::WatchedImageReloaded,
+                     [&reloaded](Image* image) { reloaded.push_back(image); });
+    tray->WatchImageFolder(images[1]);
+    EXPECT_EQ(QNImageTray::WatchedImage(), images[1]);
+    QTest::qWait(200);
+
+    // Another program writes the picture anew in its own size and colour.
+    WritePicture(images[1]->GetFilePath(), QSize(120, 160), Qt::blue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reloaded.empty(); }, 6000));
+    EXPECT_EQ(reloaded, (std::vector<Image*>{images[1]}));
+    EXPECT_EQ(images[1]->GetRecord()->GetWidth(), 120);
+    EXPECT_EQ(images[1]->GetRecord()->GetHeight(), 160);
+    EXPECT_TRUE(Near(CellColour(1), Qt::blue));
+    EXPECT_TRUE(Near(CellColour(0), Qt::red));
+
+    // A stopped watcher reports nothing more.
+    QNImageTray::StopFolderWatcher();
+    EXPECT_EQ(QNImageTray::WatchedImage(), nullptr);
+    reloaded.clear();
+    WritePicture(images[1]->GetFilePath(), QSize(120, 160), Qt::green);
+    QTest::qWait(1500);
+    EXPECT_TRUE(reloaded.empty());
+}
+
+TEST_F(TrayThreadsTest, RefreshChangedThumbnailsTakesOnlyNewerFiles)
+{
+    const std::vector<Image*> images = {Picture(1, QSize(200, 100), Qt::red), Picture(1, QSize(200, 100), Qt::red)};
+    // Picture 0 is recorded as modified after its file; picture 1 before it.
+    const DateTime fileTime = FileModificationTime(images[0]->GetFilePath());
+    images[0]->GetRecord()->SetModifiedDateTime(DateTime(fileTime.GetYear() + 1, 1, 1, 0, 0, 0));
+    images[0]->Save();
+    images[1]->GetRecord()->SetModifiedDateTime(DateTime(2000, 1, 1, 0, 0, 0));
+    images[1]->Save();
+    for (Image* image : images)
+        WritePicture(image->GetFilePath(), QSize(100, 150), Qt::blue);
+
+    MakeTray(600, 400);
+    Add(*tray, images);
+    tray->SelectAll(false);
+    tray->RefreshChangedThumbnails();
+    EXPECT_EQ(images[0]->GetRecord()->GetWidth(), 200);
+    EXPECT_TRUE(Near(CellColour(0), Qt::red));
+    EXPECT_EQ(images[1]->GetRecord()->GetWidth(), 100);
+    EXPECT_EQ(images[1]->GetRecord()->GetHeight(), 150);
+    EXPECT_TRUE(Near(CellColour(1), Qt::blue));
+    // The file's modification time is stored; the other picture was not saved.
+    auto storedDate = [this](const Image* image) {
+        return Sql("SELECT modifiedDate FROM QNImage WHERE imageId = " + std::to_string(image->GetImageId()) + ";");
+    };
+    const DateTime newTime = FileModificationTime(images[1]->GetFilePath());
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%04d%02d%02d", newTime.GetYear(), newTime.GetMonth(), newTime.GetDay());
+    EXPECT_EQ(storedDate(images[1]), expected);
+    EXPECT_EQ(storedDate(images[0]).substr(0, 4), std::to_string(fileTime.GetYear() + 1));
+}
+
+TEST_F(TrayThreadsTest, StoredThumbnailsFitIntoOneHundredPixels)
+{
+    struct Case {
+        QSize picture;
+        QSize thumbnail;
+    };
+    for (const Case& c : {Case{{1000, 999}, {100, 99}}, Case{{300, 200}, {100, 66}}, Case{{200, 300}, {66, 100}},
+                          Case{{50, 50}, {100, 100}}}) {
+        Image* image = Picture(1, c.picture);
+        ByteBuffer bytes;
+        Manager().LoadThumbnail(bytes, image->GetImageId());
+        const RasterImage decoded = ThumbnailMaker::Decode(bytes);
+        EXPECT_EQ(QSize(decoded.GetWidth(), decoded.GetHeight()), c.thumbnail) << c.picture.width();
+        EXPECT_EQ(image->GetRecord()->GetWidth(), c.picture.width());
+    }
+    // A missing file stores nothing and leaves the record's size alone.
+    Image* image = Picture(1, QSize(300, 200));
+    std::filesystem::remove(image->GetFilePath());
+    EXPECT_FALSE(QNImageTray::StoreThumbnailFromFile(image));
+    EXPECT_EQ(image->GetRecord()->GetWidth(), 300);
+}
+
+} // namespace
