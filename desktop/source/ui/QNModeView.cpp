@@ -50,6 +50,54 @@ QNModeView::~QNModeView() { StorePaneWidths(); }
 
 void QNModeView::ShowEditImageMenu() { QNModeViewCommands::ShowEditImageMenu(this); }
 
+void QNModeView::OnDelete()
+{
+    QNModeViewCommands::DeleteImages(this, QNModeViewCommands::SelectedImages(),
+                                     QNModeViewCommands::RemoveSelectedFromTray);
+}
+
+void QNModeView::OnSlideshow() { QNModeViewCommands::Slideshow(this, QNModeViewCommands::SelectedImages()); }
+
+void QNModeView::OnCollectionToCatalogue()
+{
+    QNModeViewCommands::CollectionToCatalogue(m_frame, QNModeViewCommands::SelectedImages());
+}
+
+void QNModeView::OnEditImage()
+{
+    // Without an internal editor the command offers the drop-down's choices, so that the menu
+    // item and the accelerator still reach the other programs.
+    if (QNModeViewCommands::HasEditorOpener())
+        QNModeViewCommands::OpenInEditor(QNModeViewCommands::CurrentImage());
+    else
+        ShowEditImageMenu();
+}
+
+void QNModeView::OnAccept()
+{
+    QNModeViewCommands::AcceptImages(this, QNModeViewCommands::SelectedImages(),
+                                     QNModeViewCommands::RemoveSelectedFromTray);
+}
+
+void QNModeView::OnImport() { QNModeViewCommands::Import(this); }
+
+void QNModeView::OpenInDefaultProgram() { QNModeViewCommands::OpenInDefaultProgram(QNModeViewCommands::CurrentImage()); }
+
+void QNModeView::BrowseForExternalEditor()
+{
+    QNModeViewCommands::BrowseForExternalEditor(nullptr, QNModeViewCommands::CurrentImage());
+}
+
+void QNModeView::OnUpdateNeedsSelection(QNCommandUI& ui)
+{
+    ui.Enable(QNModeViewCommands::HasTray() && !QNModeViewCommands::SelectedImages().empty());
+}
+
+void QNModeView::OnUpdateNeedsSingleSelection(QNCommandUI& ui)
+{
+    ui.Enable(QNModeViewCommands::HasTray() && QNModeViewCommands::SelectedImages().size() == 1);
+}
+
 QWidget* QNModeView::GetPane(int column) const
 {
     return column == 0 || column == 1 ? m_panes[column] : nullptr;

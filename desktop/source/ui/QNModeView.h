@@ -52,6 +52,23 @@ public:
     // pressed (the button carries the drop-down mark).
     virtual void ShowEditImageMenu();
 
+    // The picture commands on the image tray's selection (QNModeViewCommands does the work).
+    // Every view serves Delete, Slideshow, Catalogue and Edit image; the check view also
+    // Import and Accept.
+    void OnDelete();
+    void OnSlideshow();
+    void OnCollectionToCatalogue();
+    // The image editor for the current picture (the drop-down while there is no editor).
+    void OnEditImage();
+    void OnAccept();
+    void OnImport();
+    // The current picture in the desktop's default program, or in a program the user picks.
+    void OpenInDefaultProgram();
+    void BrowseForExternalEditor();
+    // The enable rules: a tray exists with at least one / exactly one picture selected.
+    static void OnUpdateNeedsSelection(QNCommandUI& ui);
+    static void OnUpdateNeedsSingleSelection(QNCommandUI& ui);
+
     QNFrameInterface* GetFrame() const { return m_frame; }
     QNSplitterWnd* GetSplitter() const { return m_splitter; }
     // Pane 0 (left) or 1 (right); null without a splitter.

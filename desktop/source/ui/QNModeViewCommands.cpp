@@ -91,26 +91,6 @@ QNModeViewCommands::MenuRunner& MenuRunnerSlot()
 
 // ---- The image tray (the selection of the whole user interface)
 
-bool HasTray() { return QNImageTray::Instance() != nullptr; }
-
-std::vector<Image*> TraySelection()
-{
-    const QNImageTray* tray = QNImageTray::Instance();
-    return tray ? tray->SelectedImages() : std::vector<Image*>();
-}
-
-Image* TrayCurrentImage()
-{
-    const QNImageTray* tray = QNImageTray::Instance();
-    return tray ? tray->CurrentImage() : nullptr;
-}
-
-void TrayRemoveSelected()
-{
-    if (QNImageTray* tray = QNImageTray::Instance())
-        tray->RemoveSelected(true);
-}
-
 // The tray reloads the picture once an outside program has saved it.
 void TrayWatchFolder(Image* image)
 {
@@ -198,41 +178,48 @@ Failure RunWithProgress(QWidget* owner, const char* titleKey, const char* textKe
 
 } // namespace
 
+// ---- The image tray ------------------------------------------------------------------------
+
+bool QNModeViewCommands::HasTray() { return QNImageTray::Instance() != nullptr; }
+
+std::vector<Image*> QNModeViewCommands::SelectedImages()
+{
+    const QNImageTray* tray = QNImageTray::Instance();
+    return tray ? tray->SelectedImages() : std::vector<Image*>();
+}
+
+Image* QNModeViewCommands::CurrentImage()
+{
+    const QNImageTray* tray = QNImageTray::Instance();
+    return tray ? tray->CurrentImage() : nullptr;
+}
+
+void QNModeViewCommands::RemoveSelectedFromTray()
+{
+    if (QNImageTray* tray = QNImageTray::Instance())
+        tray->RemoveSelected(true);
+}
+
 // ---- Wiring --------------------------------------------------------------------------------
 
 void QNModeViewCommands::WireShared(QNModeView* view)
 {
-    auto needsSelection = [](QNCommandUI& ui) { ui.Enable(HasTray() && !TraySelection().empty()); };
-    auto needsSingle = [](QNCommandUI& ui) { ui.Enable(HasTray() && TraySelection().size() == 1); };
     QNCommandMap& commands = view->Commands();
-    commands.On(QNCommand::Delete, [view] { DeleteImages(view, TraySelection(), [] { TrayRemoveSelected(); }); },
-                needsSelection);
-    commands.On(QNCommand::Slideshow, [view] { Slideshow(view, TraySelection()); },
-                [needsSelection](QNCommandUI& ui) {
-                    needsSelection(ui);
-                    if (!HasSlideshowRunner())
-                        ui.Enable(false);
-                });
-    commands.On(QNCommand::Catalogue, [view] { CollectionToCatalogue(view->GetFrame(), TraySelection()); },
-                needsSelection);
-    commands.On(QNCommand::EditImage,
-                [view] {
-                    // While there is no internal editor the command offers the drop-down's
-                    // choices, so that menu item and accelerator reach the other programs.
-                    if (HasEditorOpener())
-                        OpenInEditor(TrayCurrentImage());
-                    else
-                        ShowEditImageMenu(view);
-                },
-                needsSingle);
+    commands.On(QNCommand::Delete, [view] { view->OnDelete(); }, QNModeView::OnUpdateNeedsSelection);
+    commands.On(QNCommand::Slideshow, [view] { view->OnSlideshow(); }, [](QNCommandUI& ui) {
+        QNModeView::OnUpdateNeedsSelection(ui);
+        if (!HasSlideshowRunner())
+            ui.Enable(false);
+    });
+    commands.On(QNCommand::Catalogue, [view] { view->OnCollectionToCatalogue(); }, QNModeView::OnUpdateNeedsSelection);
+    commands.On(QNCommand::EditImage, [view] { view->OnEditImage(); }, QNModeView::OnUpdateNeedsSingleSelection);
 }
 
 void QNModeViewCommands::WireCheck(QNModeView* view)
 {
-    view->Commands().On(QNCommand::Import, [view] { Import(view); },
+    view->Commands().On(QNCommand::Import, [view] { view->OnImport(); },
                         [](QNCommandUI& ui) { ui.Enable(HasImportRunner()); });
-    view->Commands().On(QNCommand::Accept, [view] { AcceptImages(view, TraySelection(), [] { TrayRemoveSelected(); }); },
-                        [](QNCommandUI& ui) { ui.Enable(HasTray() && !TraySelection().empty()); });
+    view->Commands().On(QNCommand::Accept, [view] { view->OnAccept(); }, QNModeView::OnUpdateNeedsSelection);
 }
 
 void QNModeViewCommands::WireMainMenu(QNModeView* view)
@@ -521,7 +508,7 @@ void QNModeViewCommands::ShowEditImageMenu(QNModeView* view)
 {
     if (!view || !HasTray())
         return;
-    Image* image = TrayCurrentImage();
+    Image* image = CurrentImage();
     if (!image)
         return;
     QWidget* window = view->window();

@@ -27,7 +27,9 @@ class QWidget;
 //     QNModeViewCommands::WireShared(this);      // every view
 //     QNModeViewCommands::WireCheck(this);       // the check view: Import, Accept
 //     QNModeViewCommands::WireMainMenu(this);    // the main menu view: Import via check mode
-// and the base view's drop-down calls ShowEditImageMenu(view).
+// The commands reach the view's handlers (QNModeView::OnDelete and the others), which take
+// the tray's selection and call the functions here; the view's drop-down calls
+// ShowEditImageMenu(view).
 //
 // The work behind each command is a function of its own that takes the pictures, so that it
 // can run without a tray. No exception leaves Accept or Delete: a failure ends the run, is
@@ -43,6 +45,14 @@ public:
         QString name;  // the file name of the program
         QString path;  // its full path
     };
+
+    // ---- The image tray
+    // A tray exists; its selected pictures in tray order; its current picture (null when
+    // none); the selected entries taken out with redraw. Nothing without a tray.
+    static bool HasTray();
+    static std::vector<Image*> SelectedImages();
+    static Image* CurrentImage();
+    static void RemoveSelectedFromTray();
 
     // ---- Wiring
     // Delete 1302, Slideshow 32798, Catalogue 1304, Edit image 1317 (Export 1002 stays
