@@ -8,6 +8,7 @@
 
 #include "acquire/QNTwainSource.h"
 #include "core/ByteBuffer.h"
+#include "core/DataElementManager.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ThumbnailMaker.h"
 #include "ui/ImageFileHelpers.h"
@@ -188,6 +189,76 @@ TEST_F(ImportEngine, FormatsAreFoundByTheLoweredExtension)
     EXPECT_EQ(QNImportEngine::PngQualityFactor(5), 0);
     EXPECT_EQ(QNImportEngine::PngQualityFactor(4), 4);
     EXPECT_EQ(QNImportEngine::PngQualityFactor(6), 6);
+}
+
+namespace {
+
+// Format options of one's own: the data-element file decides the order of the search.
+class FormatOptions : public QN::DataElementManager {
+public:
+    FormatOptions()
+    {
+        for (EnumerationOption* o : {&none, &first, &second, &capitals})
+            options.push_back(o);
+    }
+    const std::vector<EnumerationOption*>* OptionsOfFieldKey(std::string key) override
+    {
+        return key == "MetadataTechnicalFormat" ? &options : nullptr;
+    }
+    EnumerationOption* OptionByCode(std::string key, int code) override
+    {
+        for (EnumerationOption* o : options)
+            if (key == "MetadataTechnicalFormat" && o->GetDBCode() == code)
+                return o;
+        return nullptr;
+    }
+    const std::vector<QN::FieldDefinition*>& Definitions() override { return noFields; }
+    const std::vector<QN::FieldDefinition*>* FieldsOfCategoryName(std::string) override { return nullptr; }
+    const std::vector<QN::FieldDefinition*>* FieldsOfCategory(const QN::FieldDefinition*) override { return nullptr; }
+    const std::vector<QN::LanguageDefinition*>& ActiveLanguages() override { return noLanguages; }
+    const std::vector<QN::LanguageDefinition*>& Languages() override { return noLanguages; }
+    void InvalidateActiveLanguages() override {}
+    const std::vector<QN::CountryDefinition*>& Countries() override { return noCountries; }
+    const std::vector<EnumerationOption*>* OptionsOfField(const QN::FieldDefinition*) override { return nullptr; }
+    EnumerationOption* OptionByValue(std::string, std::string) override { return nullptr; }
+    EnumerationOption* OptionOfFieldByCode(const QN::FieldDefinition*, int) override { return nullptr; }
+    QN::FieldDefinition* CategoryByName(std::string) override { return nullptr; }
+    QN::CountryDefinition* CountryByIso(std::string) override { return nullptr; }
+    QN::CountryDefinition* CountryByCode(int) override { return nullptr; }
+    QN::LanguageDefinition* LanguageByLocale(std::string) override { return nullptr; }
+    QN::LanguageDefinition* LanguageByCode(int) override { return nullptr; }
+    QN::FieldDefinition* FieldByKey(std::string, std::string) override { return nullptr; }
+    QN::FieldDefinition* FieldOfCategoryByKey(const QN::FieldDefinition*, std::string) override { return nullptr; }
+    int ActiveLanguageCount() override { return 0; }
+    void SetModified() override {}
+    bool AddLanguage(int, std::string, bool) override { return false; }
+    bool AddCountry(int, std::string) override { return false; }
+
+    EnumerationOption none{"MetadataTechnicalFormat", 0, "Not set", "", "", "", false, false};
+    EnumerationOption first{"MetadataTechnicalFormat", 1, "first", "", "jpg", "shared;png", false, false};
+    EnumerationOption second{"MetadataTechnicalFormat", 2, "second", "", "png", "shared;x", false, false};
+    EnumerationOption capitals{"MetadataTechnicalFormat", 3, "capitals", "", "TIF", "x", false, false};
+    std::vector<EnumerationOption*> options;
+    std::vector<QN::FieldDefinition*> noFields;
+    std::vector<QN::LanguageDefinition*> noLanguages;
+    std::vector<QN::CountryDefinition*> noCountries;
+};
+
+} // namespace
+
+TEST_F(ImportEngine, AnExtensionMatchWinsElseTheLastOptionListingItElseTheDefault)
+{
+    FormatOptions formats;
+    const std::vector<std::pair<std::string, const EnumerationOption*>> cases = {
+        {"a.JPG", &formats.first},     // lowered, then the Extension
+        {"b.png", &formats.second},    // an Extension match after another option's ExtraData
+        {"c.shared", &formats.second}, // listed by two options: the later one
+        {"d.x", &formats.capitals},    // listed by two options: the later one
+        {"e.tif", &formats.none},      // an Extension stored in capitals never matches
+        {"f.gif", &formats.none},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(QNImportEngine::FormatByExtension(name, formats), expected) << name;
 }
 
 TEST_F(ImportEngine, AFileThatFailsLeavesNoEntryNoThumbnailAndNoFile)
