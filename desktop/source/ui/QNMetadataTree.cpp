@@ -5,13 +5,17 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "ui/LabelFormatter.h"
 #include "ui/QNApplication.h"
+#include "ui/QNAuthorBlock.h"
+#include "ui/QNDistributorBlock.h"
 #include "ui/QNGeneralBlock.h"
 #include "ui/QNGenericBlock.h"
+#include "ui/QNGroupsBlock.h"
 #include "ui/QNInfoBlock.h"
 #include "ui/QNMetadataBlock.h"
 #include "ui/QNMetadataExplorer.h"
 #include "ui/QNMetadataView.h"
 #include "ui/QNSettingsSheet.h"
+#include "ui/QNTechnicalBlock.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -100,18 +104,18 @@ bool QNMetadataTree::IsCategoryActive(const char* name)
 void QNMetadataTree::CreateFixedBlocks()
 {
     // In the order information, technical, Content generic, Rights generic, general, groups,
-    // author, elements, usages, distributor, limits. A category whose own block is not part of
-    // this build yet is shown by a generic block with the category's caption.
+    // author, elements, usages, distributor, limits. The list blocks of elements, usages and
+    // limits are stood for by generic blocks with the item's caption.
     m_infoBlock = new QNInfoBlock(Label("UIBlockAllFieldsHidden"), Label("UIBlockAllFieldsHiddenInfo"));
-    m_technicalBlock = new QNGenericBlock(CategoryLabel("Technical"));
+    m_technicalBlock = new QNTechnicalBlock();
     m_contentBlock = new QNGenericBlock();
     m_rightsBlock = new QNGenericBlock();
     m_generalBlock = new QNGeneralBlock();
-    m_groupsBlock = new QNGenericBlock(CategoryLabel("Group"));
-    m_authorBlock = new QNGenericBlock(CategoryLabel("Author"));
+    m_groupsBlock = new QNGroupsBlock();
+    m_authorBlock = new QNAuthorBlock();
     m_elementsBlock = new QNGenericBlock(Label("UITreeElements"));
     m_usagesBlock = new QNGenericBlock(CategoryLabel("Usage"));
-    m_distributorBlock = new QNGenericBlock(CategoryLabel("Distributor"));
+    m_distributorBlock = new QNDistributorBlock();
     m_limitsBlock = new QNGenericBlock(CategoryLabel("Limit"));
 }
 
