@@ -10,6 +10,7 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 #include <QUrl>
 
 #include <filesystem>
@@ -91,6 +92,34 @@ TEST_F(TrayCommandsTest, DeleteTakesTheSelectionOutOfTheTrayAndTheCatalogue)
     EXPECT_EQ(QNImageTray::WatchedImage(), nullptr);  // no watcher left on a deleted picture
     EXPECT_EQ(Sql("SELECT imageId FROM QNImage;"), std::to_string(idB));
     EXPECT_FALSE(fs::exists(fileA));
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(TrayCommandsTest, AcceptInCheckModeStoresTheSelectionAndTakesItOutOfTheTray)
+{
+    Image* a = Picture(0);
+    Image* b = Picture(0);
+    Picture(1);
+    MakeFrame();
+    Switch(2);
+    QNImageTray* tray = QNImageTray::Instance();
+    ASSERT_NE(tray, nullptr);
+    // The check view's tray loads the new pictures on its loader thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray->GetVisibleCount() == 2 && !QNImageTray::IsLoaderRunning(); },
+                                5000));
+    ASSERT_EQ(tray->GetVisibleCount(), 2);
+    EXPECT_FALSE(Enabled(QNCommand::Accept));
+    const std::vector<Image*> shown = tray->VisibleImages();
+    tray->SetSelected(0, true);
+    Image* accepted = shown[0];
+    Image* waiting = shown[1];
+    ASSERT_TRUE((accepted == a && waiting == b) || (accepted == b && waiting == a));
+    EXPECT_TRUE(Enabled(QNCommand::Accept));
+
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Accept));
+    EXPECT_EQ(tray->VisibleImages(), std::vector<Image*>{waiting});
+    EXPECT_EQ(StoredStatus(accepted->GetImageId()), "1");
+    EXPECT_EQ(StoredStatus(waiting->GetImageId()), "0");
     EXPECT_TRUE(prompts.empty());
 }
 
