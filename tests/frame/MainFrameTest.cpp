@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -278,13 +279,25 @@ TEST_F(MainFrameTest, MenuItemsNobodyServesAreDisabledPerMode)
 {
     MakeFrame();
     const std::set<int> always = {57665, 1103, 1201, 1203, 1202, 1205, 57670, 810, 57664};
+    // The tray commands 1401-1416 (1408 is not used) are served while a tray exists: in every
+    // mode but the main menu. With an empty tray nothing is selected, so the commands on the
+    // selection (accept, delete, re-import, the cataloguing marks) stay disabled.
+    std::set<int> tray;
+    for (int id = 1401; id <= 1416; ++id)
+        if (id != 1408)
+            tray.insert(id);
+    auto with = [](std::set<int> a, std::initializer_list<int> b) {
+        a.insert(b);
+        return a;
+    };
     struct Case {
         int mode;
         std::set<int> extra;   // enabled besides the ones always enabled
         int radio;             // mode item with the radio mark (0: none)
     };
-    for (const Case& c : {Case{1, {809}, 1201}, Case{2, {}, 1203}, Case{3, {}, 0}, Case{4, {}, 1205},
-                          Case{5, {}, 1202}}) {
+    // Import (1001) runs from the main menu (through check mode) and in check mode.
+    for (const Case& c : {Case{1, {809, 1001}, 1201}, Case{2, with(tray, {1001}), 1203}, Case{3, tray, 0},
+                          Case{4, tray, 1205}, Case{5, tray, 1202}}) {
         Switch(c.mode);
         frame->UpdateCommandUI();
         for (QAction* a : MenuActions(frame->menuBar())) {
@@ -318,7 +331,7 @@ TEST_F(MainFrameTest, EachViewLoadsItsToolbarWithTextsTooltipsAndImages)
          {1201, 0, 1203, 1202, 1205, 0, 1001, 1301, 1302, 0, 1304, 1317},
          {{6, "UIToolbarImport"}, {7, "UIToolbarAccept"}, {8, "UIToolbarDelete"}, {10, "UIToolbarCatalogue"},
           {11, "UIToolbarEditImage"}},
-         modes},
+         {1201, 1203, 1202, 1205, 1001}},
         {3,
          {1201, 0, 1203, 1202, 1205, 0, 5057, 1208, 0, 5052},
          {{6, "UIToolbarAddElement"}, {7, "UIToolbarTemplate"}, {9, "UIToolbarDone"}},

@@ -151,8 +151,11 @@ TEST_F(ModeViewTest, NextPaneMovesTheFocusToTheOtherPane)
     ASSERT_EQ(QApplication::focusWidget(), left);
     QTest::keyClick(frame.get(), Qt::Key_F6);
     EXPECT_EQ(QApplication::focusWidget(), right);
+    // Back: the first widget of the left pane that takes the focus by keyboard (the browse
+    // selection panel's own controls come before the one added here).
     QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), left);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(view->GetPane(0)->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(ModeViewTest, CatalogueDoneAsksAndGoesBack)

@@ -1,6 +1,9 @@
 #include "ui/QNBrowseView.h"
 
+#include "ui/QNBrowsePanel.h"
+#include "ui/QNBrowseSelectionPanel.h"
 #include "ui/QNCommandIds.h"
+#include "ui/QNImageTray.h"
 
 QNBrowseView::QNBrowseView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
@@ -26,5 +29,13 @@ bool QNBrowseView::Create()
                 true);
     // Left: the browse selection panel; right: the browse panel. Left first.
     CreateSplitter(Columns(), false);
+    QNImageTray::AttachToView(m_frame, Mode());
     return true;
+}
+
+QWidget* QNBrowseView::CreatePane(int column)
+{
+    if (column == 0)
+        return new QNBrowseSelectionPanel;
+    return new QNBrowsePanel;
 }

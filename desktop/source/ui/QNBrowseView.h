@@ -15,6 +15,11 @@ public:
     bool Create() override;
 
     static const PaneColumns& Columns();
+
+protected:
+    // Left: the browse selection panel (date or group panel); right: the browse panel with
+    // the tray.
+    QWidget* CreatePane(int column) override;
 };
 
 #endif

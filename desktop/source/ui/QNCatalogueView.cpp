@@ -1,16 +1,36 @@
 #include "ui/QNCatalogueView.h"
 
+#include "core/DebugSink.h"
+#include "core/ImageManager.h"
+#include "core/QNException.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "ui/LabelFormatter.h"
 #include "ui/QNCommandIds.h"
 #include "ui/QNFrameInterface.h"
+#include "ui/QNImageTray.h"
+#include "ui/QNImageTrayPanel.h"
+#include "ui/QNMetadataPanel.h"
 #include "ui/QNPrompt.h"
 #include "ui/QNRefreshablePanel.h"
 
 QNCatalogueView::QNCatalogueView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    // Add element (5057), the template window (1208) and the complete marks (1420, 1421) are
-    // wired with the add-element dialog, the template window and the image tray.
+    // Add element (5057) and the template window (1208) are wired with the add-element dialog
+    // and the template window.
+    m_commands.On(
+        QNCommand::CatalogueComplete,
+        [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->MarkSelectedComplete();
+        },
+        [](QNCommandUI& ui) { ui.Enable(QNImageTray::AnySelected(false)); });
+    m_commands.On(
+        QNCommand::CatalogueIncomplete,
+        [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->MarkSelectedIncomplete();
+        },
+        [](QNCommandUI& ui) { ui.Enable(QNImageTray::AnySelected(true)); });
     m_commands.On(QNCommand::CatalogueDone, [this] { OnDone(); });
 }
 
@@ -27,7 +47,23 @@ bool QNCatalogueView::Create()
     // Left: the metadata panel, made editable; right: the image tray panel with the
     // catalogue id list. The right pane is made first.
     CreateSplitter(Columns(), true);
+    if (QNImageTray* tray = QNImageTray::AttachToView(m_frame, Mode())) {
+        std::vector<long> ids;
+        try {
+            ids = ImageManager::Instance().GetCatalogueIds();
+        } catch (const QNException& e) {
+            QN::DebugOutput("Catalogue view: working list not read: " + e.GetMessage());
+        }
+        tray->StartThumbnailLoaderForIds(ids);
+    }
     return true;
+}
+
+QWidget* QNCatalogueView::CreatePane(int column)
+{
+    if (column == 0)
+        return new QNMetadataPanel;
+    return new QNImageTrayPanel;
 }
 
 void QNCatalogueView::RefreshTemplateWindow()

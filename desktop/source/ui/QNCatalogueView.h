@@ -20,6 +20,10 @@ public:
 
     static const PaneColumns& Columns();
 
+protected:
+    // Left: the metadata panel; right: the image tray panel.
+    QWidget* CreatePane(int column) override;
+
 private:
     void OnDone();
 };

@@ -1,6 +1,9 @@
 #include "ui/QNSearchView.h"
 
 #include "ui/QNCommandIds.h"
+#include "ui/QNImageTray.h"
+#include "ui/QNImageTrayPanel.h"
+#include "ui/QNMetadataPanel.h"
 
 QNSearchView::QNSearchView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
@@ -28,5 +31,13 @@ bool QNSearchView::Create()
                 true);
     // Left: the metadata panel, read only; right: the image tray panel. Right first.
     CreateSplitter(Columns(), true);
+    QNImageTray::AttachToView(m_frame, Mode());
     return true;
+}
+
+QWidget* QNSearchView::CreatePane(int column)
+{
+    if (column == 0)
+        return new QNMetadataPanel;
+    return new QNImageTrayPanel;
 }

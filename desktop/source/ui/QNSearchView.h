@@ -17,6 +17,8 @@ public:
     static const PaneColumns& Columns();
 
 protected:
+    // Left: the metadata panel; right: the image tray panel.
+    QWidget* CreatePane(int column) override;
     // A stored left width below 540 starts at 520.
     int LeftFloor(int stored) const override;
 };
