@@ -6,8 +6,10 @@
 
 #include "ui/QNRefreshablePanel.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <climits>
 
@@ -116,6 +118,18 @@ TEST_F(TrayGridTest, ScrollingIsClampedAndFollowsTheHitTest)
     tray->VScroll(QNImageTray::ThumbTrack, 130);
     EXPECT_EQ(tray->TrayHitTest(0, 0), columns);  // row 1 at the top
     tray->VScroll(QNImageTray::PageUp);
+    EXPECT_EQ(tray->ScrollPos(), 0);
+
+    // The wheel: a notch towards the user moves down by the system's lines per notch.
+    auto wheel = [this](int delta) {
+        const QPointF at(60, 60);
+        QWheelEvent e(at, tray->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(tray->viewport(), &e);
+    };
+    wheel(-120);
+    EXPECT_EQ(tray->ScrollPos(), 10 * QApplication::wheelScrollLines());
+    wheel(120);
     EXPECT_EQ(tray->ScrollPos(), 0);
 
     // Fewer entries: the content fits again and the position goes back to 0.
