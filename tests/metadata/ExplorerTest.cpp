@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <thread>
+
 namespace QNMetadataTest {
 namespace {
 
@@ -220,6 +222,19 @@ TEST_F(ExplorerTest, SearchModeIsReadOnly)
     // The tree offers no adding while read-only.
     EXPECT_TRUE(Tree()->MenuEntriesFor(Tree()->ElementsItem()).empty());
     EXPECT_TRUE(Tree()->MenuEntriesFor(Tree()->UsageItem()).empty());
+}
+
+TEST_F(ExplorerTest, RefreshFromAnotherThreadRunsOnTheWindowThread)
+{
+    FillAndConnect();
+    MakeTray({1, 2}, {});
+    MakeExplorer();
+    Select({0});
+    std::thread worker([this] { explorer->Refresh(); });
+    worker.join();
+    EXPECT_EQ(Tree()->RootItem()->text(0), QLabelText("UIExplorerNoSelection"));
+    Pump();
+    EXPECT_EQ(Tree()->RootItem()->text(0), QStringLiteral("Image #1"));
 }
 
 TEST_F(ExplorerTest, PanelHoldsTheExplorer)

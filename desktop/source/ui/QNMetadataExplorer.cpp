@@ -16,6 +16,7 @@
 #include "ui/QNSplitterWnd.h"
 
 #include <QResizeEvent>
+#include <QThread>
 
 namespace {
 
@@ -97,6 +98,12 @@ bool QNMetadataExplorer::IsUnchanged() { return !m_view || m_view->AreAllBlocksU
 
 void QNMetadataExplorer::ConfirmSave()
 {
+    // Windows belong to the user-interface thread: a call from another thread is carried
+    // over (and dropped when the explorer is gone by then).
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { ConfirmSave(); }, Qt::QueuedConnection);
+        return;
+    }
     if (m_view) {
         if (QNPrompt::AskYesNo(this, Label("UIExplorerConfirmSave")))
             m_view->SaveAllBlocks();
@@ -122,6 +129,10 @@ void QNMetadataExplorer::SaveDirtyImages() noexcept
 
 void QNMetadataExplorer::Refresh()
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+        return;
+    }
     if (!m_tree || !m_view)
         return;
     SaveDirtyImages();
