@@ -58,8 +58,9 @@ QNMetadataExplorer::~QNMetadataExplorer()
 {
     // Edits still pending in the blocks would be lost with the windows: ask first.
     try {
+        // The box gets no parent: the windows around the explorer may be going away too.
         if (m_view && !IsUnchanged())
-            ConfirmSave();
+            AskAndSave(nullptr);
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     } catch (...) {
@@ -104,8 +105,13 @@ void QNMetadataExplorer::ConfirmSave()
         QMetaObject::invokeMethod(this, [this] { ConfirmSave(); }, Qt::QueuedConnection);
         return;
     }
+    AskAndSave(this);
+}
+
+void QNMetadataExplorer::AskAndSave(QWidget* boxParent)
+{
     if (m_view) {
-        if (QNPrompt::AskYesNo(this, Label("UIExplorerConfirmSave")))
+        if (QNPrompt::AskYesNo(boxParent, Label("UIExplorerConfirmSave")))
             m_view->SaveAllBlocks();
         else
             m_view->RevertAllBlocks();

@@ -67,6 +67,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The save question over boxParent, then the edited pictures are stored.
+    void AskAndSave(QWidget* boxParent);
     // Image::Save for every picture of the list with unsaved changes; a failure is reported
     // and the other pictures are still saved.
     void SaveDirtyImages() noexcept;
