@@ -8,7 +8,8 @@
 //   first_screen_ms  start of the loader until a repaint has painted a full first screen of
 //                    cells (a 1200 x 800 tray: 10 columns, 7 rows);
 //   all_loaded_ms    until the last repaint, with every picture in the tray;
-//   rss_MB           the resident memory of the process after loading;
+//   rss_MB           the resident memory of the process after loading (rss_before_MB: before
+//                    the first run, with the catalogue made and no picture loaded);
 //   ui_gap_ms        the longest the window's thread went without running its event loop
 //                    (a 5 ms timer measures it): decoding stays on the loader's thread.
 // The catalogue is made once at start in a temporary folder and removed at the end; the image
@@ -147,6 +148,7 @@ void LoadTray(benchmark::State& state)
     double firstScreen = 0;
     double allLoaded = 0;
     double rss = 0;
+    const double rssBefore = ResidentMegabytes();
     double gap = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -202,6 +204,7 @@ void LoadTray(benchmark::State& state)
         state.counters["first_screen_ms"] = firstScreen / runs;
         state.counters["all_loaded_ms"] = allLoaded / runs;
         state.counters["rss_MB"] = rss / runs;
+        state.counters["rss_before_MB"] = rssBefore;
         state.counters["ui_gap_ms"] = gap / runs;
     }
 }

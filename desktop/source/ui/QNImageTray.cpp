@@ -752,7 +752,9 @@ std::unique_ptr<QImage> QNImageTray::DecodeThumbnail(Image* image)
         const RasterImage decoded = ThumbnailMaker::Decode(bytes);
         if (!decoded.IsAllocated())
             return {};
-        return std::make_unique<QImage>(decoded.GetImage().convertToFormat(QImage::Format_RGB32));
+        // Three bytes a pixel: a full tray of 10,000 cells holds about 225 MB of thumbnails
+        // instead of 300 MB; drawing converts the few visible cells.
+        return std::make_unique<QImage>(decoded.GetImage().convertToFormat(QImage::Format_RGB888));
     } catch (const QNException& e) {
         QN::DebugOutput("Image tray: thumbnail of picture " + std::to_string(image->GetImageId()) +
                         " not decoded: " + e.GetMessage());
