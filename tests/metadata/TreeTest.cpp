@@ -10,7 +10,11 @@
 #include "ui/QNMetadataTree.h"
 #include "ui/QNSettingsSheet.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QTest>
+#include <QTimer>
 
 #include <map>
 
@@ -208,6 +212,33 @@ TEST_F(TreeTest, MenuEntriesFollowItemAndEditableState)
     tree->SetEditable(false);
     EXPECT_TRUE(entries(tree->ElementsItem()).empty());
     EXPECT_TRUE(entries(tree->UsageItem()).empty());
+}
+
+TEST_F(TreeTest, ClickMenuOnlyOnAnItemsLabel)
+{
+    MakeTree();
+    tree->resize(400, 300);
+    tree->show();
+    Pump();
+    // Whether a menu came up: a timer looks and closes it, so nothing waits for a person.
+    auto menuAt = [&](const QPoint& pos) {
+        bool shown = false;
+        QTimer::singleShot(50, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, tree->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(tree->viewport(), &event);
+        QTest::qWait(100);
+        return shown;
+    };
+    const QRect root = tree->visualItemRect(tree->RootItem());
+    EXPECT_TRUE(menuAt(QPoint(root.left() + 2, root.center().y())));
+    EXPECT_FALSE(menuAt(QPoint(390, root.center().y())));
+    const QRect general = tree->visualItemRect(tree->GeneralItem());
+    EXPECT_FALSE(menuAt(QPoint(general.left() + 2, general.center().y())));
 }
 
 TEST_F(TreeTest, SettingsHookRebuildsTheTree)

@@ -419,7 +419,15 @@ void QNMetadataTree::contextMenuEvent(QContextMenuEvent* event)
         item = currentItem();
         global = viewport()->mapToGlobal(QPoint(0, 0));
     } else {
-        item = itemAt(event->pos());
+        // A click offers the menu only on an item's label, not beside it.
+        const QPoint pos = viewport()->mapFromGlobal(event->globalPos());
+        item = itemAt(pos);
+        if (item) {
+            const QRect cell = visualItemRect(item);
+            const int labelWidth = fontMetrics().horizontalAdvance(item->text(0)) + 8;
+            if (pos.x() < cell.left() || pos.x() > cell.left() + labelWidth)
+                item = nullptr;
+        }
         global = event->globalPos();
     }
     const std::vector<MenuEntry> entries = MenuEntriesFor(item);
