@@ -64,6 +64,25 @@ TEST_F(ModePanelsTest, StatusLineCountsSelectedTotalAndHidden)
     EXPECT_TRUE(expected.contains(QStringLiteral("40")));
 }
 
+TEST_F(ModePanelsTest, StatusLineFollowsTheLoadersWithoutASelection)
+{
+    const std::vector<Image*> images = Pictures(12);
+    QNImageTrayPanel panel;
+    panel.resize(500, 400);
+    panel.show();
+    QNImageTray* t = panel.GetTray();
+    std::vector<long> ids;
+    for (Image* image : images)
+        ids.push_back(image->GetImageId());
+    t->ClearRepaintLog();
+    t->StartThumbnailLoaderForIds(ids);
+    ASSERT_TRUE(WaitForLoader(*t, 2)) << ::testing::PrintToString(t->RepaintLog());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.GetStatusLine()->text(),
+              LabelFormatter::Format(Label("UITrayNumOfNumSelectedNumHidden"),
+                                     {QStringLiteral("0"), QStringLiteral("12"), QStringLiteral("0")}));
+}
+
 TEST_F(ModePanelsTest, ToolsButtonOpensTheTrayMenuBelowItself)
 {
     QNImageTrayPanel panel;

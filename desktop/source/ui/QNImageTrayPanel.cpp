@@ -32,6 +32,9 @@ QNImageTrayPanel::QNImageTrayPanel(QWidget* parent) : QWidget(parent)
     m_tools->setFont(font);
     m_tools->setFocusPolicy(Qt::TabFocus);
     connect(m_tools, &QPushButton::clicked, this, &QNImageTrayPanel::OnTrayTools);
+    // The loaders repaint the tray after each batch without refreshing the panels: the counts
+    // follow those repaints too, so they are right before anything is selected.
+    connect(m_tray, &QNImageTray::TrayRepainted, this, [this](int) { Refresh(); });
 
     RegisterPanel(this);
 }
