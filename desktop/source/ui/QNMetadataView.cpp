@@ -49,7 +49,8 @@ protected:
         if (QNApplication* app = QNApplication::Instance())
             font = app->GetCaptionFont();
         p.setFont(font);
-        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
+        // One centred line; a narrow pane wraps it rather than cutting it at both ends.
+        p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap,
                    LabelText(XercesLabelFile::Instance().GetLabel("UIViewNoSelection")));
     }
     void wheelEvent(QWheelEvent* event) override { m_view->wheelEvent(event); }
