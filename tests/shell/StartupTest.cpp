@@ -3,9 +3,16 @@
 
 #include "ShellFixture.h"
 
+#include "ui/QNFirstRunWizard.h"
 #include "ui/QNMainFrame.h"
+#include "ui/QNStoragePage.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <functional>
 
 namespace {
 
@@ -252,11 +259,47 @@ TEST_F(StartupTest, FirstRunFlagIsClearedOnlyByAFinishedWizard)
     EXPECT_NE(Read("QNConfiguration.xml").find("<FirstRun>false</FirstRun>"), std::string::npos);
 }
 
-TEST_F(StartupTest, WithoutTheWizardFirstRunStaysAsItIs)
+// The real wizard runs modally over the main window; a timer answers it: first it is ended
+// without Finish, then finished with a collection folder in the profile.
+TEST_F(StartupTest, FirstRunWizardRunsOverTheMainWindow)
 {
     Edit("QNConfiguration.xml", "<FirstRun>false</FirstRun>", "<FirstRun>true</FirstRun>");
+    const std::string folder = (fs::current_path() / "Collection").string();
+    bool finish = false;
+    int seen = 0;
+    // Polls until the wizard is up (a bounded number of times), then answers it.
+    std::function<void(int)> answer = [&](int triesLeft) {
+        auto* wizard = qobject_cast<QNFirstRunWizard*>(QApplication::activeModalWidget());
+        if (!wizard) {
+            if (triesLeft > 0)
+                QTimer::singleShot(10, [&, triesLeft] { answer(triesLeft - 1); });
+            return;
+        }
+        ++seen;
+        EXPECT_EQ(wizard->parentWidget(), app->GetMainFrame());
+        if (!finish) {
+            wizard->reject();
+            return;
+        }
+        wizard->GetStoragePage()->GetFolderEdit()->setText(QString::fromStdString(folder));
+        wizard->next();
+        wizard->next();
+        wizard->next();
+        wizard->button(QWizard::FinishButton)->click();
+        if (wizard->isVisible())
+            wizard->reject();  // never left open
+    };
+    QTimer::singleShot(0, [&] { answer(500); });
     ASSERT_TRUE(Start());
+    EXPECT_EQ(seen, 1);
     EXPECT_TRUE(XercesConfigurationFile::Instance().GetBool("FirstRun"));
+
+    finish = true;
+    QTimer::singleShot(0, [&] { answer(500); });
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ(seen, 2);
+    EXPECT_FALSE(XercesConfigurationFile::Instance().GetBool("FirstRun"));
+    EXPECT_EQ(XercesConfigurationFile::Instance().GetString("RepositoryPath"), folder);
 }
 
 TEST_F(StartupTest, DataUpgradeAddsLatinAndTheNonNationalCountryOnce)

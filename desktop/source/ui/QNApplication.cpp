@@ -11,6 +11,7 @@
 #include "imaging/ImagingLimits.h"
 #include "ui/LabelFormatter.h"
 #include "ui/QNDataUpgrade.h"
+#include "ui/QNFirstRunWizard.h"
 #include "ui/QNMainFrame.h"
 #include "ui/QNPrompt.h"
 #include "ui/QNSplashWnd.h"
@@ -106,10 +107,8 @@ bool QNApplication::RunFirstRunWizard(QNMainFrame* frame)
 {
     if (WizardRunner())
         return WizardRunner()(frame);
-    // The first-run wizard (QNFirstRunWizard: modal over the main window, Finish clears
-    // "FirstRun") is not part of the program yet; until it is, nothing runs and "FirstRun"
-    // stays as it is, so the wizard comes at the first start after it exists.
-    return false;
+    QNFirstRunWizard wizard(frame);
+    return wizard.exec() == QNFirstRunWizard::FinishId;
 }
 
 bool QNApplication::InitInstance()
