@@ -97,18 +97,19 @@ public:
 
 class FirstRunWizardTest : public ProfileFixture {
 protected:
-    void SetUp() override
-    {
-        ProfileFixture::SetUp();
-        m_wizard = std::make_unique<QNFirstRunWizard>();
-    }
     void TearDown() override
     {
         m_wizard.reset();
         ProfileFixture::TearDown();
     }
 
-    QNFirstRunWizard& W() { return *m_wizard; }
+    // The wizard, built on first use (after any edit of the profile).
+    QNFirstRunWizard& W()
+    {
+        if (!m_wizard)
+            m_wizard = std::make_unique<QNFirstRunWizard>();
+        return *m_wizard;
+    }
 
     // Shows the wizard on its first page with the collection folder in the temporary profile.
     void ShowWithFolder(const fs::path& folder)
@@ -409,6 +410,20 @@ TEST_F(FirstRunWizardTest, FinishStoresEverythingAndNothingBeforeIt)
     QN::XercesDataElementManager::ResetInstance();
     EXPECT_EQ(ActiveDefinitions(), BaseSet);
     EXPECT_EQ(ActiveLocales(), (std::set<std::string>{"de", "fr"}));
+}
+
+// Finish without a language of the file to make the default (the page never filled and
+// "DefaultLocale" unknown) leaves the languages and "DefaultLocale" alone instead of
+// switching every language off.
+TEST_F(FirstRunWizardTest, UnknownDefaultLanguageLeavesTheLanguagesAlone)
+{
+    Edit("QNConfiguration.xml", "<DefaultLocale>en</DefaultLocale>", "<DefaultLocale>zz</DefaultLocale>");
+    const std::set<std::string> before = ActiveLocales();
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(W().ApplySettings());
+    EXPECT_EQ(ActiveLocales(), before);
+    EXPECT_EQ(QN::XercesConfigurationFile::Instance().GetString("DefaultLocale"), "zz");
+    EXPECT_EQ(ActiveDefinitions(), BaseSet);
 }
 
 TEST_F(FirstRunWizardTest, ModalRunEndsWithTheFinishCode)

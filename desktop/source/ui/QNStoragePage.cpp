@@ -54,8 +54,10 @@ QNStoragePage::QNStoragePage(QWidget* parent)
 
 QString QNStoragePage::ProposedFolder()
 {
+    // The system's pictures folder when it exists (the new folder is made one level deep),
+    // else the working folder.
     QString base = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (base.isEmpty())
+    if (base.isEmpty() || !QDir(base).exists())
         base = QDir::currentPath();
     return QDir::toNativeSeparators(QDir(base).filePath(QString::fromUtf8(CollectionFolderName)));
 }
