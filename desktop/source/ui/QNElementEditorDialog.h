@@ -26,7 +26,8 @@ class QNElementEditorDialog : public QDialog {
 
 public:
     static constexpr int DialogId = 707;
-    static constexpr int ExtraHeight = 70;
+    // Below the block: 10 pixels, the OK and Cancel row, and the bottom margin.
+    static constexpr int ButtonRowHeight = 45;
 
     // The picture holds the element (Add language merges through it); neither is owned.
     QNElementEditorDialog(Image* image, Element* element, QWidget* parent = nullptr);
