@@ -1,0 +1,376 @@
+// The export engine on catalogued pictures in a temporary profile: names, sizes, copies and
+// conversions, existing files, archives, a run that stops at a failing picture, and the
+// overspill move with its storage records.
+
+#include "export/ExportFixture.h"
+
+#include "core/DateTime.h"
+#include "ui/QNExportEngine.h"
+#include "ui/QNProgressWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace QNExportTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportEngine : public ExportFixture {
+protected:
+    // An engine over the pictures, aimed at "out".
+    std::unique_ptr<QNExportEngine> Engine(std::vector<Image*> images)
+    {
+        auto engine = std::make_unique<QNExportEngine>(std::move(images));
+        engine->SetTargetFolder(Out());
+        return engine;
+    }
+    std::string Archive() const { return QNExportEngine::RunArchiveName(2025, 6, 15); }
+};
+
+// ---- Names and sizes
+
+TEST(ExportSizes, LimitsKeepTheProportionsAndNeverEnlarge)
+{
+    const struct {
+        int w, h, wl, hl, ew, eh;
+    } cases[] = {
+        {3000, 2000, 640, 480, 640, 426}, // 426.67 truncated
+        {3000, 4000, 640, 480, 360, 480},
+        {4000, 3000, 122, 96, 122, 91},   // the MMS preset
+        {300, 200, 640, 480, 300, 200},   // smaller than both: as it is
+        {3000, 2000, -1, 480, 720, 480},  // height only
+        {3000, 2000, 800, -1, 800, 533},  // width only
+        {3000, 2000, -1, -1, 3000, 2000},
+    };
+    for (const auto& c : cases) {
+        int w = 0;
+        int h = 0;
+        QNExportEngine::LimitedSize(c.w, c.h, c.wl, c.hl, w, h);
+        EXPECT_EQ(w, c.ew) << c.w << "x" << c.h << " in " << c.wl << "x" << c.hl;
+        EXPECT_EQ(h, c.eh) << c.w << "x" << c.h << " in " << c.wl << "x" << c.hl;
+    }
+}
+
+TEST_F(ExportEngine, NamesBySchemeStayInsideTheFolder)
+{
+    Image* image = Catalogued("a.jpg");
+    ASSERT_TRUE(image);
+    const std::string id = Id(image);
+    QNExportEngine engine({image});
+    const struct {
+        int scheme;
+        std::string prior;
+        std::string base;
+        int index;
+        std::string expected;
+    } cases[] = {
+        {0, "a.jpg", "", 0, id},
+        {1, "holiday.2004.jpg", "", 0, "holiday.2004"},
+        {1, "scan", "", 0, "scan"},
+        {1, "", "", 0, id},
+        {1, ".jpg", "", 0, id},                 // nothing before the dot: the id
+        {1, "../../etc/passwd.jpg", "", 0, ".._.._etc_passwd"},
+        {1, "dir\\x.png", "", 0, "dir_x"},
+        {2, "", "image_", 0, "image_0001"},
+        {2, "", "image_", 2, "image_0003"},
+        {2, "", "image_", 9999, "image_10000"},
+        {2, "", "", 4, "0005"},
+        {2, "", "../up/", 0, ".._up_0001"},
+    };
+    for (const auto& c : cases) {
+        image->GetRecord()->SetPriorFileName(c.prior);
+        engine.SetNamingScheme(c.scheme);
+        engine.SetBaseName(c.base);
+        EXPECT_EQ(engine.MakeName(image, c.index), c.expected) << c.scheme << " " << c.prior << " " << c.base;
+    }
+}
+
+TEST_F(ExportEngine, NegativeLimitsAreStoredAsNone)
+{
+    QNExportEngine engine;
+    engine.SetWidthLimit(-5);
+    engine.SetHeightLimit(0);
+    EXPECT_EQ(engine.GetWidthLimit(), -1);
+    EXPECT_EQ(engine.GetHeightLimit(), 0);
+    EXPECT_EQ(LongToString(-15), "-15");
+    EXPECT_EQ(LongToString(9876543210L), "9876543210");
+    EXPECT_EQ(QNExportEngine::RunArchiveName(2004, 3, 7), "export-2004-03-07.zip");
+}
+
+// ---- Runs
+
+TEST_F(ExportEngine, AFolderThatIsNotADirectoryWritesNothing)
+{
+    Image* image = Catalogued("a.jpg");
+    // Missing, empty, a file.
+    for (const std::string& folder : {Out("missing"), std::string(), File("QNConfiguration.xml").string()}) {
+        auto engine = Engine({image});
+        engine->SetTargetFolder(folder);
+        EXPECT_FALSE(engine->RunExport()) << folder;
+        EXPECT_FALSE(engine->ErrorsOccurred());
+    }
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(OutFiles().empty());
+}
+
+TEST_F(ExportEngine, UnchangedFormatWithoutLimitsCopiesByteForByte)
+{
+    Image* jpeg = Catalogued("a.jpg");
+    Image* png = Catalogued("b.png");
+    auto engine = Engine({jpeg, png});
+    ASSERT_TRUE(engine->RunExport());
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{Id(jpeg) + ".jpg", Id(png) + ".png"}));
+    EXPECT_EQ(Read("out/" + Id(jpeg) + ".jpg"), QNTest::ReadFile(jpeg->GetFilePath()));
+    EXPECT_EQ(Read("out/" + Id(png) + ".png"), QNTest::ReadFile(png->GetFilePath()));
+    EXPECT_FALSE(engine->ErrorsOccurred());
+    // The catalogue's files stay where they were.
+    EXPECT_TRUE(fs::exists(jpeg->GetFilePath()));
+}
+
+TEST_F(ExportEngine, ConversionsResizeAndReencode)
+{
+    Image* wide = Catalogued("wide.png", 300, 200);
+    Image* small = Catalogued("small.png", 40, 30);
+    auto engine = Engine({wide, small});
+    engine->SetFormatOption(Format(1)); // JPEG
+    engine->SetWidthLimit(150);
+    ASSERT_TRUE(engine->RunExport());
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{Id(wide) + ".jpg", Id(small) + ".jpg"}));
+    EXPECT_EQ(SizeOf(Out(Id(wide) + ".jpg")), QSize(150, 100));
+    // Smaller than the limit: not enlarged, but saved in the target format all the same.
+    EXPECT_EQ(SizeOf(Out(Id(small) + ".jpg")), QSize(40, 30));
+    EXPECT_EQ(Read("out/" + Id(small) + ".jpg").substr(0, 2), std::string("\xFF\xD8"));
+
+    // The picture's own format with a limit: re-encoded in that format.
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    auto own = Engine({wide});
+    own->SetHeightLimit(50);
+    ASSERT_TRUE(own->RunExport());
+    EXPECT_EQ(SizeOf(Out(Id(wide) + ".png")), QSize(75, 50));
+}
+
+TEST_F(ExportEngine, MobilePresetGivesJpegInTheChosenSize)
+{
+    Image* image = Catalogued("big.png", 800, 600);
+    auto engine = Engine({image});
+    engine->SetExportType(QNExportEngine::Mobile);
+    engine->SetMobileSize(QNExportEngine::Mms);
+    engine->SetPackaging(QNExportEngine::OneArchive); // the preset makes separate files
+    ASSERT_TRUE(engine->RunExport());
+    EXPECT_EQ(engine->GetFormatOption(), Format(1));
+    EXPECT_EQ(OutFiles(), std::set<std::string>{Id(image) + ".jpg"});
+    EXPECT_EQ(SizeOf(Out(Id(image) + ".jpg")), QSize(122, 91));
+}
+
+TEST_F(ExportEngine, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    Image* image = Catalogued("a.jpg");
+    const std::string name = Id(image);
+    Write("out/" + name + ".jpg", "old");
+    Write("out/" + name + ".jpg.qnm", "description");
+    Write("out/" + name + "_1.jpg", "older");
+
+    // No: the first free numbered name, counted on the scheme's name.
+    answers = {QMessageBox::No};
+    ASSERT_TRUE(Engine({image})->RunExport());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find(name + ".jpg"), std::string::npos) << prompts[0];
+    EXPECT_EQ(Read("out/" + name + ".jpg"), "old");
+    EXPECT_EQ(Read("out/" + name + "_1.jpg"), "older");
+    EXPECT_EQ(Read("out/" + name + "_2.jpg"), QNTest::ReadFile(image->GetFilePath()));
+
+    // Yes: the file and its description file go.
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Engine({image})->RunExport());
+    EXPECT_EQ(Read("out/" + name + ".jpg"), QNTest::ReadFile(image->GetFilePath()));
+    EXPECT_FALSE(fs::exists(Out(name + ".jpg.qnm")));
+}
+
+TEST_F(ExportEngine, ThePicturesOwnFileIsNeverOfferedForOverwriting)
+{
+    Image* image = Catalogued("a.jpg");
+    // Exported into the repository under the very name of its file.
+    auto engine = std::make_unique<QNExportEngine>(std::vector<Image*>{image});
+    engine->SetTargetFolder(File("repository").string());
+    engine->SetNamingScheme(QNExportEngine::ByPriorName);
+    image->GetRecord()->SetPriorFileName("image" + Id(image) + ".jpg");
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(engine->RunExport());
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(fs::exists(image->GetFilePath()));
+    EXPECT_EQ(QNTest::ReadFile(File("repository/image" + Id(image) + "_1.jpg")), QNTest::ReadFile(image->GetFilePath()));
+}
+
+TEST_F(ExportEngine, ArchivePerPictureLeavesOnlyTheArchives)
+{
+    Image* a = Catalogued("a.jpg");
+    Image* b = Catalogued("b.png");
+    auto engine = Engine({a, b});
+    engine->SetPackaging(QNExportEngine::ArchivePerPicture);
+    ASSERT_TRUE(engine->RunExport());
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{Id(a) + ".jpg.zip", Id(b) + ".png.zip"}));
+    EXPECT_EQ(Entries(Out(Id(a) + ".jpg.zip")), std::vector<std::string>{Id(a) + ".jpg"});
+
+    // An archive of that name counts as an existing file: asked, and kept on No.
+    answers = {QMessageBox::No};
+    auto again = Engine({a});
+    again->SetPackaging(QNExportEngine::ArchivePerPicture);
+    ASSERT_TRUE(again->RunExport());
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(fs::exists(Out(Id(a) + ".jpg.zip")));
+    EXPECT_EQ(Entries(Out(Id(a) + "_1.jpg.zip")), std::vector<std::string>{Id(a) + "_1.jpg"});
+}
+
+TEST_F(ExportEngine, OneArchiveForTheRun)
+{
+    Image* a = Catalogued("a.jpg");
+    Image* b = Catalogued("b.png");
+    auto engine = Engine({a, b});
+    engine->SetPackaging(QNExportEngine::OneArchive);
+    engine->SetNamingScheme(QNExportEngine::BySequence);
+    ASSERT_TRUE(engine->RunExport());
+    EXPECT_EQ(OutFiles(), std::set<std::string>{Archive()});
+    EXPECT_EQ(Entries(Out(Archive())), (std::vector<std::string>{"image_0001.jpg", "image_0002.png"}));
+
+    // A second run of the day asks before the archive is replaced.
+    answers = {QMessageBox::No};
+    auto second = Engine({b});
+    second->SetPackaging(QNExportEngine::OneArchive);
+    ASSERT_TRUE(second->RunExport());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find(Archive()), std::string::npos);
+    EXPECT_EQ(Entries(Out(Archive())).size(), 2u);
+    EXPECT_EQ(Entries(Out("export-2025-06-15_1.zip")), std::vector<std::string>{Id(b) + ".png"});
+
+    answers = {QMessageBox::Yes};
+    auto third = Engine({a});
+    third->SetPackaging(QNExportEngine::OneArchive);
+    ASSERT_TRUE(third->RunExport());
+    EXPECT_EQ(Entries(Out(Archive())), std::vector<std::string>{Id(a) + ".jpg"});
+
+    // No pictures: still an archive, with no entries.
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    auto empty = Engine({});
+    empty->SetPackaging(QNExportEngine::OneArchive);
+    ASSERT_TRUE(empty->RunExport());
+    EXPECT_EQ(OutFiles(), std::set<std::string>{Archive()});
+    EXPECT_TRUE(Entries(Out(Archive())).empty());
+}
+
+TEST_F(ExportEngine, AFailingPictureStopsTheRun)
+{
+    for (int packaging : {0, 1, 2}) {
+        SCOPED_TRACE(packaging);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        std::vector<Image*> images;
+        for (int i = 0; i < 5; ++i)
+            images.push_back(Catalogued("p" + std::to_string(packaging) + std::to_string(i) + ".jpg"));
+        fs::remove(images[2]->GetFilePath());
+        prompts.clear();
+        auto engine = Engine(images);
+        engine->SetPackaging(packaging);
+        EXPECT_FALSE(engine->RunExport());
+        EXPECT_TRUE(engine->ErrorsOccurred());
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].rfind(XercesLabelFile::Instance().GetLabel("UIDialogExportErrorsOccured"), 0), 0u);
+        EXPECT_NE(prompts[0].find(Id(images[2])), std::string::npos) << prompts[0];
+        const std::string suffix = packaging == 2 ? ".jpg.zip" : ".jpg";
+        EXPECT_EQ(OutFiles(), (std::set<std::string>{Id(images[0]) + suffix, Id(images[1]) + suffix}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QNProgressWnd*>(w) && w->isVisible());
+    }
+}
+
+TEST_F(ExportEngine, AFormatWithoutWriterFailsThePicture)
+{
+    Image* image = Catalogued("a.jpg");
+    // A picture whose own format is the not-set option: copied as it is without limits,
+    // refused once a limit asks for a conversion.
+    image->GetRecord()->SetFormat(Format(0));
+    fs::copy_file(File("in/a.jpg"), image->GetFilePath());
+    auto engine = Engine({image});
+    engine->SetWidthLimit(10);
+    EXPECT_FALSE(engine->RunExport());
+    EXPECT_NE(engine->LastFailure().toStdString().find("Not set"), std::string::npos);
+    EXPECT_TRUE(OutFiles().empty());
+}
+
+// ---- Overspill
+
+TEST_F(ExportEngine, OverspillMovesTheFilesAndKeepsTheEntries)
+{
+    Image* a = Catalogued("a.jpg");
+    Image* b = Catalogued("b.png");
+    const std::string oldA = a->GetFilePath();
+    const std::string oldB = b->GetFilePath();
+    const std::string bytesA = QNTest::ReadFile(oldA);
+    const std::size_t storagesBefore = Manager().GetStorages().size();
+    auto engine = Engine({a, b});
+    engine->SetExportType(QNExportEngine::Overspill);
+    engine->SetVolumeName("Disc 1");
+    engine->SetFormatOption(Format(1));    // the preset keeps each picture's format
+    engine->SetWidthLimit(10);             // and takes the limits away
+    ASSERT_TRUE(engine->RunExport());
+
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{Id(a) + ".jpg", Id(b) + ".png"}));
+    EXPECT_EQ(Read("out/" + Id(a) + ".jpg"), bytesA);
+    EXPECT_FALSE(fs::exists(oldA));
+    EXPECT_FALSE(fs::exists(oldB));
+    // The previews in the repository are made from the moved files.
+    EXPECT_TRUE(fs::exists(File("repository/" + ImageManager::PreviewFileName(a->GetImageId()))));
+
+    // One storage for the folder of the volume, both pictures on it, as the catalogue says.
+    const long idA = a->GetImageId();
+    const long idB = b->GetImageId();
+    EXPECT_EQ(Manager().GetStorages().size(), storagesBefore + 1);
+    Image* reloadedA = Reloaded(idA);
+    Image* reloadedB = Manager().GetImageById(idB);
+    ASSERT_TRUE(reloadedA->GetStorage());
+    EXPECT_EQ(reloadedA->GetStorage()->GetVolumeName(), "Disc 1");
+    EXPECT_EQ(reloadedA->GetStorage()->GetPath(), Out());
+    EXPECT_EQ(reloadedA->GetStorage(), reloadedB->GetStorage());
+    EXPECT_EQ(reloadedA->GetRecord()->GetOverspillFileName(), std::to_string(idA) + ".jpg");
+    EXPECT_EQ(reloadedA->GetFilePath(), Out(std::to_string(idA) + ".jpg"));
+}
+
+TEST_F(ExportEngine, AFailedOverspillMoveLeavesThePictureWhereItWas)
+{
+    Image* image = Catalogued("a.jpg");
+    const std::string old = image->GetFilePath();
+    const std::string bytes = QNTest::ReadFile(old);
+    const long id = image->GetImageId();
+
+    // The copy cannot be written (its temporary name is taken by a folder).
+    fs::create_directories(Out(Id(image) + ".jpg.exporting/x"));
+    auto engine = Engine({image});
+    engine->SetExportType(QNExportEngine::Overspill);
+    engine->SetVolumeName("Disc 1");
+    EXPECT_FALSE(engine->RunExport());
+    EXPECT_TRUE(engine->ErrorsOccurred());
+    EXPECT_EQ(QNTest::ReadFile(old), bytes);
+    EXPECT_FALSE(fs::exists(Out(Id(image) + ".jpg")));
+    EXPECT_TRUE(Reloaded(id)->GetStorage()->IsRepository());
+
+    // The storage cannot be recorded (the catalogue is gone): the copy goes, the file stays.
+    fs::remove_all(Out(Id(image) + ".jpg.exporting"));
+    image = Manager().GetImageById(id);
+    auto second = Engine({image});
+    second->SetExportType(QNExportEngine::Overspill);
+    second->SetVolumeName("Disc 2");
+    Database::Disconnect();
+    EXPECT_FALSE(second->RunExport());
+    ASSERT_TRUE(Database::Connect());
+    EXPECT_EQ(QNTest::ReadFile(old), bytes);
+    EXPECT_FALSE(fs::exists(Out(Id(image) + ".jpg")));
+    EXPECT_TRUE(image->GetStorage()->IsRepository());
+    EXPECT_TRUE(Reloaded(id)->GetStorage()->IsRepository());
+}
+
+} // namespace
