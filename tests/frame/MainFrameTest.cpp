@@ -295,9 +295,10 @@ TEST_F(MainFrameTest, MenuItemsNobodyServesAreDisabledPerMode)
         std::set<int> extra;   // enabled besides the ones always enabled
         int radio;             // mode item with the radio mark (0: none)
     };
-    // Import (1001) runs from the main menu (through check mode) and in check mode.
+    // Import (1001) runs from the main menu (through check mode) and in check mode; the
+    // search commands (32834-32836) in search mode; Add group (5056) in browse mode.
     for (const Case& c : {Case{1, {809, 1001}, 1201}, Case{2, with(tray, {1001}), 1203}, Case{3, tray, 0},
-                          Case{4, tray, 1205}, Case{5, tray, 1202}}) {
+                          Case{4, with(tray, {32834, 32835, 32836}), 1205}, Case{5, with(tray, {5056}), 1202}}) {
         Switch(c.mode);
         frame->UpdateCommandUI();
         for (QAction* a : MenuActions(frame->menuBar())) {
@@ -340,12 +341,12 @@ TEST_F(MainFrameTest, EachViewLoadsItsToolbarWithTextsTooltipsAndImages)
          {1201, 0, 1203, 1202, 1205, 0, 32835, 0, 1002, 32798, 1302, 0, 1304, 1317},
          {{6, "UIToolbarSearch"}, {8, "UIToolbarExport"}, {9, "UIToolbarSlideshow"}, {10, "UIToolbarDelete"},
           {12, "UIToolbarCatalogue"}, {13, "UIToolbarEditImage"}},
-         modes},
+         {1201, 1203, 1202, 1205, 32835}},
         {5,
          {1201, 0, 1203, 1202, 1205, 0, 1002, 32798, 1302, 5056, 0, 1304, 1317},
          {{6, "UIToolbarExport"}, {7, "UIToolbarSlideshow"}, {8, "UIToolbarDelete"}, {9, "UIToolbarAddGroup"},
           {11, "UIToolbarCatalogue"}, {12, "UIToolbarEditImage"}},
-         modes},
+         {1201, 1203, 1202, 1205, 5056}},
     };
     for (const ToolbarCase& c : cases) {
         Switch(c.mode);

@@ -1,13 +1,46 @@
 #include "ui/QNBrowseView.h"
 
+#include "core/Group.h"
+#include "core/ImageManager.h"
+#include "core/QNException.h"
 #include "ui/QNBrowsePanel.h"
 #include "ui/QNBrowseSelectionPanel.h"
 #include "ui/QNCommandIds.h"
+#include "ui/QNGroupDialog.h"
 #include "ui/QNImageTray.h"
+#include "ui/QNPrompt.h"
+#include "ui/QNRefreshablePanel.h"
+#include "ui/TextConversion.h"
 
 QNBrowseView::QNBrowseView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    // Add group (5056) is wired with the group dialog.
+    m_commands.On(QNCommand::AddGroup, [this] { OnAddGroup(); });
+}
+
+void QNBrowseView::OnAddGroup()
+{
+    QNGroupDialog dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ImageManager* manager = nullptr;
+    QN::Group* group = nullptr;
+    try {
+        manager = &ImageManager::Instance();
+        group = manager->NewGroup();
+        group->SetName(ToUtf8String(dialog.Name()));
+        manager->SaveGroupIfDirty(group);
+    } catch (const QN::QNException& e) {
+        // A group the catalogue could not store does not stay in the lists.
+        if (manager && group) {
+            try {
+                manager->DeleteGroup(group);
+            } catch (const QN::QNException&) {
+            }
+        }
+        QNPrompt::ReportException(this, e);
+        return;
+    }
+    RefreshAllPanels();
 }
 
 const QNModeView::PaneColumns& QNBrowseView::Columns()

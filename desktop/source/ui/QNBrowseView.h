@@ -16,6 +16,9 @@ public:
 
     static const PaneColumns& Columns();
 
+    // 5056: a new group named in the group dialog, stored at once; the panels refreshed.
+    void OnAddGroup();
+
 protected:
     // Left: the browse selection panel (date or group panel); right: the browse panel with
     // the tray.

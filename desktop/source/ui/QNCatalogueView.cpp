@@ -9,6 +9,7 @@
 #include "ui/QNFrameInterface.h"
 #include "ui/QNImageTray.h"
 #include "ui/QNImageTrayPanel.h"
+#include "ui/QNMetadataExplorer.h"
 #include "ui/QNMetadataPanel.h"
 #include "ui/QNPrompt.h"
 #include "ui/QNRefreshablePanel.h"
@@ -47,6 +48,8 @@ bool QNCatalogueView::Create()
     // Left: the metadata panel, made editable; right: the image tray panel with the
     // catalogue id list. The right pane is made first.
     CreateSplitter(Columns(), true);
+    if (QNMetadataExplorer* explorer = QNMetadataExplorer::Instance())
+        explorer->SetEditable(true);
     if (QNImageTray* tray = QNImageTray::AttachToView(m_frame, Mode())) {
         std::vector<long> ids;
         try {

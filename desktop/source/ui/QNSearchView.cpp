@@ -1,14 +1,40 @@
 #include "ui/QNSearchView.h"
 
+#include "core/Search.h"
 #include "ui/QNCommandIds.h"
 #include "ui/QNImageTray.h"
 #include "ui/QNImageTrayPanel.h"
+#include "ui/QNMetadataExplorer.h"
 #include "ui/QNMetadataPanel.h"
+#include "ui/QNSavedSearchesDialog.h"
+#include "ui/QNSearchSheet.h"
+
+#include <QDialog>
 
 QNSearchView::QNSearchView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    // New search (32834), Edit search (32835) and Save search (32836) are wired with the
-    // search sheet and the saved-searches dialog.
+    // The pictures a search finds go to whichever tray is showing.
+    QNSearchSheet::SetFoundImagesHandler([](const std::vector<long>& ids) {
+        if (QNImageTray* tray = QNImageTray::Instance())
+            tray->StartThumbnailLoaderForIds(ids);
+    });
+    m_commands.On(QNCommand::NewSearch, [this] { OnNewSearch(); });
+    m_commands.On(QNCommand::EditSearch, [this] { OnEditSearch(); });
+    m_commands.On(QNCommand::SaveSearch, [this] { OnSaveSearch(); });
+}
+
+void QNSearchView::OnNewSearch() { QNSearchSheet::RunSearchSheet(this, false); }
+
+void QNSearchView::OnEditSearch() { QNSearchSheet::RunSearchSheet(this, true); }
+
+void QNSearchView::OnSaveSearch()
+{
+    QNSavedSearchesDialog dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The sheet asks before a stored search of that name is replaced; other failures reach
+    // the dispatcher, which reports them.
+    QNSearchSheet::StoreSearch(this, Search::GetLastSearch(), dialog.GetName());
 }
 
 const QNModeView::PaneColumns& QNSearchView::Columns()
@@ -31,6 +57,8 @@ bool QNSearchView::Create()
                 true);
     // Left: the metadata panel, read only; right: the image tray panel. Right first.
     CreateSplitter(Columns(), true);
+    if (QNMetadataExplorer* explorer = QNMetadataExplorer::Instance())
+        explorer->SetEditable(false);
     QNImageTray::AttachToView(m_frame, Mode());
     return true;
 }

@@ -16,6 +16,12 @@ public:
 
     static const PaneColumns& Columns();
 
+    // 32834 and 32835: the search sheet, new or opened on the last search.
+    void OnNewSearch();
+    void OnEditSearch();
+    // 32836: the last search run stored under a name the user enters.
+    void OnSaveSearch();
+
 protected:
     // Left: the metadata panel; right: the image tray panel.
     QWidget* CreatePane(int column) override;

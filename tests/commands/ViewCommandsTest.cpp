@@ -1,0 +1,139 @@
+// The commands of Search mode (new, edit and save search), Add group in Browse mode and the
+// editability of the metadata pane in Search and Catalogue mode, as the main window runs them.
+
+#include "commands/CommandsFixture.h"
+
+#include "core/Search.h"
+#include "core/Xerces/XercesSearchFile.h"
+#include "ui/QNCommandIds.h"
+#include "ui/QNGroupDialog.h"
+#include "ui/QNImageTray.h"
+#include "ui/QNMetadataTree.h"
+#include "ui/QNMetadataView.h"
+#include "ui/QNSavedSearchesDialog.h"
+#include "ui/QNSearchSheet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using QNCommandsTest::CommandsFixture;
+
+class ViewCommandsTest : public CommandsFixture {
+protected:
+    void SetUp() override
+    {
+        CommandsFixture::SetUp();
+        XercesSearchFile::ResetInstance(File("QNSearch.xml").string());
+    }
+    void TearDown() override
+    {
+        CommandsFixture::TearDown();
+        XercesSearchFile::ResetInstance();
+    }
+
+    // Runs the command; while its modal window is up, answer gets it (bounded: the window is
+    // closed by the answer or after five seconds).
+    template <class Window>
+    bool RunWithModal(int command, const std::function<void(Window*)>& answer)
+    {
+        bool seen = false;
+        QTimer poll;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
+                seen = true;
+                poll.stop();
+                answer(window);
+            } else if (clock.elapsed() > 5000) {
+                poll.stop();
+                if (QWidget* other = QApplication::activeModalWidget())
+                    other->close();
+            }
+        });
+        poll.start(20);
+        frame->ExecuteCommand(command);
+        Settle();
+        return seen;
+    }
+};
+
+TEST_F(ViewCommandsTest, TheMetadataPaneIsReadOnlyInSearchAndEditableInCatalogueMode)
+{
+    MakeFrame();
+    Switch(4);
+    ASSERT_NE(QNMetadataView::Instance(), nullptr);
+    EXPECT_FALSE(QNMetadataView::Instance()->IsEditable());
+    EXPECT_FALSE(QNMetadataTree::Instance()->IsEditable());
+    Switch(3);
+    EXPECT_TRUE(QNMetadataView::Instance()->IsEditable());
+    EXPECT_TRUE(QNMetadataTree::Instance()->IsEditable());
+}
+
+TEST_F(ViewCommandsTest, NewAndEditSearchOpenTheSheetAndFoundPicturesReachTheTray)
+{
+    std::vector<Image*> images{Picture(1), Picture(1)};
+    MakeFrame();
+    Switch(4);
+    for (int command : {QNCommand::NewSearch, QNCommand::EditSearch}) {
+        EXPECT_TRUE(frame->QueryCommand(command).IsEnabled()) << command;
+        EXPECT_TRUE(RunWithModal<QNSearchSheet>(command, [](QNSearchSheet* sheet) { sheet->OnCancel(); }))
+            << command;
+    }
+
+    // The search view gave the sheet the way to the tray.
+    QNSearchSheet::FoundImagesHandler handler = QNSearchSheet::SetFoundImagesHandler({});
+    ASSERT_TRUE(handler);
+    QNSearchSheet::SetFoundImagesHandler(handler);
+    handler({images[1]->GetImageId(), images[0]->GetImageId()});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QNImageTray::IsLoaderRunning(); }, 5000));
+    Settle();
+    EXPECT_EQ(QNImageTray::Instance()->GetTotalCount(), 2);
+}
+
+TEST_F(ViewCommandsTest, SaveSearchStoresTheLastSearchUnderTheEnteredName)
+{
+    MakeFrame();
+    Switch(4);
+    Search last(Search::SearchById);
+    Search::SetLastSearch(last);
+    EXPECT_TRUE(RunWithModal<QNSavedSearchesDialog>(QNCommand::SaveSearch, [](QNSavedSearchesDialog* dialog) {
+        dialog->NameEdit()->setText(QStringLiteral("Mine"));
+        dialog->accept();
+    }));
+    XercesSearchFile::ResetInstance(File("QNSearch.xml").string());
+    EXPECT_TRUE(XercesSearchFile::Instance().SearchExists("Mine"));
+
+    // Cancel stores nothing.
+    EXPECT_TRUE(RunWithModal<QNSavedSearchesDialog>(QNCommand::SaveSearch, [](QNSavedSearchesDialog* dialog) {
+        dialog->NameEdit()->setText(QStringLiteral("Other"));
+        dialog->reject();
+    }));
+    EXPECT_FALSE(XercesSearchFile::Instance().SearchExists("Other"));
+}
+
+TEST_F(ViewCommandsTest, AddGroupInBrowseModeStoresTheNamedGroupAtOnce)
+{
+    MakeFrame();
+    Switch(5);
+    EXPECT_TRUE(frame->QueryCommand(QNCommand::AddGroup).IsEnabled());
+    EXPECT_TRUE(RunWithModal<QNGroupDialog>(QNCommand::AddGroup, [](QNGroupDialog* dialog) {
+        dialog->NameEdit()->setText(QStringLiteral("Holidays"));
+        dialog->accept();
+    }));
+    EXPECT_EQ(Sql("SELECT name FROM QNGroup;"), "Holidays");
+
+    // Cancel makes no group.
+    EXPECT_TRUE(RunWithModal<QNGroupDialog>(QNCommand::AddGroup, [](QNGroupDialog* dialog) { dialog->reject(); }));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNGroup;"), "1");
+}
+
+} // namespace
