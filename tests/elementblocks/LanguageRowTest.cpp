@@ -46,6 +46,28 @@ TEST_F(LanguageRowTest, TwoActiveLanguagesWithTheLanguageFieldInactiveShowTheNam
     EXPECT_EQ(block.LanguageChoice(), nullptr);
     ASSERT_NE(block.LanguageName(), nullptr);
     EXPECT_EQ(block.AddLanguageButton(), nullptr);
+    // The name says which language is shown: the element's first.
+    LanguageDefinition* first = StoredPerson()->GetLanguages().front();
+    EXPECT_EQ(block.GetCurrentLanguage(), first);
+    EXPECT_EQ(block.LanguageName()->text(), QString::fromStdString(first->GetLabelText()));
+}
+
+TEST_F(LanguageRowTest, TextsTypedInTheOneActiveLanguageTheElementLacksAreKept)
+{
+    StorePerson({33}); // German only; English is the one active language
+    QNPersonBlock block(StoredPerson(), Picture(1), nullptr, true, host.get());
+    Show(block, {Picture(1)});
+    ASSERT_EQ(block.GetCurrentLanguage(), Lang("en"));
+    EXPECT_EQ(block.Edit(QNPersonBlock::SeenId)->toPlainText(), "");
+    block.SaveAndNotify(); // nothing typed: no language is added
+    EXPECT_FALSE(StoredPerson()->HasLanguage(Lang("en")));
+
+    Type(block.Edit(QNPersonBlock::SeenId), "typed in English");
+    block.SaveAndNotify();
+    EXPECT_EQ(StoredPerson()->GetSeen(Lang("en")), "typed in English");
+    EXPECT_EQ(StoredPerson()->GetSeen(Lang("de")), "seen33");
+    Picture(1)->Save();
+    EXPECT_EQ(Sql("SELECT seen FROM QNPersonElement WHERE languageLabel = 38"), "typed in English");
 }
 
 struct ButtonCase {

@@ -145,6 +145,13 @@ void QNElementTextBlock::StoreLanguage(LanguageDefinition* language)
 {
     if (IsAllFieldsHidden() || !GetElement())
         return;
+    // With one active language the block shows that language even when the element has no
+    // texts in it yet; what the user typed there must not be dropped by the setters.
+    const bool edited = std::any_of(m_fields.begin(), m_fields.end(), [this](const Field& f) {
+        return (f.edit || f.combo) && IsModified(f.id);
+    });
+    if (edited && language && !GetElement()->HasLanguage(language))
+        GetElement()->AddLanguage(language);
     for (Field& field : m_fields) {
         if (!field.edit && !field.combo)
             continue;

@@ -161,6 +161,11 @@ void QNMultiLanguageElementBlock::LoadLanguages()
                     LanguageOf(m_languageChoice, m_languageChoice->currentIndex()))
                 m_currentLanguage = selected;
         }
+        // Without a choice (the element's language field hidden) the read-only name tells
+        // which language is shown.
+        if (m_languageName)
+            m_languageName->setText(
+                m_currentLanguage ? QString::fromStdString(m_currentLanguage->GetLabelText()) : QString());
     } else {
         const std::vector<LanguageDefinition*>& active = definitions.ActiveLanguages();
         m_currentLanguage = active.empty() ? nullptr : active.front();

@@ -82,8 +82,9 @@ public:
     virtual void SaveAndNotify();
     virtual void RevertAndNotify();
     // The Delete element button: after asking, removes the element from every selected
-    // picture, takes the block out of the view and the tree, tells the owner and deletes the
-    // block itself.
+    // picture (and from the block's own picture), takes the block out of the view and the
+    // tree, tells the owner and deletes the block (deleteLater: the caller may still be in
+    // one of its handlers).
     void DeleteElement();
     // The user picked another item of the language choice.
     void OnLanguageChange();
