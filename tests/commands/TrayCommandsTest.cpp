@@ -38,7 +38,8 @@ TEST_F(TrayCommandsTest, TheCommandsFollowTheSelection)
     Image* a = Picture(1);
     Image* b = Picture(1);
     MakeFrame();
-    const int selectionCommands[] = {QNCommand::Delete, QNCommand::Slideshow, QNCommand::Catalogue};
+    const int selectionCommands[] = {QNCommand::Export, QNCommand::Delete, QNCommand::Slideshow,
+                                     QNCommand::Catalogue};
 
     // No tray at all.
     for (int id : selectionCommands)
@@ -63,9 +64,7 @@ TEST_F(TrayCommandsTest, TheCommandsFollowTheSelection)
             EXPECT_EQ(Enabled(id), c.selection) << id << " with " << c.selected.size();
         EXPECT_EQ(Enabled(QNCommand::EditImage), c.single) << c.selected.size();
     }
-    // Export stays disabled while there is no export window, and so does the slideshow
-    // without its window.
-    EXPECT_FALSE(Enabled(QNCommand::Export));
+    // The slideshow is disabled without its window.
     QNModeViewCommands::SetSlideshowRunner({});
     EXPECT_FALSE(Enabled(QNCommand::Slideshow));
     QNModeViewCommands::SetSlideshowRunner(std::move(previous));

@@ -12,6 +12,7 @@
 #include "ui/LabelFormatter.h"
 #include "ui/QNCommandIds.h"
 #include "ui/QNDiskSpace.h"
+#include "ui/QNExportWizard.h"
 #include "ui/QNFrameInterface.h"
 #include "ui/QNImageTray.h"
 #include "ui/QNImageTrayTarget.h"
@@ -205,6 +206,8 @@ void QNModeViewCommands::RemoveSelectedFromTray()
 void QNModeViewCommands::WireShared(QNModeView* view)
 {
     QNCommandMap& commands = view->Commands();
+    commands.On(QNCommand::Export, [view] { QNExportWizard::RunExportCommand(view, SelectedImages()); },
+                QNModeView::OnUpdateNeedsSelection);
     commands.On(QNCommand::Delete, [view] { view->OnDelete(); }, QNModeView::OnUpdateNeedsSelection);
     commands.On(QNCommand::Slideshow, [view] { view->OnSlideshow(); }, [](QNCommandUI& ui) {
         QNModeView::OnUpdateNeedsSelection(ui);

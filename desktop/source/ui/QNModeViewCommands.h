@@ -55,8 +55,8 @@ public:
     static void RemoveSelectedFromTray();
 
     // ---- Wiring
-    // Delete 1302, Slideshow 32798, Catalogue 1304, Edit image 1317 (Export 1002 stays
-    // disabled until the export window exists).
+    // Export 1002 (the export wizard over the tray's selection), Delete 1302, Slideshow 32798,
+    // Catalogue 1304, Edit image 1317.
     static void WireShared(QNModeView* view);
     // Import 1001 and Accept 1301.
     static void WireCheck(QNModeView* view);
