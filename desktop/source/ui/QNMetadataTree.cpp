@@ -11,11 +11,13 @@
 #include "ui/QNGenericBlock.h"
 #include "ui/QNGroupsBlock.h"
 #include "ui/QNInfoBlock.h"
+#include "ui/QNLimitsBlock.h"
 #include "ui/QNMetadataBlock.h"
 #include "ui/QNMetadataExplorer.h"
 #include "ui/QNMetadataView.h"
 #include "ui/QNSettingsSheet.h"
 #include "ui/QNTechnicalBlock.h"
+#include "ui/QNUsagesBlock.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -104,8 +106,8 @@ bool QNMetadataTree::IsCategoryActive(const char* name)
 void QNMetadataTree::CreateFixedBlocks()
 {
     // In the order information, technical, Content generic, Rights generic, general, groups,
-    // author, elements, usages, distributor, limits. The list blocks of elements, usages and
-    // limits are stood for by generic blocks with the item's caption.
+    // author, elements, usages, distributor, limits. The list block of elements is stood for
+    // by a generic block with the item's caption.
     m_infoBlock = new QNInfoBlock(Label("UIBlockAllFieldsHidden"), Label("UIBlockAllFieldsHiddenInfo"));
     m_technicalBlock = new QNTechnicalBlock();
     m_contentBlock = new QNGenericBlock();
@@ -114,9 +116,9 @@ void QNMetadataTree::CreateFixedBlocks()
     m_groupsBlock = new QNGroupsBlock();
     m_authorBlock = new QNAuthorBlock();
     m_elementsBlock = new QNGenericBlock(Label("UITreeElements"));
-    m_usagesBlock = new QNGenericBlock(CategoryLabel("Usage"));
+    m_usagesBlock = new QNUsagesBlock();
     m_distributorBlock = new QNDistributorBlock();
-    m_limitsBlock = new QNGenericBlock(CategoryLabel("Limit"));
+    m_limitsBlock = new QNLimitsBlock();
 }
 
 QTreeWidgetItem* QNMetadataTree::AddItem(QTreeWidgetItem* parent, const QString& text,
@@ -403,8 +405,14 @@ void QNMetadataTree::RunMenuCommand(int command)
     case CollapseAllCommand: CollapseAll(); break;
     case ExpandAllCommand: ExpandAll(); break;
     case AddElementCommand:
-    case AddUsageCommand:
         if (g_addHandler)
+            g_addHandler(command);
+        break;
+    case AddUsageCommand:
+        // The usages block's own Add.
+        if (auto* usages = dynamic_cast<QNUsagesBlock*>(m_usagesBlock))
+            usages->OnAdd();
+        else if (g_addHandler)
             g_addHandler(command);
         break;
     default: break;
