@@ -261,9 +261,15 @@ TEST_F(LimitsTest, DeleteAsksThenRemovesTheRowTheBlockAndItsItem)
     EXPECT_EQ(Limits()->Summary()->text(), QLabelText("UIBlockImageHasLimits"));
     EXPECT_EQ(Picture(1)->GetLimits().size(), 1u);
 
+    // The last one, from its own tree item: the tree's selection moves on.
+    Show(Tree()->LimitItem()->child(0));
+    ASSERT_EQ(View()->ShownBlocks(), std::vector<QNMetadataBlock*>{remaining});
     remaining->OnDelete();
     Pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNLimit;"), "0");
+    EXPECT_TRUE(ShownOf<QNLimitBlock>().empty());
+    EXPECT_NE(Tree()->currentItem(), nullptr);
     EXPECT_EQ(Tree()->LimitItem()->childCount(), 0);
     EXPECT_EQ(Limits()->Summary()->text(), QLabelText("UIBlockImageDoesNotHaveLimits"));
 }
