@@ -16,6 +16,7 @@
 #include "ui/ImageFileHelpers.h"
 #include "ui/LabelFormatter.h"
 #include "ui/QNCommentBlock.h"
+#include "ui/QNElementsBlock.h"
 #include "ui/QNEventBlock.h"
 #include "ui/QNImageTray.h"
 #include "ui/QNLocationBlock.h"
@@ -37,6 +38,15 @@ namespace {
 QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
 
 QNMultiLanguageElementBlock::OwnerCaptionUpdate g_ownerCaptionUpdate = nullptr;
+
+// The elements block and the explorer make the blocks of a picture's elements through this.
+QNMetadataBlock* MakeBlockWithHeader(Element* element, Image* image, QNElementsBlock* owner)
+{
+    return QNMultiLanguageElementBlock::CreateForElement(element, image, owner, true, nullptr);
+}
+
+[[maybe_unused]] const bool g_factoryInstalled =
+    (QNElementsBlock::SetElementBlockFactory(&MakeBlockWithHeader), true);
 
 // The tree labels element items with their element's display text.
 QString ElementItemText(QNMetadataBlock* block)
@@ -90,6 +100,11 @@ QNMultiLanguageElementBlock::QNMultiLanguageElementBlock(Image* image, Element* 
 
 QNMultiLanguageElementBlock::~QNMultiLanguageElementBlock() = default;
 
+void QNMultiLanguageElementBlock::SetOwnerCaptionUpdate(OwnerCaptionUpdate update)
+{
+    g_ownerCaptionUpdate = update;
+}
+
 QNMultiLanguageElementBlock* QNMultiLanguageElementBlock::CreateForElement(
     Element* element, Image* image, QNElementsBlock* owner, bool headerButtons, QWidget* parent)
 {
@@ -120,11 +135,6 @@ QNMultiLanguageElementBlock* QNMultiLanguageElementBlock::CreateForElement(
         break;
     }
     return nullptr;
-}
-
-void QNMultiLanguageElementBlock::SetOwnerCaptionUpdate(OwnerCaptionUpdate update)
-{
-    g_ownerCaptionUpdate = update;
 }
 
 void QNMultiLanguageElementBlock::RefreshCaption()
@@ -359,8 +369,12 @@ void QNMultiLanguageElementBlock::DeleteElement()
     if (QNMetadataTree* tree = QNMetadataTree::Instance())
         tree->RemoveItemOfBlock(this);
     DestroyWindow();
-    if (m_owner && g_ownerCaptionUpdate)
-        g_ownerCaptionUpdate(m_owner);
+    if (m_owner) {
+        if (g_ownerCaptionUpdate)
+            g_ownerCaptionUpdate(m_owner);
+        else
+            m_owner->UpdateCaption();
+    }
     // Later, once the event that got here has returned.
     deleteLater();
 }

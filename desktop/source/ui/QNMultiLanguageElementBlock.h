@@ -109,8 +109,8 @@ public:
     QLabel* LanguageLabel() const { return m_languageLabel; }
     QLabel* AllHiddenNotice() const { return m_allHiddenNotice; }
 
-    // The elements list block is told through this when one of its elements was deleted
-    // (its file installs the call).
+    // How the elements block is told that one of its elements was deleted; without one set,
+    // its UpdateCaption is called.
     using OwnerCaptionUpdate = void (*)(QNElementsBlock* owner);
     static void SetOwnerCaptionUpdate(OwnerCaptionUpdate update);
 
