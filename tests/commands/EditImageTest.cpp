@@ -155,6 +155,8 @@ TEST_F(EditImageTest, BrowsingForAProgramOpensThePictureAndRemembersTheProgram)
 
 TEST_F(EditImageTest, TheDropDownMenuAndItsChoices)
 {
+    // Without an image editor first (the program registers one).
+    QNModeViewCommands::EditorOpener programEditor = QNModeViewCommands::SetEditorOpener({});
     const auto Ids = [](QMenu& menu) {
         std::vector<int> ids;
         for (QAction* a : menu.actions())
@@ -201,6 +203,7 @@ TEST_F(EditImageTest, TheDropDownMenuAndItsChoices)
     QNModeViewCommands::RunEditImageChoice(QNCommand::EditInternal, image);
     EXPECT_EQ(edited, std::vector<Image*>{image});
     QNModeViewCommands::SetEditorOpener(std::move(previous));
+    QNModeViewCommands::SetEditorOpener(std::move(programEditor));
 }
 
 } // namespace

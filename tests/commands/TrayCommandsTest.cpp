@@ -151,6 +151,7 @@ TEST_F(TrayCommandsTest, SlideshowAndCatalogueGetTheSelectionInTrayOrder)
 
 TEST_F(TrayCommandsTest, EditImageWithoutAnEditorOffersTheOtherProgramsForTheCurrentPicture)
 {
+    QNModeViewCommands::EditorOpener programEditor = QNModeViewCommands::SetEditorOpener({});
     Image* a = Picture(1);
     Image* b = Picture(1);
     MakeFrame();
@@ -167,6 +168,7 @@ TEST_F(TrayCommandsTest, EditImageWithoutAnEditorOffersTheOtherProgramsForTheCur
 
     EXPECT_TRUE(frame->ExecuteCommand(QNCommand::EditImage));
     QNModeViewCommands::SetMenuRunner(std::move(previous));
+    QNModeViewCommands::SetEditorOpener(std::move(programEditor));
     EXPECT_EQ(offered, (std::vector<int>{QNCommand::EditInternal, QNCommand::EditDefaultProgram,
                                          QNCommand::EditBrowseProgram}));
     ASSERT_EQ(urls.size(), 1u);

@@ -14,6 +14,7 @@
 #include "ui/QNDiskSpace.h"
 #include "ui/QNExportWizard.h"
 #include "ui/QNFrameInterface.h"
+#include "ui/QNImageEditor.h"
 #include "ui/QNImageTray.h"
 #include "ui/QNImageTrayTarget.h"
 #include "ui/QNImportWizard.h"
@@ -74,7 +75,7 @@ QNModeViewCommands::SlideshowRunner& SlideshowRunnerSlot()
 
 QNModeViewCommands::EditorOpener& EditorOpenerSlot()
 {
-    static QNModeViewCommands::EditorOpener opener;
+    static QNModeViewCommands::EditorOpener opener = [](Image* image) { QNImageEditor::Open(image); };
     return opener;
 }
 

@@ -1,0 +1,429 @@
+// The image editor: opening over the hidden main window and closing back to it, the command
+// rules (trim-rectangle mode, the history), undo, the picture commands with the dialogs,
+// saving over the picture's file (formats and factors, comments, record, thumbnail, failures
+// that keep the file), the closing question, and the recorded window placement.
+
+#include "editor/EditorFixture.h"
+
+#include "core/QNException.h"
+#include "imaging/ImageFileReader.h"
+#include "ui/QNCommandIds.h"
+#include "ui/QNGammaDialog.h"
+#include "ui/QNImageTray.h"
+#include "ui/QNModeViewCommands.h"
+#include "ui/QNRotateDialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Editor = QNImageEditor;
+using QNEditorTest::Corner;
+using QNEditorTest::FormatBmp;
+using QNEditorTest::FormatJpeg;
+using QNEditorTest::FormatPng;
+
+class EditorTest : public QNEditorTest::EditorFixture {
+protected:
+    // Draws the trim rectangle over the picture pixels with the mouse.
+    void DrawSelection(const Rectangle& pixels)
+    {
+        const Rectangle w = Canvas().BitmapToWindowRect(pixels);
+        auto send = [this](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), Canvas().viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              buttons, Qt::NoModifier);
+            QApplication::sendEvent(Canvas().viewport(), &event);
+        };
+        send(QEvent::MouseButtonPress, {w.GetX1(), w.GetY1()}, Qt::LeftButton);
+        send(QEvent::MouseMove, {w.GetX2(), w.GetY2()}, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {w.GetX2(), w.GetY2()}, Qt::NoButton);
+    }
+
+    std::string Thumbnails(Image* image) const
+    {
+        return Sql("SELECT COUNT(*) FROM QNThumbnail WHERE imageId = " + std::to_string(image->GetImageId()) + ";");
+    }
+    // Files other than the picture's left in the repository (temporary files of a save).
+    std::vector<std::string> Leftovers(Image* image) const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(File("repository")))
+            if (e.path().filename() != fs::path(image->GetFilePath()).filename())
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    static constexpr int PictureCommands[] = {Editor::CommandEqualize, Editor::CommandGamma,   Editor::CommandRotate,
+                                              Editor::CommandRotateCCW, Editor::CommandRotateCW,
+                                              Editor::CommandFlipHorizontally, Editor::CommandFlipVertically};
+};
+
+TEST_F(EditorTest, OpeningHidesTheMainWindowAndClosingWithoutChangesBringsItBack)
+{
+    Image* image = FilePicture(FormatPng, 120, 80);
+    OpenEditor(image);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowTitle(), Label("UIImageEditor"));
+    EXPECT_EQ(editor->GetImage(), image);
+    EXPECT_EQ(Pixels().size(), QSize(120, 80));
+    EXPECT_EQ(Canvas().GetToolType(), QNEditorCanvas::ToolPan);
+    // Fitted, then held at that percent.
+    EXPECT_EQ(Canvas().GetZoomMode(), QNEditorCanvas::ZoomPercent);
+    Canvas().SetZoomMode(QNEditorCanvas::ZoomFit, false);
+    const int fit = Canvas().GetZoomPercent();
+    EXPECT_GT(fit, 100);
+    for (int id : {Editor::CommandSave, Editor::CommandRevert, Editor::CommandUndo, Editor::CommandTrim})
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : PictureCommands)
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_TRUE(editor->QueryCommand(Editor::CommandPan).IsChecked());
+
+    // Toolbar: 14 entries with separators at 2, 6 and 9, texts and the main window's tooltips.
+    const QList<QAction*> buttons = editor->ToolbarActions();
+    ASSERT_EQ(buttons.size(), 14);
+    for (int i : {2, 6, 9})
+        EXPECT_TRUE(buttons[i]->isSeparator()) << i;
+    EXPECT_TRUE(buttons[0]->text().isEmpty());
+    EXPECT_EQ(buttons[3]->text(), Label("UIToolbarDrag"));
+    EXPECT_EQ(buttons[13]->text(), Label("UIToolbarRotateRight"));
+    EXPECT_EQ(buttons[0]->toolTip(), frame->ToolTipText(QNCommand::Save));
+    EXPECT_EQ(buttons[11]->toolTip(), Label("UIToolTipRotate"));
+    // Every text comes from the label file (a missing key would show the key itself).
+    for (QAction* popup : editor->menuBar()->actions()) {
+        EXPECT_FALSE(popup->text().startsWith("Menu")) << popup->text().toStdString();
+        for (QAction* item : popup->menu()->actions())
+            EXPECT_FALSE(item->text().startsWith("Menu")) << item->text().toStdString();
+    }
+    for (QAction* button : buttons)
+        EXPECT_FALSE(button->text().startsWith("UI") || button->toolTip().startsWith("UI"))
+            << button->text().toStdString();
+
+    CloseEditor();
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
+}
+
+TEST_F(EditorTest, TheRectangleToolAllowsOnlyTrimAndTrimmingEndsIt)
+{
+    OpenEditor(FilePicture(FormatPng, 120, 80));
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandBorder));
+    EXPECT_TRUE(Canvas().GetSelectionMode());
+    EXPECT_TRUE(editor->QueryCommand(Editor::CommandBorder).IsChecked());
+    EXPECT_FALSE(editor->QueryCommand(Editor::CommandPan).IsChecked());
+    for (int id : PictureCommands)
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(Editor::CommandTrim));
+    EXPECT_FALSE(editor->ExecuteCommand(Editor::CommandRotateCW));
+    EXPECT_EQ(editor->UndoCount(), 0);
+
+    DrawSelection(Rectangle(10, 20, 70, 60));
+    EXPECT_TRUE(Enabled(Editor::CommandTrim));
+    const QRgb inside = Pixels().pixel(10, 20);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandTrim));
+    EXPECT_EQ(Pixels().size(), QSize(60, 40));
+    EXPECT_EQ(Pixels().pixel(0, 0), inside);
+    EXPECT_EQ(Canvas().GetToolType(), QNEditorCanvas::ToolPan);
+    EXPECT_FALSE(Canvas().GetSelectionMode());
+    EXPECT_FALSE(Canvas().HasSelection());
+    EXPECT_FALSE(Enabled(Editor::CommandTrim));
+    EXPECT_EQ(editor->UndoCount(), 1);
+    EXPECT_TRUE(Enabled(Editor::CommandSave));
+}
+
+TEST_F(EditorTest, UndoGoesBackOneChangeAtATime)
+{
+    OpenEditor(FilePicture(FormatPng, 120, 80));
+    const QImage loaded = Pixels();
+    const int percent = Canvas().GetZoomPercent();
+
+    editor->ExecuteCommand(Editor::CommandRotateCW);
+    // Quarter turns leave the zoom alone.
+    EXPECT_EQ(Canvas().GetZoomPercent(), percent);
+    EXPECT_EQ(Pixels().size(), QSize(80, 120));
+    EXPECT_EQ(Corner(Pixels(), 1), qRgb(255, 0, 0) & 0xFFFFFF);  // red went to the top right
+    const QImage turned = Pixels();
+    editor->ExecuteCommand(Editor::CommandFlipHorizontally);
+    EXPECT_EQ(Corner(Pixels(), 0), qRgb(255, 0, 0) & 0xFFFFFF);
+    const QImage mirrored = Pixels();
+    editor->ExecuteCommand(Editor::CommandEqualize);
+    EXPECT_EQ(editor->UndoCount(), 3);
+
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandUndo));
+    EXPECT_EQ(Pixels(), mirrored);
+    editor->ExecuteCommand(Editor::CommandUndo);
+    EXPECT_EQ(Pixels(), turned);
+    editor->ExecuteCommand(Editor::CommandUndo);
+    EXPECT_EQ(Pixels(), loaded);
+    for (int id : {Editor::CommandSave, Editor::CommandRevert, Editor::CommandUndo})
+        EXPECT_FALSE(Enabled(id)) << id;
+
+    // Vertical flip, then revert: the file's picture again and an empty history.
+    editor->ExecuteCommand(Editor::CommandFlipVertically);
+    EXPECT_EQ(Corner(Pixels(), 2), qRgb(255, 0, 0) & 0xFFFFFF);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandRevert));
+    EXPECT_EQ(Pixels(), loaded);
+    EXPECT_FALSE(editor->IsChanged());
+}
+
+TEST_F(EditorTest, PicturesAreSavedAsPngOrJpegWithTheImportSettings)
+{
+    XercesConfigurationFile& config = XercesConfigurationFile::Instance();
+    struct Case {
+        const char* format;
+        int quality, compression;
+        int code, factor;
+    };
+    const Case cases[] = {{"image/jpeg", 10, 6, 101, 2}, {"image/jpeg", 0, 6, 101, 232}, {"image/jpeg", 8, 6, 101, 48},
+                          {"image/png", 8, 5, 75, 0},    {"image/png", 8, 3, 75, 3},    {"image/png", 8, 9, 75, 9}};
+    for (const Case& c : cases) {
+        config.SetInt("ImportFileQuality", c.quality);
+        config.SetInt("ImportFileCompression", c.compression);
+        const Editor::SaveFormat f = Editor::SaveFormatFor(c.format);
+        EXPECT_EQ(f.code, c.code) << c.format << " " << c.quality << " " << c.compression;
+        EXPECT_EQ(f.factor, c.factor) << c.format << " " << c.quality << " " << c.compression;
+    }
+    for (const char* other : {"image/bmp", "image/tiff", "wmf", ""}) {
+        try {
+            Editor::SaveFormatFor(other);
+            ADD_FAILURE() << other;
+        } catch (const QNException& e) {
+            EXPECT_EQ(e.GetCode(), 145);
+            EXPECT_EQ(e.GetMessage(), "Image format was not png or jpeg. Could not save.");
+        }
+    }
+}
+
+TEST_F(EditorTest, SavingReplacesTheFileKeepsItsCommentsAndRenewsSizeAndThumbnail)
+{
+    Image* image = FilePicture(FormatJpeg, 120, 80, "Editor camera");
+    QNImageTray tray;
+    tray.AddImageWithThumbnail(image, false);
+    OpenEditor(image);
+    EXPECT_EQ(editor->GetComments().GetValueText("Exif.Image.Model"), "Editor camera");
+    editor->ExecuteCommand(Editor::CommandRotateCW);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+
+    const std::string path = image->GetFilePath();
+    const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+    EXPECT_EQ(info.width, 80);
+    EXPECT_EQ(info.height, 120);
+    EXPECT_EQ(info.format, "jpeg");
+    QNImageComments written;
+    written.ReadFromFile(path);
+    EXPECT_EQ(written.GetValueText("Exif.Image.Model"), "Editor camera");
+    EXPECT_EQ(image->GetRecord()->GetWidth(), 80);
+    EXPECT_EQ(image->GetRecord()->GetHeight(), 120);
+    EXPECT_EQ(Thumbnails(image), "1");
+    EXPECT_FALSE(editor->IsChanged());
+    EXPECT_FALSE(Enabled(Editor::CommandSave));
+    EXPECT_TRUE(Leftovers(image).empty()) << Leftovers(image).front();
+
+    // Closing after the save asks nothing.
+    CloseEditor();
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(EditorTest, APictureThatIsNeitherPngNorJpegIsNotSavedAndTheEditorStaysOpen)
+{
+    Image* image = FilePicture(FormatBmp, 60, 40);
+    const std::string before = QNTest::ReadFile(image->GetFilePath());
+    OpenEditor(image);
+    editor->ExecuteCommand(Editor::CommandFlipVertically);
+    editor->ExecuteCommand(Editor::CommandSave);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("Image format was not png or jpeg"), std::string::npos) << prompts[0];
+    EXPECT_EQ(QNTest::ReadFile(image->GetFilePath()), before);
+    EXPECT_EQ(editor->UndoCount(), 1);
+    EXPECT_EQ(Thumbnails(image), "0");
+
+    // Yes to the closing question: the save fails again and the close is abandoned.
+    answers.push_back(QMessageBox::Yes);
+    editor->close();
+    Settle();
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->UndoCount(), 1);
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[1], Label("UIImageEditorSaveChanges").toStdString());
+    EXPECT_FALSE(frame->isVisible());
+
+    // No: closed without saving.
+    answers.push_back(QMessageBox::No);
+    CloseEditor();
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(QNTest::ReadFile(image->GetFilePath()), before);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(EditorTest, AFileThatCannotBeReplacedIsKeptAndNothingElseChanges)
+{
+    Image* image = FilePicture(FormatPng, 60, 40);
+    OpenEditor(image);
+    editor->ExecuteCommand(Editor::CommandRotateCCW);
+    // Something the new file cannot be renamed over now stands where the picture was.
+    const fs::path path = image->GetFilePath();
+    fs::remove(path);
+    fs::create_directory(path);
+    QNTest::WriteFile(path / "keep", "kept");
+
+    editor->ExecuteCommand(Editor::CommandSave);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(QNTest::ReadFile(path / "keep"), "kept");
+    EXPECT_EQ(editor->UndoCount(), 1);
+    EXPECT_EQ(image->GetRecord()->GetWidth(), 60);
+    EXPECT_EQ(Thumbnails(image), "0");
+    EXPECT_TRUE(Leftovers(image).empty()) << Leftovers(image).front();
+}
+
+TEST_F(EditorTest, TheClosingQuestion)
+{
+    Image* image = FilePicture(FormatPng, 60, 40);
+    const std::string before = QNTest::ReadFile(image->GetFilePath());
+    OpenEditor(image);
+    editor->ExecuteCommand(Editor::CommandEqualize);
+    editor->ExecuteCommand(Editor::CommandRotateCW);
+
+    answers.push_back(QMessageBox::Cancel);
+    editor->close();
+    Settle();
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(editor->UndoCount(), 2);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], Label("UIImageEditorSaveChanges").toStdString());
+
+    answers.push_back(QMessageBox::Yes);
+    CloseEditor();
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_NE(QNTest::ReadFile(image->GetFilePath()), before);
+    EXPECT_EQ(ImageFileReader::ReadInfo(image->GetFilePath()).width, 40);
+    EXPECT_EQ(image->GetRecord()->GetWidth(), 40);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(EditorTest, FreeRotationAndGammaTakeTheirValuesFromTheDialogs)
+{
+    OpenEditor(FilePicture(FormatPng, 120, 80));
+    const QImage loaded = Pixels();
+
+    // Cancel changes nothing.
+    QNEditorTest::OnNextDialog([](QDialog& d) { d.reject(); });
+    editor->ExecuteCommand(Editor::CommandGamma);
+    EXPECT_EQ(editor->UndoCount(), 0);
+    EXPECT_EQ(Pixels(), loaded);
+
+    QNEditorTest::OnNextDialog([](QDialog& d) {
+        dynamic_cast<QNGammaDialog&>(d).Slider()->setValue(150);
+        d.accept();
+    });
+    editor->ExecuteCommand(Editor::CommandGamma);
+    EXPECT_EQ(editor->UndoCount(), 1);
+    EXPECT_GT(qGreen(Pixels().pixel(60, 40)), qGreen(loaded.pixel(60, 40)));
+
+    QNEditorTest::OnNextDialog([](QDialog& d) {
+        dynamic_cast<QNRotateDialog&>(d).SetRotationAngle(90);
+        d.accept();
+    });
+    editor->ExecuteCommand(Editor::CommandRotate);
+    EXPECT_EQ(Pixels().size(), QSize(80, 120));
+
+    // Turned by 10 degrees and trimmed to the rectangle inside the turned picture.
+    QNEditorTest::OnNextDialog([](QDialog& d) {
+        auto& rotate = dynamic_cast<QNRotateDialog&>(d);
+        rotate.TrimBox()->setChecked(true);
+        rotate.SetRotationAngle(10);
+        d.accept();
+    });
+    editor->ExecuteCommand(Editor::CommandRotate);
+    const Rectangle crop = QNRotateDialog::AutoCropRect(10, 80, 120);
+    EXPECT_EQ(Pixels().size(), QSize(crop.GetWidth(), crop.GetHeight()));
+    EXPECT_EQ(editor->UndoCount(), 3);
+}
+
+TEST_F(EditorTest, ATurnThatNoLongerFitsAtTheCurrentZoomIsFitted)
+{
+    OpenEditor(FilePicture(FormatPng, 600, 100));
+    editor->showNormal();
+    editor->resize(800, 500);
+    Settle();
+    editor->ExecuteCommand(Editor::CommandActualSize);
+    EXPECT_EQ(Canvas().GetZoomPercent(), 100);
+    QNEditorTest::OnNextDialog([](QDialog& d) {
+        dynamic_cast<QNRotateDialog&>(d).SetRotationAngle(90);
+        d.accept();
+    });
+    editor->ExecuteCommand(Editor::CommandRotate);
+    EXPECT_EQ(Pixels().size(), QSize(100, 600));
+    EXPECT_LT(Canvas().GetZoomPercent(), 100);
+    EXPECT_EQ(Canvas().GetZoomMode(), QNEditorCanvas::ZoomPercent);
+}
+
+TEST_F(EditorTest, ThePlacementIsRecordedAfterOpeningButNotWhileMinimised)
+{
+    XercesConfigurationFile& config = XercesConfigurationFile::Instance();
+    config.SetBool("EditorWindowMaximized", false);
+    config.SetRect("EditorWindowPosition", Rectangle(30, 40, 830, 640));
+    OpenEditor(FilePicture(FormatPng, 60, 40));
+    EXPECT_EQ(editor->geometry(), QRect(30, 40, 800, 600));
+
+    editor->setGeometry(50, 60, 700, 500);
+    Settle();
+    Rectangle r = config.GetRect("EditorWindowPosition");
+    EXPECT_EQ(r.GetX1(), 50);
+    EXPECT_EQ(r.GetY1(), 60);
+    EXPECT_EQ(r.GetX2(), 750);
+    EXPECT_EQ(r.GetY2(), 560);
+
+    editor->showMaximized();
+    Settle();
+    EXPECT_TRUE(config.GetBool("EditorWindowMaximized"));
+    editor->showNormal();
+    Settle();
+    EXPECT_FALSE(config.GetBool("EditorWindowMaximized"));
+
+    editor->showMinimized();
+    Settle();
+    editor->setGeometry(10, 10, 600, 400);
+    Settle();
+    r = config.GetRect("EditorWindowPosition");
+    EXPECT_EQ(r.GetX1(), 50);
+}
+
+TEST_F(EditorTest, TheEditImageCommandOpensTheEditorForTheTraysCurrentPicture)
+{
+    EXPECT_TRUE(QNModeViewCommands::HasEditorOpener());
+    Image* a = FilePicture(FormatPng, 60, 40);
+    Image* b = FilePicture(FormatPng, 50, 30);
+    MakeFrame();
+    Switch(2);
+    QNImageTray tray;
+    tray.AddImageWithThumbnail(a, false);
+    tray.AddImageWithThumbnail(b, false);
+    tray.SetSelected(1, true);
+    ASSERT_TRUE(frame->ExecuteCommand(QNCommand::EditImage));
+    QNImageEditor* opened = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<QNImageEditor*>(w))
+            opened = e;
+    ASSERT_NE(opened, nullptr);
+    editor = opened;
+    EXPECT_EQ(editor->GetImage(), b);
+    Settle();
+    EXPECT_FALSE(frame->isVisible());
+    CloseEditor();
+    EXPECT_TRUE(frame->isVisible());
+}
+
+} // namespace
