@@ -102,8 +102,10 @@ int QNLimitBlock::CreateFields(int top)
     CreateButtons(false);
     m_delete = new QPushButton(Label("UIBlockDelete"), window);
     ControlId::Set(m_delete, DeleteButtonId);
-    m_delete->setGeometry(210, 6, 40, 22);
     m_delete->setFont(DefaultFont());
+    // At least 40 wide, and room for its text where the font needs it (Save stands 55 to
+    // the right).
+    m_delete->setGeometry(210, 6, std::clamp(m_delete->sizeHint().width(), 40, 52), 22);
     m_delete->setToolTip(OnToolTipText(m_delete));
     m_delete->show();
     // Queued: deleting takes the block's window, and so the button, away.
