@@ -5,6 +5,7 @@
 #include "ElementBlocksFixture.h"
 
 #include "ui/QNCommentBlock.h"
+#include "ui/QNImageTray.h"
 #include "ui/QNPersonBlock.h"
 
 #include <QPointer>
@@ -236,6 +237,27 @@ TEST_F(LanguageRowTest, DeleteElementRemovesItFromThePictureAndTheBlockGoes)
     EXPECT_EQ(Sql("SELECT count(*) FROM QNPersonElement"), "0");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
+}
+
+TEST_F(LanguageRowTest, DeleteElementWithSeveralSelectedPicturesTouchesOnlyItsOwn)
+{
+    Sql("INSERT INTO QNImage (imageId, statusLabel, formatId) VALUES (1, 1, 2), (2, 1, 2);"
+        "INSERT INTO QNElement (elementId, imageId, type) VALUES (10, 1, 0), (20, 2, 0);"
+        "INSERT INTO QNPersonElement VALUES (10, 38, '', 'one', '', ''), (20, 38, '', 'two', '', '');");
+    ConnectCatalogue();
+    QNImageTray tray;
+    tray.AddImageWithThumbnail(Picture(1), false);
+    tray.AddImageWithThumbnail(Picture(2), false);
+    tray.SetSelected(0, true);
+    tray.SetSelected(1, true);
+    auto* block = new QNPersonBlock(StoredPerson(), Picture(1), nullptr, true, host.get());
+    QNPrompt::ScopedHandler yes([](const QNPrompt::Request&) { return QMessageBox::Yes; });
+    block->DeleteElement();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Picture(1)->GetPersonElements().empty());
+    ASSERT_EQ(Picture(2)->GetPersonElements().size(), 1u);
+    EXPECT_EQ(Picture(2)->GetPersonElements().front()->GetName(Lang("en")), "two");
+    EXPECT_EQ(Sql("SELECT elementId FROM QNElement"), "20");
 }
 
 TEST_F(LanguageRowTest, AllFieldsHiddenShowsOnlyTheNoticeAndTheOperationsDoNothing)

@@ -9,6 +9,7 @@
 #include "core/LocationElement.h"
 #include "core/OtherElement.h"
 #include "core/PersonElement.h"
+#include "core/QNException.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
@@ -355,15 +356,27 @@ void QNMultiLanguageElementBlock::DeleteElement()
     if (QNImageTray* tray = QNImageTray::Instance())
         images = tray->SelectedImages();
     RevertChanges();
-    // The element belongs to one picture (the block's); the others of the selection answer
-    // nothing for it.
+    // The element belongs to one picture (the block's), which deletes it: that picture comes
+    // last, after the others of the selection (which hold nothing of it) were asked.
     Element* element = m_element;
-    if (m_image && std::find(images.begin(), images.end(), m_image) == images.end())
+    images.erase(std::remove(images.begin(), images.end(), m_image), images.end());
+    const auto owns = [element](Image* image) {
+        const std::vector<Element*> all = image ? image->GetAllElements() : std::vector<Element*>();
+        return std::find(all.begin(), all.end(), element) != all.end();
+    };
+    std::stable_partition(images.begin(), images.end(), [&owns](Image* i) { return !owns(i); });
+    if (m_image)
         images.push_back(m_image);
+    try {
+        for (Image* image : images)
+            if (image)
+                image->RemoveElement(element);
+    } catch (const QN::QNException& e) {
+        // The catalogue refused: the block stays with its element.
+        QNPrompt::ReportException(Window(), e);
+        return;
+    }
     m_element = nullptr;
-    for (Image* image : images)
-        if (image)
-            image->RemoveElement(element);
     if (QNMetadataView* view = QNMetadataView::Instance())
         view->RemoveBlock(this);
     if (QNMetadataTree* tree = QNMetadataTree::Instance())
