@@ -65,6 +65,16 @@ protected:
     void SetUp() override
     {
         QNTest::CopyShippedProfile(m_dir.Path());
+        // The shipped profile starts with the first-run wizard; the tests that want it turn
+        // it on again.
+        {
+            const std::filesystem::path config = m_dir / "QNConfiguration.xml";
+            std::string text = QNTest::ReadFile(config);
+            const std::string on = "<FirstRun>true</FirstRun>";
+            if (const size_t at = text.find(on); at != std::string::npos)
+                text.replace(at, on.size(), "<FirstRun>false</FirstRun>");
+            QNTest::WriteFile(config, text);
+        }
         QNTest::CreateCatalogue(m_dir / "catalogue.db");
         m_cwd = std::make_unique<QNTest::ScopedCwd>(m_dir.Path());
         ResetStores();

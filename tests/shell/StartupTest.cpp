@@ -224,6 +224,32 @@ TEST_F(StartupTest, MissingLastUpdateDateCountsAsOld)
     EXPECT_TRUE(Database::IsConnected());
 }
 
+TEST_F(StartupTest, UpdateCheckFollowsTheIntervalOfTheSettings)
+{
+    struct Case {
+        const char* interval;
+        const char* last;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"30", "2025-05-17", false},  // 29 days
+        {"30", "2025-05-16", true},   // 30 days
+        {"50", "2025-05-01", false},  // 45 days
+        {"20", "2025-05-31", true},   // not offered: 15 days
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.interval) + " " + c.last);
+        XercesUserFile::Instance().SetInt("UpdateCheckInterval", std::stoi(c.interval));
+        XercesUserFile::Instance().SetString("LastUpdateDate", c.last);
+        XercesUserFile::Instance().Save();
+        QNShellTest::ResetStores();
+        urls.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(urls.size(), c.opens ? 1u : 0u);
+        Exit();
+    }
+}
+
 TEST_F(StartupTest, UpdateCheckSwitchedOffOpensNothing)
 {
     Edit("QNUser.xml", "<UpdateCheck>true</UpdateCheck>", "<UpdateCheck>false</UpdateCheck>");

@@ -145,7 +145,7 @@ TEST_F(ShippedProfileTest, ConfigurationHoldsEveryKeyWithUsableValues)
                           "WindowsSelectionStyle", "SlideshowLoop", "SlideshowShuffle",
                           "SlideshowZoom", "OverspillWarningUnderstood"})
         EXPECT_NO_THROW(c.GetBool(k)) << k;
-    EXPECT_FALSE(c.GetBool("FirstRun"));
+    EXPECT_TRUE(c.GetBool("FirstRun"));
 }
 
 TEST_F(ShippedProfileTest, UserFileHoldsItsKeys)

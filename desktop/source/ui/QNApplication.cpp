@@ -287,7 +287,16 @@ void QNApplication::PromptForProductUpdate()
     } catch (const QNException&) {
         // Missing: counts as never checked.
     }
-    if (last.IsCompleteDate() && last.DaysUntil(now) < UpdateIntervalDays)
+    // The interval the settings offer (15, 30 or 50 days); anything else counts as 15.
+    int interval = UpdateIntervalDays;
+    try {
+        const int stored = user.GetInt("UpdateCheckInterval");
+        if (stored == 30 || stored == 50)
+            interval = stored;
+    } catch (const QNException&) {
+        // No such setting or no number: the shortest interval.
+    }
+    if (last.IsCompleteDate() && last.DaysUntil(now) < interval)
         return;
 
     m_frame->ShowProductUpdates();

@@ -15,6 +15,7 @@
 #include "ui/QNSlideshowSettingsPage.h"
 
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <exception>
@@ -44,6 +45,9 @@ QNSettingsSheet::QNSettingsSheet(QWidget* parent)
     AddPage(m_format);
     AddPage(m_fonts);
     AddPage(m_advanced);
+    // All seven tabs stay in sight: the sheet is made wide enough for them rather than
+    // scrolling the tab row.
+    TabControl()->tabBar()->setUsesScrollButtons(false);
 }
 
 QNSettingsSheet::~QNSettingsSheet() = default;
