@@ -282,4 +282,19 @@ TEST_F(UsagesTest, DeleteRemovesTheRowAndRenumbersTheRest)
     EXPECT_EQ(Usages()->Summary()->text(), QLabelText("UIBlockImageHasUsages"));
 }
 
+TEST_F(UsagesTest, AllFieldsHiddenLeavesOnlyTheNotice)
+{
+    for (const char* key : {"MetadataUsageUser", "MetadataUsageUsageDate", "MetadataUsageUsageTime",
+                            "MetadataUsageMedia", "MetadataUsageMethod", "MetadataUsageAmount"})
+        XercesDataElementManager::Instance().FieldByKey("Usage", key)->SetActive(false);
+    OpenWithUsages();
+    QNUsageBlock* b = Block(0);
+    ASSERT_NE(b->Notice(), nullptr);
+    EXPECT_EQ(b->GetFullHeight(), 66);
+    EXPECT_EQ(b->DeleteButton(), nullptr);
+    EXPECT_EQ(b->MethodEdit(), nullptr);
+    b->SaveChanges();
+    EXPECT_FALSE(Picture(1)->IsDirty());
+}
+
 } // namespace
