@@ -84,7 +84,8 @@ float QNEditorCanvas::GetScale() const
         return 1.0f;
     switch (m_zoomMode) {
     case ZoomFit: {
-        const QSize pane = viewport()->size();
+        // The pane without scroll bars: a fitted picture needs none.
+        const QSize pane = maximumViewportSize();
         const float sx = static_cast<float>(std::max(pane.width(), 1)) / static_cast<float>(m_bitmap.GetWidth());
         const float sy = static_cast<float>(std::max(pane.height(), 1)) / static_cast<float>(m_bitmap.GetHeight());
         return std::max(std::min(sx, sy), MinZoomPercent / 100.0f);
@@ -363,7 +364,11 @@ void QNEditorCanvas::UpdateScrollBars()
     const float z = GetScale();
     const int w = m_bitmap.IsAllocated() ? static_cast<int>(z * static_cast<float>(m_bitmap.GetWidth())) : 0;
     const int h = m_bitmap.IsAllocated() ? static_cast<int>(z * static_cast<float>(m_bitmap.GetHeight())) : 0;
-    const QSize pane = viewport()->size();
+    // A picture that fits the pane without scroll bars gets none (the bars would take the room
+    // that made them necessary).
+    const QSize full = maximumViewportSize();
+    const bool fits = w <= full.width() && h <= full.height();
+    const QSize pane = fits ? full : viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, w - pane.width()));
     horizontalScrollBar()->setPageStep(std::max(pane.width(), 1));
     horizontalScrollBar()->setSingleStep(20);
