@@ -77,6 +77,11 @@ struct ButtonCase {
     bool deleteEnabled;
 };
 
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.elementLanguages.size() << " of 3 active languages";
+}
+
 class LanguageButtonsTest : public ElementBlocksFixture,
                             public ::testing::WithParamInterface<ButtonCase> {};
 
