@@ -206,6 +206,18 @@ TEST_F(ExportEngine, ThePicturesOwnFileIsNeverOfferedForOverwriting)
     EXPECT_EQ(QNTest::ReadFile(File("repository/image" + Id(image) + "_1.jpg")), QNTest::ReadFile(image->GetFilePath()));
 }
 
+TEST_F(ExportEngine, ACopyNeverWritesThroughWhatLiesAtItsTemporaryName)
+{
+    Image* image = Catalogued("a.jpg");
+    Write("elsewhere.txt", "keep");
+    fs::create_symlink(File("elsewhere.txt"), Out(Id(image) + ".jpg.exporting"));
+    ASSERT_TRUE(Engine({image})->RunExport());
+    EXPECT_EQ(Read("elsewhere.txt"), "keep");
+    EXPECT_EQ(Read("out/" + Id(image) + ".jpg"), QNTest::ReadFile(image->GetFilePath()));
+    EXPECT_TRUE(fs::is_symlink(Out(Id(image) + ".jpg.exporting")));
+    EXPECT_FALSE(fs::exists(Out(Id(image) + ".jpg.exporting1")));
+}
+
 TEST_F(ExportEngine, ArchivePerPictureLeavesOnlyTheArchives)
 {
     Image* a = Catalogued("a.jpg");
@@ -347,19 +359,21 @@ TEST_F(ExportEngine, AFailedOverspillMoveLeavesThePictureWhereItWas)
     const std::string bytes = QNTest::ReadFile(old);
     const long id = image->GetImageId();
 
-    // The copy cannot be written (its temporary name is taken by a folder).
-    fs::create_directories(Out(Id(image) + ".jpg.exporting/x"));
+    // The place cannot be made free (a folder that is not empty bears the name; the user
+    // said to replace it).
+    fs::create_directories(Out(Id(image) + ".jpg/x"));
+    answers = {QMessageBox::Yes};
     auto engine = Engine({image});
     engine->SetExportType(QNExportEngine::Overspill);
     engine->SetVolumeName("Disc 1");
     EXPECT_FALSE(engine->RunExport());
     EXPECT_TRUE(engine->ErrorsOccurred());
     EXPECT_EQ(QNTest::ReadFile(old), bytes);
-    EXPECT_FALSE(fs::exists(Out(Id(image) + ".jpg")));
+    EXPECT_TRUE(fs::is_directory(Out(Id(image) + ".jpg")));
     EXPECT_TRUE(Reloaded(id)->GetStorage()->IsRepository());
 
     // The storage cannot be recorded (the catalogue is gone): the copy goes, the file stays.
-    fs::remove_all(Out(Id(image) + ".jpg.exporting"));
+    fs::remove_all(Out(Id(image) + ".jpg"));
     image = Manager().GetImageById(id);
     auto second = Engine({image});
     second->SetExportType(QNExportEngine::Overspill);

@@ -49,11 +49,14 @@ std::string ExceptionText(const QNException& e)
 
 bool Exists(const std::string& path)
 {
+    // A link counts as the file it is, wherever it points.
     std::error_code ec;
-    const bool exists = fs::exists(fs::symlink_status(path, ec));
-    if (ec && ec != std::errc::no_such_file_or_directory)
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return false;
+    if (ec)
         QN_THROW(ExportFailed, "cannot look at " + path + " (" + ec.message() + ")");
-    return exists;
+    return fs::exists(status);
 }
 
 bool IsSameFile(const std::string& a, const std::string& b)
@@ -73,7 +76,10 @@ void RemoveFile(const std::string& path)
 // matches the source's, so that a failed copy leaves nothing behind.
 void CopyChecked(const std::string& source, const std::string& target)
 {
-    const std::string temporary = target + ".exporting";
+    // A free name: nothing that lies there already (a link above all) is written through.
+    std::string temporary = target + ".exporting";
+    for (int n = 1; Exists(temporary); ++n)
+        temporary = target + ".exporting" + std::to_string(n);
     std::error_code ec;
     bool copied = fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec) && !ec;
     std::string reason = ec ? ec.message() : std::string();
