@@ -151,6 +151,23 @@ TEST_F(CanvasTest, ARectangleDrawnZoomedAndScrolledKeepsItsPicturePixelsAfterZoo
     EXPECT_EQ(canvas.TrackerRect(), QRect(window.l, window.t, window.r - window.l, window.b - window.t));
 }
 
+TEST_F(CanvasTest, ThePanToolScrollsAndTheOtherToolsLeaveTheSelectionAlone)
+{
+    canvas.SetToolType(QNEditorCanvas::ToolPan);
+    canvas.SetZoomPercent(400);
+    canvas.horizontalScrollBar()->setValue(100);
+    canvas.verticalScrollBar()->setValue(60);
+    Drag({200, 150}, {170, 130});  // the picture follows the pointer
+    EXPECT_EQ(canvas.horizontalScrollBar()->value(), 130);
+    EXPECT_EQ(canvas.verticalScrollBar()->value(), 80);
+    EXPECT_FALSE(canvas.HasSelection());
+
+    canvas.SetToolType(QNEditorCanvas::ToolMagnifier);
+    Drag({200, 150}, {170, 130});
+    EXPECT_EQ(canvas.horizontalScrollBar()->value(), 130);
+    EXPECT_FALSE(canvas.HasSelection());
+}
+
 TEST_F(CanvasTest, ZoomStepsAndFit)
 {
     canvas.SetZoomMode(QNEditorCanvas::ZoomFit);

@@ -142,6 +142,22 @@ TEST_F(EditorTest, TheRectangleToolAllowsOnlyTrimAndTrimmingEndsIt)
     EXPECT_TRUE(Enabled(Editor::CommandSave));
 }
 
+TEST_F(EditorTest, WhileAnOperationRunsTheEditorIsDisabled)
+{
+    OpenEditor(FilePicture(FormatPng, 60, 40));
+    Canvas().BeginProcessing();
+    EXPECT_TRUE(Canvas().IsProcessing());
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_TRUE(Canvas().StatusCallBack(50));  // an operation always goes on
+    // The window cannot be closed meanwhile.
+    editor->close();
+    Settle();
+    ASSERT_FALSE(editor.isNull());
+    Canvas().EndProcessing();
+    EXPECT_FALSE(Canvas().IsProcessing());
+    EXPECT_TRUE(editor->isEnabled());
+}
+
 TEST_F(EditorTest, UndoGoesBackOneChangeAtATime)
 {
     OpenEditor(FilePicture(FormatPng, 120, 80));
