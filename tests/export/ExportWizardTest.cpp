@@ -7,6 +7,7 @@
 #include "core/Storage.h"
 #include "ui/ImageFileHelpers.h"
 #include "ui/ControlId.h"
+#include "ui/QNCompressionQualityDialog.h"
 #include "ui/QNExportLimitPage.h"
 #include "ui/QNExportMobileSizePage.h"
 #include "ui/QNExportNamingPage.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -227,6 +229,68 @@ TEST_F(ExportWizard, ChoosingAnotherTypeAfterGoingBackTakesItsOwnPages)
     EXPECT_EQ(WalkWithNext(), (std::vector<int>{628, 622, 625, 626}));
     EXPECT_EQ(w.GetMobileSize(), 2);
     EXPECT_EQ(w.GetWidthLimit(), -1); // the mobile size has no effect on a custom export
+}
+
+TEST_F(ExportWizard, TheBaseNameFollowsTheSequenceScheme)
+{
+    QNExportWizard& w = Open();
+    w.next();
+    w.next();
+    QNExportNamingPage* page = w.GetNamingPage();
+    Choose(page->GetButton(QNExportNamingPage::BySequenceId));
+    EXPECT_EQ(w.GetNamingScheme(), 2);
+    EXPECT_TRUE(page->GetBaseNameEdit()->isEnabled());
+    EXPECT_TRUE(page->GetBaseNameCaption()->isEnabled());
+    // Any text is taken, an empty one too; Back reads it as Next does.
+    page->GetBaseNameEdit()->setText(QStringLiteral("Ferien_\u00e4"));
+    w.button(QWizard::BackButton)->click();
+    EXPECT_EQ(w.GetBaseName(), "Ferien_\xC3\xA4");
+    w.next();
+    page->GetBaseNameEdit()->clear();
+    w.next();
+    EXPECT_EQ(w.currentId(), QNExportWizard::PackagingPageId);
+    EXPECT_EQ(w.GetBaseName(), "");
+    w.back();
+    Choose(page->GetButton(QNExportNamingPage::ByPriorNameId));
+    EXPECT_FALSE(page->GetBaseNameEdit()->isEnabled());
+}
+
+TEST_F(ExportWizard, ConfigureSetsQualityAndCompression)
+{
+    QNExportWizard& w = Open();
+    w.SetFormatOption(Format(2)); // PNG: compression only
+    w.next();
+    w.next();
+    w.next();
+    QNExportPackagingPage* page = w.GetPackagingPage();
+    EXPECT_TRUE(page->GetConfigureButton()->isEnabled());
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QNCompressionQualityDialog*>(top); dialog && dialog->isVisible()) {
+                seen = true;
+                EXPECT_EQ(dialog->QualitySlider()->value(), 10);
+                EXPECT_EQ(dialog->CompressionSlider()->value(), 1);
+                EXPECT_FALSE(dialog->QualitySlider()->isEnabled());
+                EXPECT_TRUE(dialog->CompressionSlider()->isEnabled());
+                dialog->CompressionSlider()->setValue(7);
+                dialog->accept();
+                return;
+            }
+        if (++polls > 500)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog != wizard.get() && dialog->isVisible())
+                    dialog->reject();
+    });
+    poll.start();
+    page->GetConfigureButton()->click();
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(w.GetCompression(), 7);
+    EXPECT_EQ(w.GetQuality(), 10);
 }
 
 TEST_F(ExportWizard, TheOverspillWarningMustBeAcknowledgedOnce)
