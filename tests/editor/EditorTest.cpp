@@ -242,6 +242,8 @@ TEST_F(EditorTest, SavingReplacesTheFileKeepsItsCommentsAndRenewsSizeAndThumbnai
     EXPECT_EQ(written.GetValueText("Exif.Image.Model"), "Editor camera");
     EXPECT_EQ(image->GetRecord()->GetWidth(), 80);
     EXPECT_EQ(image->GetRecord()->GetHeight(), 120);
+    EXPECT_EQ(Sql("SELECT width, height FROM QNImage WHERE imageId = " + std::to_string(image->GetImageId()) + ";"),
+              "80|120");
     EXPECT_EQ(Thumbnails(image), "1");
     EXPECT_FALSE(editor->IsChanged());
     EXPECT_FALSE(Enabled(Editor::CommandSave));

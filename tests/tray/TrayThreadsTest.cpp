@@ -133,6 +133,8 @@ TEST_F(TrayThreadsTest, AChangedFileIsReloadedAboutASecondLater)
     EXPECT_EQ(reloaded, (std::vector<Image*>{images[1]}));
     EXPECT_EQ(images[1]->GetRecord()->GetWidth(), 120);
     EXPECT_EQ(images[1]->GetRecord()->GetHeight(), 160);
+    EXPECT_EQ(Sql("SELECT width, height FROM QNImage WHERE imageId = " + std::to_string(images[1]->GetImageId()) + ";"),
+              "120|160");
     EXPECT_TRUE(Near(CellColour(1), Qt::blue));
     EXPECT_TRUE(Near(CellColour(0), Qt::red));
 
@@ -174,6 +176,8 @@ TEST_F(TrayThreadsTest, RefreshChangedThumbnailsTakesOnlyNewerFiles)
     char expected[16];
     std::snprintf(expected, sizeof expected, "%04d%02d%02d", newTime.GetYear(), newTime.GetMonth(), newTime.GetDay());
     EXPECT_EQ(storedDate(images[1]), expected);
+    EXPECT_EQ(Sql("SELECT width, height FROM QNImage WHERE imageId = " + std::to_string(images[1]->GetImageId()) + ";"),
+              "100|150");
     EXPECT_EQ(storedDate(images[0]).substr(0, 4), std::to_string(fileTime.GetYear() + 1));
 }
 

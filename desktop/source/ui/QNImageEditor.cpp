@@ -667,6 +667,8 @@ void QNImageEditor::SaveEditedImage()
     record->SetWidth(m_canvas->Bitmap().GetWidth());
     record->SetHeight(m_canvas->Bitmap().GetHeight());
     QNImageTray::StoreThumbnailFromFile(m_image);
+    // The catalogue keeps the size of the file as it is now, not the one before the edit.
+    m_image->Save();
     if (QNImageTray* tray = QNImageTray::Instance())
         tray->ReloadThumbnail(m_image, true);
     DiscardUndoHistory();

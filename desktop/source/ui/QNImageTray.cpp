@@ -846,8 +846,9 @@ void QNImageTray::RefreshChangedThumbnails()
             if (!modified.IsAfter(record->GetModifiedDateTime()))
                 continue;
             record->SetModifiedDateTime(modified);
-            image->Save();
+            // The new size is taken from the file before the record is stored.
             StoreThumbnailFromFile(image);
+            image->Save();
             ReloadThumbnail(image, false);
         }
     }
@@ -926,6 +927,8 @@ void QNImageTray::OnFolderChanged(unsigned generation)
     Image* image = g_watchedImage;
     try {
         if (StoreThumbnailFromFile(image)) {
+            // The catalogue keeps the size the other program gave the picture.
+            image->Save();
             ReloadThumbnail(image, true);
             emit WatchedImageReloaded(image);
         }
