@@ -25,3 +25,14 @@ function(qn_add_test name)
     ENVIRONMENT "QN_SOURCE_DIR=${QN_SOURCE_ROOT};QT_QPA_PLATFORM=offscreen;${T_ENV}"
     TIMEOUT 900)
 endfunction()
+
+# qn_add_window_suite(<name>): a suite of window tests made of every .cpp in the calling folder
+# and the shared main (one Qt application on the offscreen platform, settings in a temporary
+# folder, one database object), linked against the window library and QTest.
+function(qn_add_window_suite name)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  qn_add_test(${name} SOURCES ${sources} ${QN_SOURCE_ROOT}/tests/support/WindowTestMain.cpp
+              LIBS qnui Qt6::Test)
+  target_include_directories(${name} PRIVATE ${QN_SOURCE_ROOT}/tests)
+endfunction()

@@ -1,5 +1,5 @@
-// One Qt application and the one database object for the whole suite; the application
-// profile (QSettings) goes to a temporary folder.
+// The main of the window suites: one Qt application and the one database object for the whole
+// suite; the application profile (QSettings) goes to a temporary folder.
 
 #include "database/sqlite/SQLiteDatabase.h"
 #include "support/TestSupport.h"
