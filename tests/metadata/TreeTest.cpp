@@ -156,10 +156,11 @@ TEST_F(TreeTest, LimitAndElementItemsGoBelowTheirItems)
     tree->InsertElementItem(new QNGenericBlock(QStringLiteral("Berlin")), true);
     EXPECT_EQ(Shape(tree->LimitItem()), "Limit(Limit 1,Limit 2)");
     EXPECT_EQ(Shape(tree->ElementsItem()), "Elements(Berlin,Anna)");
-    // The Elements item now has children: its generic stand-in is no longer collected.
+    // The elements block is a container: collected before the blocks below it.
     tree->setCurrentItem(tree->ElementsItem());
-    ASSERT_EQ(tree->GetSelectedBlocks().size(), 2u);
-    EXPECT_EQ(tree->GetSelectedBlocks()[0]->GetCaption(), QStringLiteral("Berlin"));
+    ASSERT_EQ(tree->GetSelectedBlocks().size(), 3u);
+    EXPECT_EQ(tree->GetSelectedBlocks()[0], tree->GetElementsBlock());
+    EXPECT_EQ(tree->GetSelectedBlocks()[1]->GetCaption(), QStringLiteral("Berlin"));
 }
 
 TEST_F(TreeTest, ClearingTheSelectedPerPictureItemSelectsItsParent)

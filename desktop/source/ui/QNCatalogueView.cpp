@@ -5,6 +5,7 @@
 #include "core/QNException.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "ui/LabelFormatter.h"
+#include "ui/QNAddElementDialog.h"
 #include "ui/QNCommandIds.h"
 #include "ui/QNFrameInterface.h"
 #include "ui/QNImageTray.h"
@@ -16,8 +17,8 @@
 
 QNCatalogueView::QNCatalogueView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    // Add element (5057) and the template window (1208) are wired with the add-element dialog
-    // and the template window.
+    // The template window (1208) is wired with the template window.
+    m_commands.On(QNCommand::AddElement, [this] { OnAddElement(); }, QNModeView::OnUpdateNeedsSelection);
     m_commands.On(
         QNCommand::CatalogueComplete,
         [] {
@@ -72,6 +73,20 @@ QWidget* QNCatalogueView::CreatePane(int column)
 void QNCatalogueView::RefreshTemplateWindow()
 {
     // The template window's page is refreshed here once the template window exists.
+}
+
+void QNCatalogueView::OnAddElement()
+{
+    QNAddElementDialog dialog(0, true, nullptr);
+    if (!dialog.Run())
+        return;
+    QNImageTray* tray = QNImageTray::Instance();
+    try {
+        dialog.AddElementToImages(tray ? tray->SelectedImages() : std::vector<Image*>());
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(this, e);
+    }
+    RefreshAllPanels();
 }
 
 void QNCatalogueView::OnDone()

@@ -25,6 +25,8 @@ protected:
     QWidget* CreatePane(int column) override;
 
 private:
+    // Add element: a new element for every selected picture, then the panels follow.
+    void OnAddElement();
     void OnDone();
 };
 

@@ -1,11 +1,18 @@
 #include "ui/QNMetadataExplorer.h"
 
+#include "core/CommentElement.h"
+#include "core/Element.h"
+#include "core/EventElement.h"
 #include "core/FieldDefinition.h"
 #include "core/Image.h"
+#include "core/LocationElement.h"
+#include "core/OtherElement.h"
+#include "core/PersonElement.h"
 #include "core/QNException.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "ui/ControlId.h"
 #include "ui/LabelFormatter.h"
+#include "ui/QNElementsBlock.h"
 #include "ui/QNExplorerHeaderBar.h"
 #include "ui/QNGeneralBlock.h"
 #include "ui/QNImageTray.h"
@@ -180,10 +187,32 @@ void QNMetadataExplorer::Refresh()
             const long id = m_images.front() ? m_images.front()->GetImageId() : -1;
             m_tree->SetRootText(LabelFormatter::Format(Label("UIBlockImageNumber"), {QString::number(id)}));
         }
+        if (m_images.size() == 1 && m_images.front())
+            AddElementItems(m_images.front());
         m_view->ShowBlocks(m_tree->GetSelectedBlocks());
     }
     m_tree->viewport()->update();
     m_view->update();
+}
+
+void QNMetadataExplorer::AddElementItems(Image* image)
+{
+    auto* owner = dynamic_cast<QNElementsBlock*>(m_tree->GetElementsBlock());
+    if (!owner)
+        return;
+    // Kind by kind, each in the picture's order.
+    auto add = [&](const char* category, const auto& elements) {
+        if (!QNMetadataTree::IsCategoryActive(category))
+            return;
+        for (QN::Element* element : elements)
+            if (QNMetadataBlock* block = QNElementsBlock::MakeElementBlock(element, image, owner))
+                m_tree->InsertElementItem(block, false);
+    };
+    add("Person", image->GetPersonElements());
+    add("Event", image->GetEventElements());
+    add("Location", image->GetLocationElements());
+    add("Other", image->GetOtherElements());
+    add("Comment", image->GetCommentElements());
 }
 
 void QNMetadataExplorer::OnTreeSelChanged()

@@ -69,6 +69,8 @@ protected:
 private:
     // The save question over boxParent, then the edited pictures are stored.
     void AskAndSave(QWidget* boxParent);
+    // The element blocks of the one selected picture, hung below the tree's elements item.
+    void AddElementItems(Image* image);
     // Image::Save for every picture of the list with unsaved changes; a failure is reported
     // and the other pictures are still saved.
     void SaveDirtyImages() noexcept;

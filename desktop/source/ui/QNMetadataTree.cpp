@@ -7,6 +7,7 @@
 #include "ui/QNApplication.h"
 #include "ui/QNAuthorBlock.h"
 #include "ui/QNDistributorBlock.h"
+#include "ui/QNElementsBlock.h"
 #include "ui/QNGeneralBlock.h"
 #include "ui/QNGenericBlock.h"
 #include "ui/QNGroupsBlock.h"
@@ -106,8 +107,7 @@ bool QNMetadataTree::IsCategoryActive(const char* name)
 void QNMetadataTree::CreateFixedBlocks()
 {
     // In the order information, technical, Content generic, Rights generic, general, groups,
-    // author, elements, usages, distributor, limits. The list block of elements is stood for
-    // by a generic block with the item's caption.
+    // author, elements, usages, distributor, limits.
     m_infoBlock = new QNInfoBlock(Label("UIBlockAllFieldsHidden"), Label("UIBlockAllFieldsHiddenInfo"));
     m_technicalBlock = new QNTechnicalBlock();
     m_contentBlock = new QNGenericBlock();
@@ -115,7 +115,7 @@ void QNMetadataTree::CreateFixedBlocks()
     m_generalBlock = new QNGeneralBlock();
     m_groupsBlock = new QNGroupsBlock();
     m_authorBlock = new QNAuthorBlock();
-    m_elementsBlock = new QNGenericBlock(Label("UITreeElements"));
+    m_elementsBlock = new QNElementsBlock();
     m_usagesBlock = new QNUsagesBlock();
     m_distributorBlock = new QNDistributorBlock();
     m_limitsBlock = new QNLimitsBlock();
@@ -405,7 +405,10 @@ void QNMetadataTree::RunMenuCommand(int command)
     case CollapseAllCommand: CollapseAll(); break;
     case ExpandAllCommand: ExpandAll(); break;
     case AddElementCommand:
-        if (g_addHandler)
+        // The elements block's own Add.
+        if (auto* elements = dynamic_cast<QNElementsBlock*>(m_elementsBlock))
+            elements->OnAddElement();
+        else if (g_addHandler)
             g_addHandler(command);
         break;
     case AddUsageCommand:
