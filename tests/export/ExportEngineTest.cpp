@@ -265,6 +265,21 @@ TEST_F(ExportEngine, OneArchiveForTheRun)
     ASSERT_TRUE(third->RunExport());
     EXPECT_EQ(Entries(Out(Archive())), std::vector<std::string>{Id(a) + ".jpg"});
 
+    // Two pictures of one name, the second replacing the first: one entry.
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    a->GetRecord()->SetPriorFileName("same.jpg");
+    b->GetRecord()->SetPriorFileName("same.png");
+    b->GetRecord()->SetFormat(Format(1));
+    fs::copy_file(File("in/a.jpg"), b->GetFilePath());
+    answers = {QMessageBox::Yes};
+    auto same = Engine({a, b});
+    same->SetPackaging(QNExportEngine::OneArchive);
+    same->SetNamingScheme(QNExportEngine::ByPriorName);
+    ASSERT_TRUE(same->RunExport());
+    EXPECT_EQ(Entries(Out(Archive())), std::vector<std::string>{"same.jpg"});
+    EXPECT_EQ(OutFiles(), std::set<std::string>{Archive()});
+
     // No pictures: still an archive, with no entries.
     fs::remove_all(Out());
     fs::create_directories(Out());

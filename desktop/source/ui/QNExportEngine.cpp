@@ -23,6 +23,7 @@
 #include "ui/QNPrompt.h"
 #include "ui/TextConversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -444,7 +445,10 @@ void QNExportEngine::PackRun(const std::vector<std::string>& written)
     }
     std::vector<std::string> added;
     for (const std::string& file : written)
-        if (zip.AddFile(file, 8))
+        // A file the run replaced with a later picture (the user said so) is packed once.
+        if (std::find(added.begin(), added.end(), file) != added.end())
+            continue;
+        else if (zip.AddFile(file, 8))
             added.push_back(file);
         else
             QN::DebugOutput("Export: " + file + " stays loose (" + zip.LastError() + ")");
