@@ -388,7 +388,8 @@ TEST_F(ExportEngine, AFailedOverspillMoveLeavesThePictureWhereItWas)
     EXPECT_TRUE(Reloaded(id)->GetStorage()->IsRepository());
 
     // The storage cannot be recorded (the catalogue is gone): the copy goes, the file stays.
-    fs::remove_all(Out(Id(image) + ".jpg"));
+    // (Reloaded dropped the cache: the old pointer is gone, the id stays.)
+    fs::remove_all(Out(std::to_string(id) + ".jpg"));
     image = Manager().GetImageById(id);
     auto second = Engine({image});
     second->SetExportType(QNExportEngine::Overspill);
