@@ -331,3 +331,32 @@ TEST_F(LimitsTest, HiddenFieldsLeaveNoGapAndAllHiddenLeavesTheNotice)
 }
 
 } // namespace
+
+namespace {
+
+class StoredLimitsTest : public QNLimitsTest::LimitsFixture {};
+
+// The limits and usages a picture already has show as items of their own as soon as it is the
+// one selected picture; with two selected there are none.
+TEST_F(StoredLimitsTest, TheStoredLimitsAndUsagesOfTheOneSelectedPictureGetTheirItems)
+{
+    Sql("INSERT INTO QNLimit (imageId, typeLabel, startDate) VALUES (1, 2, 20050102), (1, 1, 20060101), "
+        "(2, 1, 20070101);"
+        "INSERT INTO QNUsage (imageId, username) VALUES (1, 'ann');");
+    Open({0});
+    EXPECT_EQ(ChildTexts(Tree()->LimitItem()), (std::vector<QString>{"Limit 1", "Limit 2"}));
+    EXPECT_EQ(ChildTexts(Tree()->UsageItem()).size(), 1u);
+
+    // Another refresh makes them afresh, not twice.
+    explorer->Refresh();
+    Pump();
+    EXPECT_EQ(ChildTexts(Tree()->LimitItem()).size(), 2u);
+
+    Select({0, 1});
+    explorer->Refresh();
+    Pump();
+    EXPECT_EQ(Tree()->LimitItem()->childCount(), 0);
+    EXPECT_EQ(Tree()->UsageItem()->childCount(), 0);
+}
+
+} // namespace

@@ -16,11 +16,13 @@
 #include "ui/QNExplorerHeaderBar.h"
 #include "ui/QNGeneralBlock.h"
 #include "ui/QNImageTray.h"
+#include "ui/QNLimitsBlock.h"
 #include "ui/QNMetadataBlock.h"
 #include "ui/QNMetadataTree.h"
 #include "ui/QNMetadataView.h"
 #include "ui/QNPrompt.h"
 #include "ui/QNSplitterWnd.h"
+#include "ui/QNUsagesBlock.h"
 
 #include <QResizeEvent>
 #include <QThread>
@@ -187,8 +189,12 @@ void QNMetadataExplorer::Refresh()
             const long id = m_images.front() ? m_images.front()->GetImageId() : -1;
             m_tree->SetRootText(LabelFormatter::Format(Label("UIBlockImageNumber"), {QString::number(id)}));
         }
-        if (m_images.size() == 1 && m_images.front())
+        if (m_images.size() == 1 && m_images.front()) {
             AddElementItems(m_images.front());
+            // The stored usages and limits of the one picture, each with its own item.
+            QNUsagesBlock::AppendBlocksOf(m_images.front(), m_tree);
+            QNLimitsBlock::AppendBlocksOf(m_images.front(), m_tree);
+        }
         m_view->ShowBlocks(m_tree->GetSelectedBlocks());
     }
     m_tree->viewport()->update();
