@@ -296,8 +296,9 @@ TEST_F(MainFrameTest, MenuItemsNobodyServesAreDisabledPerMode)
         int radio;             // mode item with the radio mark (0: none)
     };
     // Import (1001) runs from the main menu (through check mode) and in check mode; the
-    // search commands (32834-32836) in search mode; Add group (5056) in browse mode.
-    for (const Case& c : {Case{1, {809, 1001}, 1201}, Case{2, with(tray, {1001}), 1203}, Case{3, tray, 0},
+    // search commands (32834-32836) in search mode; Add group (5056) in browse mode; the
+    // template window (1208) in catalogue mode.
+    for (const Case& c : {Case{1, {809, 1001}, 1201}, Case{2, with(tray, {1001}), 1203}, Case{3, with(tray, {1208}), 0},
                           Case{4, with(tray, {32834, 32835, 32836}), 1205}, Case{5, with(tray, {5056}), 1202}}) {
         Switch(c.mode);
         frame->UpdateCommandUI();
@@ -336,7 +337,7 @@ TEST_F(MainFrameTest, EachViewLoadsItsToolbarWithTextsTooltipsAndImages)
         {3,
          {1201, 0, 1203, 1202, 1205, 0, 5057, 1208, 0, 5052},
          {{6, "UIToolbarAddElement"}, {7, "UIToolbarTemplate"}, {9, "UIToolbarDone"}},
-         {1201, 1203, 1202, 1205, 5052}},
+         {1201, 1203, 1202, 1205, 1208, 5052}},
         {4,
          {1201, 0, 1203, 1202, 1205, 0, 32835, 0, 1002, 32798, 1302, 0, 1304, 1317},
          {{6, "UIToolbarSearch"}, {8, "UIToolbarExport"}, {9, "UIToolbarSlideshow"}, {10, "UIToolbarDelete"},

@@ -3,6 +3,8 @@
 #include "core/DebugSink.h"
 #include "core/ImageManager.h"
 #include "core/QNException.h"
+#include "core/Rectangle.h"
+#include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "ui/LabelFormatter.h"
 #include "ui/QNAddElementDialog.h"
@@ -14,11 +16,13 @@
 #include "ui/QNMetadataPanel.h"
 #include "ui/QNPrompt.h"
 #include "ui/QNRefreshablePanel.h"
+#include "ui/QNTemplateWindow.h"
 
 QNCatalogueView::QNCatalogueView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    // The template window (1208) is wired with the template window.
     m_commands.On(QNCommand::AddElement, [this] { OnAddElement(); }, QNModeView::OnUpdateNeedsSelection);
+    m_commands.On(QNCommand::Template, [this] { OnTemplate(); },
+                  [this](QNCommandUI& ui) { ui.SetCheck(m_templateWindow && m_templateWindow->isVisible()); });
     m_commands.On(
         QNCommand::CatalogueComplete,
         [] {
@@ -60,7 +64,35 @@ bool QNCatalogueView::Create()
         }
         tray->StartThumbnailLoaderForIds(ids);
     }
+    CreateTemplateWindow();
     return true;
+}
+
+void QNCatalogueView::CreateTemplateWindow()
+{
+    // Hidden until the Template command shows it, at the corner where the user left it.
+    m_templateWindow = new QNTemplateWindow(this);
+    try {
+        const Rectangle r = XercesConfigurationFile::Instance().GetRect(QNTemplateWindow::PositionKey);
+        m_templateWindow->move(r.GetX1(), r.GetY1());
+    } catch (const QNException& e) {
+        QN::DebugOutput("Catalogue view: template window placement not read: " + e.GetMessage());
+    }
+}
+
+QNTemplateWindow* QNCatalogueView::GetTemplateWindow() const { return m_templateWindow; }
+
+void QNCatalogueView::OnTemplate()
+{
+    if (!m_templateWindow)
+        return;
+    if (m_templateWindow->isVisible()) {
+        m_templateWindow->hide();
+        return;
+    }
+    m_templateWindow->RefreshPage();
+    m_templateWindow->show();
+    m_templateWindow->raise();
 }
 
 QWidget* QNCatalogueView::CreatePane(int column)
@@ -72,7 +104,8 @@ QWidget* QNCatalogueView::CreatePane(int column)
 
 void QNCatalogueView::RefreshTemplateWindow()
 {
-    // The template window's page is refreshed here once the template window exists.
+    if (m_templateWindow)
+        m_templateWindow->RefreshPage();
 }
 
 void QNCatalogueView::OnAddElement()

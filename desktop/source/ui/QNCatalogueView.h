@@ -3,6 +3,10 @@
 
 #include "ui/QNModeView.h"
 
+#include <QPointer>
+
+class QNTemplateWindow;
+
 // Mode 3, catalogue: the metadata panel (editable) on the left, the tray with the pictures
 // taken into cataloguing on the right (toolbar 401). Done asks, saves what the panels hold
 // and goes back to the mode before.
@@ -17,6 +21,8 @@ public:
 
     // Refreshes the page of the template window (after the data-field settings changed).
     void RefreshTemplateWindow();
+    // The template window (owned, hidden until the Template command shows it).
+    QNTemplateWindow* GetTemplateWindow() const;
 
     static const PaneColumns& Columns();
 
@@ -28,6 +34,11 @@ private:
     // Add element: a new element for every selected picture, then the panels follow.
     void OnAddElement();
     void OnDone();
+    void CreateTemplateWindow();
+    // The Template command: hides a shown template window, else refreshes and shows it.
+    void OnTemplate();
+
+    QPointer<QNTemplateWindow> m_templateWindow;
 };
 
 #endif
