@@ -1,51 +1,14 @@
 #ifndef QN_CORE_EVENTELEMENT_H
 #define QN_CORE_EVENTELEMENT_H
 
-#include "core/Element.h"
-
-#include <string>
-#include <vector>
+#include "core/SeenUnseenElement.h"
 
 namespace QN {
 
 // Element of kind Event (an event shown in the picture).
-class EventElement : public Element {
+class EventElement : public SeenUnseenElement {
 public:
-    struct LanguageEntry {
-        LanguageDefinition* language = nullptr;
-        std::string seen;
-        std::string unseen;
-        bool stored = false;
-    };
-
     EventElement();
-    EventElement(const EventElement& other) = default;
-    EventElement& operator=(const EventElement& other) = default;
-    ~EventElement() override;
-
-    std::string GetKindName() const override;
-    std::string GetDisplayText() const override;
-    bool IsLanguageStored(const LanguageDefinition* language) const override;
-    bool SetLanguageStored(const LanguageDefinition* language, bool value) override;
-    std::vector<LanguageDefinition*> GetLanguages() const override;
-    bool AddLanguage(LanguageDefinition* language) override;
-    bool RemoveLanguage(const LanguageDefinition* language) override;
-    using Element::CopyFrom;
-    void CopyFrom(const Element* source) override;
-    void Reset() override;
-
-    // Texts per language: a getter answers the empty text for a language the element lacks;
-    // a setter refuses it (false) and never adds a language.
-    std::string GetSeen(const LanguageDefinition* language) const;
-    std::string GetUnseen(const LanguageDefinition* language) const;
-    bool SetSeen(const LanguageDefinition* language, const std::string& text);
-    bool SetUnseen(const LanguageDefinition* language, const std::string& text);
-
-private:
-    bool SetText(const LanguageDefinition* language, std::string LanguageEntry::*text,
-                 const std::string& value);
-
-    LanguageTable<LanguageEntry> m_languages;
 };
 
 } // namespace QN

@@ -1,51 +1,14 @@
 #ifndef QN_CORE_LOCATIONELEMENT_H
 #define QN_CORE_LOCATIONELEMENT_H
 
-#include "core/Element.h"
-
-#include <string>
-#include <vector>
+#include "core/SeenUnseenElement.h"
 
 namespace QN {
 
 // Element of kind Location (a location shown in the picture).
-class LocationElement : public Element {
+class LocationElement : public SeenUnseenElement {
 public:
-    struct LanguageEntry {
-        LanguageDefinition* language = nullptr;
-        std::string seen;
-        std::string unseen;
-        bool stored = false;
-    };
-
     LocationElement();
-    LocationElement(const LocationElement& other) = default;
-    LocationElement& operator=(const LocationElement& other) = default;
-    ~LocationElement() override;
-
-    std::string GetKindName() const override;
-    std::string GetDisplayText() const override;
-    bool IsLanguageStored(const LanguageDefinition* language) const override;
-    bool SetLanguageStored(const LanguageDefinition* language, bool value) override;
-    std::vector<LanguageDefinition*> GetLanguages() const override;
-    bool AddLanguage(LanguageDefinition* language) override;
-    bool RemoveLanguage(const LanguageDefinition* language) override;
-    using Element::CopyFrom;
-    void CopyFrom(const Element* source) override;
-    void Reset() override;
-
-    // Texts per language: a getter answers the empty text for a language the element lacks;
-    // a setter refuses it (false) and never adds a language.
-    std::string GetSeen(const LanguageDefinition* language) const;
-    std::string GetUnseen(const LanguageDefinition* language) const;
-    bool SetSeen(const LanguageDefinition* language, const std::string& text);
-    bool SetUnseen(const LanguageDefinition* language, const std::string& text);
-
-private:
-    bool SetText(const LanguageDefinition* language, std::string LanguageEntry::*text,
-                 const std::string& value);
-
-    LanguageTable<LanguageEntry> m_languages;
 };
 
 } // namespace QN
