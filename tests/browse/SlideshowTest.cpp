@@ -6,8 +6,8 @@
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "ui/ControlId.h"
-#include "ui/QNSlideshowWnd.h"
+#include "controls/ControlId.h"
+#include "browse/QNSlideshowWnd.h"
 
 #include <QImage>
 #include <QPushButton>

@@ -6,11 +6,11 @@
 #include "core/Rectangle.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
-#include "ui/QNCommandDispatcher.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNFrameLayout.h"
-#include "ui/QNModeView.h"
-#include "ui/QNSettingsSheet.h"
+#include "frame/QNCommandDispatcher.h"
+#include "controls/QNCommandIds.h"
+#include "frame/QNFrameLayout.h"
+#include "frame/QNModeView.h"
+#include "settings/QNSettingsSheet.h"
 
 #include <QAction>
 #include <QMenu>

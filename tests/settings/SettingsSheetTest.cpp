@@ -5,15 +5,15 @@
 
 #include "core/FieldDefinition.h"
 #include "core/LanguageDefinition.h"
-#include "ui/ControlId.h"
-#include "ui/QNCompressionQualityDialog.h"
-#include "ui/QNAdvancedSettingsPage.h"
-#include "ui/QNFieldsSettingsPage.h"
-#include "ui/QNFontsSettingsPage.h"
-#include "ui/QNFormatSettingsPage.h"
-#include "ui/QNLanguagesSettingsPage.h"
-#include "ui/QNRefreshablePanel.h"
-#include "ui/QNSlideshowSettingsPage.h"
+#include "controls/ControlId.h"
+#include "settings/QNCompressionQualityDialog.h"
+#include "settings/QNAdvancedSettingsPage.h"
+#include "settings/QNFieldsSettingsPage.h"
+#include "settings/QNFontsSettingsPage.h"
+#include "settings/QNFormatSettingsPage.h"
+#include "settings/QNLanguagesSettingsPage.h"
+#include "tray/QNRefreshablePanel.h"
+#include "settings/QNSlideshowSettingsPage.h"
 
 #include <QApplication>
 #include <QCheckBox>

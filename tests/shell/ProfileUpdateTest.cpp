@@ -1,7 +1,7 @@
 // Keeping an existing profile in step with the shipped one.
 
 #include "support/TestSupport.h"
-#include "ui/ProfileUpdate.h"
+#include "app/ProfileUpdate.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "ShellFixture.h"
 
-#include "ui/QNFirstRunWizard.h"
-#include "ui/QNMainFrame.h"
-#include "ui/QNStoragePage.h"
+#include "firstrun/QNFirstRunWizard.h"
+#include "frame/QNMainFrame.h"
+#include "firstrun/QNStoragePage.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

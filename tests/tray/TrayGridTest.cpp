@@ -4,7 +4,7 @@
 
 #include "tray/TrayFixture.h"
 
-#include "ui/QNRefreshablePanel.h"
+#include "tray/QNRefreshablePanel.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -5,7 +5,7 @@
 #include "tray/TrayFixture.h"
 
 #include "imaging/ThumbnailMaker.h"
-#include "ui/ImageFileHelpers.h"
+#include "tray/ImageFileHelpers.h"
 
 #include <mutex>
 

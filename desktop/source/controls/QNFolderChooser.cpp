@@ -1,0 +1,48 @@
+#include "controls/QNFolderChooser.h"
+
+#include "app/QNApplication.h"
+#include "frame/QNMainFrame.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+QNFolderChooser::Handler& CurrentHandler()
+{
+    static QNFolderChooser::Handler handler;
+    return handler;
+}
+
+QWidget* DefaultOwner()
+{
+    if (QNApplication* application = QNApplication::Instance()) {
+        if (QNMainFrame* frame = application->GetMainFrame())
+            return frame;
+    }
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+QString QNFolderChooser::Choose(QWidget* parent, const QString& title)
+{
+    QWidget* owner = parent ? parent : DefaultOwner();
+    if (CurrentHandler())
+        return CurrentHandler()(owner, title);
+    const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(),
+                                                             QFileDialog::ShowDirsOnly);
+    // The dialog may hand back something that is not a local folder (a remote location of
+    // the platform's own dialog): that has no path here.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QString();
+    return folder;
+}
+
+QNFolderChooser::Handler QNFolderChooser::SetHandler(Handler handler)
+{
+    Handler previous = std::move(CurrentHandler());
+    CurrentHandler() = std::move(handler);
+    return previous;
+}
