@@ -338,7 +338,7 @@ TEST_F(SQLiteDatabaseTest, BackupRefusesWhileAChangeIsInProgress)
     {
         DatabaseTransaction transaction;
         AddGroup();
-        EXPECT_EQ(BackupFailure(), 37);
+        EXPECT_EQ(BackupFailure(), 38);
     }
     EXPECT_EQ(Groups(Backup1()), "generation 1;");
     EXPECT_EQ(StrayFiles(), "");
@@ -351,9 +351,9 @@ TEST_F(SQLiteDatabaseTest, BackupRefusesWithoutDatabaseAndKeepsBothGenerations)
     fs::remove(DatabasePath());
     // Twice: the second run must not lose the generations either.
     std::string message;
-    EXPECT_EQ(BackupFailure(&message), 37);
+    EXPECT_EQ(BackupFailure(&message), 38);
     EXPECT_NE(message.find("not found"), std::string::npos) << message;
-    EXPECT_EQ(BackupFailure(), 37);
+    EXPECT_EQ(BackupFailure(), 38);
     EXPECT_EQ(Groups(Backup1()), "generation 1;");
     EXPECT_EQ(Groups(Backup2()), "generation 2;");
 }
@@ -381,7 +381,7 @@ TEST_F(SQLiteDatabaseTest, BackupNeverPushesADamagedCatalogueOverAGoodGeneration
         fs::remove(DatabasePath());
         damage[i]();
         std::string message;
-        EXPECT_EQ(BackupFailure(&message), 37);
+        EXPECT_EQ(BackupFailure(&message), 38);
         EXPECT_FALSE(message.empty());
         EXPECT_TRUE(ReadFile(Backup1()) == good1);
         EXPECT_TRUE(ReadFile(Backup2()) == good2);
@@ -419,7 +419,7 @@ TEST_F(SQLiteDatabaseTest, ACopyCutShortLeavesNoPartialFile)
     std::string message;
     {
         FileSizeLimit limit(128 * 1024); // files of this process grow no further
-        EXPECT_EQ(BackupFailure(&message), 37);
+        EXPECT_EQ(BackupFailure(&message), 38);
     }
     EXPECT_NE(message.find("copying"), std::string::npos) << message;
     EXPECT_TRUE(ReadFile(Backup1()) == good1);
@@ -433,7 +433,7 @@ TEST_F(SQLiteDatabaseTest, BackupOfAVanishedCatalogueKeepsTheConnection)
     ASSERT_TRUE(Database::Connect());
     MakeGeneration(Backup1(), "generation 1");
     fs::remove(DatabasePath()); // gone while open
-    EXPECT_EQ(BackupFailure(), 37);
+    EXPECT_EQ(BackupFailure(), 38);
     EXPECT_TRUE(Database::IsConnected());
     EXPECT_TRUE(database->IsOpen());
     EXPECT_EQ(Groups(Backup1()), "generation 1;");
@@ -443,11 +443,11 @@ TEST_F(SQLiteDatabaseTest, BackupRefusesPathsThatNameTheSameFile)
 {
     const std::string live = ReadFile(DatabasePath());
     settings["BackupPath1"] = DatabasePath();
-    EXPECT_EQ(BackupFailure(), 37);
+    EXPECT_EQ(BackupFailure(), 38);
     EXPECT_TRUE(ReadFile(DatabasePath()) == live);
     settings["BackupPath1"] = (dir / "b.db").string();
     settings["BackupPath2"] = (dir / "." / "b.db").string();
-    EXPECT_EQ(BackupFailure(), 37);
+    EXPECT_EQ(BackupFailure(), 38);
 }
 
 TEST_F(SQLiteDatabaseTest, BackupReportsAFailedMoveAndKeepsTheNewestGeneration)
@@ -455,7 +455,7 @@ TEST_F(SQLiteDatabaseTest, BackupReportsAFailedMoveAndKeepsTheNewestGeneration)
     MakeGeneration(Backup1(), "generation 1");
     settings["BackupPath2"] = (dir / "no-such-folder" / "backup2.db").string();
     std::string message;
-    EXPECT_EQ(BackupFailure(&message), 37);
+    EXPECT_EQ(BackupFailure(&message), 38);
     EXPECT_NE(message.find("no-such-folder"), std::string::npos) << message;
     // The rotation ended at the failing step: the newest copy is still in place.
     EXPECT_EQ(Groups(Backup1()), "generation 1;");
@@ -551,7 +551,7 @@ TEST_F(SQLiteDatabaseTest, RecoveryTakesTheNewestGenerationThatVerifies)
                 Database::RecoverFromBackup();
                 ADD_FAILURE() << "no exception";
             } catch (const QNDatabaseException& e) {
-                EXPECT_EQ(e.GetCode(), 38);
+                EXPECT_EQ(e.GetCode(), 39);
                 EXPECT_NE(e.GetMessage().find("BackupPath2"), std::string::npos);
             }
             EXPECT_TRUE(ReadFile(DatabasePath()) == std::string(8192, '\x5a'));

@@ -221,3 +221,41 @@ TEST_F(ConfigurationTest, InstanceLoadsFromTheWorkingFolderAndResetsForTests)
     EXPECT_EQ(XercesConfigurationFile::Instance().GetInt("SlideshowDelay"), 42);
     XercesConfigurationFile::ResetInstance();
 }
+
+// A value XML 1.0 cannot hold is refused where it is set, with a clear failure; the value
+// stays as it was and every other change still reaches the file.
+TEST_F(ConfigurationTest, ValueXmlCannotHoldIsRefusedAndTheOthersAreSaved)
+{
+    const std::string file = Standard();
+    struct Case {
+        const char* what;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"control character", std::string("/home/anna/Bilder") + '\x01' + "x"},
+        {"escape", std::string("a\x1b[0m")},
+        {"nul", std::string("a\0b", 3)},
+        {"malformed UTF-8", std::string("caf\xc3")},
+        {"encoded surrogate", std::string("a\xed\xa0\x80")},
+        {"U+FFFE", std::string("a\xef\xbf\xbe")},
+    };
+    XercesConfigurationFile c(file);
+    c.SetInt("SlideshowDelay", 7);
+    for (const Case& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        try {
+            c.SetString("ImportPath", bad.value);
+            ADD_FAILURE() << "no exception";
+        } catch (const QNException& e) {
+            EXPECT_EQ(e.GetCode(), 40);
+            EXPECT_NE(e.GetMessage().find("ImportPath"), std::string::npos) << e.GetMessage();
+        }
+        EXPECT_EQ(c.GetString("ImportPath"), "");
+    }
+    // What XML holds passes: tab, line feed, carriage return, characters beyond the BMP.
+    c.SetString("DefaultFont", "a\tb\nc \xf0\x9f\x98\x80");
+    c.Save();
+    XercesConfigurationFile again(file);
+    EXPECT_EQ(again.GetInt("SlideshowDelay"), 7);
+    EXPECT_EQ(again.GetString("DefaultFont"), "a\tb\nc \xf0\x9f\x98\x80");
+}

@@ -74,14 +74,14 @@ public:
     // Clears the connected flag, then closes; false when nothing was open.
     static bool Disconnect();
     // The two-generation backup: true, or a QNDatabaseException whose message the user can
-    // read (code 37, or 31 when another program holds the catalogue). The connection stays
+    // read (code 38, or 31 when another program holds the catalogue). The connection stays
     // as it was.
     static bool Backup();
     // The integrity check of the open catalogue (start-up runs it): empty when it passes.
     static std::string CheckIntegrity();
     // Start-up recovery: clears the connected flag and puts the newest backup generation
     // that verifies in place of the catalogue file; answers that generation's path (connect
-    // again afterwards). Code 38 when none verifies, and the catalogue file stays as it was.
+    // again afterwards). Code 39 when none verifies, and the catalogue file stays as it was.
     static std::string RecoverFromBackup();
     static bool IsConnected();
 

@@ -7,8 +7,8 @@
 
 namespace QN {
 
-// Failures of the catalogue database (codes 16 to 31, 37 and 38; 32 to 36 are the XML
-// layer's). The source file is the project path of
+// Failures of the catalogue database (codes 16 to 31, 38 and 39; 32 to 37 belong to the XML
+// layer and the configuration files). The source file is the project path of
 // the class that throws, without extension; the line is the throw site's.
 class QNDatabaseException : public QNException {
 public:
@@ -46,9 +46,9 @@ enum {
     // file is in use, not damaged.
     InUse = 31,
     // A backup that was refused or failed; the message says why. No generation was lost.
-    BackupFailed = 37,
+    BackupFailed = 38,
     // No backup generation verified; the catalogue file was not touched.
-    RecoveryFailed = 38
+    RecoveryFailed = 39
 };
 } // namespace DatabaseCode
 } // namespace QN

@@ -30,7 +30,7 @@ public:
     // connection or a read-only one) into a new file beside BackupPath1 and verifies the copy
     // (integrity check, tables, repository row). Only then: a BackupPath1 that verifies moves
     // to BackupPath2 (a damaged one is replaced and BackupPath2 kept), and the copy becomes
-    // BackupPath1. Every refusal or failure throws code 37 with the reason (31 when the
+    // BackupPath1. Every refusal or failure throws code 38 with the reason (31 when the
     // catalogue is in use), leaves both generations as they were (at worst the newest good
     // one in BackupPath2) and leaves no partial file. The connection stays as it was.
     bool MakeBackup() override;
@@ -39,7 +39,7 @@ public:
     std::string QuickCheck() override;
     // Closes the connection; then BackupPath1, else BackupPath2, whichever verifies first, is
     // copied beside the catalogue file, verified again and renamed over it. Answers the
-    // generation's path; code 38 with each generation's verdict when none verifies (the
+    // generation's path; code 39 with each generation's verdict when none verifies (the
     // catalogue file is then untouched).
     std::string RestoreBackup() override;
     void Savepoint(const std::string& name) override;
