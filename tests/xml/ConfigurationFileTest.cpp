@@ -3,10 +3,13 @@
 
 #include "XmlTestSupport.h"
 
+#include "core/Xerces/QNXmlLoadException.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesUserFile.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace QNXmlTest;
 using QNTest::ReadFile;
@@ -172,6 +175,47 @@ TEST_F(ConfigurationTest, InvalidFileFailsToLoad)
               1);
     EXPECT_EQ(capture.CountStartingWith("Error: "), 1);
     EXPECT_EQ(CodeOf([&] { XercesConfigurationFile c((m_dir / "none.xml").string()); }), 1);
+}
+
+// The failed load names the file and the parser's first diagnostic with its place, while every
+// handler still sees code 1 "Unknown exception!".
+TEST_F(ConfigurationTest, FailedLoadNamesTheFileAndTheFirstDiagnostic)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;
+        long line;             // of the diagnostic; 0: none
+        const char* inMessage; // part of the diagnostic
+    };
+    const Case cases[] = {
+        {"not valid for the grammar",
+         [&] { return Write("<SlideshowDelay>abc</SlideshowDelay>", "", "", ""); }, 3, "abc"},
+        {"not well-formed", [&] { return Write("<SlideshowDelay>1</Slideshow>", "", "", ""); }, 3,
+         ""},
+        {"missing", [&] { return (m_dir / "none.xml").string(); }, 0, ""},
+    };
+    DebugCapture capture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = c.make();
+        try {
+            XercesConfigurationFile store(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const QNXmlLoadException& e) {
+            EXPECT_EQ(e.GetCode(), 1);
+            EXPECT_EQ(e.GetMessage(), "Unknown exception!");
+            EXPECT_EQ(e.GetFile(), file);
+            EXPECT_FALSE(e.GetDiagnostic().empty());
+            EXPECT_NE(e.GetDiagnostic().find(c.inMessage), std::string::npos) << e.GetDiagnostic();
+            if (c.line > 0) {
+                EXPECT_EQ(e.GetDiagnosticLine(), c.line);
+                EXPECT_GT(e.GetDiagnosticColumn(), 0);
+                EXPECT_NE(e.GetDiagnosticFile().find("QNConfiguration.xml"), std::string::npos);
+                EXPECT_NE(e.Describe().find("line 3, column"), std::string::npos) << e.Describe();
+            }
+            EXPECT_EQ(e.Describe().rfind(file, 0), 0u) << e.Describe();
+        }
+    }
 }
 
 TEST_F(ConfigurationTest, UserFileHasNoRectangles)

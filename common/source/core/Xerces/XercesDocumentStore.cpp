@@ -3,6 +3,7 @@
 #include "core/DebugSink.h"
 #include "core/QNException.h"
 #include "core/Xerces/QNXercesException.h"
+#include "core/Xerces/QNXmlLoadException.h"
 #include "core/Xerces/XercesPlatform.h"
 
 #include <xercesc/dom/DOM.hpp>
@@ -164,9 +165,16 @@ void XercesDocumentStore::Load()
     if (m_handler->HasDiagnostic() || !doc) {
         if (doc)
             doc->release();
-        if (!m_handler->HasDiagnostic())
+        if (!m_handler->HasDiagnostic()) {
             DebugOutput("Fatal: unable to read " + m_fileName + "\n");
-        ThrowUnknown(__LINE__);
+            throw QNXmlLoadException(m_sourceName, __LINE__, m_fileName, m_fileName, 0, 0,
+                                     "unable to read the file");
+        }
+        // Still "Unknown exception!" to every handler, with the file and the first
+        // diagnostic for the one that tells the user.
+        throw QNXmlLoadException(m_sourceName, __LINE__, m_fileName, m_handler->GetLocation(),
+                                 m_handler->GetLineNumber(), m_handler->GetColumnNumber(),
+                                 m_handler->GetMessage());
     }
     if (m_document)
         m_document->release();
