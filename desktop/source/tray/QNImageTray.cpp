@@ -1207,11 +1207,9 @@ void QNImageTray::wheelEvent(QWheelEvent* e)
     e->accept();
     if (page == 0)
         return;
-    const int delta = e->angleDelta().y();
-    const int lines = QApplication::wheelScrollLines();
-    const int steps = std::abs(delta) * lines / 120;
-    for (int i = 0; i < steps; ++i)
-        VScroll(delta < 0 ? LineDown : LineUp);
+    const int lines = m_wheel.Take(e->angleDelta().y(), QApplication::wheelScrollLines());
+    for (int i = 0; i < std::abs(lines); ++i)
+        VScroll(lines < 0 ? LineDown : LineUp);
 }
 
 // ---- Menu and commands -----------------------------------------------------------------
