@@ -58,9 +58,11 @@ bool QNCatalogueFiles::IsSameFolder(const std::string& a, const std::string& b)
     if (fs::equivalent(a, b, ec) && !ec)
         return true;
     // Folders that are not there (a volume that is not mounted) compare by their names.
-    const fs::path left = (fs::absolute(a, ec) / "").lexically_normal();
-    const fs::path right = (fs::absolute(b, ec) / "").lexically_normal();
-    return left == right;
+    std::error_code leftError;
+    std::error_code rightError;
+    const fs::path left = (fs::absolute(a, leftError) / "").lexically_normal();
+    const fs::path right = (fs::absolute(b, rightError) / "").lexically_normal();
+    return !leftError && !rightError && left == right;
 }
 
 bool QNCatalogueFiles::IsCatalogueFile(const std::string& path)
