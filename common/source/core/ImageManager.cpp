@@ -393,6 +393,17 @@ Storage* ImageManager::NewStorage()
     return storage.release();
 }
 
+bool ImageManager::DiscardUnstoredStorage(Storage* storage)
+{
+    Lock lock(m_mutex);
+    StorageEntity* entity = FindStorage(storage);
+    if (!entity || entity->IsStored())
+        return false;
+    m_storages.erase(std::find(m_storages.begin(), m_storages.end(), entity));
+    delete entity;
+    return true;
+}
+
 GroupEntity* ImageManager::FindGroup(const Group* group) { return FindObject(m_groups, group); }
 
 StorageEntity* ImageManager::FindStorage(const Storage* storage)
