@@ -17,6 +17,7 @@
 #include "database/sqlite/SQLiteStorageEntity.h"
 #include "database/sqlite/SQLiteThumbnailEntity.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
+#include "database/sqlite/SQLiteUnicodeLike.h"
 
 #include <sqlite3.h>
 
@@ -120,6 +121,13 @@ bool SQLiteDatabase::Open()
     if (!notCatalogue.empty()) {
         sqlite3_close_v2(connection);
         QN_THROW_DB(DatabaseCode::OpenFailed, notCatalogue);
+    }
+
+    // Searches compare texts of every language: LIKE ignores case beyond ASCII.
+    if (SQLiteUnicodeLike::Register(connection) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(connection);
+        sqlite3_close_v2(connection);
+        QN_THROW_DB(DatabaseCode::OpenFailed, message);
     }
 
     char* error = nullptr;
