@@ -2,8 +2,8 @@
 
 #include "SearchUiFixture.h"
 
-#include "ui/QNSavedSearchPage.h"
-#include "ui/QNSavedSearchesDialog.h"
+#include "search/QNSavedSearchPage.h"
+#include "search/QNSavedSearchesDialog.h"
 
 #include <QLineEdit>
 #include <QLocale>
