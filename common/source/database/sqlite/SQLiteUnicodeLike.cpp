@@ -64,17 +64,9 @@ char32_t NextCharacter(const unsigned char*& s)
     return c;
 }
 
-// Writes the full case folding of c (at most three characters) and returns how many.
-int Fold(char32_t c, char32_t* out)
+// The full case folding of c by ICU (at most three characters); returns how many.
+int FoldByIcu(char32_t c, char32_t* out)
 {
-    if (c < 0x80) {
-        out[0] = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-        return 1;
-    }
-    if (c >= kInvalidByteBase) {
-        out[0] = c;
-        return 1;
-    }
     UChar source[2];
     int32_t sourceLength = 0;
     U16_APPEND_UNSAFE(source, sourceLength, c);
@@ -93,6 +85,48 @@ int Fold(char32_t c, char32_t* out)
         out[count++] = static_cast<char32_t>(unit);
     }
     return count;
+}
+
+// The foldings of the first 2,048 characters (Latin, Greek, Cyrillic, Armenian, Hebrew,
+// Arabic), made once: asking ICU for each character of each row costs more than the match.
+struct SmallFolding {
+    unsigned char count;
+    char32_t units[3];
+};
+
+const SmallFolding* SmallFoldings()
+{
+    static const std::vector<SmallFolding> table = [] {
+        std::vector<SmallFolding> t(0x800);
+        for (char32_t c = 0; c < 0x800; ++c) {
+            if (c < 0x80) {
+                t[c].count = 1;
+                t[c].units[0] = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+            } else {
+                t[c].count = static_cast<unsigned char>(FoldByIcu(c, t[c].units));
+            }
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+// Writes the full case folding of c (at most three characters) and returns how many.
+int Fold(char32_t c, char32_t* out)
+{
+    if (c < 0x800) {
+        static const SmallFolding* const small = SmallFoldings();
+        const SmallFolding& f = small[c];
+        for (int i = 0; i < f.count; ++i)
+            out[i] = f.units[i];
+        return f.count;
+    }
+    if (c >= kInvalidByteBase ||
+        !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_CASEFOLDED)) {
+        out[0] = c;
+        return 1;
+    }
+    return FoldByIcu(c, out);
 }
 
 struct Token {
@@ -177,6 +211,12 @@ public:
         char32_t folded[3];
         const unsigned char* s = text;
         while (*s) {
+            if (*s < 0x80) {
+                const unsigned char b = *s++;
+                m_units.push_back((b >= 'A' && b <= 'Z') ? b + ('a' - 'A') : b);
+                m_starts.push_back(1);
+                continue;
+            }
             const int n = QN::Fold(NextCharacter(s), folded);
             for (int i = 0; i < n; ++i) {
                 m_units.push_back(folded[i]);
