@@ -75,6 +75,7 @@ TEST(UnicodeLike, FoldsTheCaseOfEveryLanguage)
         {"ДОСТОЕВСКИЙ", "%евск%", 1},
         {"ǅemal", "ǆEMAL", 1}, // a title-case digraph
         {"ＡＢＣ", "ａｂｃ", 1},
+        {"\u1E96", "H\u0331", 1}, // h with line below folds to h and the combining line
         {"Ärger", "ärger_", 0},
         // ß folds to "ss": a literal run covers whole characters, "_" takes one character.
         {"Straße", "STRASSE", 1},

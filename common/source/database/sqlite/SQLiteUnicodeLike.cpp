@@ -121,8 +121,10 @@ int Fold(char32_t c, char32_t* out)
             out[i] = f.units[i];
         return f.count;
     }
+    // A character that no case mapping changes does not change when folded either (the
+    // property "changes when case folded" misses a few whose folding is their decomposition).
     if (c >= kInvalidByteBase ||
-        !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_CASEFOLDED)) {
+        !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_CASEMAPPED)) {
         out[0] = c;
         return 1;
     }
