@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
