@@ -1,6 +1,7 @@
 #ifndef QN_CORE_IMAGE_H
 #define QN_CORE_IMAGE_H
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -149,7 +150,12 @@ public:
 
 private:
     void LoadById(long imageId);
+    // Loads the elements, limits, usages and links on first use (any member that reads or
+    // changes them calls it first).
+    void EnsureDetails() const;
+    void LoadDetails(long imageId);
     void DeleteOwnedObjects();
+    void DeleteDetails();
     template <class EntityT> void StoreNewChild(EntityT* entity);
 
     ImageEntity* m_record;
@@ -165,6 +171,8 @@ private:
     std::vector<CompanyEntity*> m_companies;
     StorageEntity* m_storage;
     mutable std::recursive_mutex m_mutex;
+    // False while a stored picture's details wait for their first use; a new picture has none.
+    mutable std::atomic<bool> m_detailsLoaded{true};
 };
 
 } // namespace QN
