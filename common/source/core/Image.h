@@ -1,6 +1,7 @@
 #ifndef QN_CORE_IMAGE_H
 #define QN_CORE_IMAGE_H
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -160,7 +161,12 @@ private:
     class Snapshot;
     Snapshot TakeSnapshot() const;
     void LoadById(long imageId);
+    // Loads the elements, limits, usages and links on first use (any member that reads or
+    // changes them calls it first).
+    void EnsureDetails() const;
+    void LoadDetails(long imageId);
     void DeleteOwnedObjects();
+    void DeleteDetails();
     template <class EntityT> void StoreNewChild(EntityT* entity);
 
     ImageEntity* m_record;
@@ -176,6 +182,8 @@ private:
     std::vector<CompanyEntity*> m_companies;
     StorageEntity* m_storage;
     mutable std::recursive_mutex m_mutex;
+    // False while a stored picture's details wait for their first use; a new picture has none.
+    mutable std::atomic<bool> m_detailsLoaded{true};
 };
 
 } // namespace QN
