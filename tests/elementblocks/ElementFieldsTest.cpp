@@ -284,9 +284,10 @@ TEST_F(ElementFieldsTest, EditsStretchToTheBlockWidth)
     EXPECT_EQ(block.Edit(QNEventBlock::UnseenId)->geometry().left(), 10);
     EXPECT_EQ(block.Edit(QNEventBlock::UnseenId)->width(), 280);
     EXPECT_EQ(block.LanguageName()->geometry().right() + 1, 290);
-    EXPECT_EQ(block.DeleteElementButton()->x(), 300 - 114);
+    EXPECT_EQ(block.DeleteElementButton()->geometry().right() + 1, 300 - 64);
+    // No width limit: the edits take what the block has.
     block.Window()->resize(600, block.GetFullHeight());
-    EXPECT_EQ(block.Edit(QNEventBlock::UnseenId)->width(), 380);
+    EXPECT_EQ(block.Edit(QNEventBlock::UnseenId)->width(), 580);
 }
 
 } // namespace

@@ -157,10 +157,11 @@ TEST_F(ElementsBlockTest, ReadOnlyHidesAddAndResizeMovesIt)
     EXPECT_TRUE(Block()->StatusStatic()->isVisible());
     EXPECT_EQ(Status(), Label("UIBlockImageDoesNotHaveElements"));
 
+    // The block takes the whole width; Add keeps 10 pixels from the right edge.
     Block()->OnSize(600, 80);
-    EXPECT_EQ(Block()->GetWidth(), 400);
-    EXPECT_EQ(Block()->AddButton()->x(), 340);
-    EXPECT_EQ(Block()->StatusStatic()->width(), 380);
+    EXPECT_EQ(Block()->GetWidth(), 600);
+    EXPECT_EQ(Block()->AddButton()->x(), 600 - 10 - Block()->AddButton()->width());
+    EXPECT_EQ(Block()->StatusStatic()->width(), 580);
     EXPECT_EQ(Block()->StatusStatic()->x(), 10);
 }
 

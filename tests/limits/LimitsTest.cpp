@@ -288,7 +288,7 @@ TEST_F(LimitsTest, ReadOnlyShowsTextsAndNoDelete)
     EXPECT_FALSE(Limits()->AddButton()->isVisible());
 }
 
-TEST_F(LimitsTest, LayoutTakesAtMost400Pixels)
+TEST_F(LimitsTest, LayoutStretchesWithTheView)
 {
     OpenWithLimits();
     explorer->resize(1000, 700);
@@ -296,11 +296,13 @@ TEST_F(LimitsTest, LayoutTakesAtMost400Pixels)
     View()->LayoutBlocks();
     ASSERT_GT(View()->width(), 420);
     QNLimitBlock* b = Block(0);
-    EXPECT_EQ(b->GetWidth(), 400);
-    EXPECT_EQ(b->DeleteButton()->x(), 400 - 114);
-    EXPECT_EQ(b->TypeCombo()->geometry().right() + 1, 400 - 20);
-    EXPECT_EQ(Limits()->AddButton()->x(), 400 - 60);
-    EXPECT_EQ(Limits()->Summary()->width(), 400 - 20);
+    const int width = View()->ClientWidget()->width();
+    EXPECT_EQ(b->GetWidth(), width);
+    // Delete 5 pixels left of Save, Add 10 from the edge of its block.
+    EXPECT_EQ(b->DeleteButton()->geometry().right() + 1, width - 64);
+    EXPECT_EQ(b->TypeCombo()->geometry().right() + 1, width - 20);
+    EXPECT_EQ(Limits()->AddButton()->geometry().right() + 1, width - 10);
+    EXPECT_EQ(Limits()->Summary()->width(), width - 20);
 }
 
 TEST_F(LimitsTest, HiddenFieldsLeaveNoGapAndAllHiddenLeavesTheNotice)

@@ -10,6 +10,7 @@
 #include "metadata/QNMetadataBlock.h"
 #include "metadata/QNMetadataView.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -34,7 +35,7 @@ public:
         text->setGeometry(ValueRect(top));
         icon = MakeConflictIconStatic(IconRect(top));
         SetConflictIcon(50001, icon);
-        return fieldsResult < 0 ? fieldsResult : top + RowStep;
+        return fieldsResult < 0 ? fieldsResult : top + RowStep();
     }
     void ApplyEditable() override
     {
@@ -89,11 +90,19 @@ protected:
 
 TEST_F(BlockViewTest, RectanglesTakeDefaultsOnlyForNegativeValues)
 {
-    EXPECT_EQ(QNMetadataBlock::LabelRect(50), QRect(QPoint(10, 50), QPoint(100, 70) - QPoint(1, 1)));
-    EXPECT_EQ(QNMetadataBlock::ValueRect(50), QRect(QPoint(120, 50), QPoint(250, 70) - QPoint(1, 1)));
-    EXPECT_EQ(QNMetadataBlock::IconRect(50), QRect(QPoint(250, 50), QPoint(266, 66) - QPoint(1, 1)));
-    EXPECT_EQ(QNMetadataBlock::ValueRect(5, 0, 0, 0), QRect(0, 5, 0, 0));
-    EXPECT_EQ(QNMetadataBlock::LabelRect(5, 30, -1, 12), QRect(30, 5, 90, 12));
+    // The classic sizes at a font that needs no more.
+    RowBlock block(false);
+    ASSERT_EQ(block.RowHeight(), 20);
+    EXPECT_EQ(block.LabelRect(50), QRect(QPoint(10, 50), QPoint(100, 70) - QPoint(1, 1)));
+    EXPECT_EQ(block.ValueRect(50), QRect(QPoint(120, 50), QPoint(250, 70) - QPoint(1, 1)));
+    EXPECT_EQ(block.IconRect(50), QRect(QPoint(250, 50), QPoint(266, 66) - QPoint(1, 1)));
+    EXPECT_EQ(block.ValueRect(5, 0, 0, 0), QRect(0, 5, 0, 0));
+    EXPECT_EQ(block.LabelRect(5, 30, -1, 12), QRect(30, 5, 90, 12));
+    // A label wider than the column widens it, and the values move right with it.
+    const QString wide = QStringLiteral("A label much wider than ninety pixels");
+    block.FitLabelColumn({QStringLiteral("Id"), wide});
+    EXPECT_GE(block.LabelRect(50).width(), QFontMetrics(block.DefaultFont()).horizontalAdvance(wide));
+    EXPECT_EQ(block.ValueRect(50).left(), block.LabelRect(50).right() + 1 + QNMetadataBlock::ColumnGap);
 }
 
 TEST_F(BlockViewTest, BlockWithoutHeaderButtonsNeverCollapses)
@@ -267,10 +276,15 @@ TEST_F(BlockViewTest, EmptyViewShowsNothing)
 TEST_F(BlockViewTest, GenericBlockIsAlwaysUnchanged)
 {
     QNGenericBlock generic;
+    view->resize(400, 300);
     view->ShowBlocks({&generic});
     EXPECT_EQ(generic.GetCaption(), QLabelText("UIBlockCaptionGeneric"));
     EXPECT_EQ(generic.GetFullHeight(), 100);
-    EXPECT_EQ(generic.CaptionStatic()->geometry(), QRect(40, 6, 265, 25));
+    // The caption runs from its place in the header to the block's right margin.
+    const QRect caption = generic.CaptionStatic()->geometry();
+    EXPECT_EQ(caption.topLeft(), QPoint(40, 6));
+    EXPECT_EQ(caption.height(), 25);
+    EXPECT_EQ(caption.right() + 1, generic.GetWidth() - 20);
     EXPECT_TRUE(generic.IsUnchanged());
     view->SaveAllBlocks();
     view->RevertAllBlocks();

@@ -13,7 +13,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -264,10 +266,53 @@ void QNPropertySheet::Initialise()
         });
     }
     Guarded(this, [&] { OnInitDialog(); });
+    FitToLargestPage();
     UpdateApplyButton();
 }
 
 void QNPropertySheet::OnInitDialog() {}
+
+QNPropertyPage* QNPropertySheet::MakeMeasuringPage(int) { return nullptr; }
+
+namespace {
+
+// What a built page needs: its size hint, and the height its wrapped texts take at that width.
+QSize NeededPageSize(QWidget* page)
+{
+    page->ensurePolished();
+    QSize size = page->sizeHint().expandedTo(page->minimumSizeHint());
+    if (page->hasHeightForWidth())
+        size.setHeight(std::max(size.height(), page->heightForWidth(size.width())));
+    return size;
+}
+
+} // namespace
+
+void QNPropertySheet::FitToLargestPage()
+{
+    // A measured copy shows no box: the page asks or reports itself once it is opened.
+    QNPrompt::ScopedHandler quiet([](const QNPrompt::Request&) { return QMessageBox::NoButton; });
+    QSize largest(0, 0);
+    for (int i = 0; i < PageCount(); ++i) {
+        QNPropertyPage* page = m_pages[static_cast<size_t>(i)];
+        if (page->IsCreated()) {
+            largest = largest.expandedTo(NeededPageSize(page));
+            continue;
+        }
+        std::unique_ptr<QNPropertyPage> twin;
+        Guarded(this, [&] { twin.reset(MakeMeasuringPage(i)); });
+        if (!twin)
+            continue;
+        // A hidden child of the tab control, so that it has the fonts and style the page will
+        // have.
+        twin->hide();
+        twin->setParent(m_tabs);
+        if (Guarded(this, [&] { twin->Create(); }))
+            largest = largest.expandedTo(NeededPageSize(twin.get()));
+    }
+    for (QNPropertyPage* page : m_pages)
+        page->setMinimumSize(largest);
+}
 
 void QNPropertySheet::OnTabChanged(int index)
 {

@@ -27,6 +27,10 @@ class QTabWidget;
 //     button is enabled while any page is modified. Apply and OK clear every page's mark.
 //   - Leaving a tab asks that page's OnKillActive; false keeps the old tab current.
 //   - When the run ends (OK or Cancel) every created page gets OnDestroy once.
+//   - The sheet opens at the size of its largest page and keeps it from tab to tab: a sheet
+//     that can make a second page of each kind (MakeMeasuringPage) has the pages not shown
+//     yet built once more, only to be measured; those copies are never shown, never asked
+//     for OnOK and gone before the sheet shows.
 //
 // Use:
 //     class QNMySheet : public QNPropertySheet {
@@ -106,9 +110,14 @@ protected:
     // OK or Apply: OnKillActive of the current page, then OnOK of every created page. False
     // when the current page refused.
     virtual bool ApplyPages();
+    // A new page of the same kind as the page at index, for measuring only (see above); the
+    // sheet owns it. Default: null, the page is measured once it is shown.
+    virtual QNPropertyPage* MakeMeasuringPage(int index);
 
 private:
     void Initialise();
+    // Gives every page the size of the largest one (built or measured).
+    void FitToLargestPage();
     void OnTabChanged(int index);
     void UpdateApplyButton();
     void FinishPages();

@@ -4,6 +4,8 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 
+#include <algorithm>
+
 QNWizardPage::QNWizardPage(int templateId, const std::string& titleKey, QWidget* parent)
     : QWizardPage(parent),
       m_templateId(templateId),
@@ -14,3 +16,24 @@ QNWizardPage::QNWizardPage(int templateId, const std::string& titleKey, QWidget*
 }
 
 QNWizardPage::~QNWizardPage() = default;
+
+void QNWizardPage::FitWizardToPages(QWizard* wizard)
+{
+    if (!wizard)
+        return;
+    QSize largest(0, 0);
+    const QList<int> ids = wizard->pageIds();
+    for (int id : ids) {
+        QWizardPage* page = wizard->page(id);
+        page->ensurePolished();
+        largest = largest.expandedTo(page->sizeHint().expandedTo(page->minimumSizeHint()));
+    }
+    // The wrapped texts take their height at the width that all pages share.
+    for (int id : ids) {
+        QWizardPage* page = wizard->page(id);
+        if (page->hasHeightForWidth())
+            largest.setHeight(std::max(largest.height(), page->heightForWidth(largest.width())));
+    }
+    for (int id : ids)
+        wizard->page(id)->setMinimumSize(largest);
+}

@@ -27,6 +27,11 @@ public:
     QNWizardPage(int templateId, const std::string& titleKey, QWidget* parent = nullptr);
     ~QNWizardPage() override;
 
+    // Gives every page of the wizard the size of the largest one, its wrapped texts at their
+    // full height: the wizard then keeps one size from page to page and cuts no text. Run it
+    // once the pages are in the wizard (any QWizard).
+    static void FitWizardToPages(QWizard* wizard);
+
     int GetTemplateId() const { return m_templateId; }
     const QString& GetPageTitle() const { return m_title; }
 

@@ -10,6 +10,7 @@
 #include "elements/QNAddElementDialog.h"
 #include "controls/QNHistoryCombo.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,15 +56,19 @@ int QNElementTextBlock::CreateFields(int top)
             continue;
         field.label = new QLabel(QString::fromStdString(definition->GetLabelText()), window);
         ControlId::Set(field.label, StaticId);
-        field.label->setGeometry(10, y, 170, 15);
         field.label->setFont(font);
+        field.label->setGeometry(10, y, std::max(170, NeededWidth(field.label)), TextHeight());
         field.label->show();
+        // The field below its label.
+        const int below = y + TextHeight();
         const int id = field.id;
         if (!field.historyPrefix) {
             field.edit = new QPlainTextEdit(window);
             ControlId::Set(field.edit, id);
-            field.edit->setGeometry(10, y + 15, 190, 45);
             field.edit->setFont(font);
+            // Two lines of text at the least.
+            const int height = std::max(45, 2 * QFontMetrics(font).lineSpacing() + 10);
+            field.edit->setGeometry(10, below, 190, height);
             field.edit->setTabChangesFocus(true);
             field.edit->setFrameShape(QFrame::StyledPanel);
             field.edit->setFrameShadow(QFrame::Sunken);
@@ -74,14 +79,14 @@ int QNElementTextBlock::CreateFields(int top)
                 if (!m_showing)
                     OnFieldChanged(id);
             });
-            y += 65;
+            y = below + height + 5;
             continue;
         }
         field.combo = new QNHistoryCombo(false, window);
         field.combo->setEditable(true);
         ControlId::Set(field.combo, id);
-        field.combo->setGeometry(10, y + 15, 190, 20);
         field.combo->setFont(font);
+        field.combo->setGeometry(10, below, 190, RowHeight());
         field.combo->setFocusPolicy(Qt::StrongFocus);
         field.combo->setToolTip(OnToolTipText(field.combo));
         field.combo->hide();
@@ -97,10 +102,10 @@ int QNElementTextBlock::CreateFields(int top)
                     OnFieldChanged(id);
             });
         field.text = new QLabel(window);
-        field.text->setGeometry(10, y + 15, 190, 25);
         field.text->setFont(font);
+        field.text->setGeometry(10, below, 190, RowHeight() + 5);
         field.text->hide();
-        y += 45;
+        y = below + RowHeight() + 10;
     }
     LoadLanguages();
     return y + 10;
@@ -170,11 +175,15 @@ void QNElementTextBlock::LayoutFields(int type, int cx, int cy)
     if (IsAllFieldsHidden())
         return;
     const int width = std::max(0, GetWidth() - 20);
-    auto place = [width](QWidget* control) {
-        if (control)
-            control->setGeometry(10, control->y(), width, control->height());
+    auto place = [this, width](QWidget* control) {
+        if (!control)
+            return;
+        control->setGeometry(10, control->y(), width, control->height());
+        RequireWidth(10 + NeededWidth(control) + 10);
     };
     for (Field& field : m_fields) {
+        if (field.label)
+            RequireWidth(field.label->x() + NeededWidth(field.label) + 10);
         if (field.historyPrefix)
             place(IsEditable() ? static_cast<QWidget*>(field.combo) : field.text);
         else

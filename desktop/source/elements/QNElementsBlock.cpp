@@ -69,8 +69,8 @@ int QNElementsBlock::CreateFields(int top)
 {
     m_addButton = new QPushButton(Label("UIBlockAdd"), Window());
     ControlId::Set(m_addButton, AddButtonId);
-    m_addButton->setGeometry(210, 6, 50, 22);
     m_addButton->setFont(DefaultFont());
+    m_addButton->setGeometry(QRect(QPoint(210, 6), ButtonSize(m_addButton)));
     m_addButton->setToolTip(OnToolTipText(m_addButton));
     m_addButton->show();
     connect(m_addButton, &QPushButton::clicked, this, [this] { OnAddElement(); });
@@ -94,12 +94,14 @@ void QNElementsBlock::ApplyEditable()
 
 void QNElementsBlock::OnSize(int cx, int)
 {
-    const int width = std::min(cx, static_cast<int>(MaxLayoutWidth));
-    SetWidth(width);
-    if (m_status)
-        m_status->setGeometry(m_status->x(), m_status->y(), width - 20, m_status->height());
-    if (m_addButton)
-        m_addButton->move(width - 60, m_addButton->y());
+    SetWidth(cx);
+    if (m_status) {
+        // The status wraps at the block's width and the block grows with its lines.
+        const int top = m_status->y();
+        SetFullHeight(top + PlaceWrapped(m_status, m_status->x(), top, cx - 20, 35) + 5);
+    }
+    // No Save and Revert here: Add stands at the right edge (width - 60 in the classic sizes).
+    PlaceHeaderButton(m_addButton);
 }
 
 void QNElementsBlock::OnDestroy()

@@ -10,6 +10,7 @@
 #include "core/OtherElement.h"
 #include "core/PersonElement.h"
 #include "core/QNException.h"
+#include "core/SeenUnseenElement.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
@@ -49,13 +50,29 @@ QNMetadataBlock* MakeBlockWithHeader(Element* element, Image* image, QNElementsB
 [[maybe_unused]] const bool g_factoryInstalled =
     (QNElementsBlock::SetElementBlockFactory(&MakeBlockWithHeader), true);
 
-// The tree labels element items with their element's display text.
+// The tree labels element items with their element's display text, uncut: the tree elides
+// it only when its pane has no room for it.
 QString ElementItemText(QNMetadataBlock* block)
 {
-    if (auto* element = dynamic_cast<QNMultiLanguageElementBlock*>(block))
-        if (element->GetElement())
-            return QString::fromStdString(element->GetElement()->GetDisplayText());
-    return block ? block->GetCaption() : QString();
+    auto* owner = dynamic_cast<QNMultiLanguageElementBlock*>(block);
+    const Element* element = owner ? owner->GetElement() : nullptr;
+    if (!element)
+        return block ? block->GetCaption() : QString();
+    const LanguageDefinition* language = element->GetDisplayLanguage();
+    std::string text;
+    if (const auto* person = dynamic_cast<const PersonElement*>(element)) {
+        text = person->GetName(language);
+        if (text.empty())
+            text = person->GetSeen(language);
+    } else if (const auto* seen = dynamic_cast<const QN::SeenUnseenElement*>(element)) {
+        text = seen->GetSeen(language);
+    } else if (const auto* comment = dynamic_cast<const CommentElement*>(element)) {
+        text = comment->GetCommentText(language);
+    }
+    // Without a text of its own the element shows what its display text shows (its kind).
+    if (text.empty())
+        return QString::fromStdString(element->GetDisplayText());
+    return QString::fromStdString(element->RemoveLineBreaks(text));
 }
 
 QString CaptionOf(const Element* element)
@@ -206,14 +223,14 @@ int QNMultiLanguageElementBlock::CreateLanguageControls(int top, bool languageFi
     if (IsAllFieldsHidden()) {
         m_allHiddenNotice = new QLabel(Label("UIBlockFieldAllHidden"), window);
         ControlId::Set(m_allHiddenNotice, StaticId);
-        m_allHiddenNotice->setGeometry(LabelRect(top + 40, 40, 300, 20));
+        m_allHiddenNotice->setGeometry(LabelRect(top + 40, 40, 300, RowHeight()));
         m_allHiddenNotice->setFont(font);
         m_allHiddenNotice->show();
         return top + 65;
     }
     if (HasHeaderButtons()) {
         CreateButtons(false);
-        m_deleteElement = MakeButton(DeleteButtonId, "UIBlockDelete", QRect(210, 6, 50, 22));
+        m_deleteElement = MakeButton(DeleteButtonId, "UIBlockDelete", QPoint(210, 6));
         m_deleteElement->setToolTip(OnToolTipText(m_deleteElement));
         // Queued: the button's window goes away in DeleteElement.
         connect(m_deleteElement, &QPushButton::clicked, this, [this] { DeleteElement(); },
@@ -221,24 +238,25 @@ int QNMultiLanguageElementBlock::CreateLanguageControls(int top, bool languageFi
     }
     m_languageLabel = new QLabel(Label("UIBlockLanguage"), window);
     ControlId::Set(m_languageLabel, StaticId);
-    m_languageLabel->setGeometry(10, top, 180, 15);
     m_languageLabel->setFont(font);
+    m_languageLabel->setGeometry(10, top, std::max(180, NeededWidth(m_languageLabel)), TextHeight());
     m_languageLabel->show();
+    // The choice (or the name) below the label.
+    const int below = top + TextHeight();
 
     if (languageFieldShown && m_languageCount > 1) {
         m_languageChoice = new QComboBox(window);
         ControlId::Set(m_languageChoice, LanguageChoiceId);
-        m_languageChoice->setGeometry(10, top + 15, 180, 20);
         m_languageChoice->setFont(font);
+        m_languageChoice->setGeometry(10, below, 180, RowHeight());
         m_languageChoice->setFocusPolicy(Qt::StrongFocus);
         m_languageChoice->setMaxVisibleItems(5);
         m_languageChoice->setToolTip(OnToolTipText(m_languageChoice));
         m_languageChoice->show();
         connect(m_languageChoice, qOverload<int>(&QComboBox::activated), this,
                 [this](int) { OnLanguageChange(); });
-        m_addLanguage = MakeButton(AddLanguageId, "UIBlockAddLanguage", QRect(195, top + 15, 50, 22));
-        m_deleteLanguage =
-            MakeButton(DeleteLanguageId, "UIBlockDeleteLanguage", QRect(250, top + 15, 50, 22));
+        m_addLanguage = MakeButton(AddLanguageId, "UIBlockAddLanguage", QPoint(195, below));
+        m_deleteLanguage = MakeButton(DeleteLanguageId, "UIBlockDeleteLanguage", QPoint(250, below));
         m_addLanguage->setToolTip(OnToolTipText(m_addLanguage));
         m_deleteLanguage->setToolTip(OnToolTipText(m_deleteLanguage));
         connect(m_addLanguage, &QPushButton::clicked, this, [this] { AddLanguage(); });
@@ -247,21 +265,23 @@ int QNMultiLanguageElementBlock::CreateLanguageControls(int top, bool languageFi
         m_languageName = new QLineEdit(window);
         m_languageName->setReadOnly(true);
         m_languageName->setFrame(true);
-        m_languageName->setGeometry(10, top + 15, 180, 20);
         m_languageName->setFont(font);
+        m_languageName->setGeometry(10, below, 180, RowHeight());
         m_languageName->setFocusPolicy(Qt::TabFocus);
         m_languageName->setToolTip(OnToolTipText(m_languageName));
         m_languageName->show();
     }
-    return top + 45;
+    // As high as the language buttons (22 at the classic sizes), with or without them.
+    const int rowHeight = std::max(RowHeight() + 2, m_addLanguage ? m_addLanguage->height() : 0);
+    return below + rowHeight + 8;
 }
 
-QPushButton* QNMultiLanguageElementBlock::MakeButton(int id, const char* labelKey, const QRect& rect)
+QPushButton* QNMultiLanguageElementBlock::MakeButton(int id, const char* labelKey, const QPoint& at)
 {
     auto* button = new QPushButton(Label(labelKey), Window());
     ControlId::Set(button, id);
-    button->setGeometry(rect);
     button->setFont(DefaultFont());
+    button->setGeometry(QRect(at, ButtonSize(button)));
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoDefault(false);
     button->show();
@@ -270,26 +290,40 @@ QPushButton* QNMultiLanguageElementBlock::MakeButton(int id, const char* labelKe
 
 void QNMultiLanguageElementBlock::LayoutFields(int, int cx, int)
 {
-    SetWidth(std::min(cx, MaxLayoutWidth));
+    SetWidth(cx);
     StretchCaption();
-    if (IsAllFieldsHidden())
+    if (IsAllFieldsHidden()) {
+        if (m_allHiddenNotice)
+            RequireWidth(m_allHiddenNotice->x() + NeededWidth(m_allHiddenNotice) + RightMargin);
         return;
+    }
     if (HasHeaderButtons())
         PlaceButtons();
+    if (m_languageLabel)
+        RequireWidth(m_languageLabel->x() + NeededWidth(m_languageLabel) + 10);
     if (!IsEditable())
         return;
     const int width = GetWidth();
-    if (HasHeaderButtons() && m_deleteElement)
-        m_deleteElement->move(width - 114, m_deleteElement->y());
+    if (HasHeaderButtons())
+        PlaceHeaderButton(m_deleteElement);
     if (m_languageCount > 1) {
-        if (m_deleteLanguage)
-            m_deleteLanguage->move(width - 60, m_deleteLanguage->y());
-        if (m_addLanguage)
-            m_addLanguage->move(width - 115, m_addLanguage->y());
+        // Right to left: Delete language 10 from the edge, Add language 5 left of it, the
+        // choice up to 7 left of Add (width - 60, width - 115 and width - 122 in the classic
+        // sizes).
+        int right = width - 10;
+        int buttons = 10;
+        for (QPushButton* button : {m_deleteLanguage, m_addLanguage}) {
+            if (!button)
+                continue;
+            const QSize size = ButtonSize(button);
+            button->setGeometry(right - size.width(), button->y(), size.width(), size.height());
+            right -= size.width() + 5;
+            buttons += size.width() + 5;
+        }
         if (m_languageChoice) {
             const QRect r = m_languageChoice->geometry();
-            m_languageChoice->setGeometry(r.left(), r.top(), std::max(0, width - 122 - r.left()),
-                                          r.height());
+            m_languageChoice->setGeometry(r.left(), r.top(), std::max(0, right - 2 - r.left()), r.height());
+            RequireWidth(r.left() + NeededWidth(m_languageChoice) + 2 + buttons);
         }
     }
     // The read-only name stands where there is no choice (one active language, or the
@@ -297,6 +331,7 @@ void QNMultiLanguageElementBlock::LayoutFields(int, int cx, int)
     if (m_languageName) {
         const QRect r = m_languageName->geometry();
         m_languageName->setGeometry(r.left(), r.top(), std::max(0, width - 10 - r.left()), r.height());
+        RequireWidth(r.left() + NeededWidth(m_languageName) + 10);
     }
 }
 

@@ -115,7 +115,7 @@ public:
     static void SetOwnerCaptionUpdate(OwnerCaptionUpdate update);
 
 private:
-    QPushButton* MakeButton(int id, const char* labelKey, const QRect& rect);
+    QPushButton* MakeButton(int id, const char* labelKey, const QPoint& at);
 
     int m_languageCount;
     QNElementsBlock* m_owner;

@@ -25,6 +25,8 @@
 #include "limits/QNUsagesBlock.h"
 
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 
 namespace {
@@ -61,6 +63,10 @@ QNMetadataExplorer::QNMetadataExplorer(QWidget* parent) : QWidget(parent)
     m_headerBar->show();
     m_view->SetHeaderBar(m_headerBar);
     m_headerBar->SetView(m_view);
+    connect(m_view, &QNMetadataView::MinimumWidthChanged, this, [this](int) {
+        updateGeometry();
+        FitPanes();
+    });
 }
 
 QNMetadataExplorer::~QNMetadataExplorer()
@@ -199,6 +205,8 @@ void QNMetadataExplorer::Refresh()
     }
     m_tree->viewport()->update();
     m_view->update();
+    updateGeometry();
+    FitPanes();
 }
 
 void QNMetadataExplorer::AddElementItems(Image* image)
@@ -248,6 +256,56 @@ bool QNMetadataExplorer::event(QEvent* event)
     return QWidget::event(event);
 }
 
+int QNMetadataExplorer::TreeContentWidth() const
+{
+    if (!m_tree)
+        return TreeIdealWidth;
+    const int frame = 2 * m_tree->frameWidth();
+    const int bar = m_tree->verticalScrollBar()->isVisible()
+                        ? m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                        : 0;
+    return std::max(TreeIdealWidth, static_cast<const QAbstractItemView*>(m_tree)->sizeHintForColumn(0) + frame + bar + 2);
+}
+
+int QNMetadataExplorer::ViewNeed() const
+{
+    return std::max(ViewMinimumWidth, m_view ? m_view->GetMinimumWidth() : 0);
+}
+
+QSize QNMetadataExplorer::sizeHint() const
+{
+    return {TreeContentWidth() + QNSplitterWnd::BarWidth + std::max(ViewIdealWidth, ViewNeed()),
+            QNExplorerHeaderBar::Height + 400};
+}
+
+QSize QNMetadataExplorer::minimumSizeHint() const
+{
+    return {TreeMinimumWidth + QNSplitterWnd::BarWidth + ViewNeed(), QNExplorerHeaderBar::Height + 100};
+}
+
+void QNMetadataExplorer::FitPanes()
+{
+    if (!m_splitter || !m_tree || !m_view)
+        return;
+    const int cx = width();
+    const int viewNeed = ViewNeed();
+    m_splitter->SetPaneInfo(1, std::max(ViewIdealWidth, viewNeed), viewNeed);
+    const QList<int> sizes = m_splitter->sizes();
+    const int current = sizes.isEmpty() ? m_splitter->PaneIdeal(0) : sizes[0];
+    // What the tree may take while the view keeps what its blocks need.
+    const int room = cx - QNSplitterWnd::BarWidth - viewNeed;
+    int tree = current;
+    const int wanted = TreeContentWidth();
+    if (tree < wanted && room > tree)
+        tree = std::min(wanted, room);
+    if (tree > room)
+        tree = std::max(TreeMinimumWidth, room);
+    if (tree != current) {
+        m_splitter->SetPaneInfo(0, tree, m_splitter->PaneMinimum(0));
+        m_splitter->RecalcLayout();
+    }
+}
+
 void QNMetadataExplorer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -255,8 +313,5 @@ void QNMetadataExplorer::resizeEvent(QResizeEvent* event)
     const int cy = height();
     m_headerBar->setGeometry(0, 0, cx, QNExplorerHeaderBar::Height);
     m_splitter->setGeometry(0, QNExplorerHeaderBar::Height, cx, std::max(0, cy - QNExplorerHeaderBar::Height));
-    if (m_tree && cx > ViewKeep && cx - m_tree->viewport()->width() < ViewKeep) {
-        m_splitter->SetPaneInfo(0, cx - ViewKeep, m_splitter->PaneMinimum(0));
-        m_splitter->RecalcLayout();
-    }
+    FitPanes();
 }

@@ -33,8 +33,6 @@ public:
     static constexpr int TreeMinimumWidth = 146;
     static constexpr int ViewIdealWidth = 350;
     static constexpr int ViewMinimumWidth = 321;
-    // The width the view keeps when the explorer narrows.
-    static constexpr int ViewKeep = 335;
 
     explicit QNMetadataExplorer(QWidget* parent = nullptr);
     ~QNMetadataExplorer() override;
@@ -62,6 +60,13 @@ public:
     QNSplitterWnd* GetSplitter() const { return m_splitter; }
     const std::vector<Image*>& GetImages() const { return m_images; }
 
+    // As wide as the tree's captions and the blocks shown need (the tree and the view at
+    // least at their minimums).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The width at which no caption of the tree is elided (at least the tree's ideal width).
+    int TreeContentWidth() const;
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +79,10 @@ private:
     // Image::Save for every picture of the list with unsaved changes; a failure is reported
     // and the other pictures are still saved.
     void SaveDirtyImages() noexcept;
+    // The view's pane at least as wide as its blocks need; the tree's as wide as its captions
+    // need while the view keeps that.
+    void FitPanes();
+    int ViewNeed() const;
 
     QNSplitterWnd* m_splitter = nullptr;
     QNExplorerHeaderBar* m_headerBar = nullptr;

@@ -5,6 +5,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
+#include "controls/QNWizardPage.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
@@ -68,6 +69,8 @@ QNExportWizard::QNExportWizard(std::vector<Image*> images, QWidget* parent)
         back->disconnect(this);
         connect(back, &QAbstractButton::clicked, this, [this] { GoBack(); });
     }
+    // One size for every page, large enough for the largest.
+    QNWizardPage::FitWizardToPages(this);
 }
 
 QNExportWizard::~QNExportWizard() = default;

@@ -8,6 +8,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
+#include "controls/QNWizardPage.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
 #include "firstrun/QNCameraTypePage.h"
@@ -107,6 +108,8 @@ QNFirstRunWizard::QNFirstRunWizard(QWidget* parent)
         cancel->setEnabled(false);
 
     connect(this, &QWizard::currentIdChanged, this, [this](int id) { OnPageChanged(id); });
+    // One size for every page, large enough for the largest.
+    QNWizardPage::FitWizardToPages(this);
 }
 
 QNFirstRunWizard::~QNFirstRunWizard() = default;

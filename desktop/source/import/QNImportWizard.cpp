@@ -3,6 +3,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
+#include "controls/QNWizardPage.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
 #include "import/QNImportFilesPage.h"
@@ -58,6 +59,8 @@ QNImportWizard::QNImportWizard(QWidget* parent)
             button->setFont(font);
         }
     }
+    // One size for every page, large enough for the largest.
+    QNWizardPage::FitWizardToPages(this);
 }
 
 QNImportWizard::~QNImportWizard() = default;

@@ -94,23 +94,28 @@ int QNLimitBlock::CreateFields(int top)
     SetAllFieldsHidden(AreAllFieldsHidden(elements.CategoryByName(Category)));
     if (IsAllFieldsHidden()) {
         m_notice = new QLabel(Label("UIBlockFieldAllHidden"), window);
-        m_notice->setGeometry(40, y, 260, 20);
         m_notice->setFont(DefaultFont());
+        m_notice->setGeometry(40, y, 260, RowHeight());
         m_notice->show();
-        return y + RowStep;
+        return y + RowStep();
     }
     CreateButtons(false);
     m_delete = new QPushButton(Label("UIBlockDelete"), window);
     ControlId::Set(m_delete, DeleteButtonId);
     m_delete->setFont(DefaultFont());
-    // At least 40 wide, and room for its text where the font needs it (Save stands 55 to
-    // the right).
-    m_delete->setGeometry(210, 6, std::clamp(m_delete->sizeHint().width(), 40, 52), 22);
+    // At least 40 wide, and room for its text where the font needs it.
+    m_delete->setGeometry(QRect(QPoint(210, 6), ButtonSize(m_delete, 40)));
     m_delete->setToolTip(OnToolTipText(m_delete));
     m_delete->show();
     // Queued: deleting takes the block's window, and so the button, away.
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); }, Qt::QueuedConnection);
 
+    QStringList labels;
+    for (int index = 0; index < RowCount; ++index)
+        if (FieldDefinition* field = elements.FieldByKey(Category, Fields[index].key);
+            field && field != elements.DefaultField() && field->IsActive())
+            labels << QString::fromStdString(field->GetLabelText());
+    FitLabelColumn(labels);
     for (int index = 0; index < RowCount; ++index) {
         FieldDefinition* field = elements.FieldByKey(Category, Fields[index].key);
         if (!field || field == elements.DefaultField() || !field->IsActive())
@@ -124,8 +129,8 @@ int QNLimitBlock::CreateFields(int top)
         const bool date = index == RowStart || index == RowStop;
         if (date) {
             row.help = new QLabel(Label("UIBlockFieldHelpDDMMYYYY"), window);
-            row.help->setGeometry(300, y, 70, 20);
             row.help->setFont(DefaultFont());
+            row.help->setGeometry(300, y, 70, RowHeight());
             row.help->show();
         }
         row.text = new QLabel(window);
@@ -161,7 +166,7 @@ int QNLimitBlock::CreateFields(int top)
             row.control->setToolTip(OnToolTipText(row.control));
             row.control->hide();
         }
-        y += RowStep;
+        y += RowStep();
     }
     LoadValues();
     return y + 10;
@@ -221,20 +226,30 @@ void QNLimitBlock::ApplyEditable()
 
 void QNLimitBlock::OnSize(int cx, int)
 {
-    SetWidth(std::min(cx, MaxLayoutWidth));
-    if (IsAllFieldsHidden())
+    SetWidth(cx);
+    if (IsAllFieldsHidden()) {
+        StretchToRightEdge(m_notice, -1, RightMargin);
         return;
+    }
     if (IsEditable()) {
         PlaceButtons();
         // The date controls keep their own width, so that the help text beside them stays
         // free to read and to click past.
-        StretchToRightEdge(m_rows[RowType].control, -1, 20);
-        StretchToRightEdge(m_rows[RowDescription].control, -1, 20);
-        if (m_delete)
-            m_delete->move(GetWidth() - 114, m_delete->y());
+        StretchToRightEdge(m_rows[RowType].control, -1, RightMargin);
+        StretchToRightEdge(m_rows[RowDescription].control, -1, RightMargin);
+        PlaceHeaderButton(m_delete);
+        for (int index : {RowStart, RowStop})
+            PlaceBeside(m_rows[index].control, m_rows[index].help);
     } else {
-        for (Row& row : m_rows)
-            StretchToRightEdge(row.text, -1, 20);
+        // The texts of the dates keep to their column, so that the help texts beside them
+        // stay where the controls put them.
+        for (int index : {RowType, RowDescription})
+            StretchToRightEdge(m_rows[index].text, -1, RightMargin);
+        for (int index : {RowStart, RowStop})
+            if (QLabel* text = m_rows[index].text) {
+                text->resize(std::max(ValueWidth, NeededWidth(text)), RowHeight());
+                PlaceBeside(text, m_rows[index].help);
+            }
     }
 }
 

@@ -32,8 +32,8 @@ int QNRecordListBlock::CreateFields(int top)
     QWidget* window = Window();
     m_add = new QPushButton(Label("UIBlockAdd"), window);
     ControlId::Set(m_add, AddButtonId);
-    m_add->setGeometry(210, 6, 50, 22);
     m_add->setFont(DefaultFont());
+    m_add->setGeometry(QRect(QPoint(210, 6), ButtonSize(m_add)));
     m_add->show();
     m_summary = new QLabel(window);
     m_summary->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -55,12 +55,14 @@ void QNRecordListBlock::ApplyEditable()
 
 void QNRecordListBlock::OnSize(int cx, int)
 {
-    SetWidth(std::min(cx, MaxLayoutWidth));
-    const int width = GetWidth();
-    if (m_summary)
-        m_summary->setGeometry(10, m_summary->y(), std::max(0, width - 20), m_summary->height());
-    if (m_add)
-        m_add->move(width - 60, m_add->y());
+    SetWidth(cx);
+    if (m_summary) {
+        // The summary wraps at the block's width and the block grows with its lines.
+        const int top = m_summary->y();
+        SetFullHeight(top + PlaceWrapped(m_summary, 10, top, cx - 20, 40) + 5);
+    }
+    // No Save and Revert here: Add stands at the right edge (width - 60 in the classic sizes).
+    PlaceHeaderButton(m_add);
 }
 
 void QNRecordListBlock::OnDestroy()

@@ -21,6 +21,7 @@
 #include "controls/TextConversion.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,23 +101,28 @@ int QNUsageBlock::CreateFields(int top)
     SetAllFieldsHidden(AreAllFieldsHidden(elements.CategoryByName(Category)));
     if (IsAllFieldsHidden()) {
         m_notice = new QLabel(Label("UIBlockFieldAllHidden"), window);
-        m_notice->setGeometry(40, y, 260, 20);
         m_notice->setFont(DefaultFont());
+        m_notice->setGeometry(40, y, 260, RowHeight());
         m_notice->show();
-        return y + RowStep;
+        return y + RowStep();
     }
     CreateButtons(false);
     m_delete = new QPushButton(Label("UIBlockDelete"), window);
     ControlId::Set(m_delete, DeleteButtonId);
     m_delete->setFont(DefaultFont());
-    // At least 40 wide, and room for its text where the font needs it (Save stands 55 to
-    // the right).
-    m_delete->setGeometry(210, 6, std::clamp(m_delete->sizeHint().width(), 40, 52), 22);
+    // At least 40 wide, and room for its text where the font needs it.
+    m_delete->setGeometry(QRect(QPoint(210, 6), ButtonSize(m_delete, 40)));
     m_delete->setToolTip(OnToolTipText(m_delete));
     m_delete->show();
     // Queued: deleting takes the block's window, and so the button, away.
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); }, Qt::QueuedConnection);
 
+    QStringList labels;
+    for (int index = 0; index < RowCount; ++index)
+        if (FieldDefinition* field = elements.FieldByKey(Category, Fields[index].key);
+            field && field != elements.DefaultField() && field->IsActive())
+            labels << QString::fromStdString(field->GetLabelText());
+    FitLabelColumn(labels);
     for (int index = 0; index < RowCount; ++index) {
         FieldDefinition* field = elements.FieldByKey(Category, Fields[index].key);
         if (!field || field == elements.DefaultField() || !field->IsActive())
@@ -129,7 +135,7 @@ int QNUsageBlock::CreateFields(int top)
         row.label->show();
         if (index == RowMethod) {
             // The method spans the block below its label, in read-only mode too.
-            y += 20;
+            y += RowHeight();
             auto* edit = new QPlainTextEdit(window);
             edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             edit->setTabChangesFocus(true);
@@ -138,19 +144,21 @@ int QNUsageBlock::CreateFields(int top)
                     OnFieldChanged(id);
             });
             ControlId::Set(edit, id);
-            edit->setGeometry(ValueRect(y, -1, -1, 45));
             edit->setFont(DefaultFont());
+            // Two lines of text at the least.
+            const int height = std::max(45, 2 * QFontMetrics(DefaultFont()).lineSpacing() + 10);
+            edit->setGeometry(ValueRect(y, -1, -1, height));
             edit->setToolTip(OnToolTipText(edit));
             edit->show();
             row.control = edit;
-            y += 50;
+            y += height + 5;
             continue;
         }
         const bool date = index == RowDate || index == RowTime;
         if (date) {
             row.help = new QLabel(Label(index == RowTime ? "UIBlockFieldHelpHHMMSS" : "UIBlockFieldHelpDDMMYYYY"), window);
-            row.help->setGeometry(300, y, 70, 20);
             row.help->setFont(DefaultFont());
+            row.help->setGeometry(300, y, 70, RowHeight());
             row.help->show();
         }
         row.text = new QLabel(window);
@@ -188,7 +196,7 @@ int QNUsageBlock::CreateFields(int top)
             combo->setToolTip(OnToolTipText(combo));
             combo->hide();
         }
-        y += RowStep;
+        y += RowStep();
     }
     LoadValues();
     return y;
@@ -237,21 +245,24 @@ void QNUsageBlock::ApplyEditable()
 
 void QNUsageBlock::OnSize(int cx, int)
 {
-    SetWidth(std::min(cx, MaxLayoutWidth));
-    if (IsAllFieldsHidden())
+    SetWidth(cx);
+    if (IsAllFieldsHidden()) {
+        StretchToRightEdge(m_notice, -1, RightMargin);
         return;
+    }
     if (IsEditable()) {
         PlaceButtons();
         // The date and time controls keep their own width, so that the help texts beside
         // them stay free to read and to click past.
-        StretchToRightEdge(m_rows[RowUser].control, -1, 20);
-        StretchToRightEdge(m_rows[RowMedia].control, -1, 20);
-        if (m_delete)
-            m_delete->move(GetWidth() - 114, m_delete->y());
+        StretchToRightEdge(m_rows[RowUser].control, -1, RightMargin);
+        StretchToRightEdge(m_rows[RowMedia].control, -1, RightMargin);
+        PlaceHeaderButton(m_delete);
     } else {
-        StretchToRightEdge(m_rows[RowUser].text, -1, 20);
-        StretchToRightEdge(m_rows[RowMedia].text, -1, 20);
+        StretchToRightEdge(m_rows[RowUser].text, -1, RightMargin);
+        StretchToRightEdge(m_rows[RowMedia].text, -1, RightMargin);
     }
+    for (int index : {RowDate, RowTime})
+        PlaceBeside(IsEditable() ? m_rows[index].control : m_rows[index].text, m_rows[index].help);
     if (QWidget* edit = m_rows[RowMethod].control)
         edit->setGeometry(10, edit->y(), std::max(0, GetWidth() - 20), edit->height());
 }

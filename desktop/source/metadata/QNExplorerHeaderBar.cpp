@@ -46,11 +46,10 @@ void QNExplorerHeaderBar::PlaceButtons()
     QNMetadataTree* tree = QNMetadataTree::Instance();
     if (!tree)
         return;
-    const int a = tree->width() + 425;
-    int b = std::min(a, width());
+    // Above the blocks' Save and Revert: the blocks take the view's whole width.
+    int b = width();
     if (m_view && !m_view->IsScrollBarShown())
         b += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    b = std::min(b, a);
     m_saveAll->setGeometry(b - 77, 0, 22, 22);
     m_revertAll->setGeometry(b - 50, 0, 22, 22);
     update();

@@ -231,8 +231,8 @@ void QNGeneralBlock::CreateRow(Row& row, int top)
     case Kind::Time: {
         const bool time = row.kind == Kind::Time;
         row.help = new QLabel(Label(time ? "UIBlockFieldHelpHHMMSS" : "UIBlockFieldHelpDDMMYYYY"), window);
-        row.help->setGeometry(300, top, 70, 20);
         row.help->setFont(DefaultFont());
+        row.help->setGeometry(300, top, 70, RowHeight());
         row.help->show();
         makeText();
         auto* control = new QNDateTimeCtrl;
@@ -259,18 +259,26 @@ int QNGeneralBlock::CreateFields(int top)
     SetAllFieldsHidden(AreAllFieldsHidden(elements.CategoryByName(Category)));
     if (IsAllFieldsHidden()) {
         m_notice = new QLabel(Label("UIBlockFieldAllHidden"), Window());
-        m_notice->setGeometry(40, top, 260, 20);
         m_notice->setFont(DefaultFont());
+        m_notice->setGeometry(40, top, 260, RowHeight());
         m_notice->show();
-        return top + RowStep;
+        return top + RowStep();
     }
     CreateButtons(false);
-    for (Row& row : m_rows) {
+    auto shown = [&](const Row& row) {
         FieldDefinition* field = elements.FieldByKey(Category, row.key);
-        if (!field || field == elements.DefaultField() || !field->IsActive())
+        return field && field != elements.DefaultField() && field->IsActive() ? field : nullptr;
+    };
+    QStringList labels;
+    for (const Row& row : m_rows)
+        if (FieldDefinition* field = shown(row))
+            labels << QString::fromStdString(field->GetLabelText());
+    FitLabelColumn(labels);
+    for (Row& row : m_rows) {
+        if (!shown(row))
             continue;
         CreateRow(row, top);
-        top += RowStep;
+        top += RowStep();
     }
     // A conflict icon for every field that has a control, at the left edge until the first
     // layout places it.
@@ -533,9 +541,11 @@ void QNGeneralBlock::ApplyEditable()
 
 void QNGeneralBlock::OnSize(int cx, int)
 {
-    SetWidth(std::min(cx, MaxLayoutWidth));
-    if (IsAllFieldsHidden())
+    SetWidth(cx);
+    if (IsAllFieldsHidden()) {
+        StretchToRightEdge(m_notice, -1, RightMargin);
         return;
+    }
     StretchCaption();
     if (IsEditable()) {
         PlaceButtons();
@@ -544,13 +554,20 @@ void QNGeneralBlock::OnSize(int cx, int)
                 continue;
             // The date and time controls keep their own width; the help text stands beside them.
             if (row.kind != Kind::Date && row.kind != Kind::Time)
-                StretchToRightEdge(row.control, -1, 20);
-            PlaceConflictIcon(row.control, nullptr, 20);
+                StretchToRightEdge(row.control, -1, RightMargin);
+            else
+                PlaceBeside(row.control, row.help);
+            PlaceConflictIcon(row.control, nullptr, RightMargin);
         }
     } else {
-        for (Row& row : m_rows)
+        for (Row& row : m_rows) {
             if (row.text && row.kind != Kind::Date && row.kind != Kind::Time)
-                StretchToRightEdge(row.text, -1, 20);
+                StretchToRightEdge(row.text, -1, RightMargin);
+            else if (row.text) {
+                row.text->resize(std::max(ValueWidth, NeededWidth(row.text)), RowHeight());
+                PlaceBeside(row.text, row.help);
+            }
+        }
     }
 }
 

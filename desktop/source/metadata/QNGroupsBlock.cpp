@@ -72,8 +72,8 @@ int QNGroupsBlock::CreateFields(int top)
     CreateButtons(false);
     m_addButton = new QPushButton(LabelText(XercesLabelFile::Instance().GetLabel("UIBlockAdd")), Window());
     ControlId::Set(m_addButton, AddButtonId);
-    m_addButton->setGeometry(170, 6, 50, 22);
     m_addButton->setFont(DefaultFont());
+    m_addButton->setGeometry(QRect(QPoint(170, 6), ButtonSize(m_addButton)));
     m_addButton->setToolTip(OnToolTipText(m_addButton));
     m_addButton->show();
     connect(m_addButton, &QPushButton::clicked, this, [this] { OnAddGroup(); });
@@ -87,19 +87,18 @@ QNGroupsBlock::GroupEntry QNGroupsBlock::MakeEntry(Group* group, int index)
 {
     GroupEntry entry;
     entry.group = group;
-    const int rowTop = m_rowsTop + RowStep * index;
+    const int rowTop = m_rowsTop + RowStep() * index;
     const int id = FirstGroupId + index;
     const QString name = ToWideString(group ? group->GetName() : std::string());
     entry.checkBox = new QCheckBox(name, Window());
     ControlId::Set(entry.checkBox, id);
     entry.checkBox->setFont(DefaultFont());
     // As wide as the name and the box in front of it need, right of the conflict icon.
-    const int width = QFontMetrics(entry.checkBox->font()).horizontalAdvance(name);
-    entry.checkBox->setGeometry(25, rowTop, width + 40, RowStep);
+    entry.checkBox->setGeometry(25, rowTop, entry.checkBox->sizeHint().width(), RowStep());
     entry.checkBox->setEnabled(IsEditable());
     entry.checkBox->show();
     connect(entry.checkBox, &QCheckBox::clicked, this, [this, id] { OnGroupClicked(id); });
-    entry.conflictIcon = MakeConflictIconStatic(QRect(8, rowTop + 4, 16, 16));
+    entry.conflictIcon = MakeConflictIconStatic(QRect(8, rowTop + (RowStep() - 16) / 2, 16, 16));
     SetConflictIcon(id, entry.conflictIcon);
     return entry;
 }
@@ -114,7 +113,7 @@ int QNGroupsBlock::CreateGroupCheckboxes(int top)
     }
     for (Group* group : groups)
         m_entries.push_back(MakeEntry(group, static_cast<int>(m_entries.size())));
-    return top + RowStep * static_cast<int>(m_entries.size());
+    return top + RowStep() * static_cast<int>(m_entries.size());
 }
 
 void QNGroupsBlock::LoadMembership()
@@ -274,18 +273,19 @@ void QNGroupsBlock::OnAddGroup()
         return;
     }
     m_entries.push_back(MakeEntry(group, static_cast<int>(m_entries.size())));
-    SetFullHeight(GetFullHeight() + RowStep);
+    SetFullHeight(GetFullHeight() + RowStep());
     ApplyEditable();
     SendToParent(QNBlockEvent::BlocksRelayout);
 }
 
 void QNGroupsBlock::OnSize(int cx, int)
 {
-    const int width = std::min(cx, static_cast<int>(MaxLayoutWidth));
-    SetWidth(width);
-    if (m_addButton)
-        m_addButton->move(width - 114, m_addButton->y());
+    SetWidth(cx);
     PlaceButtons();
+    PlaceHeaderButton(m_addButton);
+    for (const GroupEntry& entry : m_entries)
+        if (entry.checkBox)
+            RequireWidth(entry.checkBox->geometry().right() + 1 + RightMargin);
 }
 
 QString QNGroupsBlock::OnToolTipText(QWidget* tool)

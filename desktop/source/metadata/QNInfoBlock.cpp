@@ -25,10 +25,12 @@ int QNInfoBlock::CreateFields(int top)
 
 void QNInfoBlock::OnSize(int cx, int)
 {
-    SetWidth(std::min(cx, MaxLayoutWidth));
+    SetWidth(cx);
     if (m_textStatic) {
-        const QRect r = m_textStatic->geometry();
-        m_textStatic->setGeometry(10, r.top(), std::max(0, GetWidth() - 20), r.height());
+        // The text wraps at the block's width and the block grows with its lines.
+        const int top = m_textStatic->y();
+        const int height = PlaceWrapped(m_textStatic, 10, top, GetWidth() - 20, 40);
+        SetFullHeight(top + height + 5);
     }
 }
 

@@ -147,6 +147,13 @@ int QNLinkedRecordBlock<Record>::CreateFields(int top)
 
     // The name row is always there.
     QN::FieldDefinition* nameField = elements.FieldByKey(T::Category, T::Keys[0]);
+    QStringList labels;
+    if (nameField)
+        labels << ToWideString(nameField->GetLabelText());
+    for (int row = 1; row < RowCount; ++row)
+        if (QN::FieldDefinition* field = elements.FieldByKey(T::Category, T::Keys[row]); field && field->IsActive())
+            labels << ToWideString(field->GetLabelText());
+    FitLabelColumn(labels);
     m_labels[0] = new QLabel(nameField ? ToWideString(nameField->GetLabelText()) : QString(), window);
     m_labels[0]->setGeometry(LabelRect(top));
     m_labels[0]->setFont(font);
@@ -164,7 +171,7 @@ int QNLinkedRecordBlock<Record>::CreateFields(int top)
     m_nameText->hide();
     m_icon = MakeConflictIconStatic(IconRect(top));
     SetConflictIcon(ChooserId, m_icon);
-    top += RowStep;
+    top += RowStep();
 
     for (int row = 1; row < RowCount; ++row) {
         QN::FieldDefinition* field = elements.FieldByKey(T::Category, T::Keys[row]);
@@ -178,7 +185,7 @@ int QNLinkedRecordBlock<Record>::CreateFields(int top)
         m_details[row]->setGeometry(ValueRect(top));
         m_details[row]->setFont(font);
         m_details[row]->show();
-        top += RowStep;
+        top += RowStep();
     }
 
     try {
@@ -360,18 +367,18 @@ void QNLinkedRecordBlock<Record>::RevertChanges()
 template <class Record>
 void QNLinkedRecordBlock<Record>::OnSize(int cx, int)
 {
-    SetWidth(std::min(cx, static_cast<int>(MaxLayoutWidth)));
+    SetWidth(cx);
     StretchCaption();
     if (IsEditable()) {
         PlaceButtons();
         // A closed drop-down list is one line high here (the open list sizes itself).
-        StretchToRightEdge(m_chooser, -1, 20);
-        PlaceConflictIcon(m_chooser, m_icon, 20);
+        StretchToRightEdge(m_chooser, -1, RightMargin);
+        PlaceConflictIcon(m_chooser, m_icon, RightMargin);
     } else {
-        StretchToRightEdge(m_nameText, -1, 20);
+        StretchToRightEdge(m_nameText, -1, RightMargin);
     }
     for (QLabel* detail : m_details)
-        StretchToRightEdge(detail, -1, 20);
+        StretchToRightEdge(detail, -1, RightMargin);
 }
 
 template <class Record>

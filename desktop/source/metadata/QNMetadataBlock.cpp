@@ -9,10 +9,14 @@
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -83,7 +87,7 @@ protected:
     {
         QWidget::resizeEvent(event);
         if (m_block)
-            m_block->OnSize(width(), height());
+            m_block->LayOut(width(), height());
     }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
@@ -189,6 +193,8 @@ void QNMetadataBlock::PlaceButtons()
         m_saveButton->setGeometry(m_width - 59, m_saveButton->y(), 22, 22);
     if (m_revertButton)
         m_revertButton->setGeometry(m_width - 32, m_revertButton->y(), 22, 22);
+    if (m_saveButton && m_saveButton->isVisibleTo(m_window))
+        m_headerRight = std::max(m_headerRight, 59);
 }
 
 void QNMetadataBlock::StretchCaption()
@@ -198,6 +204,28 @@ void QNMetadataBlock::StretchCaption()
     const QRect r = m_captionStatic->geometry();
     m_captionStatic->setGeometry(r.left(), r.top(),
                                  std::max(0, m_width - m_captionRightMargin - r.left()), r.height());
+}
+
+void QNMetadataBlock::FitCaption()
+{
+    if (!m_captionStatic || !m_window)
+        return;
+    // The caption runs from its left to the first header control placed from the right edge
+    // (or to the caption margin), and needs its text's advance in between.
+    const int reserved = std::max(m_captionRightMargin, m_headerRight > 0 ? m_headerRight + 5 : 0);
+    const QRect r = m_captionStatic->geometry();
+    m_captionStatic->setGeometry(r.left(), r.top(), std::max(0, m_width - reserved - r.left()),
+                                 CaptionHeight());
+    RequireWidth(r.left() + TextWidth(m_caption, m_captionStatic->font()) + 4 + reserved);
+}
+
+void QNMetadataBlock::LayOut(int cx, int cy)
+{
+    m_minimumWidth = 0;
+    m_headerRight = 0;
+    m_width = cx;
+    OnSize(cx, cy);
+    FitCaption();
 }
 
 void QNMetadataBlock::ShowButtons(bool show)
@@ -238,20 +266,84 @@ static QRect MakeRect(int top, int left, int width, int height, int dl, int dw, 
     return QRect(left, top, width, height);
 }
 
-QRect QNMetadataBlock::LabelRect(int top, int left, int width, int height)
+QRect QNMetadataBlock::LabelRect(int top, int left, int width, int height) const
 {
-    return MakeRect(top, left, width, height, 10, 90, 20);
+    return MakeRect(top, left, width, height, LabelLeft, m_labelWidth, RowHeight());
 }
 
-QRect QNMetadataBlock::ValueRect(int top, int left, int width, int height)
+QRect QNMetadataBlock::ValueRect(int top, int left, int width, int height) const
 {
-    return MakeRect(top, left, width, height, 120, 130, 20);
+    return MakeRect(top, left, width, height, ValueLeft(), ValueWidth, RowHeight());
 }
 
-QRect QNMetadataBlock::IconRect(int top, int left, int width, int height)
+QRect QNMetadataBlock::IconRect(int top, int left, int width, int height) const
 {
-    return MakeRect(top, left, width, height, 250, 16, 16);
+    return MakeRect(top, left, width, height, ValueLeft() + ValueWidth, 16, 16);
 }
+
+int QNMetadataBlock::TextWidth(const QString& text, const QFont& font)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+int QNMetadataBlock::TextHeight() const { return std::max(15, QFontMetrics(DefaultFont()).height()); }
+
+int QNMetadataBlock::RowHeight() const
+{
+    // A frame and a margin of two pixels above and below the text, as the classic 20 pixels
+    // give an 8 point font.
+    return std::max(MinimumRowHeight, QFontMetrics(DefaultFont()).height() + 6);
+}
+
+int QNMetadataBlock::CaptionHeight() const { return std::max(25, QFontMetrics(CaptionFont()).height() + 4); }
+
+int QNMetadataBlock::HeaderHeight() const { return std::max(CollapsedHeight, 6 + CaptionHeight() + 4); }
+
+QSize QNMetadataBlock::ButtonSize(const QWidget* button, int minimumWidth)
+{
+    if (!button)
+        return {minimumWidth, 22};
+    const QSize hint = button->sizeHint();
+    // The classic buttons are narrower than Qt's smallest push button: take the text's need
+    // (its advance, the frame and a margin of two pixels on each side).
+    int width = minimumWidth;
+    if (const auto* b = qobject_cast<const QAbstractButton*>(button))
+        width = std::max(width, TextWidth(QString(b->text()).remove(QLatin1Char('&')), b->font()) + 8);
+    else
+        width = std::max(width, hint.width());
+    return {width, std::max(22, hint.height())};
+}
+
+void QNMetadataBlock::FitLabelColumn(const QStringList& texts)
+{
+    const QFont font = DefaultFont();
+    int width = MinimumLabelWidth;
+    for (const QString& text : texts)
+        width = std::max(width, TextWidth(text, font) + 2);
+    m_labelWidth = width;
+}
+
+int QNMetadataBlock::NeededWidth(const QWidget* control)
+{
+    if (!control)
+        return 0;
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->text().isEmpty())
+            return 0;
+        const int m = label->margin() + label->frameWidth();
+        int width = 0;
+        for (const QString& line : label->text().split(QLatin1Char('\n')))
+            width = std::max(width, label->fontMetrics().horizontalAdvance(line));
+        return width + 2 * m + 2;
+    }
+    if (qobject_cast<const QComboBox*>(control) || qobject_cast<const QAbstractButton*>(control))
+        return std::max(ValueWidth, control->sizeHint().width());
+    if (qobject_cast<const QLineEdit*>(control))
+        return std::max(ValueWidth, control->sizeHint().width());
+    return std::max(ValueWidth, control->minimumSizeHint().width());
+}
+
+void QNMetadataBlock::RequireWidth(int width) { m_minimumWidth = std::max(m_minimumWidth, width); }
 
 void QNMetadataBlock::StretchToRightEdge(QWidget* control, int height, int rightMargin)
 {
@@ -259,7 +351,43 @@ void QNMetadataBlock::StretchToRightEdge(QWidget* control, int height, int right
         return;
     const QRect r = control->geometry();
     control->setGeometry(r.left(), r.top(), std::max(0, m_width - rightMargin - r.left()),
-                         height < 0 ? 20 : height);
+                         height < 0 ? RowHeight() : height);
+    if (control->isVisibleTo(m_window))
+        RequireWidth(r.left() + NeededWidth(control) + rightMargin);
+}
+
+void QNMetadataBlock::PlaceHeaderButton(QWidget* button)
+{
+    if (!button)
+        return;
+    const QSize size = ButtonSize(button);
+    // Save and Revert take the 59 pixels at the right edge; a text button stands 5 pixels
+    // left of what is there already (Delete at width - 114 in the classic sizes), or 10 from
+    // the edge where nothing is (Add at width - 60).
+    const int right = m_headerRight > 0 ? m_headerRight + 5 : (m_saveButton ? 64 : 10);
+    button->setGeometry(m_width - right - size.width(), button->y(), size.width(), size.height());
+    if (button->isVisibleTo(m_window))
+        m_headerRight = right + size.width();
+}
+
+void QNMetadataBlock::PlaceBeside(QWidget* control, QLabel* label)
+{
+    if (!control || !label)
+        return;
+    const QRect r = control->geometry();
+    const int left = r.right() + 1 + 18;
+    label->setGeometry(left, r.top(), NeededWidth(label), std::max(r.height(), TextHeight()));
+    RequireWidth(left + label->width() + RightMargin);
+}
+
+int QNMetadataBlock::PlaceWrapped(QLabel* label, int left, int top, int width, int minimumHeight)
+{
+    if (!label)
+        return 0;
+    width = std::max(0, width);
+    const int height = std::max(minimumHeight, label->heightForWidth(width));
+    label->setGeometry(left, top, width, height);
+    return height;
 }
 
 void QNMetadataBlock::PlaceConflictIcon(QWidget* field, QLabel* icon, int offsetFromRight)
@@ -310,7 +438,7 @@ void QNMetadataBlock::DrawBackground(QPainter& painter)
 
 int QNMetadataBlock::GetCurrentHeight() const
 {
-    return (m_headerButtons && m_collapsed) ? CollapsedHeight : m_fullHeight;
+    return (m_headerButtons && m_collapsed) ? HeaderHeight() : m_fullHeight;
 }
 
 void QNMetadataBlock::ToggleCollapsed()
@@ -574,12 +702,13 @@ void QNMetadataBlock::OnCreate()
     if (!m_caption.isEmpty()) {
         m_captionStatic = new QLabel(m_caption, m_window);
         ControlId::Set(m_captionStatic, StaticId);
-        m_captionStatic->setGeometry(m_captionLeft, 6, 265, 25);
         m_captionStatic->setFont(CaptionFont());
+        m_captionStatic->setGeometry(m_captionLeft, 6, 265, CaptionHeight());
         m_captionStatic->show();
     }
     m_toolTipControl = m_headerButtons;
-    const int bottom = CreateFields(CollapsedHeight + 1);
+    m_labelWidth = MinimumLabelWidth;
+    const int bottom = CreateFields(HeaderHeight() + 1);
     if (bottom >= 0) {
         m_fullHeight = bottom;
         ApplyEditable();

@@ -66,11 +66,12 @@ private:
 //
 // Protocol of a derived block:
 //   1. its constructor passes full height, caption, header-buttons flag and parent;
-//   2. CreateFields(top) calls CreateButtons(false) when it has header buttons, creates the
-//      rows from top (LabelRect, ValueRect, IconRect; rows 25 pixels apart), registers the
-//      conflict icons (SetConflictIcon) and answers the bottom of the last row;
-//   3. OnSize(cx, cy): SetWidth(min(cx, 400)), StretchCaption, PlaceButtons, then its own
-//      controls (StretchToRightEdge, PlaceConflictIcon);
+//   2. CreateFields(top) calls CreateButtons(false) when it has header buttons, sizes its label
+//      column for its labels (FitLabelColumn), creates the rows from top (LabelRect,
+//      ValueRect, IconRect; rows RowStep() apart), registers the conflict icons
+//      (SetConflictIcon) and answers the bottom of the last row;
+//   3. OnSize(cx, cy): SetWidth(cx), StretchCaption, PlaceButtons, then its own controls
+//      (StretchToRightEdge, PlaceConflictIcon, PlaceHeaderButton, RequireWidth);
 //   4. a field edit calls FieldChanged(id) (marks it modified, hides its conflict icon and
 //      tooltip, enables Save and Revert, posts BlockChanged);
 //   5. Save (OnSaveButton, SaveChanges) writes the edited fields into every picture, empties
@@ -79,6 +80,12 @@ private:
 //      disables the buttons and posts BlockReverted;
 //   7. IsUnchanged answers true while the modified map is empty (the default);
 //   8. ApplyEditable switches each field with ShowEditOrText and calls ShowButtons.
+//
+// Sizes come from the block's fonts: rows are as high as a control of the default font needs
+// (20 pixels at the least, 25 apart), the label column as wide as its widest label (90 at the
+// least), the header as high as the caption needs (35 at the least). Every placement records
+// what the block needs to show its texts whole (GetMinimumWidth); the view never lays the
+// blocks out narrower than the widest of them needs.
 class QNMetadataBlock : public QObject {
     Q_OBJECT
 
@@ -95,9 +102,16 @@ public:
     static constexpr int StaticId = 0xFFFF;
     static constexpr int CollapseCommand = 32841;
     static constexpr int ExpandCommand = 32842;
+    // The classic sizes: the smallest header (the collapsed height), row height and gap,
+    // label column and value width, and where the columns start.
     static constexpr int CollapsedHeight = 35;
-    static constexpr int MaxLayoutWidth = 400;
-    static constexpr int RowStep = 25;
+    static constexpr int MinimumRowHeight = 20;
+    static constexpr int RowGap = 5;
+    static constexpr int LabelLeft = 10;
+    static constexpr int MinimumLabelWidth = 90;
+    static constexpr int ColumnGap = 20;
+    static constexpr int ValueWidth = 130;
+    static constexpr int RightMargin = 20;
 
     // A null parent means the metadata view (QNMetadataView::Instance()).
     QNMetadataBlock(int fullHeight, const QString& caption, bool headerButtons,
@@ -135,20 +149,61 @@ public:
     void SetCaption(const QString& caption);
     const QString& GetCaption() const { return m_caption; }
 
+    // --- sizes from the fonts ----------------------------------------------------------
+    // A line of the default font: its height, at least 15.
+    int TextHeight() const;
+    // A row's control: at least 20 high, more where the default font needs it.
+    int RowHeight() const;
+    // From one row's top to the next (25 at the classic sizes).
+    int RowStep() const { return RowHeight() + RowGap; }
+    // The caption static's height (at least 25) and the header's: the collapsed height.
+    int CaptionHeight() const;
+    int HeaderHeight() const;
+    // A header or row button's size: its text's need, at least minimumWidth x 22.
+    static QSize ButtonSize(const QWidget* button, int minimumWidth = 50);
+    // The advance of a text in a font.
+    static int TextWidth(const QString& text, const QFont& font);
+    // Sizes the label column for the texts (default font): at least 90 wide.
+    void FitLabelColumn(const QStringList& texts);
+    int LabelWidth() const { return m_labelWidth; }
+    // Where the value column starts: right of the label column (120 at the classic sizes).
+    int ValueLeft() const { return LabelLeft + m_labelWidth + ColumnGap; }
+
     // --- geometry helpers ----------------------------------------------------------------
     // (left, top, width, height); a negative left, width or height takes the default:
-    // label 10, 90, 20; value 120, 130, 20; icon 250, 16, 16.
-    static QRect LabelRect(int top, int left = -1, int width = -1, int height = -1);
-    static QRect ValueRect(int top, int left = -1, int width = -1, int height = -1);
-    static QRect IconRect(int top, int left = -1, int width = -1, int height = -1);
+    // label LabelLeft, LabelWidth(), RowHeight(); value ValueLeft(), 130, RowHeight(); icon
+    // right of the value, 16, 16.
+    QRect LabelRect(int top, int left = -1, int width = -1, int height = -1) const;
+    QRect ValueRect(int top, int left = -1, int width = -1, int height = -1) const;
+    QRect IconRect(int top, int left = -1, int width = -1, int height = -1) const;
     // Keeps the control's left and top; width = layout width - margin - left; height as given
-    // (20 when negative). Nothing for a null control.
+    // (RowHeight() when negative). Records the control's need: its left, what its text needs
+    // (at least 130) and the margin. Nothing for a null control.
     void StretchToRightEdge(QWidget* control, int height, int rightMargin);
     // Moves the field's conflict icon (given, or looked up by the field's id) to
     // x = width - offset, keeping its top, 16 x 16.
     void PlaceConflictIcon(QWidget* field, QLabel* icon, int offsetFromRight);
+    // A text button of the header, placed left of the ones already placed from the right edge
+    // (Save and Revert first), at its text's size; nothing for a null button.
+    void PlaceHeaderButton(QWidget* button);
+    // Puts a label beside a control of fixed width (the date and time helps), as wide as its
+    // text, and records the room both need.
+    void PlaceBeside(QWidget* control, QLabel* label);
+    // A word-wrapped label at left and top, width pixels wide and as high as its text needs
+    // there (at least minimumHeight); answers the height.
+    static int PlaceWrapped(QLabel* label, int left, int top, int width, int minimumHeight);
+    // What a control needs to show its text: a label its text's advance, a combo box its
+    // longest item, a button its size hint; any other at least 130.
+    static int NeededWidth(const QWidget* control);
+    // The block needs at least this width (the view's widest block sets the blocks' width).
+    void RequireWidth(int width);
+    // The width at which every text of the block is shown whole, as the last layout found.
+    int GetMinimumWidth() const { return m_minimumWidth; }
     void SetWidth(int width) { m_width = width; }
     int GetWidth() const { return m_width; }
+    // Lays the block out for its window's size: OnSize, then the caption between the header's
+    // left and right controls. The view and the window's resize run it.
+    void LayOut(int cx, int cy);
     // Editable: show the edit and hide the text; read-only: the reverse, and the field's
     // conflict icon (given or looked up by the edit's id) is hidden and its tooltip removed.
     void ShowEditOrText(QWidget* edit, QWidget* text, QLabel* icon);
@@ -156,7 +211,7 @@ public:
     virtual void DrawBackground(QPainter& painter);
 
     // --- state -----------------------------------------------------------------------------
-    // The collapsed height while collapsed (header buttons only), else the full height.
+    // The header's height while collapsed (header buttons only), else the full height.
     int GetCurrentHeight() const;
     int GetFullHeight() const { return m_fullHeight; }
     // A block whose rows grow after creation (a group added) records its new height here.
@@ -239,7 +294,7 @@ public:
     // WM_DESTROY: drops the tooltip control; derived blocks free their controls' pointers
     // and then call the base.
     virtual void OnDestroy();
-    // WM_SIZE; the base does nothing.
+    // WM_SIZE (through LayOut); the base does nothing.
     virtual void OnSize(int cx, int cy);
     // BlockReload; the base does nothing.
     virtual void OnReload();
@@ -255,8 +310,13 @@ public:
 private:
     friend class QNMetadataBlockWindow;
 
+    void FitCaption();
+
     int m_captionRightMargin = 20;
     int m_captionLeft;
+    int m_labelWidth = MinimumLabelWidth;
+    int m_minimumWidth = 0;
+    int m_headerRight = 0;
     bool m_headerButtons;
     int m_width = 0;
     QString m_caption;

@@ -162,16 +162,46 @@ void QNMetadataView::LayoutBlocks()
     }
     int y = -ScrollPosition();
     const int width = m_client->width();
+    int needed = 0;
+    bool heightsChanged = false;
     for (QNMetadataBlock* block : m_blocks) {
         if (!block || !block->Window())
             continue;
-        block->Window()->setGeometry(0, y, width, block->GetCurrentHeight());
+        const int height = block->GetCurrentHeight();
+        block->Window()->setGeometry(0, y, width, height);
         // The block lays its controls out for its width now (the resize event may be merged
         // away when the size did not change).
-        block->OnSize(width, block->GetCurrentHeight());
+        block->LayOut(width, height);
+        // A block whose wrapped texts need other heights at this width has changed its own.
+        if (block->GetCurrentHeight() != height) {
+            heightsChanged = true;
+            block->Window()->setGeometry(0, y, width, block->GetCurrentHeight());
+        }
+        needed = std::max(needed, block->GetMinimumWidth());
         y += block->GetCurrentHeight();
     }
+    if (heightsChanged) {
+        UpdateScrollInfo();
+        if (!ContentFits() != m_scrollBarShown) {
+            m_scrollBarShown = !m_scrollBarShown;
+            PlaceClient();
+        }
+    }
+    // The view asks for the width its widest block needs (and the scroll bar beside it).
+    const int minimum = needed > 0 ? needed + style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    if (minimum != m_minimumWidth) {
+        m_minimumWidth = minimum;
+        updateGeometry();
+        emit MinimumWidthChanged(minimum);
+    }
     m_client->update();
+}
+
+QSize QNMetadataView::minimumSizeHint() const { return QSize(m_minimumWidth, 0); }
+
+QSize QNMetadataView::sizeHint() const
+{
+    return QSize(m_minimumWidth, std::max(0, const_cast<QNMetadataView*>(this)->GetContentHeight()));
 }
 
 int QNMetadataView::IndexOfBlock(const QNMetadataBlock* block) const

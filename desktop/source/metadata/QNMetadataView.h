@@ -48,6 +48,11 @@ public:
     void RevertAllBlocks();
 
     bool IsScrollBarShown() const { return m_scrollBarShown; }
+    // The width the shown blocks need (the widest block's and the scroll bar's); 0 without
+    // blocks.
+    int GetMinimumWidth() const { return m_minimumWidth; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     // The widget the blocks' windows live in (scrolled as a whole).
     QWidget* ClientWidget() const { return m_client; }
     QScrollBar* ScrollBar() const { return m_bar; }
@@ -59,6 +64,10 @@ public:
 
     // A block event that reached the view or its client widget.
     void HandleBlockEvent(int message);
+
+signals:
+    // The width the shown blocks need changed (after a layout).
+    void MinimumWidthChanged(int width);
 
 protected:
     bool event(QEvent* event) override;
@@ -73,6 +82,7 @@ private:
     std::vector<QNMetadataBlock*> m_blocks;
     bool m_scrollBarShown = false;
     bool m_editable = true;
+    int m_minimumWidth = 0;
     QWidget* m_headerBar = nullptr;
     QWidget* m_client = nullptr;
     QScrollBar* m_bar = nullptr;

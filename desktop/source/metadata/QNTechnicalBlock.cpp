@@ -165,12 +165,17 @@ int QNTechnicalBlock::CreateFields(int top)
     const QFont font = DefaultFont();
     if (IsAllFieldsHidden()) {
         m_notice = new QLabel(LabelText(XercesLabelFile::Instance().GetLabel("UIBlockFieldAllHidden")), window);
-        m_notice->setGeometry(40, top, 260, 20);
         m_notice->setFont(font);
+        m_notice->setGeometry(40, top, 260, RowHeight());
         m_notice->show();
-        return top + RowStep;
+        return top + RowStep();
     }
     CreateButtons(false);
+    QStringList labels;
+    for (const Row& row : m_rows)
+        if (FieldDefinition* field = elements.FieldByKey(Category, row.key); field && field->IsActive())
+            labels << ToWideString(field->GetLabelText());
+    FitLabelColumn(labels);
     for (int i = 0; i < RowCount; ++i) {
         Row& row = m_rows[i];
         FieldDefinition* field = elements.FieldByKey(Category, row.key);
@@ -208,13 +213,13 @@ int QNTechnicalBlock::CreateFields(int top)
             connect(combo, qOverload<int>(&QComboBox::activated), this,
                     [this, id = row.id] { OnFieldChanged(id); });
             ControlId::Set(combo, row.id);
-            combo->setGeometry(ValueRect(top, -1, -1, 20));
+            combo->setGeometry(ValueRect(top));
             combo->setFont(font);
             combo->setToolTip(ToolTipLabel(row.id));
             combo->hide();
             row.control = combo;
         }
-        top += RowStep;
+        top += RowStep();
     }
     for (Row& row : m_rows) {
         if (row.id == 0)
@@ -287,7 +292,7 @@ void QNTechnicalBlock::LoadValues()
                 RemoveTool(r.id);
             }
         }
-        OnSize(Window()->width(), Window()->height());
+        LayOut(Window()->width(), Window()->height());
     }
     m_loading = false;
     ClearModifiedMap();
@@ -377,28 +382,30 @@ void QNTechnicalBlock::RevertChanges()
 
 void QNTechnicalBlock::OnSize(int cx, int)
 {
-    SetWidth(std::min(cx, static_cast<int>(MaxLayoutWidth)));
-    if (IsAllFieldsHidden())
+    SetWidth(cx);
+    if (IsAllFieldsHidden()) {
+        StretchToRightEdge(m_notice, -1, RightMargin);
         return;
+    }
     StretchCaption();
     for (int row : {RowId, RowSize, RowFormat})
-        StretchToRightEdge(m_rows[row].text, -1, 20);
+        StretchToRightEdge(m_rows[row].text, -1, RightMargin);
     if (IsEditable()) {
         PlaceButtons();
         for (Row& r : m_rows) {
             if (!r.control)
                 continue;
-            StretchToRightEdge(r.control, -1, 20);
-            PlaceConflictIcon(r.control, nullptr, 20);
+            StretchToRightEdge(r.control, -1, RightMargin);
+            PlaceConflictIcon(r.control, nullptr, RightMargin);
         }
     } else {
         for (Row& r : m_rows) {
             if (r.control)
-                StretchToRightEdge(r.text, -1, 20);
+                StretchToRightEdge(r.text, -1, RightMargin);
         }
     }
     for (int row : {RowPriorFileName, RowColorDepth, RowColorSpace})
-        StretchToRightEdge(m_rows[row].text, -1, 20);
+        StretchToRightEdge(m_rows[row].text, -1, RightMargin);
 }
 
 void QNTechnicalBlock::OnDestroy()

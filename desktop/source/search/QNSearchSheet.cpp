@@ -123,6 +123,20 @@ QNSearchSheet::FoundImagesHandler QNSearchSheet::SetFoundImagesHandler(FoundImag
     return previous;
 }
 
+QNPropertyPage* QNSearchSheet::MakeMeasuringPage(int index)
+{
+    const QNPropertyPage* page = GetPage(index);
+    if (page == m_simplePage)
+        return new QNSimpleSearchPage;
+    if (page == m_byIdPage)
+        return new QNSearchByIdPage;
+    if (page == m_savedPage)
+        return new QNSavedSearchPage;
+    if (page == m_advancedPage)
+        return new QNAdvancedSearchPage;
+    return nullptr;
+}
+
 void QNSearchSheet::OnInitDialog()
 {
     TabControl()->setFont(QNApplication::AppDefaultFont());

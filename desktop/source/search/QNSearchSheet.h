@@ -78,6 +78,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    QNPropertyPage* MakeMeasuringPage(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -61,6 +61,26 @@ void QNSettingsSheet::OnInitDialog()
     ConfirmPanelChanges();
 }
 
+QNPropertyPage* QNSettingsSheet::MakeMeasuringPage(int index)
+{
+    const QNPropertyPage* page = GetPage(index);
+    if (page == m_fields)
+        return new QNFieldsSettingsPage;
+    if (page == m_groups)
+        return new QNGroupsSettingsPage;
+    if (page == m_slideshow)
+        return new QNSlideshowSettingsPage;
+    if (page == m_languages)
+        return new QNLanguagesSettingsPage;
+    if (page == m_format)
+        return new QNFormatSettingsPage;
+    if (page == m_fonts)
+        return new QNFontsSettingsPage;
+    if (page == m_advanced)
+        return new QNAdvancedSettingsPage;
+    return nullptr;
+}
+
 int QNSettingsSheet::RunModal(QWidget* parent)
 {
     int result = QDialog::Rejected;

@@ -54,6 +54,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    QNPropertyPage* MakeMeasuringPage(int index) override;
 
 private:
     QNFieldsSettingsPage* m_fields = nullptr;

@@ -1,0 +1,404 @@
+// Every metadata block, dialog, wizard page and settings page, opened with sample data at the
+// default font and at one and a half times its point size, shows each of its texts whole: no
+// label, button, check box, radio button, group box title or combo item is wider (or, for a
+// wrapped label, taller) than the room the window gives it. Sheets and wizards keep one size
+// on every page.
+
+#include "CutTextChecker.h"
+#include "LayoutFixture.h"
+
+#include "core/Image.h"
+#include "core/ImageRecord.h"
+#include "core/PersonElement.h"
+#include "core/EventElement.h"
+#include "core/LocationElement.h"
+#include "core/OtherElement.h"
+#include "core/CommentElement.h"
+#include "core/DateTime.h"
+#include "controls/QNProgressWnd.h"
+#include "editor/QNGammaDialog.h"
+#include "editor/QNRotateDialog.h"
+#include "elements/QNAddElementDialog.h"
+#include "elements/QNElementCollectionDialog.h"
+#include "elements/QNElementEditorDialog.h"
+#include "elements/QNTemplateWindow.h"
+#include "explorer/QNMetadataExplorer.h"
+#include "explorer/QNMetadataTree.h"
+#include "export/QNExportTypePage.h"
+#include "export/QNExportWizard.h"
+#include "firstrun/QNFirstRunWizard.h"
+#include "firstrun/QNStoragePage.h"
+#include "frame/QNMainMenuPanel.h"
+#include "imaging/RasterImage.h"
+#include "import/QNImportSourcePage.h"
+#include "import/QNImportWizard.h"
+#include "import/QNNameDialog.h"
+#include "limits/QNAddLimitDialog.h"
+#include "limits/QNAddUsageDialog.h"
+#include "metadata/QNMetadataView.h"
+#include "search/QNSavedSearchesDialog.h"
+#include "search/QNSearchSheet.h"
+#include "settings/QNAboutDialog.h"
+#include "settings/QNCompressionQualityDialog.h"
+#include "settings/QNGroupDialog.h"
+#include "settings/QNSettingsSheet.h"
+#include "tray/QNImageDetailsDialog.h"
+#include "tray/QNImageTray.h"
+#include "controls/QNPropertySheet.h"
+#include "controls/ControlId.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QWizard>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace QNLayoutTest {
+namespace {
+
+// What one case found: the cut texts of each state it showed, and size changes.
+class Visit {
+public:
+    void Check(const QWidget* window, const QString& state)
+    {
+        Pump();
+        const std::vector<CutText> cuts = FindCutTexts(window);
+        if (!cuts.empty())
+            failures << state + QStringLiteral(":\n") + Describe(cuts);
+    }
+    // A sheet or wizard keeps its size from page to page.
+    void CheckSameSize(const QWidget* window, const QString& state, QSize& first)
+    {
+        Pump();
+        if (!first.isValid())
+            first = window->size();
+        else if (window->size() != first)
+            failures << QStringLiteral("%1: the window is %2 x %3 instead of %4 x %5\n")
+                            .arg(state)
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(first.width())
+                            .arg(first.height());
+    }
+
+    QStringList failures;
+};
+
+// Shows a window at its size hint.
+void ShowAtSizeHint(QWidget* window)
+{
+    window->ensurePolished();
+    QSize hint = window->sizeHint();
+    if (!hint.isValid())
+        hint = QSize(600, 700);
+    window->resize(hint.expandedTo(window->minimumSize()));
+    window->show();
+    Pump();
+}
+
+Image* Picture(long id) { return ImageManager::Instance().GetImageById(id); }
+
+// ---- metadata blocks, through the explorer over a tray selection
+
+void CheckExplorer(Visit& visit, const std::vector<int>& selected, bool editable)
+{
+    QNImageTray tray;
+    tray.resize(400, 300);
+    for (long id : {1L, 2L, 3L})
+        tray.AddImageWithThumbnail(Picture(id), false);
+    for (int i : selected)
+        tray.SetSelected(i, true);
+    QNMetadataExplorer explorer;
+    explorer.SetEditable(editable);
+    ShowAtSizeHint(&explorer);
+    explorer.Refresh();
+    Pump();
+    // Tall enough for every block of the selection: the check is about widths and the rows
+    // of each block, not about scrolling.
+    QNMetadataView* view = explorer.GetView();
+    QNMetadataTree* tree = explorer.GetTree();
+    const QString what = QStringLiteral("%1 picture(s), %2")
+                             .arg(selected.size())
+                             .arg(editable ? QStringLiteral("editable") : QStringLiteral("read-only"));
+    auto showItem = [&](QTreeWidgetItem* item, const QString& name) {
+        if (!item)
+            return;
+        tree->setCurrentItem(item);
+        tree->expandAll();
+        Pump();
+        explorer.resize(explorer.sizeHint().width(),
+                        view->GetContentHeight() + explorer.height() - view->height() + 4);
+        Pump();
+        visit.Check(&explorer, what + QStringLiteral(", item ") + name);
+        if (qEnvironmentVariableIsSet("QN_LAYOUT_DEBUG"))
+            qDebug() << name << explorer.size() << view->size() << view->GetMinimumWidth() << tree->width()
+                     << view->ShownBlocks().size();
+    };
+    showItem(tree->RootItem(), QStringLiteral("root"));
+    // The tree's captions (the elements' texts among them) are whole: its column is as wide as
+    // its widest item needs.
+    const int treeNeed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    if (tree->viewport()->width() < treeNeed)
+        visit.failures << what + QStringLiteral(": the tree elides its captions (%1 of %2 pixels)\n")
+                                     .arg(tree->viewport()->width())
+                                     .arg(treeNeed);
+    // Every element, usage and limit item on its own (one picture only has them).
+    for (QTreeWidgetItem* parent : {tree->ElementsItem(), tree->UsageItem(), tree->LimitItem()})
+        if (parent)
+            for (int i = 0; i < parent->childCount(); ++i)
+                showItem(parent->child(i), parent->child(i)->text(0));
+}
+
+// ---- sheets and wizards, page by page
+
+void CheckSheet(Visit& visit, QNPropertySheet& sheet, const QString& name)
+{
+    ShowAtSizeHint(&sheet);
+    QSize first;
+    for (int i = 0; i < sheet.PageCount(); ++i) {
+        sheet.SetActivePage(i);
+        Pump();
+        const QString state = name + QStringLiteral(", tab ") + sheet.TabControl()->tabText(i);
+        visit.Check(&sheet, state);
+        visit.CheckSameSize(&sheet, state, first);
+    }
+}
+
+// Walks a wizard with Next from its start page to its last one.
+void CheckWizardWalk(Visit& visit, QWizard& wizard, const QString& name, QSize& first)
+{
+    for (int step = 0; step < 10; ++step) {
+        const QString state = name + QStringLiteral(", page %1").arg(wizard.currentId());
+        visit.Check(&wizard, state);
+        visit.CheckSameSize(&wizard, state, first);
+        const int before = wizard.currentId();
+        if (wizard.currentPage()->isFinalPage() || wizard.currentPage()->nextId() == -1)
+            break;
+        wizard.next();
+        Pump();
+        if (wizard.currentId() == before)
+            break;
+    }
+}
+
+// ---- the table
+
+struct WindowCase {
+    const char* name;
+    std::function<void(Visit&, LayoutFixture&)> open;
+};
+
+const std::vector<WindowCase>& Cases()
+{
+    static const std::vector<WindowCase> cases = {
+        {"BlocksOnePicture", [](Visit& v, LayoutFixture&) { CheckExplorer(v, {0}, true); }},
+        {"BlocksOnePictureReadOnly", [](Visit& v, LayoutFixture&) { CheckExplorer(v, {0}, false); }},
+        {"BlocksTwoPictures", [](Visit& v, LayoutFixture&) { CheckExplorer(v, {0, 1}, true); }},
+        {"BlocksTwoPicturesReadOnly", [](Visit& v, LayoutFixture&) { CheckExplorer(v, {0, 1}, false); }},
+        {"ElementEditorDialog",
+         [](Visit& v, LayoutFixture&) {
+             Image* image = Picture(1);
+             std::vector<QN::Element*> elements;
+             for (auto* e : image->GetPersonElements())
+                 elements.push_back(e);
+             for (auto* e : image->GetEventElements())
+                 elements.push_back(e);
+             for (auto* e : image->GetLocationElements())
+                 elements.push_back(e);
+             for (auto* e : image->GetOtherElements())
+                 elements.push_back(e);
+             for (auto* e : image->GetCommentElements())
+                 elements.push_back(e);
+             for (QN::Element* element : elements) {
+                 QNElementEditorDialog dialog(image, element);
+                 ShowAtSizeHint(&dialog);
+                 v.Check(&dialog, QString::fromStdString(element->GetDisplayText()));
+             }
+         }},
+        {"AddElementDialog",
+         [](Visit& v, LayoutFixture&) {
+             for (int kind = 0; kind < 5; ++kind) {
+                 QNAddElementDialog dialog(kind, true);
+                 ShowAtSizeHint(&dialog);
+                 v.Check(&dialog, QStringLiteral("kind %1").arg(kind));
+             }
+         }},
+        {"AddLimitDialog",
+         [](Visit& v, LayoutFixture&) {
+             QNAddLimitDialog dialog;
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("add limit"));
+         }},
+        {"AddUsageDialog",
+         [](Visit& v, LayoutFixture&) {
+             QNAddUsageDialog dialog;
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("add usage"));
+         }},
+        {"ElementCollectionDialog",
+         [](Visit& v, LayoutFixture&) {
+             for (bool save : {false, true}) {
+                 QNElementCollectionDialog dialog(nullptr, save);
+                 ShowAtSizeHint(&dialog);
+                 v.Check(&dialog, save ? QStringLiteral("save") : QStringLiteral("open"));
+             }
+         }},
+        {"TemplateWindow",
+         [](Visit& v, LayoutFixture&) {
+             QNTemplateWindow window;
+             ShowAtSizeHint(&window);
+             v.Check(&window, QStringLiteral("templates"));
+         }},
+        {"SettingsSheet",
+         [](Visit& v, LayoutFixture&) {
+             QNSettingsSheet sheet;
+             CheckSheet(v, sheet, QStringLiteral("settings"));
+         }},
+        {"SearchSheet",
+         [](Visit& v, LayoutFixture&) {
+             QNSearchSheet sheet;
+             CheckSheet(v, sheet, QStringLiteral("search"));
+         }},
+        {"SavedSearchesDialog",
+         [](Visit& v, LayoutFixture&) {
+             QNSavedSearchesDialog dialog;
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("saved searches"));
+         }},
+        {"GroupDialog",
+         [](Visit& v, LayoutFixture&) {
+             QNGroupDialog dialog;
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("new group"));
+         }},
+        {"CompressionQualityDialog",
+         [](Visit& v, LayoutFixture&) {
+             QNCompressionQualityDialog dialog(5, 5, true, true);
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("quality"));
+         }},
+        {"AboutDialog",
+         [](Visit& v, LayoutFixture&) {
+             QNAboutDialog dialog;
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("about"));
+         }},
+        {"ImportWizard",
+         [](Visit& v, LayoutFixture&) {
+             QNImportWizard::ResetLastSource();
+             QNImportWizard wizard;
+             ShowAtSizeHint(&wizard);
+             QSize first;
+             CheckWizardWalk(v, wizard, QStringLiteral("import"), first);
+             QNImportWizard::ResetLastSource();
+         }},
+        {"NameDialog",
+         [](Visit& v, LayoutFixture&) {
+             QNNameDialog dialog(nullptr, Label("UIDialogImportNameCaption"), Label("UIDialogImportNamePrompt"),
+                                 QStringLiteral("holiday.jpg"));
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("name"));
+         }},
+        {"ExportWizard",
+         [](Visit& v, LayoutFixture&) {
+             XercesConfigurationFile::Instance().SetBool("OverspillWarningUnderstood", false);
+             for (int type : {QNExportTypePage::CustomId, QNExportTypePage::MobileId, QNExportTypePage::OverspillId}) {
+                 QNExportWizard wizard({Picture(1), Picture(2)});
+                 ShowAtSizeHint(&wizard);
+                 QSize first;
+                 wizard.GetTypePage()->GetButton(type)->click();
+                 CheckWizardWalk(v, wizard, QStringLiteral("export %1").arg(type), first);
+             }
+         }},
+        {"FirstRunWizard",
+         [](Visit& v, LayoutFixture& f) {
+             QNFirstRunWizard wizard;
+             ShowAtSizeHint(&wizard);
+             const fs::path folder = f.Folder() / "collection";
+             fs::create_directory(folder);
+             wizard.GetStoragePage()->GetFolderEdit()->setText(QString::fromStdString(folder.string()));
+             QSize first;
+             CheckWizardWalk(v, wizard, QStringLiteral("first run"), first);
+         }},
+        {"GammaAndRotateDialogs",
+         [](Visit& v, LayoutFixture&) {
+             QImage picture(400, 300, QImage::Format_RGB32);
+             picture.fill(qRgb(90, 120, 160));
+             const RasterImage source(picture);
+             {
+                 QNGammaDialog dialog(source);
+                 ShowAtSizeHint(&dialog);
+                 v.Check(&dialog, QStringLiteral("gamma"));
+             }
+             QNRotateDialog dialog(source);
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("rotate"));
+         }},
+        {"MainMenuPanel",
+         [](Visit& v, LayoutFixture&) {
+             QNMainMenuPanel panel(nullptr);
+             ShowAtSizeHint(&panel);
+             v.Check(&panel, QStringLiteral("main menu"));
+         }},
+        {"ImageDetailsDialog",
+         [](Visit& v, LayoutFixture& f) {
+             QImage picture(300, 200, QImage::Format_RGB32);
+             picture.fill(qRgb(90, 120, 160));
+             const QString path = QString::fromStdString((f.Folder() / "image1.png").string());
+             picture.save(path);
+             QNImageDetailsDialog dialog(nullptr, *Picture(1)->GetRecord(), path);
+             ShowAtSizeHint(&dialog);
+             v.Check(&dialog, QStringLiteral("details"));
+         }},
+        {"ProgressWindow",
+         [](Visit& v, LayoutFixture&) {
+             QNProgressWnd window(nullptr, Label("UIDialogImportProgress"));
+             Pump();
+             v.Check(&window, QStringLiteral("progress"));
+         }},
+    };
+    return cases;
+}
+
+struct Param {
+    size_t index;
+    double scale;
+};
+
+void PrintTo(const Param& p, std::ostream* os) { *os << Cases()[p.index].name << " x" << p.scale; }
+
+class CutTextTest : public ::testing::TestWithParam<Param> {};
+
+TEST_P(CutTextTest, EveryTextFitsItsRoom)
+{
+    const WindowCase& c = Cases()[GetParam().index];
+    LayoutFixture fixture(GetParam().scale);
+    Visit visit;
+    c.open(visit, fixture);
+    Pump();
+    EXPECT_TRUE(visit.failures.isEmpty()) << c.name << " at " << GetParam().scale << " x the font size:\n"
+                                          << visit.failures.join(QString()).toStdString();
+}
+
+std::vector<Param> AllParams()
+{
+    std::vector<Param> params;
+    for (size_t i = 0; i < Cases().size(); ++i)
+        for (double scale : {1.0, 1.5})
+            params.push_back({i, scale});
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CutTextTest, ::testing::ValuesIn(AllParams()),
+                         [](const ::testing::TestParamInfo<Param>& info) {
+                             return std::string(Cases()[info.param.index].name) +
+                                    (info.param.scale > 1.0 ? "_Large" : "_Default");
+                         });
+
+} // namespace
+} // namespace QNLayoutTest
