@@ -226,7 +226,8 @@ const Site kSites[] = {
              return QNMetadataBlock::CollapseCommand;
          });
          b->ShowContextMenu(QPoint(0, 0));
-         // The block that collapsed is still the one asked.
+         // The block that asked is still there and collapsed.
+         ASSERT_TRUE(t.watched);
          EXPECT_TRUE(b->IsCollapsed());
      },
      "SELECT COUNT(*) FROM QNElement;", "1"},
@@ -288,6 +289,28 @@ TEST_F(ModalRefreshTest, RefreshDuringTheSaveQuestionWaitsAndTheEditsAreStored)
     EXPECT_EQ(prompts.size(), 1u);
 }
 
+TEST_F(ModalRefreshTest, TreeSelectionDuringABoxWaitsAsWell)
+{
+    Open();
+    QNPersonBlock* person = Person();
+    ASSERT_NE(person, nullptr);
+    bool windowDuring = false;
+    QNPrompt::ScopedHandler no([&](const QNPrompt::Request&) {
+        // A tree selection change posted before the box arrives in its loop.
+        Tree()->setCurrentItem(Tree()->GeneralItem());
+        Pump();
+        windowDuring = person->HasWindow();
+        return QMessageBox::No;
+    });
+    person->RemoveLanguage();
+    EXPECT_TRUE(windowDuring);
+    EXPECT_TRUE(person->HasWindow());
+    Pump();
+    EXPECT_FALSE(person->HasWindow());
+    EXPECT_EQ(explorer->GetView()->ShownBlocks(),
+              std::vector<QNMetadataBlock*>{Tree()->GetGeneralBlock()});
+}
+
 TEST_F(ModalRefreshTest, ScopesNestAndTheWaitingRefreshRunsOnce)
 {
     Open();
@@ -317,6 +340,14 @@ TEST_F(ModalRefreshTest, GoneTellsADeletedBlockOrItsDestroyedWindow)
         QNBlockModalScope scope(person);
         EXPECT_FALSE(scope.Gone());
         person->DestroyWindow();
+        EXPECT_TRUE(scope.Gone());
+    }
+    {
+        // Shown again in a new window: the controls the handler knew are gone all the same.
+        ASSERT_TRUE(person->CreateInParent(explorer->GetView(), QRect(0, 0, 400, 300)));
+        QNBlockModalScope scope(person);
+        person->DestroyWindow();
+        ASSERT_TRUE(person->CreateInParent(explorer->GetView(), QRect(0, 0, 400, 300)));
         EXPECT_TRUE(scope.Gone());
     }
     {

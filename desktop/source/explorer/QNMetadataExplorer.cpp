@@ -279,15 +279,31 @@ void QNMetadataExplorer::UpdateRootText()
 
 void QNMetadataExplorer::DeferRefresh()
 {
-    QNBlockModalScope::WhenClosed(this, [this] { RunDeferredRefresh(); });
+    m_refreshWaiting = true;
+    QNBlockModalScope::WhenClosed(this, [this] { RunDeferred(); });
 }
 
-void QNMetadataExplorer::RunDeferredRefresh() noexcept
+void QNMetadataExplorer::DeferTreeSelChanged()
 {
+    m_treeSelWaiting = true;
+    QNBlockModalScope::WhenClosed(this, [this] { RunDeferred(); });
+}
+
+void QNMetadataExplorer::RunDeferred() noexcept
+{
+    // A refresh shows the tree's selected blocks as well.
+    const bool refresh = m_refreshWaiting;
+    const bool treeSel = m_treeSelWaiting && !refresh;
+    m_refreshWaiting = false;
+    m_treeSelWaiting = false;
     try {
-        if (!IsUnchanged())
-            ConfirmSave();
-        Refresh();
+        if (refresh) {
+            if (!IsUnchanged())
+                ConfirmSave();
+            Refresh();
+        } else if (treeSel) {
+            OnTreeSelChanged();
+        }
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     } catch (...) {
@@ -381,6 +397,11 @@ void QNMetadataExplorer::OnTreeSelChanged()
 {
     if (!m_tree || !m_view)
         return;
+    // Showing other blocks destroys the windows of those shown: not under an open box.
+    if (QNBlockModalScope::IsAnyOpen()) {
+        DeferTreeSelChanged();
+        return;
+    }
     QNImageTray* tray = QNImageTray::Instance();
     if (!tray || tray->SelectedImages().empty())
         return;

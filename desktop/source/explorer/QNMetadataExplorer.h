@@ -93,9 +93,11 @@ private:
     // failure's text.
     std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason) const;
     bool IsUnstored(const Image* image) const;
-    // The refresh (with the save question when edits are pending) once no box is open.
+    // The refresh (with the save question when edits are pending), or the blocks of the
+    // tree's new selection, once no box is open.
     void DeferRefresh();
-    void RunDeferredRefresh() noexcept;
+    void DeferTreeSelChanged();
+    void RunDeferred() noexcept;
 
     QNSplitterWnd* m_splitter = nullptr;
     QNExplorerHeaderBar* m_headerBar = nullptr;
@@ -103,6 +105,8 @@ private:
     QNMetadataView* m_view = nullptr;
     std::vector<Image*> m_images;
     std::vector<long> m_unstoredIds;
+    bool m_refreshWaiting = false;
+    bool m_treeSelWaiting = false;
     // Failures already reported since the last return to the event loop (the save question
     // and the refresh that follows it in one selection change report once).
     std::vector<long> m_reportedIds;

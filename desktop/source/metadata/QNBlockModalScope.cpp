@@ -32,7 +32,10 @@ void Queue(QObject* context, std::function<void()> action)
 } // namespace
 
 QNBlockModalScope::QNBlockModalScope(QNMetadataBlock* block)
-    : m_watched(block), m_block(block), m_hadWindow(block && block->HasWindow())
+    : m_watched(block),
+      m_block(block),
+      m_window(block ? block->Window() : nullptr),
+      m_hadWindow(block && block->HasWindow())
 {
     ++g_depth;
 }
@@ -57,7 +60,7 @@ bool QNBlockModalScope::Gone() const
 {
     if (!m_block)
         return false;
-    return !m_watched || (m_hadWindow && !m_block->HasWindow());
+    return !m_watched || (m_hadWindow && (!m_window || m_block->Window() != m_window));
 }
 
 bool QNBlockModalScope::IsAnyOpen() { return g_depth > 0; }

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
@@ -31,7 +32,8 @@ public:
     QNBlockModalScope(const QNBlockModalScope&) = delete;
     QNBlockModalScope& operator=(const QNBlockModalScope&) = delete;
 
-    // The watched block was deleted, or the window it had when the scope opened was destroyed.
+    // The watched block was deleted, or the window it had when the scope opened was destroyed
+    // (also when the block has been shown again in a new one: the old controls are gone).
     bool Gone() const;
 
     // Whether any scope is open now.
@@ -44,6 +46,7 @@ public:
 private:
     QPointer<QObject> m_watched;
     QNMetadataBlock* m_block;
+    QPointer<QWidget> m_window;
     bool m_hadWindow;
 };
 
