@@ -253,8 +253,10 @@ void QNMetadataExplorer::SaveDirtyImages(bool atExit) noexcept
         if (!atExit)
             UpdateRootText();
     } catch (const QNException& e) {
+        QNBlockModalScope scope;
         QNPrompt::ReportException(atExit ? nullptr : this, e);
     } catch (...) {
+        QNBlockModalScope scope;
         QNPrompt::ReportUnexpected(atExit ? nullptr : this);
     }
 }
@@ -305,8 +307,10 @@ void QNMetadataExplorer::RunDeferred() noexcept
             OnTreeSelChanged();
         }
     } catch (const QNException& e) {
+        QNBlockModalScope scope;
         QNPrompt::ReportException(this, e);
     } catch (...) {
+        QNBlockModalScope scope;
         QNPrompt::ReportUnexpected(this);
     }
 }
@@ -417,7 +421,11 @@ bool QNMetadataExplorer::event(QEvent* event)
             try {
                 OnTreeSelChanged();
             } catch (const QNException& e) {
+                QNBlockModalScope scope;
                 QNPrompt::ReportException(this, e);
+            } catch (...) {
+                QNBlockModalScope scope;
+                QNPrompt::ReportUnexpected(this);
             }
         }
         return true;
