@@ -81,6 +81,7 @@ QImage WmfContainer::Render(const QByteArray& wmf, const QSize& size, std::int64
 {
     if (!LooksLikeWmf(wmf))
         QN_THROW_IMAGING(QNImagingException::LoadFailed, "Metafile header is not understood");
+    ImagingLimits::Apply(); // the bitmaps inside are decoded by Qt's readers
     WmfPlayer player(wmf, pixelLimit);
     return player.Render(size);
 }

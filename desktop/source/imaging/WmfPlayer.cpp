@@ -1256,7 +1256,7 @@ void WmfPlayer::DrawText(double x, double y, const QByteArray& bytes, const std:
             logicalAdvance += d;
     else
         logicalAdvance = bytes.size() * logicalHeight * 0.5;
-    QRectF bounds(ref, QSizeF(std::abs(logicalAdvance * t.sx), pixels));
+    QRectF bounds(ref, QSizeF(std::min(std::abs(logicalAdvance * t.sx), kCoordinateLimit), pixels));
     if (rect)
         bounds = bounds.united(*rect);
     const int horizontal = dc.textAlign & 6;
@@ -1307,7 +1307,7 @@ void WmfPlayer::DrawText(double x, double y, const QByteArray& bytes, const std:
         double at = 0;
         for (int d : *dx) {
             positions.push_back(at);
-            at += d * std::abs(t.sx);
+            at = ClampCoordinate(at + d * std::abs(t.sx));
         }
         width = at;
     } else if (dx) {
