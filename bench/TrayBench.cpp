@@ -25,7 +25,7 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"
-#include "ui/QNImageTray.h"
+#include "tray/QNImageTray.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,11 +7,11 @@
 
 #include "core/QNException.h"
 #include "imaging/ImageFileReader.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNGammaDialog.h"
-#include "ui/QNImageTray.h"
-#include "ui/QNModeViewCommands.h"
-#include "ui/QNRotateDialog.h"
+#include "controls/QNCommandIds.h"
+#include "editor/QNGammaDialog.h"
+#include "tray/QNImageTray.h"
+#include "frame/QNModeViewCommands.h"
+#include "editor/QNRotateDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -8,11 +8,11 @@
 #include "core/EventElement.h"
 #include "core/OtherElement.h"
 #include "core/PersonElement.h"
-#include "ui/QNElementsBlock.h"
-#include "ui/QNGenericBlock.h"
-#include "ui/QNMetadataTree.h"
-#include "ui/QNMetadataView.h"
-#include "ui/QNMultiLanguageElementBlock.h"
+#include "elements/QNElementsBlock.h"
+#include "metadata/QNGenericBlock.h"
+#include "explorer/QNMetadataTree.h"
+#include "metadata/QNMetadataView.h"
+#include "elements/QNMultiLanguageElementBlock.h"
 
 #include <QLabel>
 #include <QLineEdit>

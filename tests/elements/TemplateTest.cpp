@@ -9,10 +9,10 @@
 #include "core/EventElement.h"
 #include "core/PersonElement.h"
 #include "core/Rectangle.h"
-#include "ui/QNElementCollectionDialog.h"
-#include "ui/QNElementEditorDialog.h"
-#include "ui/QNTemplateCollectionPage.h"
-#include "ui/QNTemplateWindow.h"
+#include "elements/QNElementCollectionDialog.h"
+#include "elements/QNElementEditorDialog.h"
+#include "elements/QNTemplateCollectionPage.h"
+#include "elements/QNTemplateWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 #include "export/ExportFixture.h"
 
 #include "core/DateTime.h"
-#include "ui/QNExportEngine.h"
-#include "ui/QNProgressWnd.h"
+#include "export/QNExportEngine.h"
+#include "controls/QNProgressWnd.h"
 
 #include <gtest/gtest.h>
 

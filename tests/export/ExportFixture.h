@@ -9,7 +9,7 @@
 
 #include "archive/QNZipArchive.h"
 #include "imaging/ImageFileReader.h"
-#include "ui/QNImportEngine.h"
+#include "import/QNImportEngine.h"
 
 #include <QApplication>
 #include <QImage>

@@ -7,10 +7,10 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNMainMenuView.h"
-#include "ui/QNModeView.h"
-#include "ui/QNSplitterWnd.h"
+#include "controls/QNCommandIds.h"
+#include "frame/QNMainMenuView.h"
+#include "frame/QNModeView.h"
+#include "frame/QNSplitterWnd.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -5,14 +5,14 @@
 
 #include "core/EnumerationOption.h"
 #include "core/ImageRecord.h"
-#include "ui/QNExplorerHeaderBar.h"
-#include "ui/QNGeneralBlock.h"
-#include "ui/QNMetadataPanel.h"
-#include "ui/QNMetadataTree.h"
-#include "ui/QNRefreshablePanel.h"
-#include "ui/QNMetadataView.h"
+#include "metadata/QNExplorerHeaderBar.h"
+#include "metadata/QNGeneralBlock.h"
+#include "frame/QNMetadataPanel.h"
+#include "explorer/QNMetadataTree.h"
+#include "tray/QNRefreshablePanel.h"
+#include "metadata/QNMetadataView.h"
 
-#include "ui/QNIconButton.h"
+#include "controls/QNIconButton.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -7,11 +7,11 @@
 #include "core/CountryDefinition.h"
 #include "core/EnumerationOption.h"
 #include "core/ImageRecord.h"
-#include "ui/QNDateTimeCtrl.h"
-#include "ui/QNDigitEdit.h"
-#include "ui/QNGeneralBlock.h"
-#include "ui/QNIconButton.h"
-#include "ui/QNMetadataView.h"
+#include "controls/QNDateTimeCtrl.h"
+#include "controls/QNDigitEdit.h"
+#include "metadata/QNGeneralBlock.h"
+#include "controls/QNIconButton.h"
+#include "metadata/QNMetadataView.h"
 
 #include <QComboBox>
 #include <QLabel>

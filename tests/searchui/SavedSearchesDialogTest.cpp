@@ -2,7 +2,7 @@
 
 #include "SearchUiFixture.h"
 
-#include "ui/QNSavedSearchesDialog.h"
+#include "search/QNSavedSearchesDialog.h"
 
 #include <QLineEdit>
 #include <QListWidget>

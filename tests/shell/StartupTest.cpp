@@ -3,9 +3,9 @@
 
 #include "ShellFixture.h"
 
-#include "ui/QNFirstRunWizard.h"
-#include "ui/QNMainFrame.h"
-#include "ui/QNStoragePage.h"
+#include "firstrun/QNFirstRunWizard.h"
+#include "frame/QNMainFrame.h"
+#include "firstrun/QNStoragePage.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -187,6 +187,7 @@ TEST_F(StartupTest, ProductUpdatePageIsOpenedWhenTheLastCheckIsOldOrUnreadable)
         {"2025-6-1", true},     // not ten characters
         {"yesterday!", true},
     };
+    Edit("QNUser.xml", "<UpdateCheck>false</UpdateCheck>", "<UpdateCheck>true</UpdateCheck>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);
         XercesUserFile::Instance().SetString("LastUpdateDate", c.last);
@@ -215,6 +216,7 @@ TEST_F(StartupTest, ProductUpdatePageIsOpenedWhenTheLastCheckIsOldOrUnreadable)
 
 TEST_F(StartupTest, MissingLastUpdateDateCountsAsOld)
 {
+    Edit("QNUser.xml", "<UpdateCheck>false</UpdateCheck>", "<UpdateCheck>true</UpdateCheck>");
     Edit("QNUser.xml", "<LastUpdateDate/>", "");
     ASSERT_TRUE(Start());
     EXPECT_EQ(urls.size(), 1u);
@@ -237,6 +239,7 @@ TEST_F(StartupTest, UpdateCheckFollowsTheIntervalOfTheSettings)
         {"50", "2025-05-01", false},  // 45 days
         {"20", "2025-05-31", true},   // not offered: 15 days
     };
+    Edit("QNUser.xml", "<UpdateCheck>false</UpdateCheck>", "<UpdateCheck>true</UpdateCheck>");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.interval) + " " + c.last);
         XercesUserFile::Instance().SetInt("UpdateCheckInterval", std::stoi(c.interval));
@@ -250,9 +253,9 @@ TEST_F(StartupTest, UpdateCheckFollowsTheIntervalOfTheSettings)
     }
 }
 
+// The shipped profile has the check off (its address is a placeholder): no browser opens.
 TEST_F(StartupTest, UpdateCheckSwitchedOffOpensNothing)
 {
-    Edit("QNUser.xml", "<UpdateCheck>true</UpdateCheck>", "<UpdateCheck>false</UpdateCheck>");
     ASSERT_TRUE(Start());
     EXPECT_TRUE(urls.empty());
 }
@@ -377,6 +380,7 @@ TEST_F(StartupTest, DataUpgradeWriteFailureIsReportedAndTheStartGoesOn)
 {
     // Loaded before the start; then, while the start runs, its file becomes a folder that the
     // new entries cannot be written over.
+    Edit("QNUser.xml", "<UpdateCheck>false</UpdateCheck>", "<UpdateCheck>true</UpdateCheck>");
     XercesDataElementManager::Instance();
     onUrl = [this] {
         fs::remove(File("QNDataElements.xml"));

@@ -38,6 +38,13 @@ public:
     virtual bool Open() = 0;
     virtual bool Close() = 0;
     virtual bool MakeBackup() = 0;
+    // Savepoints for DatabaseTransaction (name is a plain identifier the transaction makes).
+    // Each throws QNDatabaseException when its statement fails. RollbackToSavepoint undoes
+    // the work since the savepoint and releases it; outermost says that no scope encloses it,
+    // so that a failed release may end the whole transaction.
+    virtual void Savepoint(const std::string& name) = 0;
+    virtual void ReleaseSavepoint(const std::string& name) = 0;
+    virtual void RollbackToSavepoint(const std::string& name, bool outermost) = 0;
     virtual AuthorEntity* NewAuthorEntity() = 0;
     virtual CompanyEntity* NewCompanyEntity() = 0;
     virtual GroupEntity* NewGroupEntity() = 0;

@@ -251,6 +251,31 @@ bool SQLiteDatabase::MakeBackup()
     return result;
 }
 
+void SQLiteDatabase::Savepoint(const std::string& name)
+{
+    SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed), "SAVEPOINT " + name);
+}
+
+void SQLiteDatabase::ReleaseSavepoint(const std::string& name)
+{
+    SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed), "RELEASE " + name);
+}
+
+void SQLiteDatabase::RollbackToSavepoint(const std::string& name, bool outermost)
+{
+    DatabaseLock lock;
+    try {
+        SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed),
+                                 "ROLLBACK TO " + name);
+        SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed), "RELEASE " + name);
+    } catch (const QNException&) {
+        // The outermost scope must not leave a transaction open behind it.
+        if (outermost && m_connection && !sqlite3_get_autocommit(m_connection))
+            sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 // The entity classes of every record kind are created here, in slot order.
 AuthorEntity* SQLiteDatabase::NewAuthorEntity() { return new SQLiteAuthorEntity; }
 CompanyEntity* SQLiteDatabase::NewCompanyEntity() { return new SQLiteCompanyEntity; }

@@ -30,6 +30,9 @@ public:
     // copies untouched) when the database file is missing or fails its integrity check.
     // False on any file-system failure; a failing re-open passes through as its exception.
     bool MakeBackup() override;
+    void Savepoint(const std::string& name) override;
+    void ReleaseSavepoint(const std::string& name) override;
+    void RollbackToSavepoint(const std::string& name, bool outermost) override;
 
     AuthorEntity* NewAuthorEntity() override;
     CompanyEntity* NewCompanyEntity() override;
