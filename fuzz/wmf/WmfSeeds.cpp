@@ -58,9 +58,11 @@ void Shapes(MetafileWriter& w)
     w.Add(0x081A, {900, 40, 340, 400, 900, 400, 340, 40});      // Pie
     w.Add(0x0830, {620, 440, 900, 800, 900, 800, 340, 440});    // Chord
     w.Add(0x0106, {2}); // winding fill
-    w.Polygon({QPoint(900, 400), QPoint(1100, 900), QPoint(1300, 400), QPoint(860, 700), QPoint(1340, 700)});
+    w.Polygon({QPoint(900, 400), QPoint(1100, 900), QPoint(1300, 400), QPoint(860, 700),
+               QPoint(1340, 700)});
     w.Add(0x0325, Words({3}, {40, 920, 700, 940, 1400, 920})); // Polyline
-    w.Add(0x0538, Words({2, 3, 4}, {100, 100, 200, 100, 150, 200, 300, 300, 400, 300, 400, 400, 300, 400})); // PolyPolygon
+    w.Add(0x0538, Words({2, 3, 4}, {100, 100, 200, 100, 150, 200, // PolyPolygon
+                                    300, 300, 400, 300, 400, 400, 300, 400}));
     w.MoveTo(0, 0);
     w.LineTo(1440, 960);
 }
@@ -79,7 +81,8 @@ void Text(MetafileWriter& w)
     w.TextOut(200, 120, "Turned");
     w.TextAlign(1); // update the current position
     w.MoveTo(10, 150);
-    QByteArray ext = Bytes({180, 10, 5, 0x0006, 5, 170, 200, 195}); // y, x, length, opaque and clipped, rectangle
+    // y, x, length, opaque and clipped, the rectangle
+    QByteArray ext = Bytes({180, 10, 5, 0x0006, 5, 170, 200, 195});
     ext.append("Cells");
     ext.append('\0');
     ext.append(Bytes({12, 14, 10, 16, 12}));
@@ -121,14 +124,16 @@ void Bitmaps(MetafileWriter& w)
     w.StretchDib(0, 0, 60, 40, Pattern(6, 4, QImage::Format_RGB32));
     w.StretchDib(60, 40, -60, -40, Pattern(6, 4, QImage::Format_Indexed8));
     w.DibBitBlt(70, 0, Pattern(5, 5, QImage::Format_Mono));
-    QByteArray stretch = Bytes({0x0086, 0x00EE, 4, 4, 0, 0, 30, 30, 50, 70});  // DIBStretchBlt, SRCPAINT
+    // DIBStretchBlt, SRCPAINT
+    QByteArray stretch = Bytes({0x0086, 0x00EE, 4, 4, 0, 0, 30, 30, 50, 70});
     stretch.append(MetafileWriter::Dib(Pattern(4, 4, QImage::Format_RGB32)));
     w.AddBytes(0x0B41, stretch);
     QByteArray device = Bytes({0, 4, 0, 0, 0, 4, 4, 80, 120});                // SetDIBitsToDevice
     device.append(MetafileWriter::Dib(Pattern(4, 4, QImage::Format_RGB32)));
     w.AddBytes(0x0D33, device);
     w.Add(0x061D, {0x0049, 0x005A, 20, 20, 90, 150});  // PatBlt PATINVERT
-    w.Add(0x0940, {0x0009, 0x0055, 0, 0, 0, 10, 10, 100, 100}); // DIBBitBlt without a bitmap: DSTINVERT
+    // DIBBitBlt without a bitmap: DSTINVERT
+    w.Add(0x0940, {0x0009, 0x0055, 0, 0, 0, 10, 10, 100, 100});
     QByteArray palette = Bytes({0x0300, 3});
     for (QRgb c : {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)})
         palette.append(Bytes(MetafileWriter::Colour(c)));

@@ -229,7 +229,8 @@ TEST(Metafile, TextIsDrawnInItsFontAndColour)
 // called and whichever reader meets them first.
 TEST(Metafile, DamagedOrAbsurdMetafilesAreRefused)
 {
-    auto withRecord = [](std::uint32_t words, std::uint16_t function, const std::vector<int>& params) {
+    auto withRecord = [](std::uint32_t words, std::uint16_t function,
+                         const std::vector<int>& params) {
         QByteArray b = MetafileWriter().Bytes().left(18);
         MetafileWriter::Put32(b, words);
         MetafileWriter::Put16(b, function);

@@ -45,7 +45,8 @@ public:
         Put32(m_records, static_cast<std::uint32_t>(3 + params.size() / 2));
         Put16(m_records, function);
         m_records.append(params);
-        m_maxRecord = std::max<std::uint32_t>(m_maxRecord, static_cast<std::uint32_t>(3 + params.size() / 2));
+        m_maxRecord =
+            std::max<std::uint32_t>(m_maxRecord, static_cast<std::uint32_t>(3 + params.size() / 2));
     }
 
     void WindowOrg(int x, int y) { Add(0x020B, {y, x}); }

@@ -20,7 +20,8 @@ class QIODevice;
 class WmfContainer {
 public:
     // Largest metafile file that is read (it is read whole).
-    static constexpr qint64 MaxFileBytes = qint64(ImagingLimits::AllocationLimitMegabytes) * 1024 * 1024;
+    static constexpr qint64 MaxFileBytes =
+        qint64(ImagingLimits::AllocationLimitMegabytes) * 1024 * 1024;
 
     // True when the bytes start like a placeable or a plain metafile.
     static bool LooksLikeWmf(const QByteArray& bytes);

@@ -171,6 +171,7 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
         reader.setScaledSize(scaled);
     const QImage image = reader.read();
     if (image.isNull())
-        WmfBytes::Damaged("bitmap could not be decoded (" + reader.errorString().toStdString() + ")");
+        WmfBytes::Damaged("bitmap could not be decoded (" + reader.errorString().toStdString() +
+                          ")");
     return image;
 }

@@ -296,7 +296,8 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
         WmfBytes::Damaged("header is cut short");
     const std::uint16_t type = file.U16(at);
     const std::uint16_t version = file.U16(at + 4);
-    if ((type != 1 && type != 2) || file.U16(at + 2) != 9 || (version != 0x0100 && version != 0x0300))
+    if ((type != 1 && type != 2) || file.U16(at + 2) != 9 ||
+        (version != 0x0100 && version != 0x0300))
         WmfBytes::Damaged("header is not understood");
     m_declaredObjects = file.U16(at + 10);
     m_recordsAt = at + kHeaderSize;
@@ -426,9 +427,11 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
         const std::uint16_t function = head.U16(4);
         if (function == kEof)
             break;
-        const std::string what = "record " + RecordName(function) + " at byte " + std::to_string(at);
+        const std::string what =
+            "record " + RecordName(function) + " at byte " + std::to_string(at);
         if (words < 3)
-            WmfBytes::Damaged(what + " has an impossible size (" + std::to_string(words) + " words)");
+            WmfBytes::Damaged(what + " has an impossible size (" + std::to_string(words) +
+                              " words)");
         if (qsizetype(words) > (size - at) / 2)
             WmfBytes::Damaged(what + " claims more bytes than the file holds");
         const qsizetype bytes = qsizetype(words) * 2;
@@ -1285,7 +1288,8 @@ void WmfPlayer::DrawText(double x, double y, const QByteArray& bytes, const std:
         const QFontMetricsF cell(f);
         const double h = cell.ascent() + cell.descent();
         if (h > 0)
-            f.setPixelSize(static_cast<int>(std::clamp(std::lround(pixels * pixels / h), 1L, 8192L)));
+            f.setPixelSize(
+                static_cast<int>(std::clamp(std::lround(pixels * pixels / h), 1L, 8192L)));
     }
     f.setWeight(QFont::Weight(font.weight > 0 ? std::clamp<int>(font.weight, 1, 1000) : 400));
     f.setItalic(font.italic);
@@ -1327,7 +1331,8 @@ void WmfPlayer::DrawText(double x, double y, const QByteArray& bytes, const std:
     }
 
     if (rect && (options & 0x0004)) // ETO_CLIPPED
-        m_painter->setClipRect(*rect, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        m_painter->setClipRect(*rect,
+                               m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     m_painter->save();
     m_painter->setRenderHint(QPainter::Antialiasing, true);
     m_painter->setRenderHint(QPainter::TextAntialiasing, true);
@@ -1484,7 +1489,8 @@ void WmfPlayer::DrawBitmap(const WmfDib& dib, const QRectF& dest, double srcX, d
     if (target.isEmpty() || srcW == 0 || srcH == 0)
         return;
     const std::vector<QRgb> none;
-    QImage image = dib.Decode(m_dc.palette ? *m_dc.palette : none).convertToFormat(QImage::Format_RGB32);
+    QImage image =
+        dib.Decode(m_dc.palette ? *m_dc.palette : none).convertToFormat(QImage::Format_RGB32);
     QRectF source = QRectF(srcX, srcY, srcW, srcH).normalized().intersected(QRectF(image.rect()));
     if (source.isEmpty())
         return;
