@@ -12,7 +12,6 @@
 namespace {
 
 const std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
-const int kPlaceableSize = 22;
 const int kHeaderSize = 18;
 
 // The records that Build writes.
