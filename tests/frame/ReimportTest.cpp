@@ -8,11 +8,11 @@
 #include "core/ImageManager.h"
 #include "core/ImageRecord.h"
 #include "core/QNException.h"
+#include "database/sqlite/SQLiteStatement.h"
 #include "core/Storage.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
-#include "database/sqlite/SQLiteStatement.h"
 #include "controls/QNFolderChooser.h"
 
 #include <filesystem>

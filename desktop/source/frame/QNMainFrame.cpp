@@ -24,10 +24,10 @@
 #include "frame/QNModeView.h"
 #include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
+#include "controls/TextConversion.h"
 #include "frame/QNSearchView.h"
 #include "settings/QNSettingsSheet.h"
 #include "controls/QNUrlOpener.h"
-#include "controls/TextConversion.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -429,7 +429,8 @@ int QNMainFrame::ReimportImages(const std::vector<Image*>& images)
     XercesLabelFile& labels = XercesLabelFile::Instance();
     const QString title = LabelText(labels.GetLabel("UIDialogReimportReimporting"));
     int failed = 0;
-    // Why the first picture that stayed outside did (a cancelled search gives no reason).
+    // Why the first picture that stayed outside did, for the warning (a failed copy, another
+    // entry's file at its repository name; a cancelled search gives no reason).
     std::string firstReason;
     {
         QNProgressWnd progress(this, title);

@@ -111,10 +111,8 @@ public:
     // repainted): brings the pictures that lie on overspill volumes back into the repository
     // one by one under a progress window. A picture that cannot be brought in (its file not
     // found, the user cancelled the search, the copy failed) stays where it was, catalogue
-    // entry included; at the end one warning ("UIDialogReimportFailed") says how many, and why
-    // the first of them stayed when the copy says (a full disk, another entry's file at its
-    // repository name). Returns that number. A database failure (its picture rolled back to
-    // its volume) ends the run and passes on (the dispatcher reports it).
+    // entry included; at the end one warning ("UIDialogReimportFailed") says how many. Returns
+    // that number. A database failure ends the run and passes on (the dispatcher reports it).
     int ReimportImages(const std::vector<Image*>& images);
     // The rule of command 1417: one of the pictures lies outside the repository.
     static bool AnyOutsideRepository(const std::vector<Image*>& images);
