@@ -307,7 +307,8 @@ bool QNImportEngine::ImportFileOrThrow(const QString& path)
                 ImageFileWriter::Save(loaded, destination, code, 0, factor, &comments);
                 width = loaded.GetWidth();
                 height = loaded.GetHeight();
-                bits = loaded.GetBitsPerPixel();
+                // The depth of the file written, which is what the catalogue describes.
+                bits = ImageFileReader::ReadInfo(destination).bitsPerPixel;
                 sizeKnown = true;
                 PhaseTimer thumbnailTimer(m_timings.thumbnail);
                 thumbnail = ThumbnailMaker::FromImage(loaded);
