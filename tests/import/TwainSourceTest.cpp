@@ -274,6 +274,8 @@ TEST(ScanPageAssembler, RefusesFramesThatMakeNoPicture)
         frame(ScanFrameParameters::Gray, 8, 0, 10, 10),
         frame(ScanFrameParameters::Gray, 8, 10, 10, 0),
         frame(ScanFrameParameters::Gray, 8, 100000, 100000, 100000), // beyond the decode limit
+        // 13 pixels in lines of 512 MB: 2.5 GB announced, which was reserved at once.
+        frame(ScanFrameParameters::Gray, 1, 13, 0x20000002, 5),
     };
     for (const ScanFrameParameters& p : bad) {
         ScanPageAssembler page;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -148,8 +149,11 @@ ImageFileInfo ReadBmp(const QByteArray& h)
         info.bitsPerPixel = static_cast<int>(Get(h, 24, 2, false));
     } else if (dibSize >= 40) {
         info.width = static_cast<std::int32_t>(Get(h, 18, 4, false));
-        const std::int32_t height = static_cast<std::int32_t>(Get(h, 22, 4, false));
-        info.height = height < 0 ? -height : height; // negative: rows stored top-down
+        const std::int64_t height = static_cast<std::int32_t>(Get(h, 22, 4, false));
+        // Negative: rows stored top-down. The most negative height has no positive twin.
+        if (height == std::numeric_limits<std::int32_t>::min())
+            Unreadable("has an impossible BMP size");
+        info.height = static_cast<int>(height < 0 ? -height : height);
         info.bitsPerPixel = static_cast<int>(Get(h, 28, 2, false));
     } else {
         Unreadable("has an unknown BMP header");
@@ -328,10 +332,12 @@ ImageFileInfo ReadDevice(QIODevice& device)
         info = ReadTiff(src);
     else if (WmfContainer::LooksLikeWmf(h))
         info = ReadWmf(device);
-    else
-        return ReadWithQt(device);
-    if (src.WasShort())
+    if (info.format.empty()) {
+        // Formats read by Qt: a size of 0 passes for valid there, never here.
+        info = ReadWithQt(device);
+    } else if (src.WasShort()) {
         Unreadable("is cut short");
+    }
     if (info.width <= 0 || info.height <= 0 || info.bitsPerPixel <= 0)
         Unreadable("gives no size or depth");
     return info;
