@@ -140,8 +140,8 @@ QImage ImageFileWriter::ConvertForFormat(const QImage& image, int formatCode, in
 {
     if (FileFormatCodes::IsJpeg(formatCode)) {
         // JPEG holds 8-bit grey or RGB only: grey pictures of 16 bits stay grey.
-        if (image.format() == QImage::Format_Grayscale8 ||
-            image.format() == QImage::Format_Grayscale16 || (bits <= 16 && image.isGrayscale()))
+        if (bits <= 16 && (image.format() == QImage::Format_Grayscale8 ||
+                           image.format() == QImage::Format_Grayscale16 || image.isGrayscale()))
             return Grey8(image);
         return Rgb(image);
     }
