@@ -20,7 +20,7 @@
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/RasterImage.h"
-#include "ui/QNImportEngine.h"
+#include "import/QNImportEngine.h"
 
 #include <QApplication>
 #include <QImage>

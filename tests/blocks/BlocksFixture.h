@@ -13,9 +13,9 @@
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
-#include "ui/QNIconButton.h"
-#include "ui/QNMetadataBlock.h"
-#include "ui/QNPrompt.h"
+#include "controls/QNIconButton.h"
+#include "metadata/QNMetadataBlock.h"
+#include "controls/QNPrompt.h"
 
 #include <QCoreApplication>
 #include <QSettings>

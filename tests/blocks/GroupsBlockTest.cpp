@@ -4,9 +4,9 @@
 #include "BlocksFixture.h"
 
 #include "core/Group.h"
-#include "ui/ControlId.h"
-#include "ui/QNGroupDialog.h"
-#include "ui/QNGroupsBlock.h"
+#include "controls/ControlId.h"
+#include "settings/QNGroupDialog.h"
+#include "metadata/QNGroupsBlock.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,8 +6,8 @@
 
 #include "core/Author.h"
 #include "core/Company.h"
-#include "ui/QNAuthorBlock.h"
-#include "ui/QNDistributorBlock.h"
+#include "metadata/QNAuthorBlock.h"
+#include "metadata/QNDistributorBlock.h"
 
 #include <QComboBox>
 #include <QLabel>

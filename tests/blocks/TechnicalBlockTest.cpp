@@ -5,8 +5,8 @@
 
 #include "core/EnumerationOption.h"
 #include "core/ImageRecord.h"
-#include "ui/QNHistoryCombo.h"
-#include "ui/QNTechnicalBlock.h"
+#include "controls/QNHistoryCombo.h"
+#include "metadata/QNTechnicalBlock.h"
 
 #include <QComboBox>
 #include <QLabel>

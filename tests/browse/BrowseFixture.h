@@ -18,7 +18,7 @@
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
-#include "ui/QNPrompt.h"
+#include "controls/QNPrompt.h"
 
 #include <gtest/gtest.h>
 

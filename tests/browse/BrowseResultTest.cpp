@@ -6,12 +6,12 @@
 
 #include "core/Group.h"
 #include "core/Image.h"
-#include "ui/QNDateBrowsePanel.h"
-#include "ui/QNDateYearGroup.h"
-#include "ui/QNGroupBrowsePanel.h"
-#include "ui/QNImageTray.h"
-#include "ui/QNMonthBar.h"
-#include "ui/QNRefreshablePanel.h"
+#include "browse/QNDateBrowsePanel.h"
+#include "browse/QNDateYearGroup.h"
+#include "browse/QNGroupBrowsePanel.h"
+#include "tray/QNImageTray.h"
+#include "browse/QNMonthBar.h"
+#include "tray/QNRefreshablePanel.h"
 
 #include <QListWidget>
 #include <QRadioButton>

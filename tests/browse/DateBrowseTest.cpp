@@ -7,10 +7,10 @@
 #include "core/FieldDefinition.h"
 #include "core/Search.h"
 #include "core/SearchResultList.h"
-#include "ui/QNCaptionStatic.h"
-#include "ui/QNDateBrowsePanel.h"
-#include "ui/QNDateYearGroup.h"
-#include "ui/QNMonthBar.h"
+#include "controls/QNCaptionStatic.h"
+#include "browse/QNDateBrowsePanel.h"
+#include "browse/QNDateYearGroup.h"
+#include "browse/QNMonthBar.h"
 
 #include <QLabel>
 #include <QScrollBar>

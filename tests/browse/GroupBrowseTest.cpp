@@ -9,8 +9,8 @@
 #include "core/Image.h"
 #include "core/Search.h"
 #include "core/SearchResultList.h"
-#include "ui/QNGroupBrowsePanel.h"
-#include "ui/QNRefreshablePanel.h"
+#include "browse/QNGroupBrowsePanel.h"
+#include "tray/QNRefreshablePanel.h"
 
 #include <QListWidget>
 #include <QRadioButton>

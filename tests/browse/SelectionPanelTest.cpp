@@ -2,14 +2,14 @@
 // the group panel, the geometry, and the group panel in the refresh registry.
 
 // The panel comes with the Browse view's panes; without it in the tree there is nothing to test.
-#if __has_include("ui/QNBrowseSelectionPanel.h")
+#if __has_include("browse/QNBrowseSelectionPanel.h")
 
 #include "BrowseFixture.h"
 
-#include "ui/QNBrowseSelectionPanel.h"
-#include "ui/QNDateBrowsePanel.h"
-#include "ui/QNGroupBrowsePanel.h"
-#include "ui/QNRefreshablePanel.h"
+#include "browse/QNBrowseSelectionPanel.h"
+#include "browse/QNDateBrowsePanel.h"
+#include "browse/QNGroupBrowsePanel.h"
+#include "tray/QNRefreshablePanel.h"
 
 #include <QComboBox>
 #include <QLabel>

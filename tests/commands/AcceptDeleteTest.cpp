@@ -4,8 +4,8 @@
 #include "commands/CommandsFixture.h"
 
 #include "core/ByteBuffer.h"
-#include "ui/QNImageTrayTarget.h"
-#include "ui/QNModeViewCommands.h"
+#include "tray/QNImageTrayTarget.h"
+#include "frame/QNModeViewCommands.h"
 
 #include <QMessageBox>
 

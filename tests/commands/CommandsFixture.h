@@ -14,7 +14,7 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
-#include "ui/QNPrompt.h"
+#include "controls/QNPrompt.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -5,11 +5,11 @@
 #include "commands/CommandsFixture.h"
 
 #include "core/Xerces/XercesConfigurationFile.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNFolderChooser.h"
-#include "ui/QNModeViewCommands.h"
-#include "ui/QNProcessLauncher.h"
-#include "ui/QNProgramChooser.h"
+#include "controls/QNCommandIds.h"
+#include "controls/QNFolderChooser.h"
+#include "frame/QNModeViewCommands.h"
+#include "controls/QNProcessLauncher.h"
+#include "controls/QNProgramChooser.h"
 
 #include <QAction>
 #include <QDir>

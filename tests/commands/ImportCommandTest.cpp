@@ -3,10 +3,10 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "ui/QNCommandIds.h"
-#include "ui/QNDiskSpace.h"
-#include "ui/QNModeView.h"
-#include "ui/QNModeViewCommands.h"
+#include "controls/QNCommandIds.h"
+#include "controls/QNDiskSpace.h"
+#include "frame/QNModeView.h"
+#include "frame/QNModeViewCommands.h"
 
 #include <QMessageBox>
 

@@ -6,12 +6,12 @@
 
 #include "core/Search.h"
 #include "core/SearchResultList.h"
-#include "ui/ControlId.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNMainMenuPanel.h"
-#include "ui/QNMainMenuView.h"
-#include "ui/QNModeView.h"
-#include "ui/QNModeViewCommands.h"
+#include "controls/ControlId.h"
+#include "controls/QNCommandIds.h"
+#include "frame/QNMainMenuPanel.h"
+#include "frame/QNMainMenuView.h"
+#include "frame/QNModeView.h"
+#include "frame/QNModeViewCommands.h"
 
 #include <QLabel>
 #include <QTest>

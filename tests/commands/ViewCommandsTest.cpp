@@ -5,13 +5,13 @@
 
 #include "core/Search.h"
 #include "core/Xerces/XercesSearchFile.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNGroupDialog.h"
-#include "ui/QNImageTray.h"
-#include "ui/QNMetadataTree.h"
-#include "ui/QNMetadataView.h"
-#include "ui/QNSavedSearchesDialog.h"
-#include "ui/QNSearchSheet.h"
+#include "controls/QNCommandIds.h"
+#include "settings/QNGroupDialog.h"
+#include "tray/QNImageTray.h"
+#include "explorer/QNMetadataTree.h"
+#include "metadata/QNMetadataView.h"
+#include "search/QNSavedSearchesDialog.h"
+#include "search/QNSearchSheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

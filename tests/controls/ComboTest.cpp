@@ -2,9 +2,9 @@
 
 #include "ControlsFixture.h"
 
-#include "ui/QNAutoCompleteCombo.h"
-#include "ui/QNAutoCompleteList.h"
-#include "ui/QNHistoryCombo.h"
+#include "controls/QNAutoCompleteCombo.h"
+#include "controls/QNAutoCompleteList.h"
+#include "controls/QNHistoryCombo.h"
 
 #include <QCompleter>
 #include <QLineEdit>

@@ -9,8 +9,8 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "support/TestSupport.h"
-#include "ui/QNPrompt.h"
-#include "ui/QNUrlOpener.h"
+#include "controls/QNPrompt.h"
+#include "controls/QNUrlOpener.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -3,9 +3,9 @@
 #include "ControlsFixture.h"
 
 #include "core/QNException.h"
-#include "ui/ControlId.h"
-#include "ui/QNDateTimeCtrl.h"
-#include "ui/QNDigitEdit.h"
+#include "controls/ControlId.h"
+#include "controls/QNDateTimeCtrl.h"
+#include "controls/QNDigitEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,9 +2,9 @@
 
 #include "ControlsFixture.h"
 
-#include "ui/ControlId.h"
-#include "ui/QNAboutDialog.h"
-#include "ui/QNCompressionQualityDialog.h"
+#include "controls/ControlId.h"
+#include "settings/QNAboutDialog.h"
+#include "settings/QNCompressionQualityDialog.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 // The flat icon button: grey and darker copies, icons, drawing states, focus on disable.
 
-#include "ui/QNIconButton.h"
+#include "controls/QNIconButton.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,7 +1,7 @@
 // Value-to-text conversions of the windows.
 
 #include "core/NumberText.h"
-#include "ui/NumberConversion.h"
+#include "controls/NumberConversion.h"
 
 #include <gtest/gtest.h>
 

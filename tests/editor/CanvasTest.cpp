@@ -4,7 +4,7 @@
 
 #include "editor/EditorFixture.h"
 
-#include "ui/QNEditorCanvas.h"
+#include "editor/QNEditorCanvas.h"
 
 #include <QApplication>
 #include <QMouseEvent>

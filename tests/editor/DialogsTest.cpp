@@ -5,8 +5,8 @@
 #include "editor/EditorFixture.h"
 
 #include "imaging/ImageOperations.h"
-#include "ui/QNGammaDialog.h"
-#include "ui/QNRotateDialog.h"
+#include "editor/QNGammaDialog.h"
+#include "editor/QNRotateDialog.h"
 
 #include <QCheckBox>
 #include <QSlider>

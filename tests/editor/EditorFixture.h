@@ -9,8 +9,8 @@
 
 #include "imaging/QNImageComments.h"
 #include "imaging/RasterImage.h"
-#include "ui/QNEditorCanvas.h"
-#include "ui/QNImageEditor.h"
+#include "editor/QNEditorCanvas.h"
+#include "editor/QNImageEditor.h"
 
 #include <QApplication>
 #include <QColor>

@@ -4,9 +4,9 @@
 
 #include "ElementBlocksFixture.h"
 
-#include "ui/QNElementsBlock.h"
-#include "ui/QNMetadataTree.h"
-#include "ui/QNPersonBlock.h"
+#include "elements/QNElementsBlock.h"
+#include "explorer/QNMetadataTree.h"
+#include "elements/QNPersonBlock.h"
 
 #include <QPointer>
 #include <QTest>

@@ -11,9 +11,9 @@
 #include "core/EventElement.h"
 #include "core/LanguageDefinition.h"
 #include "core/PersonElement.h"
-#include "ui/QNAddElementDialog.h"
-#include "ui/QNElementTextBlock.h"
-#include "ui/QNHistoryCombo.h"
+#include "elements/QNAddElementDialog.h"
+#include "elements/QNElementTextBlock.h"
+#include "controls/QNHistoryCombo.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,12 +5,12 @@
 
 #include "core/LocationElement.h"
 #include "core/OtherElement.h"
-#include "ui/QNCommentBlock.h"
-#include "ui/QNEventBlock.h"
-#include "ui/QNElementEditorDialog.h"
-#include "ui/QNLocationBlock.h"
-#include "ui/QNOtherBlock.h"
-#include "ui/QNPersonBlock.h"
+#include "elements/QNCommentBlock.h"
+#include "elements/QNEventBlock.h"
+#include "elements/QNElementEditorDialog.h"
+#include "elements/QNLocationBlock.h"
+#include "elements/QNOtherBlock.h"
+#include "elements/QNPersonBlock.h"
 
 #include <QTimer>
 

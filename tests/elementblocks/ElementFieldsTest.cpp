@@ -3,10 +3,10 @@
 
 #include "ElementBlocksFixture.h"
 
-#include "ui/QNCommentBlock.h"
-#include "ui/QNEventBlock.h"
-#include "ui/QNHistoryCombo.h"
-#include "ui/QNPersonBlock.h"
+#include "elements/QNCommentBlock.h"
+#include "elements/QNEventBlock.h"
+#include "controls/QNHistoryCombo.h"
+#include "elements/QNPersonBlock.h"
 
 #include <QSettings>
 #include <QTest>

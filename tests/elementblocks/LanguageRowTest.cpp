@@ -4,9 +4,9 @@
 
 #include "ElementBlocksFixture.h"
 
-#include "ui/QNCommentBlock.h"
-#include "ui/QNImageTray.h"
-#include "ui/QNPersonBlock.h"
+#include "elements/QNCommentBlock.h"
+#include "tray/QNImageTray.h"
+#include "elements/QNPersonBlock.h"
 
 #include <QPointer>
 

@@ -4,11 +4,11 @@
 
 #include "ElementsFixture.h"
 
-#include "ui/QNCatalogueView.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNCommandUI.h"
-#include "ui/QNTemplateCollectionPage.h"
-#include "ui/QNTemplateWindow.h"
+#include "frame/QNCatalogueView.h"
+#include "controls/QNCommandIds.h"
+#include "frame/QNCommandUI.h"
+#include "elements/QNTemplateCollectionPage.h"
+#include "elements/QNTemplateWindow.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>

@@ -8,7 +8,7 @@
 
 #include "core/LanguageDefinition.h"
 #include "core/Xerces/XercesElementFile.h"
-#include "ui/QNAddElementDialog.h"
+#include "elements/QNAddElementDialog.h"
 
 namespace QNElementsTest {
 

@@ -17,8 +17,8 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "support/TestSupport.h"
-#include "ui/QNFolderChooser.h"
-#include "ui/QNPrompt.h"
+#include "controls/QNFolderChooser.h"
+#include "controls/QNPrompt.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 // File sizes as text, preview sizes, and the combo and list helpers.
 
-#include "ui/ImageFileHelpers.h"
+#include "tray/ImageFileHelpers.h"
 
 #include <QComboBox>
 #include <QListWidget>

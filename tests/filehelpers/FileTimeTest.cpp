@@ -1,7 +1,7 @@
 // File times in local time; the creation time where the file system records one.
 
 #include "support/TestSupport.h"
-#include "ui/ImageFileHelpers.h"
+#include "tray/ImageFileHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "FileHelpersFixture.h"
 
 #include "imaging/QNImagingException.h"
-#include "ui/ImageFileHelpers.h"
+#include "tray/ImageFileHelpers.h"
 
 #include <QImageReader>
 

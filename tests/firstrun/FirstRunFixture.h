@@ -8,8 +8,8 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "support/TestSupport.h"
-#include "ui/QNFolderChooser.h"
-#include "ui/QNPrompt.h"
+#include "controls/QNFolderChooser.h"
+#include "controls/QNPrompt.h"
 
 #include <gtest/gtest.h>
 

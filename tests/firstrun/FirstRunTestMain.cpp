@@ -1,6 +1,6 @@
 // The first-run suite needs one Qt application for the whole run.
 
-#include "ui/QNApplication.h"
+#include "app/QNApplication.h"
 
 #include <QApplication>
 

@@ -1,13 +1,13 @@
 #include "core/FieldDefinition.h"
 #include "core/LanguageDefinition.h"
 #include "firstrun/FirstRunFixture.h"
-#include "ui/ControlId.h"
-#include "ui/QNCameraTypePage.h"
-#include "ui/QNFirstRunWizard.h"
-#include "ui/QNLocalePage.h"
-#include "ui/QNRefreshablePanel.h"
-#include "ui/QNStoragePage.h"
-#include "ui/QNUserLevelPage.h"
+#include "controls/ControlId.h"
+#include "firstrun/QNCameraTypePage.h"
+#include "firstrun/QNFirstRunWizard.h"
+#include "firstrun/QNLocalePage.h"
+#include "tray/QNRefreshablePanel.h"
+#include "firstrun/QNStoragePage.h"
+#include "firstrun/QNUserLevelPage.h"
 
 #include <QAbstractButton>
 #include <QApplication>

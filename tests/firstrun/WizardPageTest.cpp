@@ -1,6 +1,6 @@
 #include "firstrun/FirstRunFixture.h"
-#include "ui/ControlId.h"
-#include "ui/QNWizardPage.h"
+#include "controls/ControlId.h"
+#include "controls/QNWizardPage.h"
 
 #include <QWizard>
 

@@ -4,10 +4,10 @@
 #include "frame/FrameFixture.h"
 
 #include "core/QNException.h"
-#include "ui/QNCommandDispatcher.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNCommandTarget.h"
-#include "ui/QNModeView.h"
+#include "frame/QNCommandDispatcher.h"
+#include "controls/QNCommandIds.h"
+#include "frame/QNCommandTarget.h"
+#include "frame/QNModeView.h"
 
 #include <QAction>
 #include <QMenu>

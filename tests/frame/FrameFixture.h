@@ -5,7 +5,7 @@
 // its first view made.
 
 #include "shell/ShellFixture.h"
-#include "ui/QNMainFrame.h"
+#include "frame/QNMainFrame.h"
 
 #include <QApplication>
 #include <QTest>

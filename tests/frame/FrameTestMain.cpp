@@ -2,8 +2,8 @@
 // and the artwork compiled into the program.
 
 #include "database/sqlite/SQLiteDatabase.h"
-#include "ui/QNApplication.h"
-#include "ui/QNGuardedApplication.h"
+#include "app/QNApplication.h"
+#include "app/QNGuardedApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "core/Rectangle.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
-#include "ui/QNCommandDispatcher.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNFrameLayout.h"
-#include "ui/QNModeView.h"
-#include "ui/QNSettingsSheet.h"
+#include "frame/QNCommandDispatcher.h"
+#include "controls/QNCommandIds.h"
+#include "frame/QNFrameLayout.h"
+#include "frame/QNModeView.h"
+#include "settings/QNSettingsSheet.h"
 
 #include <QAction>
 #include <QMenu>
@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <sstream>
@@ -457,6 +459,8 @@ TEST_F(MainFrameTest, SwitchIsPostedAndReplacesTheView)
 TEST_F(MainFrameTest, HelpAndProductUpdatesOpenThroughTheUrlSeam)
 {
     MakeFrame();
+    std::filesystem::create_directories(File("help"));
+    std::ofstream(File("help/help.htm")) << "<html></html>";
     EXPECT_TRUE(frame->ExecuteCommand(QNCommand::HelpContents));
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], QUrl::fromLocalFile(QString::fromStdString(File("help/help.htm").string())));

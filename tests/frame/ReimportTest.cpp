@@ -11,7 +11,7 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
-#include "ui/QNFolderChooser.h"
+#include "controls/QNFolderChooser.h"
 
 #include <filesystem>
 #include <string>

@@ -11,10 +11,10 @@
 #include "core/DataElementManager.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ThumbnailMaker.h"
-#include "ui/ImageFileHelpers.h"
-#include "ui/QNImportEngine.h"
-#include "ui/QNNameDialog.h"
-#include "ui/QNProgressWnd.h"
+#include "tray/ImageFileHelpers.h"
+#include "import/QNImportEngine.h"
+#include "import/QNNameDialog.h"
+#include "controls/QNProgressWnd.h"
 
 #include <QApplication>
 #include <QDir>

@@ -14,7 +14,7 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "database/Database.h"
-#include "ui/QNImageTrayTarget.h"
+#include "tray/QNImageTrayTarget.h"
 
 #include <QImage>
 

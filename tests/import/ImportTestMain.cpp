@@ -3,8 +3,8 @@
 // that waits, a modal window nobody answers), naming the test, so that the suite never hangs.
 
 #include "database/sqlite/SQLiteDatabase.h"
-#include "ui/QNApplication.h"
-#include "ui/QNGuardedApplication.h"
+#include "app/QNApplication.h"
+#include "app/QNGuardedApplication.h"
 
 #include <gtest/gtest.h>
 

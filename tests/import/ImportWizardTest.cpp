@@ -7,13 +7,13 @@
 #include "acquire/QNScannerDialog.h"
 #include "acquire/QNTwainSource.h"
 #include "acquire/SaneAccess.h"
-#include "ui/ControlId.h"
-#include "ui/QNFolderChooser.h"
-#include "ui/QNImportFilesPage.h"
-#include "ui/QNImportSourcePage.h"
-#include "ui/QNImportWizard.h"
-#include "ui/QNNameDialog.h"
-#include "ui/QNOpenFilesChooser.h"
+#include "controls/ControlId.h"
+#include "controls/QNFolderChooser.h"
+#include "import/QNImportFilesPage.h"
+#include "import/QNImportSourcePage.h"
+#include "import/QNImportWizard.h"
+#include "import/QNNameDialog.h"
+#include "controls/QNOpenFilesChooser.h"
 #include "imaging/RasterImage.h"
 
 #include <QAbstractButton>
@@ -167,7 +167,8 @@ TEST_F(ImportWizard, AddFilesOffersPicturesAndArchivesAndRemembersTheFolder)
     Control<QAbstractButton>(QNImportFilesPage::AddFilesId)->click();
     Control<QAbstractButton>(QNImportFilesPage::AddFilesId)->click();
     ASSERT_EQ(folders.size(), 2u);
-    EXPECT_EQ(folders[0], "");
+    // Nothing used yet: the pictures folder or home, never the profile.
+    EXPECT_EQ(folders[0], QNOpenFilesChooser::StartFolder(QString()));
     EXPECT_EQ(fs::path(folders[1].toStdString()), File("in"));
     EXPECT_EQ(fs::path(Configuration().GetString("ImportPath")), File("in"));
     EXPECT_EQ(Lines().size(), 2);

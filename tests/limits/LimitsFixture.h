@@ -9,14 +9,14 @@
 #include "core/Limit.h"
 #include "core/Usage.h"
 #include "metadata/MetadataFixture.h"
-#include "ui/QNDateTimeCtrl.h"
-#include "ui/QNDigitEdit.h"
-#include "ui/QNLimitBlock.h"
-#include "ui/QNLimitsBlock.h"
-#include "ui/QNMetadataTree.h"
-#include "ui/QNMetadataView.h"
-#include "ui/QNUsageBlock.h"
-#include "ui/QNUsagesBlock.h"
+#include "controls/QNDateTimeCtrl.h"
+#include "controls/QNDigitEdit.h"
+#include "limits/QNLimitBlock.h"
+#include "limits/QNLimitsBlock.h"
+#include "explorer/QNMetadataTree.h"
+#include "metadata/QNMetadataView.h"
+#include "limits/QNUsageBlock.h"
+#include "limits/QNUsagesBlock.h"
 
 #include <QTest>
 

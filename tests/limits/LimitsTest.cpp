@@ -1,9 +1,9 @@
 // The limits list block, the limit block and the add-limit dialog over the metadata explorer.
 
 #include "limits/LimitsFixture.h"
-#include "ui/ImageFileHelpers.h"
-#include "ui/QNAddLimitDialog.h"
-#include "ui/QNIconButton.h"
+#include "tray/ImageFileHelpers.h"
+#include "limits/QNAddLimitDialog.h"
+#include "controls/QNIconButton.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The usages list block, the usage block and the add-usage dialog over the metadata explorer.
 
 #include "limits/LimitsFixture.h"
-#include "ui/ImageFileHelpers.h"
-#include "ui/QNAddUsageDialog.h"
-#include "ui/QNHistoryCombo.h"
-#include "ui/QNIconButton.h"
+#include "tray/ImageFileHelpers.h"
+#include "limits/QNAddUsageDialog.h"
+#include "controls/QNHistoryCombo.h"
+#include "controls/QNIconButton.h"
 
 #include <QComboBox>
 #include <QLabel>

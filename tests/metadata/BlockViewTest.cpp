@@ -4,11 +4,11 @@
 
 #include "MetadataFixture.h"
 
-#include "ui/QNGenericBlock.h"
-#include "ui/QNIconButton.h"
-#include "ui/QNInfoBlock.h"
-#include "ui/QNMetadataBlock.h"
-#include "ui/QNMetadataView.h"
+#include "metadata/QNGenericBlock.h"
+#include "controls/QNIconButton.h"
+#include "metadata/QNInfoBlock.h"
+#include "metadata/QNMetadataBlock.h"
+#include "metadata/QNMetadataView.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -20,9 +20,9 @@
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
-#include "ui/QNImageTray.h"
-#include "ui/QNMetadataExplorer.h"
-#include "ui/QNPrompt.h"
+#include "tray/QNImageTray.h"
+#include "explorer/QNMetadataExplorer.h"
+#include "controls/QNPrompt.h"
 
 #include <QApplication>
 #include <QCoreApplication>

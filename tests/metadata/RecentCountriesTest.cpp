@@ -4,7 +4,7 @@
 #include "MetadataFixture.h"
 
 #include "core/CountryDefinition.h"
-#include "ui/RecentCountries.h"
+#include "metadata/RecentCountries.h"
 
 #include <QComboBox>
 

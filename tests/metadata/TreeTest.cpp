@@ -3,12 +3,12 @@
 
 #include "MetadataFixture.h"
 
-#include "ui/QNGeneralBlock.h"
-#include "ui/QNGenericBlock.h"
-#include "ui/QNInfoBlock.h"
-#include "ui/QNMetadataBlock.h"
-#include "ui/QNMetadataTree.h"
-#include "ui/QNSettingsSheet.h"
+#include "metadata/QNGeneralBlock.h"
+#include "metadata/QNGenericBlock.h"
+#include "metadata/QNInfoBlock.h"
+#include "metadata/QNMetadataBlock.h"
+#include "explorer/QNMetadataTree.h"
+#include "settings/QNSettingsSheet.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

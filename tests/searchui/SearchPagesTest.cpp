@@ -2,10 +2,10 @@
 
 #include "SearchUiFixture.h"
 
-#include "ui/QNAdvancedSearchPage.h"
-#include "ui/QNSavedSearchPage.h"
-#include "ui/QNSearchByIdPage.h"
-#include "ui/QNSimpleSearchPage.h"
+#include "search/QNAdvancedSearchPage.h"
+#include "search/QNSavedSearchPage.h"
+#include "search/QNSearchByIdPage.h"
+#include "search/QNSimpleSearchPage.h"
 
 #include <QLineEdit>
 #include <QListWidget>

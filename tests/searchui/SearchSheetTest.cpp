@@ -5,11 +5,11 @@
 
 #include "core/QNException.h"
 
-#include "ui/QNAdvancedSearchPage.h"
-#include "ui/QNSavedSearchPage.h"
-#include "ui/QNSavedSearchesDialog.h"
-#include "ui/QNSearchByIdPage.h"
-#include "ui/QNSimpleSearchPage.h"
+#include "search/QNAdvancedSearchPage.h"
+#include "search/QNSavedSearchPage.h"
+#include "search/QNSavedSearchesDialog.h"
+#include "search/QNSearchByIdPage.h"
+#include "search/QNSimpleSearchPage.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>

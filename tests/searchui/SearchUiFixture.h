@@ -22,9 +22,9 @@
 #include "core/Xerces/XercesSearchFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
-#include "ui/QNPrompt.h"
-#include "ui/QNSearchSheet.h"
-#include "ui/QNSearchTermList.h"
+#include "controls/QNPrompt.h"
+#include "search/QNSearchSheet.h"
+#include "search/QNSearchTermList.h"
 
 #include <QComboBox>
 

@@ -4,9 +4,9 @@
 #include "SettingsFixture.h"
 
 #include "core/Group.h"
-#include "ui/ControlId.h"
-#include "ui/QNGroupDialog.h"
-#include "ui/QNGroupsSettingsPage.h"
+#include "controls/ControlId.h"
+#include "settings/QNGroupDialog.h"
+#include "settings/QNGroupsSettingsPage.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,8 +1,8 @@
 // The property-sheet base on its own: lazy pages, what OK, Apply and Cancel call on which
 // pages, the Apply button, and a page that refuses to be left.
 
-#include "ui/QNPropertyPage.h"
-#include "ui/QNPropertySheet.h"
+#include "controls/QNPropertyPage.h"
+#include "controls/QNPropertySheet.h"
 
 #include <QPushButton>
 

@@ -12,8 +12,8 @@
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
-#include "ui/QNPrompt.h"
-#include "ui/QNSettingsSheet.h"
+#include "controls/QNPrompt.h"
+#include "settings/QNSettingsSheet.h"
 
 #include <gtest/gtest.h>
 

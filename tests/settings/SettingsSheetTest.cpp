@@ -5,15 +5,15 @@
 
 #include "core/FieldDefinition.h"
 #include "core/LanguageDefinition.h"
-#include "ui/ControlId.h"
-#include "ui/QNCompressionQualityDialog.h"
-#include "ui/QNAdvancedSettingsPage.h"
-#include "ui/QNFieldsSettingsPage.h"
-#include "ui/QNFontsSettingsPage.h"
-#include "ui/QNFormatSettingsPage.h"
-#include "ui/QNLanguagesSettingsPage.h"
-#include "ui/QNRefreshablePanel.h"
-#include "ui/QNSlideshowSettingsPage.h"
+#include "controls/ControlId.h"
+#include "settings/QNCompressionQualityDialog.h"
+#include "settings/QNAdvancedSettingsPage.h"
+#include "settings/QNFieldsSettingsPage.h"
+#include "settings/QNFontsSettingsPage.h"
+#include "settings/QNFormatSettingsPage.h"
+#include "settings/QNLanguagesSettingsPage.h"
+#include "tray/QNRefreshablePanel.h"
+#include "settings/QNSlideshowSettingsPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -482,6 +482,7 @@ TEST_F(SettingsSheetTest, FormatOptionsOpenTheCompressionQualityDialog)
 TEST_F(SettingsSheetTest, UpdateIntervalOfTwentyShowsAndIsWrittenAsFifteen)
 {
     Edit("QNUser.xml", "<UpdateCheckInterval>15<", "<UpdateCheckInterval>20<");
+    Edit("QNUser.xml", "<UpdateCheck>false<", "<UpdateCheck>true<");
     auto sheet = OpenSheet();
     sheet->SetActivePage(sheet->AdvancedPage());
     QNAdvancedSettingsPage* page = sheet->AdvancedPage();
@@ -495,6 +496,7 @@ TEST_F(SettingsSheetTest, UpdateIntervalOfTwentyShowsAndIsWrittenAsFifteen)
 
 TEST_F(SettingsSheetTest, ClearingTheUpdateCheckDisablesTheIntervals)
 {
+    Edit("QNUser.xml", "<UpdateCheck>false<", "<UpdateCheck>true<");
     auto sheet = OpenSheet();
     sheet->SetActivePage(sheet->AdvancedPage());
     QNAdvancedSettingsPage* page = sheet->AdvancedPage();

@@ -1,6 +1,6 @@
 // The registry of refreshable panels and the unsaved-edits question.
 
-#include "ui/QNRefreshablePanel.h"
+#include "tray/QNRefreshablePanel.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
-#include "ui/QNApplication.h"
-#include "ui/QNPrompt.h"
-#include "ui/QNSplashWnd.h"
-#include "ui/QNUrlOpener.h"
+#include "app/QNApplication.h"
+#include "controls/QNPrompt.h"
+#include "app/QNSplashWnd.h"
+#include "controls/QNUrlOpener.h"
 
 #if __has_include("core/Xerces/XercesElementFile.h")
 #include "core/Xerces/XercesElementFile.h"

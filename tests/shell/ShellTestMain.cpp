@@ -2,7 +2,7 @@
 
 #include "database/sqlite/SQLiteDatabase.h"
 
-#include "ui/QNGuardedApplication.h"
+#include "app/QNGuardedApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "tray/TrayFixture.h"
 
-#include "ui/QNImageTrayPanel.h"
-#include "ui/QNPreviewPanel.h"
-#include "ui/QNRefreshablePanel.h"
+#include "tray/QNImageTrayPanel.h"
+#include "tray/QNPreviewPanel.h"
+#include "tray/QNRefreshablePanel.h"
 
 #include <QApplication>
 #include <QLabel>

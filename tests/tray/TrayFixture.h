@@ -17,8 +17,8 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
-#include "ui/LabelFormatter.h"
-#include "ui/QNImageTray.h"
+#include "controls/LabelFormatter.h"
+#include "tray/QNImageTray.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,11 +4,11 @@
 
 #include "tray/TrayFixture.h"
 
-#include "ui/QNBrowsePanel.h"
-#include "ui/QNCommandIds.h"
-#include "ui/QNImageTrayPanel.h"
-#include "ui/QNMainFrame.h"
-#include "ui/QNModeView.h"
+#include "browse/QNBrowsePanel.h"
+#include "controls/QNCommandIds.h"
+#include "tray/QNImageTrayPanel.h"
+#include "frame/QNMainFrame.h"
+#include "frame/QNModeView.h"
 
 #include <QAction>
 #include <QMenu>

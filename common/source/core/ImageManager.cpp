@@ -8,6 +8,7 @@
 #include "database/AuthorEntity.h"
 #include "database/CompanyEntity.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/GroupEntity.h"
 #include "database/ImageEntity.h"
 #include "database/QNDatabaseException.h"
@@ -185,6 +186,28 @@ Image* ImageManager::InsertNewImage(Image* image)
     return image;
 }
 
+void ImageManager::PreloadImages(const std::vector<long>& ids)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    // The pictures that are not cached yet are read in one statement.
+    std::vector<long> missing;
+    for (long id : ids)
+        if (m_cache.find(id) == m_cache.end())
+            missing.push_back(id);
+    if (missing.size() < 2)
+        return;
+    std::unique_ptr<ImageEntity> reader(Database::CreateImageEntity());
+    for (std::unique_ptr<ImageEntity>& record : reader->LoadMany(missing)) {
+        const long id = record->GetImageId();
+        if (m_cache.find(id) != m_cache.end())
+            continue;
+        std::unique_ptr<Image> image(new Image(std::move(record)));
+        m_cache.emplace(id, image.get());
+        image.release();
+    }
+}
+
 Image* ImageManager::GetImageById(long id)
 {
     Lock managerLock(ImageManagerMutex());
@@ -205,11 +228,12 @@ void ImageManager::DeleteImage(long id, bool deleteFileOutsideRepository)
     if (found == m_cache.end())
         return;
     Image* image = found->second;
-    {
+    // The thumbnail row goes in the picture's own transaction: a failure leaves the picture
+    // cached, whole and in the catalogue.
+    image->Remove(deleteFileOutsideRepository, [](long imageId) {
         std::unique_ptr<ThumbnailEntity> thumbnail(Database::CreateThumbnailEntity());
-        thumbnail->Remove(id);
-    }
-    image->Remove(deleteFileOutsideRepository);
+        thumbnail->Remove(imageId);
+    });
     m_cache.erase(id);
     delete image;
     // No list may hand out the id again: a picture loaded for it would have no row and no
@@ -260,12 +284,12 @@ int ImageManager::FetchNextImages(int status, std::vector<Image*>& images, int c
     Lock lock(m_mutex);
     if (m_queryIds.empty())
         RunImageQuery(status);
+    const std::size_t end = std::min(m_queryIds.size(), m_queryCursor + static_cast<std::size_t>(std::max(count, 0)));
+    PreloadImages(std::vector<long>(m_queryIds.begin() + static_cast<std::ptrdiff_t>(m_queryCursor),
+                                    m_queryIds.begin() + static_cast<std::ptrdiff_t>(end)));
     int appended = 0;
-    while (appended < count && m_queryCursor < m_queryIds.size()) {
+    for (; m_queryCursor < end; ++m_queryCursor, ++appended)
         images.push_back(GetImageById(m_queryIds[m_queryCursor]));
-        ++m_queryCursor;
-        ++appended;
-    }
     return appended;
 }
 
@@ -391,6 +415,17 @@ Storage* ImageManager::NewStorage()
     return storage.release();
 }
 
+bool ImageManager::DiscardUnstoredStorage(Storage* storage)
+{
+    Lock lock(m_mutex);
+    StorageEntity* entity = FindStorage(storage);
+    if (!entity || entity->IsStored())
+        return false;
+    m_storages.erase(std::find(m_storages.begin(), m_storages.end(), entity));
+    delete entity;
+    return true;
+}
+
 GroupEntity* ImageManager::FindGroup(const Group* group) { return FindObject(m_groups, group); }
 
 StorageEntity* ImageManager::FindStorage(const Storage* storage)
@@ -441,10 +476,22 @@ void ImageManager::DeleteGroup(Group* group)
     GroupEntity* entity = FindGroup(group);
     if (!entity)
         return;
+    // The link rows and the group row go together; the pictures drop the group only once
+    // they are gone, so that a failure leaves catalogue and memory as they were.
+    const long groupId = entity->GetGroupId();
+    const bool dirty = entity->IsDirty();
+    try {
+        DatabaseTransaction transaction;
+        entity->UnlinkAllImages();
+        entity->Remove();
+        transaction.Commit();
+    } catch (...) {
+        entity->SetGroupId(groupId);
+        entity->SetDirty(dirty);
+        throw;
+    }
     for (auto& entry : m_cache)
-        entry.second->RemoveGroup(entity);
-    entity->UnlinkAllImages();
-    entity->Remove();
+        entry.second->DropGroup(entity);
     m_groups.erase(std::find(m_groups.begin(), m_groups.end(), entity));
     delete entity;
 }

@@ -60,6 +60,9 @@ public:
     // Code 69 unless the picture is new (id -1); else saves it (it gets its id; Save's codes
     // and database failures pass on and nothing is cached) and caches it. Returns it.
     Image* InsertNewImage(Image* image);
+    // Reads the pictures of the ids that are not cached yet, in one statement (ids without a
+    // row are left to GetImageById).
+    void PreloadImages(const std::vector<long>& ids);
     // The cached picture, or on a miss the picture loaded by id and cached (also when no row
     // exists: its record keeps the defaults). A failed load caches nothing.
     Image* GetImageById(long id);
@@ -99,6 +102,10 @@ public:
     // A new entity appended to the list; not stored until saved.
     Group* NewGroup();
     Storage* NewStorage();
+    // The undo of NewStorage: a storage without row (id -1) leaves the list and is deleted;
+    // false for any other. A caller whose transaction rolled the storage's insert back sets
+    // its id to -1 first; no picture may point at it any more.
+    bool DiscardUnstoredStorage(Storage* storage);
     // The entity's Save, only when dirty (a new one gets its row and id).
     void SaveGroupIfDirty(Group* group);
     void SaveStorageIfDirty(Storage* storage);

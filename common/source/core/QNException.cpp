@@ -33,6 +33,10 @@ std::string SourceName(const char* file)
     if (!name.empty() && name[0] == '/' && name.size() > static_cast<size_t>(QN_SOURCE_ROOT_LEN))
         name.erase(0, QN_SOURCE_ROOT_LEN);
 #endif
+    // A compiler cache may pass paths relative to a build folder inside the project
+    // ("../../common/source/..."): the project path starts after the leading steps up.
+    while (name.compare(0, 3, "../") == 0 || name.compare(0, 2, "./") == 0)
+        name.erase(0, name[1] == '/' ? 2 : 3);
     const auto slash = name.find_last_of('/');
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))

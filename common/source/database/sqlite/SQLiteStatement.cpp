@@ -1,6 +1,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteDatabase.h"
 
@@ -133,6 +134,11 @@ void SQLiteStatement::Execute(const SQLiteSite& site, sqlite3* connection,
     sqlite3* db = connection ? connection : SQLiteDatabase::CurrentConnection();
     if (!db)
         Fail(site, "Database not open");
+    // SQLite ends the whole transaction on some failures (a full disk, an I/O error, a
+    // trigger's RAISE(ROLLBACK)); what the open scopes would still write must not reach the
+    // file statement by statement.
+    if (!connection && DatabaseTransaction::Depth() > 0 && sqlite3_get_autocommit(db))
+        Fail(site, "The catalogue transaction was rolled back");
     CallbackState state{&onRow, nullptr};
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), onRow ? RowTrampoline : nullptr,

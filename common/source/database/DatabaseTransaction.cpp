@@ -1,0 +1,120 @@
+#include "database/DatabaseTransaction.h"
+
+#include "core/DebugSink.h"
+#include "database/QNDatabaseException.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QN {
+
+namespace {
+
+// The open scopes, innermost last, each with the actions waiting for the outermost commit.
+// Only the thread that holds the database mutex touches it, and every open scope holds it.
+struct Level {
+    std::vector<std::function<void()>> afterCommit;
+};
+
+std::vector<Level>& Levels()
+{
+    static std::vector<Level>* levels = new std::vector<Level>; // outlives every static
+    return *levels;
+}
+
+std::string SavepointName(int level) { return "qn_txn_" + std::to_string(level); }
+
+void RunAfterCommit(std::vector<std::function<void()>>& actions)
+{
+    for (auto& action : actions) {
+        try {
+            action();
+        } catch (const QNException& e) {
+            DebugOutput("After commit: " + e.GetMessage());
+        } catch (const std::exception& e) {
+            DebugOutput(std::string("After commit: ") + e.what());
+        } catch (...) {
+            DebugOutput("After commit: unknown exception");
+        }
+    }
+}
+
+} // namespace
+
+DatabaseTransaction::DatabaseTransaction()
+    : m_database(Database::Instance()), m_level(0), m_done(false)
+{
+    if (!m_database)
+        QN_THROW_DB(DatabaseCode::StatementFailed, "No database object exists");
+    const int level = static_cast<int>(Levels().size()) + 1;
+    m_database->Savepoint(SavepointName(level));
+    Levels().emplace_back();
+    m_level = level;
+}
+
+DatabaseTransaction::~DatabaseTransaction()
+{
+    if (!m_done)
+        RollBack();
+}
+
+int DatabaseTransaction::Depth()
+{
+    DatabaseLock lock;
+    return static_cast<int>(Levels().size());
+}
+
+void DatabaseTransaction::RollBack() noexcept
+{
+    m_done = true;
+    // Scopes end innermost first; an outer scope that ends early takes the inner ones along.
+    if (static_cast<int>(Levels().size()) >= m_level)
+        Levels().resize(static_cast<size_t>(m_level - 1));
+    try {
+        m_database->RollbackToSavepoint(SavepointName(m_level), m_level == 1);
+    } catch (const QNException& e) {
+        DebugOutput("Rollback failed: " + e.GetMessage());
+    } catch (...) {
+        DebugOutput("Rollback failed: unknown exception");
+    }
+}
+
+void DatabaseTransaction::Commit()
+{
+    if (m_done)
+        return;
+    if (static_cast<int>(Levels().size()) != m_level) {
+        RollBack();
+        QN_THROW_DB(DatabaseCode::StatementFailed,
+                    "Transaction committed while an inner one is still open");
+    }
+    try {
+        m_database->ReleaseSavepoint(SavepointName(m_level));
+    } catch (...) {
+        RollBack();
+        throw;
+    }
+    m_done = true;
+    std::vector<std::function<void()>> actions = std::move(Levels().back().afterCommit);
+    Levels().pop_back();
+    if (m_level > 1) {
+        auto& outer = Levels().back().afterCommit;
+        for (auto& action : actions)
+            outer.push_back(std::move(action));
+        return;
+    }
+    RunAfterCommit(actions);
+}
+
+void DatabaseTransaction::AfterCommit(std::function<void()> action)
+{
+    if (!action)
+        return;
+    if (m_done || static_cast<int>(Levels().size()) < m_level)
+        QN_THROW_DB(DatabaseCode::StatementFailed, "Transaction is no longer open");
+    Levels()[static_cast<size_t>(m_level - 1)].afterCommit.push_back(std::move(action));
+}
+
+} // namespace QN

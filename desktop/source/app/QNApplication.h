@@ -1,0 +1,107 @@
+#ifndef QN_UI_QNAPPLICATION_H
+#define QN_UI_QNAPPLICATION_H
+
+#include "app/QNProfileLock.h"
+
+#include <QFont>
+
+#include <functional>
+#include <memory>
+
+class QNMainFrame;
+
+// The program's start-up and shutdown, and the four fonts the windows use. Exactly one object
+// exists while the program runs (Instance()); main creates it after the Qt application and the
+// database object:
+//     QNGuardedApplication qt(argc, argv);
+//     SQLiteDatabase database;
+//     QNApplication app;
+//     const int code = app.InitInstance() ? qt.exec() : 1;
+//     app.ExitInstance();
+//
+// InitInstance, in order: loads the configuration, label and element-collection files (a
+// failure ends the start with "Failed to load critical files. Application can not start."
+// and the file and parser diagnostic for the QNException family, "Fatal error during
+// application initialization." for anything else); claims the profile folder (a second
+// program on the same profile ends with "UIDialogCatalogueInUse" and saves nothing); connects
+// the catalogue and checks it (quick_check). A catalogue another program holds ends the start
+// with "UIDialogCatalogueInUse", untouched; a damaged or missing one offers recovery, which
+// keeps the file as found as "recovery.db" in the working folder and puts the newest backup
+// generation that verifies in its place; creates the fonts
+// and the main window and shows it; runs the first-run wizard when "FirstRun" is true; shows
+// the splash; opens the product-update page when "LastUpdateDate" is missing, invalid or at
+// least 15 days old; runs the data upgrade. Failures after the connection are reported in a
+// box and the start goes on, except a main window that cannot be built.
+//
+// ExitInstance: closes the main window, disconnects the catalogue and, when it was connected
+// during this run, makes the two-generation backup (a failure is shown with its reason); then
+// writes the configuration and user files and, when modified, the data-element file, and
+// releases the profile. A failed start makes no backup.
+class QNApplication {
+public:
+    QNApplication();
+    ~QNApplication();
+    QNApplication(const QNApplication&) = delete;
+    QNApplication& operator=(const QNApplication&) = delete;
+
+    // The running application object, or null.
+    static QNApplication* Instance();
+
+    bool InitInstance();
+    int ExitInstance();
+
+    // Re-creates the default and caption fonts from the current configuration (the bold
+    // caption and italic fonts keep their faces until the next start).
+    void RecreateFonts();
+
+    // "DefaultFont" 8 pt, "CaptionFont" 14 pt, "CaptionFont" 12 pt bold, "DefaultFont" 8 pt
+    // italic. Before start-up created them: the Qt application's font.
+    const QFont& GetDefaultFont() const { return m_defaultFont; }
+    const QFont& GetCaptionFont() const { return m_captionFont; }
+    const QFont& GetBoldCaptionFont() const { return m_boldCaptionFont; }
+    const QFont& GetItalicFont() const { return m_italicFont; }
+    // The running application's default font, or the Qt application's font when there is none
+    // (windows built in tests).
+    static QFont AppDefaultFont();
+
+    // The main window (null before start-up built it and after shutdown).
+    QNMainFrame* GetMainFrame() const { return m_frame.get(); }
+
+    // True once the catalogue was connected during this run.
+    bool WasConnected() const { return m_connectedThisRun; }
+
+    // Runs the first-run wizard modally over the main window; true when the user pressed
+    // Finish. Tests install their own runner; an empty one brings the wizard back.
+    using FirstRunWizardRunner = std::function<bool(QNMainFrame* frame)>;
+    static FirstRunWizardRunner SetFirstRunWizardRunner(FirstRunWizardRunner runner);
+    static bool RunFirstRunWizard(QNMainFrame* frame);
+
+    // Registers the artwork compiled into the program (safe to call more than once).
+    static void InitResources();
+
+    // Days after which the product-update page is opened again, and the recovery copy.
+    static constexpr int UpdateIntervalDays = 15;
+    static constexpr const char* RecoveryFileName = "recovery.db";
+
+private:
+    bool LoadXmlStores();
+    bool ClaimProfile();
+    bool ConnectDatabase();
+    void CreateFonts();
+    void PlaceForFirstRun();
+    void PromptForProductUpdate();
+    void SaveStores();
+
+    QFont m_defaultFont;
+    QFont m_captionFont;
+    QFont m_boldCaptionFont;
+    QFont m_italicFont;
+    std::unique_ptr<QNMainFrame> m_frame;
+    bool m_storesLoaded = false;
+    bool m_connectedThisRun = false;
+    bool m_started = false;
+    bool m_dataElementsLoaded = false;
+    QNProfileLock m_profileLock;
+};
+
+#endif

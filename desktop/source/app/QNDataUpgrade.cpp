@@ -1,0 +1,28 @@
+#include "app/QNDataUpgrade.h"
+
+#include "core/CountryDefinition.h"
+#include "core/DebugSink.h"
+#include "core/FieldDefinition.h"
+#include "core/LanguageDefinition.h"
+#include "core/Xerces/XercesDataElementManager.h"
+
+void QNDataUpgrade::Run() { UpgradeDataElements(XercesDataElementManager::Instance()); }
+
+void QNDataUpgrade::UpgradeDataElements(QN::DataElementManager& manager)
+{
+    FieldDefinition* field = manager.FieldByKey("Technical", "MetadataTechnicalPriorFilename");
+    if (field && !field->IsSearch())
+        field->SetSearch(true);
+
+    LanguageDefinition* latin = manager.LanguageByLocale("la");
+    if (!latin || latin->GetLocale() == "xx") {
+        QN::DebugOutput("Adding language latin\n");
+        manager.AddLanguage(142, "la", false);
+    }
+
+    CountryDefinition* none = manager.CountryByIso("--");
+    if (!none || none->GetISO() == "XX") {
+        QN::DebugOutput("Adding country non-national\n");
+        manager.AddCountry(240, "--");
+    }
+}

@@ -1,0 +1,33 @@
+#include "browse/QNBrowseSearch.h"
+
+#include "core/DebugSink.h"
+#include "core/QNException.h"
+#include "core/Search.h"
+#include "core/SearchResultList.h"
+#include "database/Database.h"
+#include "tray/QNImageTray.h"
+#include "controls/QNPrompt.h"
+
+int QNBrowseSearch::ShowResult(const QN::Search& search)
+{
+    SearchResultList& results = SearchResultList::Instance();
+    const int found = results.Run(&search);
+    QNImageTray* tray = QNImageTray::Instance();
+    if (!tray)
+        return found;
+    if (found > 0) {
+        tray->StartThumbnailLoaderForIds(results.GetImageIds());
+    } else if (tray->GetTotalCount() > 0) {
+        QNImageTray::StopThumbnailLoader();
+        tray->Clear(true);
+    }
+    return found;
+}
+
+void QNBrowseSearch::ReportReadFailure(QWidget* parent, const QN::QNException& e)
+{
+    if (Database::IsConnected())
+        QNPrompt::ReportException(parent, e);
+    else
+        QN::DebugOutput("Browse panel without catalogue: " + e.GetMessage());
+}

@@ -1,0 +1,276 @@
+#include "browse/QNDateBrowsePanel.h"
+
+#include "core/QNException.h"
+#include "core/SearchTerm.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "controls/ControlId.h"
+#include "browse/QNBrowseSearch.h"
+#include "controls/QNCaptionStatic.h"
+#include "browse/QNDateYearGroup.h"
+#include "browse/QNMonthBar.h"
+#include "controls/QNPrompt.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNotSetMonth = 99;
+constexpr int kNotSetBar = 13;
+
+// A creation-date term of the category "General".
+SearchTerm DateTerm(int condition, const DateTime& value)
+{
+    XercesDataElementManager& definitions = XercesDataElementManager::Instance();
+    FieldDefinition* category = definitions.CategoryByName("General");
+    SearchTerm term;
+    term.SetCategory(category);
+    term.SetField(definitions.FieldOfCategoryByKey(category, "MetadataGeneralCreationDate"));
+    term.SetValueType("Date");
+    term.SetCondition(condition);
+    term.SetDateTimeValue(value);
+    return term;
+}
+
+} // namespace
+
+QNDateBrowsePanel::QNDateBrowsePanel(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setCursor(Qt::ArrowCursor);
+    m_client = new QWidget(this);
+    m_client->setAutoFillBackground(true);
+    m_client->setBackgroundRole(QPalette::Button);
+    m_bar = new QScrollBar(Qt::Vertical, this);
+    m_bar->hide();
+    AttachScrollBar(m_bar);
+    PlaceClient();
+    try {
+        SetMonthCounts(ImageManager::Instance().GetImageCountsPerMonth());
+    } catch (const QNException& e) {
+        QNBrowseSearch::ReportReadFailure(this, e);
+    }
+}
+
+QNDateBrowsePanel::~QNDateBrowsePanel() = default;
+
+void QNDateBrowsePanel::SetMonthCounts(const std::vector<ImageManager::MonthCount>& counts)
+{
+    m_years.clear();
+    m_maxCount = 0;
+    // Per year (in the order given) the counts of bars 1 to 13. Months outside 1 to 12 are
+    // the pictures whose month is not set (99); a month given twice adds up.
+    struct YearCounts {
+        int year;
+        unsigned months[kNotSetBar + 1] = {};
+        bool notSet = false;
+    };
+    std::vector<YearCounts> years;
+    for (const auto& [year, rawMonth, count] : counts) {
+        if (years.empty() || years.back().year != year)
+            years.push_back(YearCounts{year});
+        const int month = rawMonth >= 1 && rawMonth <= 12 ? rawMonth : kNotSetBar;
+        years.back().months[month] += count;
+        if (month == kNotSetBar)
+            years.back().notSet = true;
+    }
+    for (const YearCounts& y : years) {
+        auto group = std::make_unique<QNDateYearGroup>(y.year);
+        const int last = y.notSet ? kNotSetBar : 12;
+        for (int m = 1; m <= last; ++m) {
+            group->AddMonth(m, y.months[m]);
+            m_maxCount = std::max(m_maxCount, y.months[m]);
+        }
+        m_years.push_back(std::move(group));
+    }
+    for (const auto& group : m_years) {
+        group->CreateControls(m_client, m_maxCount);
+        group->Caption()->installEventFilter(this);
+        group->Icon()->installEventFilter(this);
+        for (QNMonthBar* bar : group->Bars())
+            connect(bar, &QNMonthBar::clicked, this, [this](int id) { OnCommand(id); });
+    }
+    LayoutYears();
+}
+
+QNDateYearGroup* QNDateBrowsePanel::YearGroup(int year) const
+{
+    for (const auto& group : m_years)
+        if (group->Year() == year)
+            return group.get();
+    return nullptr;
+}
+
+int QNDateBrowsePanel::GetContentHeight() { return m_contentHeight + 15; }
+
+QWidget* QNDateBrowsePanel::GetScrollWnd() { return m_client; }
+
+void QNDateBrowsePanel::PlaceClient()
+{
+    const int barWidth = m_bar->isVisible() ? m_bar->sizeHint().width() : 0;
+    m_client->setGeometry(0, 0, std::max(0, width() - barWidth), height());
+    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
+}
+
+void QNDateBrowsePanel::LayoutYears()
+{
+    if (m_laying)
+        return;
+    m_laying = true;
+    // Twice at most: showing or hiding the scroll bar changes the client width.
+    for (int pass = 0; pass < 2; ++pass) {
+        PlaceClient();
+        int y = -ScrollPosition();
+        const int width = m_client->width();
+        m_contentHeight = 0;
+        for (const auto& group : m_years) {
+            group->Layout(0, y, width);
+            y += group->GetHeight();
+            m_contentHeight += group->GetHeight();
+        }
+        UpdateScrollInfo();
+        const bool needBar = !ContentFits();
+        if (needBar == m_bar->isVisible())
+            break;
+        m_bar->setVisible(needBar);
+    }
+    m_laying = false;
+}
+
+void QNDateBrowsePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutYears();
+}
+
+void QNDateBrowsePanel::wheelEvent(QWheelEvent* event)
+{
+    if (!ContentFits())
+        OnMouseWheel(event->angleDelta().y());
+    event->accept();
+}
+
+bool QNDateBrowsePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
+            const QString name = widget->objectName();
+            bool ok = false;
+            const int id = name.startsWith(QLatin1String("id")) ? name.mid(2).toInt(&ok) : 0;
+            if (ok)
+                OnCommand(id);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QNDateBrowsePanel::OnCommand(int id)
+{
+    try {
+        if (id >= QNDateYearGroup::IconBaseId && id <= QNDateYearGroup::IconLastId)
+            OnYearIcon(id == QNDateYearGroup::IconLastId ? QNDateYearGroup::NotSetYear
+                                                          : id - QNDateYearGroup::IconBaseId);
+        else if (id >= QNDateYearGroup::CaptionBaseId && id <= QNDateYearGroup::CaptionLastId)
+            OnYearCaption(id == QNDateYearGroup::CaptionLastId ? QNDateYearGroup::NotSetYear
+                                                                : id - QNDateYearGroup::CaptionBaseId);
+        else if (id >= QNMonthBar::FirstId && id <= QNMonthBar::LastId)
+            OnMonthBar(id - QNMonthBar::BaseId);
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(this, e);
+    }
+}
+
+void QNDateBrowsePanel::OnYearIcon(int year)
+{
+    if (year == QNDateYearGroup::NotSetYear)
+        return;
+    QNDateYearGroup* clicked = YearGroup(year);
+    if (!clicked)
+        return;
+    for (const auto& group : m_years) {
+        if (group.get() == clicked)
+            group->SetExpanded(!group->IsExpanded());
+        else if (group->IsExpanded())
+            group->SetExpanded(false);
+    }
+    LayoutYears();
+    update();
+}
+
+void QNDateBrowsePanel::OnYearCaption(int year)
+{
+    QNDateYearGroup* clicked = YearGroup(year);
+    if (!clicked)
+        return;
+    for (const auto& group : m_years) {
+        if (group.get() != clicked) {
+            if (group->IsExpanded())
+                group->SetExpanded(false);
+            if (group->IsHighlighted())
+                group->SetHighlighted(false);
+        }
+        group->ClearMarks();
+    }
+    clicked->SetHighlighted(true);
+    LayoutYears();
+    update();
+    QNBrowseSearch::ShowResult(YearSearch(year));
+}
+
+void QNDateBrowsePanel::OnMonthBar(int month)
+{
+    QNDateYearGroup* expanded = nullptr;
+    for (const auto& group : m_years)
+        if (group->IsExpanded()) {
+            expanded = group.get();
+            break;
+        }
+    if (!expanded)
+        return;
+    for (const auto& group : m_years)
+        if (group->IsHighlighted())
+            group->SetHighlighted(false);
+    expanded->ClearMarks();
+    QNMonthBar* bar = expanded->Bar(month);
+    if (!bar || bar->IsMarked())
+        return;
+    bar->SetMarked(true);
+    QNBrowseSearch::ShowResult(MonthSearch(expanded->Year(), month));
+}
+
+Search QNDateBrowsePanel::YearSearch(int year)
+{
+    Search search;
+    search.SetMatchAll(true);
+    search.AddTerm(DateTerm(SearchTerm::IsMoreThanOrEqualTo, DateTime(year, 0, 0, 0, 0, 0)));
+    if (year == QNDateYearGroup::NotSetYear)
+        search.AddTerm(DateTerm(SearchTerm::IsLessThanOrEqualTo, DateTime(9999, 99, 99, 99, 99, 99)));
+    else
+        search.AddTerm(DateTerm(SearchTerm::IsLessThan, DateTime(year + 1, 0, 0, 0, 0, 0)));
+    return search;
+}
+
+Search QNDateBrowsePanel::MonthSearch(int year, int month)
+{
+    Search search;
+    search.SetMatchAll(true);
+    if (month == kNotSetBar) {
+        search.AddTerm(DateTerm(SearchTerm::IsMoreThanOrEqualTo, DateTime(year, kNotSetMonth, 1, 0, 0, 0)));
+        search.AddTerm(DateTerm(SearchTerm::IsLessThan, DateTime(year + 1, 0, 0, 0, 0, 0)));
+    } else {
+        search.AddTerm(DateTerm(SearchTerm::IsMoreThanOrEqualTo, DateTime(year, month, 1, 0, 0, 0)));
+        search.AddTerm(DateTerm(SearchTerm::IsLessThan, DateTime(year, month + 1, 1, 0, 0, 0)));
+    }
+    return search;
+}

@@ -1,0 +1,77 @@
+#ifndef QN_UI_QNDATEBROWSEPANEL_H
+#define QN_UI_QNDATEBROWSEPANEL_H
+
+#include "core/ImageManager.h"
+#include "core/Search.h"
+#include "tray/QNScrollHelper.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QNDateYearGroup;
+class QScrollBar;
+
+// Browse by date: the years of the accepted pictures' creation dates, each with its total and,
+// while expanded, a bar per month. A year's caption searches the year, a month bar the month;
+// the result fills the tray. The years are built once, when the panel is made.
+//
+// Commands (the ids of the clicked controls): 41000 + year the year's icon (expand or
+// collapse), 44000 + year its caption (search the year), 20628 to 20640 the month bars of the
+// expanded year; the year whose creation year is not set is 9999 (icon 43999, caption 46999).
+class QNDateBrowsePanel : public QWidget, public QNScrollHelper {
+    Q_OBJECT
+
+public:
+    static constexpr int LineStep = 10;
+
+    explicit QNDateBrowsePanel(QWidget* parent = nullptr);
+    ~QNDateBrowsePanel() override;
+
+    // Builds the years from (year, month, count) triples ordered by year and month (month 99,
+    // not set, becomes bar 13). The constructor passes ImageManager::GetImageCountsPerMonth.
+    void SetMonthCounts(const std::vector<ImageManager::MonthCount>& counts);
+
+    // A click on a year icon, year caption or month bar.
+    void OnCommand(int id);
+
+    // The searches of a year (9999: the pictures without creation year) and of a month of a
+    // year (13: the pictures of the year without month). All terms must hold.
+    static Search YearSearch(int year);
+    static Search MonthSearch(int year, int month);
+
+    const std::vector<std::unique_ptr<QNDateYearGroup>>& Years() const { return m_years; }
+    QNDateYearGroup* YearGroup(int year) const;
+    unsigned MaxCount() const { return m_maxCount; }
+    // The window the year controls live in (the panel's client area; it scrolls).
+    QWidget* Client() const { return m_client; }
+    QScrollBar* ScrollBar() const { return m_bar; }
+
+    // Places the years from the scroll position down and updates the scroll bar.
+    void LayoutYears();
+
+    int GetLineStep() override { return LineStep; }
+    int GetContentHeight() override;
+    QWidget* GetScrollWnd() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnYearIcon(int year);
+    void OnYearCaption(int year);
+    void OnMonthBar(int month);
+    void PlaceClient();
+
+    QWidget* m_client = nullptr;
+    QScrollBar* m_bar = nullptr;
+    std::vector<std::unique_ptr<QNDateYearGroup>> m_years;
+    unsigned m_maxCount = 0;
+    int m_contentHeight = 0;
+    bool m_laying = false;
+};
+
+#endif

@@ -1,0 +1,293 @@
+#include "browse/QNGroupBrowsePanel.h"
+
+#include "core/Group.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "core/QNException.h"
+#include "core/SearchTerm.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "tray/ImageFileHelpers.h"
+#include "controls/LabelFormatter.h"
+#include "app/QNApplication.h"
+#include "browse/QNBrowseSearch.h"
+#include "tray/QNImageTray.h"
+#include "controls/QNPrompt.h"
+
+#include <QListWidget>
+#include <QMetaObject>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+
+namespace {
+
+QNGroupBrowsePanel::SelectionSource& Source()
+{
+    static QNGroupBrowsePanel::SelectionSource source;
+    return source;
+}
+
+// Name order as the list shows it: case ignored first, then exact.
+bool SortsBefore(const QString& a, const QString& b)
+{
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+} // namespace
+
+QNGroupBrowsePanel::QNGroupBrowsePanel(QWidget* parent) : QWidget(parent)
+{
+    RegisterPanel(this);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    const QFont font = QNApplication::AppDefaultFont();
+
+    m_all = new QRadioButton(LabelText(labels.GetLabel("UIShowAllImages")), this);
+    m_new = new QRadioButton(LabelText(labels.GetLabel("UIShowNewImages")), this);
+    m_catalogued = new QRadioButton(LabelText(labels.GetLabel("UIShowCataloguedImages")), this);
+    ControlId::Set(m_all, AllImagesId);
+    ControlId::Set(m_new, NewImagesId);
+    ControlId::Set(m_catalogued, CataloguedImagesId);
+    m_all->setChecked(true);
+    m_list = new QListWidget(this);
+    ControlId::Set(m_list, ListId);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShadow(QFrame::Sunken);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (QWidget* w : {static_cast<QWidget*>(m_all), static_cast<QWidget*>(m_new),
+                       static_cast<QWidget*>(m_catalogued), static_cast<QWidget*>(m_list)})
+        w->setFont(font);
+    Fill();
+
+    for (QRadioButton* radio : {m_all, m_new, m_catalogued})
+        connect(radio, &QRadioButton::clicked, this, [this] { RunGroupSearch(); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { RunGroupSearch(); });
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
+}
+
+QNGroupBrowsePanel::~QNGroupBrowsePanel() { UnregisterPanel(this); }
+
+QNGroupBrowsePanel::SelectionSource QNGroupBrowsePanel::SetSelectionSource(SelectionSource source)
+{
+    SelectionSource previous = std::move(Source());
+    Source() = std::move(source);
+    return previous;
+}
+
+std::vector<Image*> QNGroupBrowsePanel::SelectedImages()
+{
+    if (Source())
+        return Source()();
+    if (const QNImageTray* tray = QNImageTray::Instance())
+        return tray->SelectedImages();
+    return {};
+}
+
+int QNGroupBrowsePanel::GetTick(const QListWidgetItem* item)
+{
+    switch (item->checkState()) {
+    case Qt::Checked: return Ticked;
+    case Qt::PartiallyChecked: return Indeterminate;
+    default: return Unticked;
+    }
+}
+
+void QNGroupBrowsePanel::SetTick(QListWidgetItem* item, int tick)
+{
+    item->setCheckState(tick == Ticked ? Qt::Checked : tick == Indeterminate ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+Group* QNGroupBrowsePanel::ItemGroup(const QListWidgetItem* item)
+{
+    return item ? reinterpret_cast<Group*>(item->data(Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+void QNGroupBrowsePanel::InsertSorted(QListWidgetItem* item)
+{
+    int row = 0;
+    while (row < m_list->count() && !SortsBefore(item->text(), m_list->item(row)->text()))
+        ++row;
+    m_list->insertItem(row, item);
+}
+
+namespace {
+
+QListWidgetItem* MakeItem(const QString& text, const Group* group)
+{
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, ItemPointerData(group));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
+} // namespace
+
+void QNGroupBrowsePanel::Fill()
+{
+    const QSignalBlocker block(m_list);
+    m_list->clear();
+    InsertSorted(MakeItem(LabelText(XercesLabelFile::Instance().GetLabel("UIAllImagesGroup")), nullptr));
+    try {
+        for (Group* group : ImageManager::Instance().GetGroups())
+            InsertSorted(MakeItem(QString::fromStdString(group->GetName()), group));
+    } catch (const QNException& e) {
+        QNBrowseSearch::ReportReadFailure(this, e);
+    }
+    m_list->setCurrentRow(-1);
+    m_list->clearSelection();
+}
+
+void QNGroupBrowsePanel::Refresh()
+{
+    // Nothing of the rebuild may reach the tick handler: it would write group links.
+    const QSignalBlocker block(m_list);
+    QListWidgetItem* selected = m_list->selectedItems().isEmpty() ? nullptr : m_list->selectedItems().front();
+    const bool hadSelection = selected != nullptr;
+    const Group* remembered = ItemGroup(selected);
+
+    m_list->clear();
+    InsertSorted(MakeItem(LabelText(XercesLabelFile::Instance().GetLabel("UIAllImagesGroup")), nullptr));
+    try {
+        for (const auto& [group, count] : ImageManager::Instance().GetGroupsWithImageCounts())
+            // One pass: a "%1" in a group's name stays as it is.
+            InsertSorted(MakeItem(QStringLiteral("%1 - %2").arg(QString::fromStdString(group->GetName()),
+                                                                QString::number(count)),
+                                  group));
+    } catch (const QNException& e) {
+        QNBrowseSearch::ReportReadFailure(this, e);
+    }
+
+    m_list->setCurrentRow(-1);
+    m_list->clearSelection();
+    if (hadSelection)
+        for (int row = 0; row < m_list->count(); ++row)
+            if (ItemGroup(m_list->item(row)) == remembered) {
+                m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+                break;
+            }
+
+    const std::vector<Image*> images = SelectedImages();
+    if (images.empty())
+        return;
+    try {
+        for (int row = 0; row < m_list->count(); ++row) {
+            QListWidgetItem* item = m_list->item(row);
+            Group* group = ItemGroup(item);
+            if (!group)
+                continue;
+            int tick = Unticked;
+            bool first = true;
+            for (Image* image : images) {
+                if (!image)
+                    continue;
+                const int member = image->IsInGroup(group) ? Ticked : Unticked;
+                if (first)
+                    tick = member;
+                else if (tick != Indeterminate && member != tick)
+                    tick = Indeterminate;
+                first = false;
+            }
+            SetTick(item, tick);
+        }
+    } catch (const QNException& e) {
+        QNBrowseSearch::ReportReadFailure(this, e);
+    }
+}
+
+Search QNGroupBrowsePanel::BuildSearch() const
+{
+    Search search;
+    search.SetMatchAll(true);
+    XercesDataElementManager& definitions = XercesDataElementManager::Instance();
+    if (!m_all->isChecked()) {
+        FieldDefinition* category = definitions.CategoryByName("General");
+        SearchTerm term;
+        term.SetCategory(category);
+        term.SetField(definitions.FieldOfCategoryByKey(category, "MetadataGeneralCataloguingComplete"));
+        term.SetValueType("Boolean");
+        term.SetCondition(SearchTerm::Is);
+        term.SetBoolValue(m_catalogued->isChecked());
+        search.AddTerm(term);
+    }
+    for (const QListWidgetItem* item : m_list->selectedItems()) {
+        const Group* group = ItemGroup(item);
+        if (!group)
+            continue;
+        FieldDefinition* category = definitions.CategoryByName("Group");
+        SearchTerm term;
+        term.SetCategory(category);
+        term.SetField(definitions.FieldOfCategoryByKey(category, "MetadataGroupDummy"));
+        term.SetValueType("Group");
+        term.SetCondition(SearchTerm::BelongsTo);
+        term.SetStringValue(group->GetName());
+        search.AddTerm(term);
+    }
+    return search;
+}
+
+void QNGroupBrowsePanel::RunGroupSearch()
+{
+    try {
+        QNBrowseSearch::ShowResult(BuildSearch());
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(this, e);
+    }
+}
+
+void QNGroupBrowsePanel::ApplyTicks()
+{
+    const std::vector<Image*> images = SelectedImages();
+    for (int row = 0; row < m_list->count(); ++row) {
+        const QListWidgetItem* item = m_list->item(row);
+        Group* group = ItemGroup(item);
+        if (!group)
+            continue;
+        const int tick = GetTick(item);
+        if (tick == Indeterminate)
+            continue;
+        for (Image* image : images) {
+            if (!image)
+                continue;
+            // Adding does not look at the picture's list: only a picture outside the group
+            // is added, so that no link is listed twice.
+            if (tick == Ticked && !image->IsInGroup(group))
+                image->AddGroup(group);
+            else if (tick == Unticked)
+                image->RemoveGroup(group);
+        }
+    }
+}
+
+void QNGroupBrowsePanel::OnItemChanged(QListWidgetItem*)
+{
+    try {
+        ApplyTicks();
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(this, e);
+    }
+    // The counts in the texts follow the new memberships; the rebuild waits until the list
+    // has finished with the click.
+    if (!m_refreshQueued) {
+        m_refreshQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_refreshQueued = false;
+            Refresh();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void QNGroupBrowsePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    m_all->setGeometry(0, 0, w, 23);
+    m_new->setGeometry(0, 23, w, 23);
+    m_catalogued->setGeometry(0, 46, w, 23);
+    m_list->setGeometry(0, 69, w, std::max(0, h - 69));
+}

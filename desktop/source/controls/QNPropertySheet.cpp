@@ -1,0 +1,311 @@
+#include "controls/QNPropertySheet.h"
+
+#include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "controls/QNHelp.h"
+#include "controls/QNPrompt.h"
+#include "controls/QNPropertyPage.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+// Runs a page or sheet callback; failures are shown and reported as false.
+template <class F>
+bool Guarded(QWidget* parent, F&& f)
+{
+    try {
+        f();
+        return true;
+    } catch (const QN::QNException& e) {
+        QNPrompt::ReportException(parent, e);
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(parent, e.what());
+    } catch (...) {
+        QNPrompt::ReportUnexpected(parent);
+    }
+    return false;
+}
+
+// The label file's text for a button; the English word while no label file is loaded.
+QString ButtonText(const char* key, const char* fallback)
+{
+    try {
+        return LabelText(XercesLabelFile::Instance().GetLabel(key));
+    } catch (...) {
+        return QString::fromLatin1(fallback);
+    }
+}
+
+} // namespace
+
+QNPropertySheet::QNPropertySheet(const QString& caption, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    ControlId::Set(m_tabs, TabControlId);
+    layout->addWidget(m_tabs, 1);
+
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addStretch(1);
+    m_ok = new QPushButton(ButtonText("UIDialogOK", "OK"), this);
+    m_cancel = new QPushButton(ButtonText("UIDialogCancel", "Cancel"), this);
+    m_apply = new QPushButton(ButtonText("UIDialogApply", "Apply"), this);
+    m_help = new QPushButton(ButtonText("UIDialogHelp", "Help"), this);
+    ControlId::Set(m_ok, OkId);
+    ControlId::Set(m_cancel, CancelId);
+    ControlId::Set(m_apply, ApplyId);
+    ControlId::Set(m_help, HelpId);
+    for (QPushButton* b : {m_ok, m_cancel, m_apply, m_help}) {
+        b->setAutoDefault(false);
+        m_buttonRow->addWidget(b);
+    }
+    m_ok->setDefault(true);
+    m_apply->setEnabled(false);
+    m_help->setVisible(false);
+    layout->addLayout(m_buttonRow);
+
+    connect(m_ok, &QPushButton::clicked, this, [this] { PressButton(Ok); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { PressButton(Cancel); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { PressButton(Apply); });
+    connect(m_help, &QPushButton::clicked, this, [this] { PressButton(Help); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, &QNPropertySheet::OnTabChanged);
+}
+
+QNPropertySheet::~QNPropertySheet()
+{
+    // A sheet destroyed while still open ends its run here.
+    if (m_initialised && !m_finished)
+        FinishPages();
+}
+
+void QNPropertySheet::AddPage(QNPropertyPage* page)
+{
+    if (!page)
+        return;
+    page->m_sheet = this;
+    m_pages.push_back(page);
+    m_switching = true;
+    m_tabs->addTab(page, page->Title());
+    m_switching = false;
+    if (m_current < 0)
+        m_current = m_tabs->currentIndex();
+    if (m_initialised && m_tabs->currentIndex() == m_current)
+        UpdateApplyButton();
+}
+
+QNPropertyPage* QNPropertySheet::GetPage(int index) const
+{
+    if (index < 0 || index >= PageCount())
+        return nullptr;
+    return m_pages[static_cast<size_t>(index)];
+}
+
+int QNPropertySheet::GetPageIndex(const QNPropertyPage* page) const
+{
+    for (int i = 0; i < PageCount(); ++i) {
+        if (m_pages[static_cast<size_t>(i)] == page)
+            return i;
+    }
+    return -1;
+}
+
+int QNPropertySheet::GetActiveIndex() const { return m_current; }
+
+QNPropertyPage* QNPropertySheet::GetActivePage() const { return GetPage(m_current); }
+
+bool QNPropertySheet::SetActivePage(int index)
+{
+    if (index < 0 || index >= PageCount())
+        return false;
+    if (index == m_current)
+        return true;
+    m_tabs->setCurrentIndex(index);
+    return m_current == index;
+}
+
+bool QNPropertySheet::SetActivePage(QNPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
+
+QPushButton* QNPropertySheet::Button(StandardButton button) const
+{
+    switch (button) {
+    case Ok:
+        return m_ok;
+    case Cancel:
+        return m_cancel;
+    case Apply:
+        return m_apply;
+    case Help:
+        return m_help;
+    }
+    return nullptr;
+}
+
+void QNPropertySheet::SetButtonVisible(StandardButton button, bool visible)
+{
+    if (QPushButton* b = Button(button))
+        b->setVisible(visible);
+}
+
+void QNPropertySheet::AddButton(QPushButton* button)
+{
+    if (!button)
+        return;
+    button->setParent(this);
+    button->setAutoDefault(false);
+    m_buttonRow->addWidget(button);
+}
+
+void QNPropertySheet::PressButton(StandardButton button)
+{
+    QPushButton* b = Button(button);
+    if (!b || !b->isEnabled() || b->isHidden())
+        return;
+    switch (button) {
+    case Ok:
+        accept();
+        break;
+    case Cancel:
+        reject();
+        break;
+    case Apply:
+        ApplyPages();
+        break;
+    case Help:
+        QNHelp::Show(this);
+        break;
+    }
+}
+
+bool QNPropertySheet::ApplyPages()
+{
+    if (QNPropertyPage* current = GetActivePage()) {
+        bool keep = false;
+        if (!Guarded(this, [&] { keep = !current->IsCreated() || current->OnKillActive(); }) || !keep)
+            return false;
+    }
+    for (QNPropertyPage* page : m_pages) {
+        if (!page->IsCreated())
+            continue;
+        if (!Guarded(this, [&] { page->OnOK(); }))
+            return false;
+    }
+    for (QNPropertyPage* page : m_pages)
+        page->m_modified = false;
+    UpdateApplyButton();
+    return true;
+}
+
+void QNPropertySheet::accept()
+{
+    if (m_closing)
+        return;
+    if (!ApplyPages())
+        return;
+    m_closing = true;
+    QDialog::accept();
+    m_closing = false;
+}
+
+void QNPropertySheet::reject()
+{
+    if (m_closing)
+        return;
+    for (QNPropertyPage* page : m_pages) {
+        if (page->IsCreated())
+            Guarded(this, [&] { page->OnCancel(); });
+    }
+    m_closing = true;
+    QDialog::reject();
+    m_closing = false;
+}
+
+void QNPropertySheet::done(int result)
+{
+    QDialog::done(result);
+    if (m_initialised && !m_finished)
+        FinishPages();
+}
+
+void QNPropertySheet::FinishPages()
+{
+    m_finished = true;
+    for (QNPropertyPage* page : m_pages) {
+        if (page->IsCreated() && !page->m_destroyed) {
+            page->m_destroyed = true;
+            Guarded(this, [&] { page->OnDestroy(); });
+        }
+    }
+}
+
+void QNPropertySheet::setVisible(bool visible)
+{
+    if (visible && !m_initialised)
+        Initialise();
+    QDialog::setVisible(visible);
+}
+
+void QNPropertySheet::Initialise()
+{
+    m_initialised = true;
+    m_current = m_tabs->currentIndex();
+    if (QNPropertyPage* first = GetActivePage()) {
+        Guarded(this, [&] {
+            first->Create();
+            first->OnSetActive();
+        });
+    }
+    Guarded(this, [&] { OnInitDialog(); });
+    UpdateApplyButton();
+}
+
+void QNPropertySheet::OnInitDialog() {}
+
+void QNPropertySheet::OnTabChanged(int index)
+{
+    if (m_switching)
+        return;
+    if (!m_initialised) {
+        m_current = index;
+        return;
+    }
+    if (index == m_current)
+        return;
+    QNPropertyPage* old = GetActivePage();
+    bool leave = true;
+    if (old && old->IsCreated()) {
+        bool allowed = false;
+        leave = Guarded(this, [&] { allowed = old->OnKillActive(); }) && allowed;
+    }
+    if (!leave) {
+        m_switching = true;
+        m_tabs->setCurrentIndex(m_current);
+        m_switching = false;
+        return;
+    }
+    m_current = index;
+    if (QNPropertyPage* page = GetActivePage()) {
+        Guarded(this, [&] {
+            page->Create();
+            page->OnSetActive();
+        });
+    }
+}
+
+void QNPropertySheet::PageModifiedChanged() { UpdateApplyButton(); }
+
+void QNPropertySheet::UpdateApplyButton()
+{
+    bool any = false;
+    for (QNPropertyPage* page : m_pages)
+        any = any || page->IsModified();
+    m_apply->setEnabled(any);
+}

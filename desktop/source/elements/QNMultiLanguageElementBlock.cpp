@@ -1,0 +1,492 @@
+#include "elements/QNMultiLanguageElementBlock.h"
+
+#include "core/CommentElement.h"
+#include "core/Element.h"
+#include "core/EventElement.h"
+#include "core/FieldDefinition.h"
+#include "core/Image.h"
+#include "core/LanguageDefinition.h"
+#include "core/LocationElement.h"
+#include "core/OtherElement.h"
+#include "core/PersonElement.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesConfigurationFile.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "tray/ImageFileHelpers.h"
+#include "controls/LabelFormatter.h"
+#include "elements/QNCommentBlock.h"
+#include "elements/QNElementsBlock.h"
+#include "elements/QNEventBlock.h"
+#include "tray/QNImageTray.h"
+#include "elements/QNLocationBlock.h"
+#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockModalScope.h"
+#include "metadata/QNMetadataView.h"
+#include "elements/QNOtherBlock.h"
+#include "elements/QNPersonBlock.h"
+#include "controls/QNPrompt.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
+
+QNMultiLanguageElementBlock::OwnerCaptionUpdate g_ownerCaptionUpdate = nullptr;
+
+// The elements block and the explorer make the blocks of a picture's elements through this.
+QNMetadataBlock* MakeBlockWithHeader(Element* element, Image* image, QNElementsBlock* owner)
+{
+    return QNMultiLanguageElementBlock::CreateForElement(element, image, owner, true, nullptr);
+}
+
+[[maybe_unused]] const bool g_factoryInstalled =
+    (QNElementsBlock::SetElementBlockFactory(&MakeBlockWithHeader), true);
+
+// The tree labels element items with their element's display text.
+QString ElementItemText(QNMetadataBlock* block)
+{
+    if (auto* element = dynamic_cast<QNMultiLanguageElementBlock*>(block))
+        if (element->GetElement())
+            return QString::fromStdString(element->GetElement()->GetDisplayText());
+    return block ? block->GetCaption() : QString();
+}
+
+QString CaptionOf(const Element* element)
+{
+    return element ? QString::fromStdString(element->GetDisplayText()) : QString();
+}
+
+LanguageDefinition* LanguageOf(const QComboBox* combo, int index)
+{
+    if (!combo || index < 0 || index >= combo->count())
+        return nullptr;
+    return reinterpret_cast<LanguageDefinition*>(combo->itemData(index).value<quintptr>());
+}
+
+// The choice is a sorted list: the item goes where its text belongs (case ignored, as a
+// sorted list box compares).
+void AddSorted(QComboBox* combo, const QString& text, LanguageDefinition* language)
+{
+    int at = 0;
+    while (at < combo->count() &&
+           QString::localeAwareCompare(combo->itemText(at).toCaseFolded(), text.toCaseFolded()) <= 0)
+        ++at;
+    combo->insertItem(at, text, ItemPointerData(language));
+}
+
+} // namespace
+
+QNMultiLanguageElementBlock::QNMultiLanguageElementBlock(Image* image, Element* element,
+                                                         QNElementsBlock* owner, int fullHeight,
+                                                         bool headerButtons, QWidget* parent)
+    : QNMetadataBlock(fullHeight, CaptionOf(element), headerButtons, parent),
+      m_languageCount(XercesDataElementManager::Instance().ActiveLanguageCount()),
+      m_owner(owner),
+      m_image(image),
+      m_element(element)
+{
+    QNMetadataTree::SetElementTextFunction(&ElementItemText);
+    SetCaptionRightMargin(CaptionRightMargin);
+    FieldDefinition* category =
+        element ? XercesDataElementManager::Instance().CategoryByName(element->GetKindName()) : nullptr;
+    SetAllFieldsHidden(AreAllFieldsHidden(category));
+}
+
+QNMultiLanguageElementBlock::~QNMultiLanguageElementBlock() = default;
+
+void QNMultiLanguageElementBlock::SetOwnerCaptionUpdate(OwnerCaptionUpdate update)
+{
+    g_ownerCaptionUpdate = update;
+}
+
+QNMultiLanguageElementBlock* QNMultiLanguageElementBlock::CreateForElement(
+    Element* element, Image* image, QNElementsBlock* owner, bool headerButtons, QWidget* parent)
+{
+    if (!element)
+        return nullptr;
+    switch (element->GetKind()) {
+    case Element::PersonKind:
+        if (auto* e = dynamic_cast<PersonElement*>(element))
+            return new QNPersonBlock(e, image, owner, headerButtons, parent);
+        break;
+    case Element::EventKind:
+        if (auto* e = dynamic_cast<EventElement*>(element))
+            return new QNEventBlock(e, image, owner, headerButtons, parent);
+        break;
+    case Element::LocationKind:
+        if (auto* e = dynamic_cast<LocationElement*>(element))
+            return new QNLocationBlock(e, image, owner, headerButtons, parent);
+        break;
+    case Element::OtherKind:
+        if (auto* e = dynamic_cast<OtherElement*>(element))
+            return new QNOtherBlock(e, image, owner, headerButtons, parent);
+        break;
+    case Element::CommentKind:
+        if (auto* e = dynamic_cast<CommentElement*>(element))
+            return new QNCommentBlock(e, image, owner, headerButtons, parent);
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+void QNMultiLanguageElementBlock::RefreshCaption()
+{
+    SetCaption(CaptionOf(m_element));
+    if (QNMetadataTree* tree = QNMetadataTree::Instance())
+        tree->RelabelElementItems();
+}
+
+void QNMultiLanguageElementBlock::LoadLanguages()
+{
+    if (IsAllFieldsHidden() || !m_element)
+        return;
+    XercesDataElementManager& definitions = XercesDataElementManager::Instance();
+    const std::vector<LanguageDefinition*> languages = m_element->GetLanguages();
+    if (m_languageCount > 1) {
+        m_currentLanguage = languages.empty() ? nullptr : languages.front();
+        if (m_languageChoice) {
+            m_languageChoice->blockSignals(true);
+            m_languageChoice->clear();
+            for (LanguageDefinition* language : languages)
+                if (language)
+                    AddSorted(m_languageChoice, QString::fromStdString(language->GetLabelText()),
+                              language);
+            if (m_addLanguage)
+                m_addLanguage->setEnabled(!m_element->HasAllLanguages(definitions.ActiveLanguages()));
+            if (m_deleteLanguage)
+                m_deleteLanguage->setEnabled(languages.size() != 1);
+            LanguageDefinition* preferred = definitions.LanguageByLocale(
+                XercesConfigurationFile::Instance().GetString("DefaultLocale"));
+            SelectComboItemByData(m_languageChoice, ItemPointerData(preferred), true);
+            m_languageChoice->blockSignals(false);
+            if (LanguageDefinition* selected =
+                    LanguageOf(m_languageChoice, m_languageChoice->currentIndex()))
+                m_currentLanguage = selected;
+        }
+        // Without a choice (the element's language field hidden) the read-only name tells
+        // which language is shown.
+        if (m_languageName)
+            m_languageName->setText(
+                m_currentLanguage ? QString::fromStdString(m_currentLanguage->GetLabelText()) : QString());
+    } else {
+        const std::vector<LanguageDefinition*>& active = definitions.ActiveLanguages();
+        m_currentLanguage = active.empty() ? nullptr : active.front();
+        if (m_languageName)
+            m_languageName->setText(
+                m_currentLanguage ? QString::fromStdString(m_currentLanguage->GetLabelText()) : QString());
+    }
+    ShowLanguage(m_currentLanguage);
+}
+
+void QNMultiLanguageElementBlock::ShowLanguage(LanguageDefinition* language)
+{
+    m_currentLanguage = language;
+    if (m_languageCount >= 2 && m_languageChoice) {
+        m_languageChoice->blockSignals(true);
+        SelectComboItemByData(m_languageChoice, ItemPointerData(language), true);
+        m_languageChoice->blockSignals(false);
+    }
+}
+
+int QNMultiLanguageElementBlock::CreateLanguageControls(int top, bool languageFieldShown)
+{
+    QWidget* window = Window();
+    if (!window)
+        return top;
+    const QFont font = DefaultFont();
+    if (IsAllFieldsHidden()) {
+        m_allHiddenNotice = new QLabel(Label("UIBlockFieldAllHidden"), window);
+        ControlId::Set(m_allHiddenNotice, StaticId);
+        m_allHiddenNotice->setGeometry(LabelRect(top + 40, 40, 300, 20));
+        m_allHiddenNotice->setFont(font);
+        m_allHiddenNotice->show();
+        return top + 65;
+    }
+    if (HasHeaderButtons()) {
+        CreateButtons(false);
+        m_deleteElement = MakeButton(DeleteButtonId, "UIBlockDelete", QRect(210, 6, 50, 22));
+        m_deleteElement->setToolTip(OnToolTipText(m_deleteElement));
+        // Queued: the button's window goes away in DeleteElement.
+        connect(m_deleteElement, &QPushButton::clicked, this, [this] { DeleteElement(); },
+                Qt::QueuedConnection);
+    }
+    m_languageLabel = new QLabel(Label("UIBlockLanguage"), window);
+    ControlId::Set(m_languageLabel, StaticId);
+    m_languageLabel->setGeometry(10, top, 180, 15);
+    m_languageLabel->setFont(font);
+    m_languageLabel->show();
+
+    if (languageFieldShown && m_languageCount > 1) {
+        m_languageChoice = new QComboBox(window);
+        ControlId::Set(m_languageChoice, LanguageChoiceId);
+        m_languageChoice->setGeometry(10, top + 15, 180, 20);
+        m_languageChoice->setFont(font);
+        m_languageChoice->setFocusPolicy(Qt::StrongFocus);
+        m_languageChoice->setMaxVisibleItems(5);
+        m_languageChoice->setToolTip(OnToolTipText(m_languageChoice));
+        m_languageChoice->show();
+        connect(m_languageChoice, qOverload<int>(&QComboBox::activated), this,
+                [this](int) { OnLanguageChange(); });
+        m_addLanguage = MakeButton(AddLanguageId, "UIBlockAddLanguage", QRect(195, top + 15, 50, 22));
+        m_deleteLanguage =
+            MakeButton(DeleteLanguageId, "UIBlockDeleteLanguage", QRect(250, top + 15, 50, 22));
+        m_addLanguage->setToolTip(OnToolTipText(m_addLanguage));
+        m_deleteLanguage->setToolTip(OnToolTipText(m_deleteLanguage));
+        connect(m_addLanguage, &QPushButton::clicked, this, [this] { AddLanguage(); });
+        connect(m_deleteLanguage, &QPushButton::clicked, this, [this] { RemoveLanguage(); });
+    } else {
+        m_languageName = new QLineEdit(window);
+        m_languageName->setReadOnly(true);
+        m_languageName->setFrame(true);
+        m_languageName->setGeometry(10, top + 15, 180, 20);
+        m_languageName->setFont(font);
+        m_languageName->setFocusPolicy(Qt::TabFocus);
+        m_languageName->setToolTip(OnToolTipText(m_languageName));
+        m_languageName->show();
+    }
+    return top + 45;
+}
+
+QPushButton* QNMultiLanguageElementBlock::MakeButton(int id, const char* labelKey, const QRect& rect)
+{
+    auto* button = new QPushButton(Label(labelKey), Window());
+    ControlId::Set(button, id);
+    button->setGeometry(rect);
+    button->setFont(DefaultFont());
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(false);
+    button->show();
+    return button;
+}
+
+void QNMultiLanguageElementBlock::LayoutFields(int, int cx, int)
+{
+    SetWidth(std::min(cx, MaxLayoutWidth));
+    StretchCaption();
+    if (IsAllFieldsHidden())
+        return;
+    if (HasHeaderButtons())
+        PlaceButtons();
+    if (!IsEditable())
+        return;
+    const int width = GetWidth();
+    if (HasHeaderButtons() && m_deleteElement)
+        m_deleteElement->move(width - 114, m_deleteElement->y());
+    if (m_languageCount > 1) {
+        if (m_deleteLanguage)
+            m_deleteLanguage->move(width - 60, m_deleteLanguage->y());
+        if (m_addLanguage)
+            m_addLanguage->move(width - 115, m_addLanguage->y());
+        if (m_languageChoice) {
+            const QRect r = m_languageChoice->geometry();
+            m_languageChoice->setGeometry(r.left(), r.top(), std::max(0, width - 122 - r.left()),
+                                          r.height());
+        }
+    }
+    // The read-only name stands where there is no choice (one active language, or the
+    // element's language field hidden).
+    if (m_languageName) {
+        const QRect r = m_languageName->geometry();
+        m_languageName->setGeometry(r.left(), r.top(), std::max(0, width - 10 - r.left()), r.height());
+    }
+}
+
+void QNMultiLanguageElementBlock::OnSize(int cx, int cy) { LayoutFields(0, cx, cy); }
+
+void QNMultiLanguageElementBlock::OnLanguageChange()
+{
+    if (m_languageCount <= 1 || !m_languageChoice)
+        return;
+    LanguageDefinition* chosen = LanguageOf(m_languageChoice, m_languageChoice->currentIndex());
+    if (chosen == m_currentLanguage)
+        return;
+    if (!IsUnchanged()) {
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        {
+            QNBlockModalScope scope(this);
+            answer = QNPrompt::Show({Window(), QMessageBox::Question, QString(),
+                                     Label("UIBlockElementConfirmSaveChanges"),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
+            if (scope.Gone())
+                return;
+        }
+        if (answer == QMessageBox::Yes) {
+            StoreLanguage(m_currentLanguage);
+            RefreshCaption();
+        } else {
+            RevertChanges();
+            EnableButtons(false);
+        }
+    }
+    m_currentLanguage = chosen;
+    ShowLanguage(m_currentLanguage);
+}
+
+void QNMultiLanguageElementBlock::RemoveLanguage()
+{
+    if (m_languageCount <= 1 || !m_element || !m_currentLanguage)
+        return;
+    const QString text =
+        LabelFormatter::Format(Label("UIBlockElementLanguageRemove"),
+                               {QString::fromStdString(m_currentLanguage->GetLabelText())});
+    {
+        QNBlockModalScope scope(this);
+        const QMessageBox::StandardButton answer =
+            QNPrompt::Show({Window(), QMessageBox::Warning, QString(), text,
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
+        if (scope.Gone() || answer != QMessageBox::Yes)
+            return;
+    }
+    if (!m_element || !m_currentLanguage)
+        return;
+    try {
+        m_element->RemoveLanguage(m_currentLanguage);
+    } catch (const QN::QNException& e) {
+        // The catalogue refused: the language stays shown as it is.
+        QNBlockModalScope scope(this);
+        QNPrompt::ReportException(Window(), e);
+        return;
+    }
+    RevertChanges();
+    LoadLanguages();
+    RefreshCaption();
+}
+
+void QNMultiLanguageElementBlock::DeleteElement()
+{
+    // The pictures asked about: the selection when the question was put.
+    std::vector<Image*> images;
+    if (QNImageTray* tray = QNImageTray::Instance())
+        images = tray->SelectedImages();
+    {
+        QNBlockModalScope scope(this);
+        const QMessageBox::StandardButton answer =
+            QNPrompt::Show({Window(), QMessageBox::Warning, QString(),
+                            Label("UIBlockMultiLanguageElementConfirmDelete"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
+        if (scope.Gone() || answer != QMessageBox::Yes)
+            return;
+    }
+    if (!m_element)
+        return;
+    RevertChanges();
+    // The element belongs to one picture (the block's), which deletes it: that picture comes
+    // last, after the others of the selection (which hold nothing of it) were asked.
+    Element* element = m_element;
+    images.erase(std::remove(images.begin(), images.end(), m_image), images.end());
+    const auto owns = [element](Image* image) {
+        const std::vector<Element*> all = image ? image->GetAllElements() : std::vector<Element*>();
+        return std::find(all.begin(), all.end(), element) != all.end();
+    };
+    std::stable_partition(images.begin(), images.end(), [&owns](Image* i) { return !owns(i); });
+    if (m_image)
+        images.push_back(m_image);
+    try {
+        for (Image* image : images)
+            if (image)
+                image->RemoveElement(element);
+    } catch (const QN::QNException& e) {
+        // The catalogue refused: the block stays with its element.
+        QNBlockModalScope scope(this);
+        QNPrompt::ReportException(Window(), e);
+        return;
+    }
+    m_element = nullptr;
+    if (QNMetadataView* view = QNMetadataView::Instance())
+        view->RemoveBlock(this);
+    if (QNMetadataTree* tree = QNMetadataTree::Instance())
+        tree->RemoveItemOfBlock(this);
+    DestroyWindow();
+    if (m_owner) {
+        if (g_ownerCaptionUpdate)
+            g_ownerCaptionUpdate(m_owner);
+        else
+            m_owner->UpdateCaption();
+    }
+    // Later, once the event that got here has returned.
+    deleteLater();
+}
+
+bool QNMultiLanguageElementBlock::IsUnchanged() { return !HasModifications(); }
+
+void QNMultiLanguageElementBlock::SaveAndNotify()
+{
+    if (IsAllFieldsHidden())
+        return;
+    StoreLanguage(m_currentLanguage);
+    EnableButtons(false);
+    PostToParent(QNBlockEvent::BlockSaved);
+    RefreshCaption();
+}
+
+void QNMultiLanguageElementBlock::SaveChanges()
+{
+    StoreLanguage(m_currentLanguage);
+    EnableButtons(false);
+    RefreshCaption();
+}
+
+void QNMultiLanguageElementBlock::RevertAndNotify()
+{
+    if (IsAllFieldsHidden())
+        return;
+    ShowLanguage(m_currentLanguage);
+    EnableButtons(false);
+    ClearModifiedMap();
+    PostToParent(QNBlockEvent::BlockReverted);
+}
+
+void QNMultiLanguageElementBlock::RevertChanges() { RevertAndNotify(); }
+
+void QNMultiLanguageElementBlock::ApplyEditable()
+{
+    if (!HasHeaderButtons() || IsAllFieldsHidden())
+        return;
+    const bool editable = IsEditable();
+    ShowButtons(editable);
+    if (m_deleteElement)
+        m_deleteElement->setVisible(editable);
+    if (m_languageCount > 1) {
+        if (m_addLanguage)
+            m_addLanguage->setVisible(editable);
+        if (m_deleteLanguage)
+            m_deleteLanguage->setVisible(editable);
+    }
+}
+
+void QNMultiLanguageElementBlock::OnDestroy()
+{
+    m_addLanguage = nullptr;
+    m_deleteLanguage = nullptr;
+    m_deleteElement = nullptr;
+    m_languageName = nullptr;
+    m_languageChoice = nullptr;
+    m_languageLabel = nullptr;
+    m_allHiddenNotice = nullptr;
+    QNMetadataBlock::OnDestroy();
+}
+
+QString QNMultiLanguageElementBlock::OnToolTipText(QWidget* tool)
+{
+    if (!tool)
+        return QString();
+    if (tool == m_deleteElement)
+        return Label("UIToolTipElementDelete");
+    if (tool == m_languageChoice || tool == m_languageName)
+        return Label("UIToolTipElementLanguage");
+    if (tool == m_addLanguage)
+        return Label("UIToolTipElementAddLanguage");
+    if (tool == m_deleteLanguage)
+        return Label("UIToolTipElementDeleteLanguage");
+    return QNMetadataBlock::OnToolTipText(tool);
+}

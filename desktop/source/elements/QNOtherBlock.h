@@ -1,0 +1,39 @@
+#ifndef QN_UI_QNOTHERBLOCK_H
+#define QN_UI_QNOTHERBLOCK_H
+
+#include "elements/QNElementTextBlock.h"
+
+namespace QN {
+class OtherElement;
+}
+using QN::OtherElement;
+
+// Another thing in the picture: what is seen and what is not seen, per content language.
+// Made by the metadata explorer and the elements block (with header buttons, the elements
+// block as owner, the metadata view as parent) and by the element editor dialog (without
+// header buttons or owner, the dialog as parent).
+class QNOtherBlock : public QNElementTextBlock {
+    Q_OBJECT
+
+public:
+    static constexpr int FullHeight = 220;
+    static constexpr int SeenId = 50002;
+    static constexpr int UnseenId = 50003;
+
+    // Neither the element nor the picture is owned; a null owner means no elements block to
+    // tell, a null parent the metadata view.
+    QNOtherBlock(OtherElement* element, Image* image, QNElementsBlock* owner, bool hasButtons,
+                 QWidget* parent = nullptr);
+    ~QNOtherBlock() override;
+
+    OtherElement* GetOtherElement() const { return m_other; }
+
+protected:
+    void PrefillDialog(QNAddElementDialog& dialog) override;
+    bool MergeFromDialog(QNAddElementDialog& dialog) override;
+
+private:
+    OtherElement* m_other;
+};
+
+#endif

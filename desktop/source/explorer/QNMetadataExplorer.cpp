@@ -1,0 +1,447 @@
+#include "explorer/QNMetadataExplorer.h"
+
+#include "core/CommentElement.h"
+#include "core/Element.h"
+#include "core/EventElement.h"
+#include "core/FieldDefinition.h"
+#include "core/DebugSink.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "core/LocationElement.h"
+#include "core/OtherElement.h"
+#include "core/PersonElement.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "elements/QNElementsBlock.h"
+#include "metadata/QNBlockModalScope.h"
+#include "metadata/QNExplorerHeaderBar.h"
+#include "metadata/QNGeneralBlock.h"
+#include "tray/QNImageTray.h"
+#include "limits/QNLimitsBlock.h"
+#include "metadata/QNMetadataBlock.h"
+#include "explorer/QNMetadataTree.h"
+#include "metadata/QNMetadataView.h"
+#include "controls/QNPrompt.h"
+#include "frame/QNSplitterWnd.h"
+#include "limits/QNUsagesBlock.h"
+
+#include <QResizeEvent>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+namespace {
+
+QNMetadataExplorer* g_instance = nullptr;
+
+QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
+
+} // namespace
+
+QNMetadataExplorer::QNMetadataExplorer(QWidget* parent) : QWidget(parent)
+{
+    g_instance = this;
+    RegisterPanel(this);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_splitter = new QNSplitterWnd(Qt::Horizontal, this);
+    ControlId::Set(m_splitter, SplitterId);
+    // The view first: it is the default parent of the blocks that the tree creates.
+    m_view = new QNMetadataView;
+    m_view->resize(200, 200);
+    m_tree = new QNMetadataTree;
+    m_tree->resize(200, 200);
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_view);
+    m_splitter->SetPaneInfo(0, TreeIdealWidth, TreeMinimumWidth);
+    m_splitter->SetPaneInfo(1, ViewIdealWidth, ViewMinimumWidth);
+    m_splitter->show();
+
+    m_view->ShowBlocks(m_tree->GetSelectedBlocks());
+
+    m_headerBar = new QNExplorerHeaderBar(this);
+    ControlId::Set(m_headerBar, HeaderBarId);
+    m_headerBar->show();
+    m_view->SetHeaderBar(m_headerBar);
+    m_headerBar->SetView(m_view);
+}
+
+QNMetadataExplorer::~QNMetadataExplorer()
+{
+    // Edits still pending in the blocks would be lost with the windows: ask first. The boxes
+    // get no parent: the windows around the explorer may be going away too.
+    try {
+        if (m_view && !IsUnchanged())
+            AskAndSave(nullptr, true);
+        else
+            SaveDirtyImages(true);
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(nullptr, e);
+    } catch (...) {
+        QNPrompt::ReportUnexpected(nullptr);
+    }
+    UnregisterPanel(this);
+    if (m_view)
+        m_view->SetHeaderBar(nullptr);
+    // The view goes before the tree so that no block window outlives its block.
+    delete m_view;
+    m_view = nullptr;
+    delete m_tree;
+    m_tree = nullptr;
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+QNMetadataExplorer* QNMetadataExplorer::Instance() { return g_instance; }
+
+void QNMetadataExplorer::SetEditable(bool editable)
+{
+    if (m_view) {
+        m_view->SetEditable(editable);
+        // The blocks shown now follow as well.
+        for (QNMetadataBlock* block : m_view->ShownBlocks())
+            if (block)
+                block->SetEditable(editable);
+        m_view->LayoutBlocks();
+    }
+    if (m_tree)
+        m_tree->SetEditable(editable);
+}
+
+bool QNMetadataExplorer::IsUnchanged() { return !m_view || m_view->AreAllBlocksUnchanged(); }
+
+void QNMetadataExplorer::ConfirmSave()
+{
+    // Windows belong to the user-interface thread: a call from another thread is carried
+    // over (and dropped when the explorer is gone by then).
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { ConfirmSave(); }, Qt::QueuedConnection);
+        return;
+    }
+    // A handler of the pane has a box open: its block must not change under it. The question
+    // comes with the refresh once the box has closed.
+    if (QNBlockModalScope::IsAnyOpen()) {
+        DeferRefresh();
+        return;
+    }
+    AskAndSave(this);
+}
+
+void QNMetadataExplorer::AskAndSave(QWidget* boxParent, bool atExit)
+{
+    if (m_view) {
+        bool yes = false;
+        {
+            QNBlockModalScope scope;
+            yes = QNPrompt::AskYesNo(boxParent, Label("UIExplorerConfirmSave"));
+        }
+        if (yes)
+            m_view->SaveAllBlocks();
+        else
+            m_view->RevertAllBlocks();
+    }
+    SaveDirtyImages(atExit);
+}
+
+bool QNMetadataExplorer::IsUnstored(const Image* image) const
+{
+    return image && std::find(m_unstoredIds.begin(), m_unstoredIds.end(), image->GetImageId()) !=
+                        m_unstoredIds.end();
+}
+
+std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
+{
+    std::vector<Image*> pictures;
+    auto add = [&pictures](Image* image) {
+        if (image && image->GetRecord() &&
+            std::find(pictures.begin(), pictures.end(), image) == pictures.end())
+            pictures.push_back(image);
+    };
+    for (Image* image : m_images)
+        add(image);
+    // An unstored picture is looked up again rather than kept by pointer: it may have been
+    // deleted since. A picture no longer cached comes back clean and is left alone.
+    for (long id : m_unstoredIds) {
+        try {
+            add(ImageManager::Instance().GetImageById(id));
+        } catch (const QNException& e) {
+            QN::DebugOutput("Metadata explorer: picture " + std::to_string(id) +
+                            " not found again: " + e.GetMessage());
+        }
+    }
+    return pictures;
+}
+
+std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pictures,
+                                                   QString& reason) const
+{
+    std::vector<Image*> failed;
+    for (Image* image : pictures) {
+        QString text;
+        try {
+            if (!image->IsDirty())
+                continue;
+            image->Save();
+            continue;
+        } catch (const QNException& e) {
+            text = QString::fromStdString(e.GetMessage());
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+            text = QStringLiteral("Unknown exception!");
+        }
+        failed.push_back(image);
+        if (reason.isEmpty())
+            reason = text;
+    }
+    return failed;
+}
+
+void QNMetadataExplorer::SaveDirtyImages(bool atExit) noexcept
+{
+    try {
+        std::vector<Image*> pictures = PicturesToStore();
+        for (;;) {
+            QString reason;
+            const std::vector<Image*> failed = StoreDirty(pictures, reason);
+            m_unstoredIds.clear();
+            QStringList ids;
+            for (Image* image : failed) {
+                m_unstoredIds.push_back(image->GetImageId());
+                ids << QString::number(image->GetImageId());
+            }
+            if (failed.empty())
+                break;
+            const QString text = LabelFormatter::Format(
+                Label(atExit ? "UIExplorerSaveFailedAtExit" : "UIExplorerSaveFailed"),
+                {ids.join(QStringLiteral(", ")), reason});
+            if (atExit) {
+                bool again = false;
+                {
+                    QNBlockModalScope scope;
+                    again = QNPrompt::AskYesNo(nullptr, text, {}, QMessageBox::Warning);
+                }
+                if (again) {
+                    pictures = failed;
+                    continue;
+                }
+                // Given up by the user, who was told what goes.
+                m_unstoredIds.clear();
+                break;
+            }
+            // The save question and the refresh of one selection change report a failure once.
+            const bool reported = std::all_of(failed.begin(), failed.end(), [this](Image* image) {
+                return std::find(m_reportedIds.begin(), m_reportedIds.end(), image->GetImageId()) !=
+                       m_reportedIds.end();
+            });
+            if (!reported) {
+                {
+                    QNBlockModalScope scope;
+                    QNPrompt::Error(this, text);
+                }
+                if (m_reportedIds.empty())
+                    QMetaObject::invokeMethod(this, [this] { m_reportedIds.clear(); }, Qt::QueuedConnection);
+                m_reportedIds.insert(m_reportedIds.end(), m_unstoredIds.begin(), m_unstoredIds.end());
+            }
+            break;
+        }
+        if (!atExit)
+            UpdateRootText();
+    } catch (const QNException& e) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(atExit ? nullptr : this, e);
+    } catch (...) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportUnexpected(atExit ? nullptr : this);
+    }
+}
+
+void QNMetadataExplorer::UpdateRootText()
+{
+    if (!m_tree)
+        return;
+    const bool unstored = std::any_of(m_images.begin(), m_images.end(),
+                                      [this](const Image* image) { return IsUnstored(image); });
+    if (m_images.empty()) {
+        m_tree->SetRootText(Label("UIExplorerNoSelection"));
+    } else if (m_images.size() > 1) {
+        m_tree->SetRootText(Label(unstored ? "UIExplorerMultipleSelectionNotStored"
+                                           : "UIExplorerMultipleSelection"));
+    } else {
+        const QString id = QString::number(m_images.front()->GetImageId());
+        m_tree->SetRootText(LabelFormatter::Format(
+            Label(unstored ? "UIExplorerImageNumberNotStored" : "UIBlockImageNumber"), {id}));
+    }
+}
+
+void QNMetadataExplorer::DeferRefresh()
+{
+    m_refreshWaiting = true;
+    QNBlockModalScope::WhenClosed(this, [this] { RunDeferred(); });
+}
+
+void QNMetadataExplorer::DeferTreeSelChanged()
+{
+    m_treeSelWaiting = true;
+    QNBlockModalScope::WhenClosed(this, [this] { RunDeferred(); });
+}
+
+void QNMetadataExplorer::RunDeferred() noexcept
+{
+    // A refresh shows the tree's selected blocks as well.
+    const bool refresh = m_refreshWaiting;
+    const bool treeSel = m_treeSelWaiting && !refresh;
+    m_refreshWaiting = false;
+    m_treeSelWaiting = false;
+    try {
+        if (refresh) {
+            if (!IsUnchanged())
+                ConfirmSave();
+            Refresh();
+        } else if (treeSel) {
+            OnTreeSelChanged();
+        }
+    } catch (const QNException& e) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(this, e);
+    } catch (...) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportUnexpected(this);
+    }
+}
+
+void QNMetadataExplorer::Refresh()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_tree || !m_view)
+        return;
+    // A box of one of the blocks is open: the blocks stay until it has closed.
+    if (QNBlockModalScope::IsAnyOpen()) {
+        DeferRefresh();
+        return;
+    }
+    SaveDirtyImages();
+    QNImageTray* tray = QNImageTray::Instance();
+    m_images.clear();
+    // A picture without a record is no catalogue entry any more (a delete that failed half
+    // way): its blocks would have nothing to show.
+    if (tray)
+        for (Image* image : tray->SelectedImages())
+            if (image && image->GetRecord())
+                m_images.push_back(image);
+    m_view->ClearBlocks();
+    m_tree->ClearImageItems();
+
+    QNMetadataBlock* technical = m_tree->GetTechnicalBlock();
+    QNGeneralBlock* general = m_tree->GetGeneralBlock();
+    QNMetadataBlock* groups = m_tree->GetGroupsBlock();
+    QNMetadataBlock* author = m_tree->GetAuthorBlock();
+    QNMetadataBlock* distributor = m_tree->GetDistributorBlock();
+
+    std::vector<ImageRecord*> records;
+    for (Image* image : m_images)
+        records.push_back(image->GetRecord());
+
+    if (technical)
+        technical->SetImages(m_images);
+    if (general)
+        general->SetRecords(records);
+    // The blocks of categories that are not active are not shown; they still forget the
+    // pictures of the last selection.
+    if (groups)
+        groups->SetImages(m_images);
+    if (author)
+        author->SetImages(m_images);
+    if (distributor)
+        distributor->SetImages(m_images);
+
+    UpdateRootText();
+    if (!m_images.empty()) {
+        if (m_images.size() == 1) {
+            AddElementItems(m_images.front());
+            // The stored usages and limits of the one picture, each with its own item.
+            QNUsagesBlock::AppendBlocksOf(m_images.front(), m_tree);
+            QNLimitsBlock::AppendBlocksOf(m_images.front(), m_tree);
+        }
+        m_view->ShowBlocks(m_tree->GetSelectedBlocks());
+    }
+    m_tree->viewport()->update();
+    m_view->update();
+}
+
+void QNMetadataExplorer::AddElementItems(Image* image)
+{
+    auto* owner = dynamic_cast<QNElementsBlock*>(m_tree->GetElementsBlock());
+    if (!owner)
+        return;
+    // Kind by kind, each in the picture's order.
+    auto add = [&](const char* category, const auto& elements) {
+        if (!QNMetadataTree::IsCategoryActive(category))
+            return;
+        for (QN::Element* element : elements)
+            if (QNMetadataBlock* block = QNElementsBlock::MakeElementBlock(element, image, owner))
+                m_tree->InsertElementItem(block, false);
+    };
+    add("Person", image->GetPersonElements());
+    add("Event", image->GetEventElements());
+    add("Location", image->GetLocationElements());
+    add("Other", image->GetOtherElements());
+    add("Comment", image->GetCommentElements());
+}
+
+void QNMetadataExplorer::OnTreeSelChanged()
+{
+    if (!m_tree || !m_view)
+        return;
+    // Showing other blocks destroys the windows of those shown: not under an open box.
+    if (QNBlockModalScope::IsAnyOpen()) {
+        DeferTreeSelChanged();
+        return;
+    }
+    QNImageTray* tray = QNImageTray::Instance();
+    if (!tray || tray->SelectedImages().empty())
+        return;
+    if (!IsUnchanged())
+        ConfirmSave();
+    m_view->ShowBlocks(m_tree->GetSelectedBlocks());
+}
+
+bool QNMetadataExplorer::event(QEvent* event)
+{
+    if (const int message = QNBlockEvent::MessageOf(event)) {
+        if (message == QNBlockEvent::TreeSelChanged) {
+            try {
+                OnTreeSelChanged();
+            } catch (const QNException& e) {
+                QNBlockModalScope scope;
+                QNPrompt::ReportException(this, e);
+            } catch (...) {
+                QNBlockModalScope scope;
+                QNPrompt::ReportUnexpected(this);
+            }
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void QNMetadataExplorer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int cx = width();
+    const int cy = height();
+    m_headerBar->setGeometry(0, 0, cx, QNExplorerHeaderBar::Height);
+    m_splitter->setGeometry(0, QNExplorerHeaderBar::Height, cx, std::max(0, cy - QNExplorerHeaderBar::Height));
+    if (m_tree && cx > ViewKeep && cx - m_tree->viewport()->width() < ViewKeep) {
+        m_splitter->SetPaneInfo(0, cx - ViewKeep, m_splitter->PaneMinimum(0));
+        m_splitter->RecalcLayout();
+    }
+}

@@ -1,0 +1,115 @@
+#ifndef QN_UI_QNMETADATAEXPLORER_H
+#define QN_UI_QNMETADATAEXPLORER_H
+
+#include "tray/QNRefreshablePanel.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace QN {
+class Image;
+}
+using QN::Image;
+
+class QNExplorerHeaderBar;
+class QNMetadataTree;
+class QNMetadataView;
+class QNSplitterWnd;
+
+// The metadata editing area of Catalogue and Search mode: a header bar (caption, save all,
+// revert all) above a splitter with the metadata tree on the left and the metadata view on the
+// right. As a refreshable panel it follows the image tray's selection: Refresh hands the
+// selected pictures to the blocks and names the selection in the tree's root. Edited pictures
+// are saved before a new selection is shown, after the save question and when the explorer
+// goes away (edits still pending in its blocks are asked about first).
+//
+// A picture whose store fails keeps its edits in memory and stays on a list of unstored
+// pictures: it is stored again at every later selection change and save question, the root
+// names it as not stored while it is shown, and when the explorer goes away the user is asked
+// to try again or to give the edits up. A refresh or save question that arrives while a
+// handler of the pane has a box, dialog or menu open (QNBlockModalScope) waits until it has
+// closed, so that no block is deleted under its own handler.
+class QNMetadataExplorer : public QWidget, public QNRefreshablePanel {
+    Q_OBJECT
+
+public:
+    static constexpr int SplitterId = 0xE900;
+    static constexpr int HeaderBarId = 50001;
+    static constexpr int TreeIdealWidth = 150;
+    static constexpr int TreeMinimumWidth = 146;
+    static constexpr int ViewIdealWidth = 350;
+    static constexpr int ViewMinimumWidth = 321;
+    // The width the view keeps when the explorer narrows.
+    static constexpr int ViewKeep = 335;
+
+    explicit QNMetadataExplorer(QWidget* parent = nullptr);
+    ~QNMetadataExplorer() override;
+
+    static QNMetadataExplorer* Instance();
+
+    // Editable (Catalogue) or read-only (Search): the view's, then the tree's state. Blocks
+    // already shown are shown again in the new state.
+    void SetEditable(bool editable);
+
+    // QNRefreshablePanel
+    bool IsUnchanged() override;
+    // Asks "UIExplorerConfirmSave": Yes saves every shown block, No reverts them; then the
+    // edited pictures are stored.
+    void ConfirmSave() override;
+    // Shows the tray's current selection.
+    void Refresh() override;
+
+    // The tree's selected item changed.
+    void OnTreeSelChanged();
+
+    QNMetadataTree* GetTree() const { return m_tree; }
+    QNMetadataView* GetView() const { return m_view; }
+    QNExplorerHeaderBar* GetHeaderBar() const { return m_headerBar; }
+    QNSplitterWnd* GetSplitter() const { return m_splitter; }
+    const std::vector<Image*>& GetImages() const { return m_images; }
+    // Ids of the pictures whose last store failed.
+    const std::vector<long>& GetUnstoredIds() const { return m_unstoredIds; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The save question over boxParent, then the edited pictures are stored.
+    void AskAndSave(QWidget* boxParent, bool atExit = false);
+    // The selection's name, marked while a shown picture is unstored.
+    void UpdateRootText();
+    // The element blocks of the one selected picture, hung below the tree's elements item.
+    void AddElementItems(Image* image);
+    // Image::Save for every picture of the list and of the unstored ones with unsaved
+    // changes; the others are still saved after a failure. Failures are reported in one box
+    // and their pictures stay unstored; atExit asks instead whether to try once more.
+    void SaveDirtyImages(bool atExit = false) noexcept;
+    // The pictures SaveDirtyImages looks at: the list, then the unstored ones (looked up again
+    // by id: one may have been deleted since).
+    std::vector<Image*> PicturesToStore() const;
+    // Stores the pictures with unsaved changes; answers those that failed, with the first
+    // failure's text.
+    std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason) const;
+    bool IsUnstored(const Image* image) const;
+    // The refresh (with the save question when edits are pending), or the blocks of the
+    // tree's new selection, once no box is open.
+    void DeferRefresh();
+    void DeferTreeSelChanged();
+    void RunDeferred() noexcept;
+
+    QNSplitterWnd* m_splitter = nullptr;
+    QNExplorerHeaderBar* m_headerBar = nullptr;
+    QNMetadataTree* m_tree = nullptr;
+    QNMetadataView* m_view = nullptr;
+    std::vector<Image*> m_images;
+    std::vector<long> m_unstoredIds;
+    bool m_refreshWaiting = false;
+    bool m_treeSelWaiting = false;
+    // Failures already reported since the last return to the event loop (the save question
+    // and the refresh that follows it in one selection change report once).
+    std::vector<long> m_reportedIds;
+};
+
+#endif

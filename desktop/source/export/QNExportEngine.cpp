@@ -1,0 +1,585 @@
+#include "export/QNExportEngine.h"
+
+#include "archive/QNZipArchive.h"
+#include "export/QNCatalogueFiles.h"
+#include "core/DateTime.h"
+#include "core/DebugSink.h"
+#include "core/EnumerationOption.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "core/ImageRecord.h"
+#include "core/QNException.h"
+#include "core/Storage.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "database/DatabaseTransaction.h"
+#include "imaging/FileFormatCodes.h"
+#include "imaging/ImageFileReader.h"
+#include "imaging/ImageFileWriter.h"
+#include "imaging/ImageOperations.h"
+#include "imaging/RasterImage.h"
+#include "tray/ImageFileHelpers.h"
+#include "controls/LabelFormatter.h"
+#include "import/QNImportEngine.h"
+#include "controls/QNProgressWnd.h"
+#include "controls/QNPrompt.h"
+#include "controls/TextConversion.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* FormatField = "MetadataTechnicalFormat";
+// The export's own failures (a file could not be written, moved or found).
+constexpr int ExportFailed = 251;
+
+XercesLabelFile& Labels()
+{
+    return XercesLabelFile::Instance();
+}
+
+std::string ExceptionText(const QNException& e)
+{
+    return e.GetMessage().empty() ? "failure " + std::to_string(e.GetCode()) : e.GetMessage();
+}
+
+bool Exists(const std::string& path)
+{
+    // A link counts as the file it is, wherever it points.
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return false;
+    if (ec)
+        QN_THROW(ExportFailed, "cannot look at " + path + " (" + ec.message() + ")");
+    return fs::exists(status);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::remove(path, ec) && ec)
+        QN_THROW(ExportFailed, "cannot remove " + path + " (" + ec.message() + ")");
+}
+
+// Copies through a temporary file beside the target that is renamed to it once its size
+// matches the source's, so that a failed copy leaves nothing behind.
+void CopyChecked(const std::string& source, const std::string& target)
+{
+    // A free name: nothing that lies there already (a link above all) is written through.
+    std::string temporary = target + ".exporting";
+    for (int n = 1; Exists(temporary); ++n)
+        temporary = target + ".exporting" + std::to_string(n);
+    std::error_code ec;
+    bool copied = fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec) && !ec;
+    std::string reason = ec ? ec.message() : std::string();
+    if (copied) {
+        std::error_code sourceError;
+        std::error_code copyError;
+        const std::uintmax_t sourceSize = fs::file_size(source, sourceError);
+        const std::uintmax_t copySize = fs::file_size(temporary, copyError);
+        copied = !sourceError && !copyError && sourceSize == copySize;
+        if (!copied)
+            reason = "the copy is incomplete";
+    }
+    if (copied) {
+        // The target was checked to be free; a file that appeared meanwhile is kept.
+        if (Exists(target)) {
+            copied = false;
+            reason = "the file exists";
+        } else {
+            fs::rename(temporary, target, ec);
+            copied = !ec;
+            if (ec)
+                reason = ec.message();
+        }
+    }
+    if (!copied) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        QN_THROW(ExportFailed, "cannot copy " + source + " to " + target + " (" + reason + ")");
+    }
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
+// The file a picture was moved away from, once the catalogue names its new place. It stays
+// when it is still a file of the catalogue (another entry names it too) or cannot be removed
+// (a read-only volume).
+void RemoveOldFile(const std::string& source, const std::string& target)
+{
+    if (IsSameFile(source, target))
+        return;
+    if (QNCatalogueFiles::IsCatalogueFile(source)) {
+        QN::DebugOutput("Export: the old file " + source + " stays (another entry names it)");
+        return;
+    }
+    std::error_code ec;
+    fs::remove(source, ec);
+    if (ec)
+        QN::DebugOutput("Export: the old file " + source + " stays (" + ec.message() + ")");
+}
+
+// At most this many kept files are listed in the run's report: the box must fit the screen.
+constexpr int MaxReportLines = 15;
+
+} // namespace
+
+std::string LongToString(long value)
+{
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+QNExportEngine::QNExportEngine(std::vector<Image*> images, QWidget* owner)
+    : m_images(std::move(images)), m_owner(owner),
+      m_format(XercesDataElementManager::Instance().OptionByCode(FormatField, 0))
+{
+}
+
+QNExportEngine::~QNExportEngine() = default;
+
+// ---- Helpers
+
+bool QNExportEngine::IsExistingDirectory(std::string path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    const bool directory = fs::is_directory(path, ec);
+    return directory && !ec;
+}
+
+std::string QNExportEngine::RunArchiveName(int year, int month, int day)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "export-%04d-%02d-%02d.zip", year, month, day);
+    return name;
+}
+
+std::string QNExportEngine::PlainName(const std::string& name)
+{
+    std::string plain = name;
+    for (char& c : plain)
+        if (c == '/' || c == '\\' || c == '\0')
+            c = '_';
+    return plain;
+}
+
+void QNExportEngine::LimitedSize(int width, int height, int widthLimit, int heightLimit, int& newWidth,
+                                 int& newHeight)
+{
+    const double ratio = height > 0 ? static_cast<double>(width) / height : 1.0;
+    double w = width;
+    double h = height;
+    if (widthLimit > 0 && w > widthLimit) {
+        w = widthLimit;
+        h = widthLimit / ratio;
+    }
+    if (heightLimit > 0 && h > heightLimit) {
+        h = heightLimit;
+        w = heightLimit * ratio;
+    }
+    newWidth = static_cast<int>(w);
+    newHeight = static_cast<int>(h);
+    // A very narrow picture keeps at least one pixel across.
+    if (newWidth < 1)
+        newWidth = 1;
+    if (newHeight < 1)
+        newHeight = 1;
+}
+
+void QNExportEngine::ApplyPreset()
+{
+    XercesDataElementManager& elements = XercesDataElementManager::Instance();
+    if (m_exportType == Mobile) {
+        m_format = elements.OptionByValue(FormatField, "image/jpeg");
+        m_packaging = SeparateFiles;
+        static const int limits[3][2] = {{640, 480}, {320, 240}, {122, 96}};
+        if (m_mobileSize >= 0 && m_mobileSize < 3) {
+            m_widthLimit = limits[m_mobileSize][0];
+            m_heightLimit = limits[m_mobileSize][1];
+        }
+    } else if (m_exportType == Overspill) {
+        m_format = elements.OptionByCode(FormatField, 0);
+        m_packaging = SeparateFiles;
+        m_widthLimit = -1;
+        m_heightLimit = -1;
+    }
+}
+
+std::string QNExportEngine::MakeName(Image* image, int index) const
+{
+    std::string name;
+    if (m_namingScheme == ByPriorName) {
+        const ImageRecord* record = image->GetRecord();
+        const std::string prior = record ? record->GetPriorFileName() : std::string();
+        const auto dot = prior.find_last_of('.');
+        name = dot == std::string::npos ? prior : prior.substr(0, dot);
+        // A prior name that is all extension (".jpg") names nothing: the id does.
+        if (name.empty())
+            name = LongToString(image->GetImageId());
+        else
+            name = ToAnsiString(ToWideString(name));
+    } else if (m_namingScheme == BySequence) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%04d", index + 1);
+        name = ToAnsiString(ToWideString(m_baseName)) + number;
+    } else {
+        name = LongToString(image->GetImageId());
+    }
+    return PlainName(name);
+}
+
+QWidget* QNExportEngine::PromptOwner() const
+{
+    return m_progress ? static_cast<QWidget*>(m_progress) : m_owner;
+}
+
+// ---- One picture
+
+bool QNExportEngine::ExportImage(Image* image, int index, std::vector<std::string>& written)
+{
+    m_lastFailure.clear();
+    const QString shown = image ? QString::number(image->GetImageId()) : QStringLiteral("?");
+    try {
+        return ExportImageOrThrow(image, index, written);
+    } catch (const QNException& e) {
+        m_lastFailure = shown + QStringLiteral(": ") + QString::fromStdString(ExceptionText(e));
+    } catch (const std::exception& e) {
+        m_lastFailure = shown + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+std::string QNExportEngine::ChooseTarget(const std::string& source, const std::string& name,
+                                         const std::string& extension)
+{
+    const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
+    const bool perPicture = m_packaging == ArchivePerPicture && m_exportType != Overspill;
+    auto path = [&](const std::string& stem) { return folder + stem + "." + extension; };
+    // A file of the catalogue (the picture's own among them) is never replaced, and its name
+    // is never taken, whether or not the file is there now.
+    auto kept = [&](const std::string& candidate) {
+        return IsSameFile(source, candidate) || QNCatalogueFiles::IsCatalogueFile(candidate);
+    };
+    // With an archive per picture the archive's name must be free as well.
+    auto taken = [&](const std::string& candidate) {
+        return Exists(candidate) || (perPicture && Exists(candidate + ".zip")) || kept(candidate);
+    };
+
+    const std::string wanted = path(name);
+    if (!taken(wanted))
+        return wanted;
+    const bool catalogueFile = kept(wanted);
+    bool overwrite = false;
+    if (!catalogueFile) {
+        const std::string existing = Exists(wanted) ? FileNameOf(wanted) : FileNameOf(wanted) + ".zip";
+        const QString question =
+            LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
+                                   {ToWideStringAnsi(existing)});
+        overwrite = QNPrompt::Show({PromptOwner(), QMessageBox::Warning,
+                                    LabelText(Labels().GetLabel("UIDialogWarning")), question,
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
+    }
+    if (overwrite) {
+        if (Exists(wanted))
+            RemoveFile(wanted);
+        if (Exists(wanted + ".qnm"))
+            RemoveFile(wanted + ".qnm");
+        if (perPicture && Exists(wanted + ".zip"))
+            RemoveFile(wanted + ".zip");
+        return wanted;
+    }
+    std::string target;
+    for (long n = 1;; ++n) {
+        target = path(name + "_" + LongToString(n));
+        if (!taken(target))
+            break;
+    }
+    if (catalogueFile)
+        NoteKeptFile(wanted, target);
+    return target;
+}
+
+void QNExportEngine::NoteKeptFile(const std::string& kept, const std::string& written)
+{
+    m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportCatalogueFileKept")),
+                                             {ToWideStringAnsi(FileNameOf(kept)), ToWideStringAnsi(FileNameOf(written))}));
+}
+
+QString QNExportEngine::ReportText() const
+{
+    QStringList lines = m_notes.mid(0, MaxReportLines);
+    if (m_notes.size() > MaxReportLines)
+        lines.push_back(QStringLiteral("..."));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std::string>& written)
+{
+    if (!image || !image->GetRecord())
+        QN_THROW(ExportFailed, "no picture");
+    ImageRecord* record = image->GetRecord();
+
+    EnumerationOption* format = m_format;
+    if (!format || format->GetDBCode() == 0)
+        format = record->GetFormat();
+    if (!format)
+        QN_THROW(ExportFailed, "the picture has no format");
+
+    // The picture's file first: a file on a missing volume may be located by the user.
+    const std::string source = ImageFilePath(image, true);
+    if (source.empty())
+        QN_THROW(ExportFailed, "the picture's file was not found");
+
+    const std::string target = ChooseTarget(source, MakeName(image, index), format->GetExtension());
+    // Belt and braces: whatever the names held, the file lies in the chosen folder.
+    if (fs::path(target).parent_path().lexically_normal() !=
+        fs::path(QNZipArchive::JoinFolder(m_targetFolder)).parent_path().lexically_normal())
+        QN_THROW(ExportFailed, "the name " + target + " leaves the target folder");
+    written.push_back(target);
+
+    if (m_exportType == Overspill) {
+        MoveToOverspill(image, source, target);
+        return true;
+    }
+    if (m_widthLimit < 0 && m_heightLimit < 0 && (!m_format || m_format->GetDBCode() == 0))
+        CopyChecked(source, target);
+    else
+        Convert(image, format, source, target);
+    if (m_packaging == ArchivePerPicture)
+        PackPerPicture(target);
+    return true;
+}
+
+void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std::string& source,
+                             const std::string& target)
+{
+    const int code = FileFormatCodes::FromFormatValue(format->GetXMLValue());
+    if (code < 0)
+        QN_THROW(ExportFailed, "no conversion into the format \"" + format->GetXMLValue() + "\"");
+    RasterImage bitmap = ImageFileReader::Load(source);
+    const int width = bitmap.GetWidth();
+    const int height = bitmap.GetHeight();
+    int newWidth = width;
+    int newHeight = height;
+    LimitedSize(width, height, m_widthLimit, m_heightLimit, newWidth, newHeight);
+    if (newWidth != width || newHeight != height)
+        ImageOperations::Resize(bitmap, newWidth, newHeight, ImageOperations::ResizeResample);
+    const int factor = code == FileFormatCodes::Png ? QNImportEngine::PngQualityFactor(m_compression)
+                                                    : QNImportEngine::JpegQualityFactor(m_quality);
+    const int depth = image->GetRecord()->GetColorDepthLabel();
+    ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor);
+}
+
+void QNExportEngine::PackPerPicture(const std::string& target)
+{
+    QNZipArchive zip(target + ".zip");
+    if (!zip.OpenForWriting(false))
+        return;
+    const bool added = zip.AddFile(target, 0);
+    // The loose file goes only once the archive is complete on disk.
+    if (zip.Close() == 0 && added) {
+        std::error_code ec;
+        fs::remove(target, ec);
+    } else {
+        QN::DebugOutput("Export: " + target + " stays loose (" + zip.LastError() + ")");
+        if (!added) {
+            std::error_code ec;
+            fs::remove(target + ".zip", ec);
+        }
+    }
+}
+
+void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, const std::string& target)
+{
+    ImageRecord* record = image->GetRecord();
+    ImageManager& manager = ImageManager::Instance();
+
+    // Changes the picture holds and has not stored yet go in first, on their own, so that the
+    // move's transaction holds the move only and memory can be put back exactly after it.
+    if (image->IsDirty())
+        image->Save();
+
+    // 1. The copy on the volume, complete before anything else changes.
+    CopyChecked(source, target);
+
+    // 2. One transaction: the storage row when the folder of the volume is new, and the
+    // picture's row with its storage and its file name. 3. The old file goes once it commits.
+    const std::string folder = fs::path(target).parent_path().string();
+    Storage* const oldStorage = image->GetStorage();
+    const long oldStorageId = record->GetStorageId();
+    const std::string oldName = record->GetOverspillFileName();
+    Storage* created = nullptr;
+    try {
+        DatabaseTransaction transaction;
+        Storage* storage = manager.GetStorageByPathAndName(folder, m_volumeName);
+        if (!storage) {
+            storage = created = manager.NewStorage();
+            storage->SetPath(folder);
+            storage->SetVolumeName(m_volumeName);
+            manager.SaveStorageIfDirty(storage);
+        }
+        record->SetStorageId(storage->GetStorageId());
+        record->SetOverspillFileName(FileNameOf(target));
+        image->Save();
+        image->SetStorage(storage);
+        transaction.AfterCommit([source, target] { RemoveOldFile(source, target); });
+        transaction.Commit();
+    } catch (...) {
+        // The rows are as they were: so are the picture and the storages in memory, and the
+        // copy goes. Only when the picture cannot be pointed back (the catalogue failed once
+        // more) do both files stay, so that it is found wherever it is looked for.
+        bool restored = true;
+        if (image->GetStorage() != oldStorage) {
+            try {
+                image->SetStorage(oldStorage);
+            } catch (const QNException& e) {
+                restored = false;
+                QN::DebugOutput("Export: " + target + " stays; the picture could not be put back (" +
+                                ExceptionText(e) + ")");
+            }
+        }
+        if (restored) {
+            record->SetOverspillFileName(oldName);
+            record->SetStorageId(oldStorageId);
+            record->SetDirty(false);
+            if (created) {
+                created->SetStorageId(-1);
+                manager.DiscardUnstoredStorage(created);
+            }
+            std::error_code ignored;
+            fs::remove(target, ignored);
+        }
+        throw;
+    }
+
+    // The preview in the repository, made from the moved file. The move is complete; a
+    // preview that cannot be made now is made when the picture is next shown.
+    try {
+        DisplayImagePath(image);
+    } catch (const QNException& e) {
+        QN::DebugOutput("Export: no preview for " + target + " (" + ExceptionText(e) + ")");
+    }
+}
+
+// ---- The run
+
+void QNExportEngine::PackRun(const std::vector<std::string>& written)
+{
+    const DateTime now(DateTime::Now);
+    const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
+    const std::string name = RunArchiveName(now.GetYear(), now.GetMonth(), now.GetDay());
+    std::string path = folder + name;
+    // An archive of that name (an earlier run of the day) is not replaced without asking, and
+    // a file of the catalogue not at all.
+    const bool catalogueFile = QNCatalogueFiles::IsCatalogueFile(path);
+    if (Exists(path) || catalogueFile) {
+        bool overwrite = false;
+        if (!catalogueFile) {
+            const QString question =
+                LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
+                                       {ToWideStringAnsi(name)});
+            overwrite = QNPrompt::Show({PromptOwner(), QMessageBox::Warning,
+                                        LabelText(Labels().GetLabel("UIDialogWarning")), question,
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
+        }
+        if (!overwrite) {
+            const std::string wanted = path;
+            const std::string stem = name.substr(0, name.size() - 4);
+            for (long n = 1; Exists(path) || QNCatalogueFiles::IsCatalogueFile(path); ++n)
+                path = folder + stem + "_" + LongToString(n) + ".zip";
+            if (catalogueFile)
+                NoteKeptFile(wanted, path);
+        }
+    }
+    QNZipArchive zip(path);
+    if (!zip.OpenForWriting(false)) {
+        QN::DebugOutput("Export: no archive " + path + " (" + zip.LastError() + ")");
+        return;
+    }
+    std::vector<std::string> added;
+    for (const std::string& file : written)
+        // A file the run replaced with a later picture (the user said so) is packed once.
+        if (std::find(added.begin(), added.end(), file) != added.end())
+            continue;
+        else if (zip.AddFile(file, 8))
+            added.push_back(file);
+        else
+            QN::DebugOutput("Export: " + file + " stays loose (" + zip.LastError() + ")");
+    // The loose files go only once the archive is complete on disk.
+    if (zip.Close() != 0) {
+        QN::DebugOutput("Export: the archive " + path + " could not be completed; the files stay loose");
+        return;
+    }
+    for (const std::string& file : added) {
+        std::error_code ec;
+        fs::remove(file, ec);
+    }
+}
+
+bool QNExportEngine::RunExport()
+{
+    m_errorsOccurred = false;
+    m_lastFailure.clear();
+    m_notes.clear();
+    if (!IsExistingDirectory(m_targetFolder))
+        return false;
+    ApplyPreset();
+
+    const QString title = LabelText(Labels().GetLabel("UIDialogExportExporting"));
+    auto progress = std::make_unique<QNProgressWnd>(m_owner, title, false);
+    progress->BeginModal(title, false);
+    progress->SetRange(0, static_cast<int>(m_images.size()), 1);
+    progress->SetText(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportExportingImages"))));
+    m_progress = progress.get();
+    // Prompts of the run are owned by the progress window while it is up, however the run ends.
+    struct ProgressOwner {
+        QNProgressWnd*& progress;
+        ~ProgressOwner() { progress = nullptr; }
+    } owner{m_progress};
+
+    std::vector<std::string> written;
+    for (std::size_t i = 0; i < m_images.size(); ++i) {
+        if (!ExportImage(m_images[i], static_cast<int>(i), written)) {
+            m_errorsOccurred = true;
+            QString text = LabelText(Labels().GetLabel("UIDialogExportErrorsOccured"));
+            if (!m_lastFailure.isEmpty())
+                text += QStringLiteral("\n\n") + m_lastFailure;
+            if (!m_notes.isEmpty())
+                text += QStringLiteral("\n\n") + ReportText();
+            QNPrompt::Warning(m_progress, text, LabelText(Labels().GetLabel("UIDialogWarning")));
+            m_progress = nullptr;
+            progress.reset();
+            return false;
+        }
+        progress->Step();
+        progress->PumpMessages(false);
+    }
+    if (m_packaging == OneArchive)
+        PackRun(written);
+    // The run's report: the files of the catalogue that kept their names.
+    if (!m_notes.isEmpty())
+        QNPrompt::Information(m_progress, ReportText(), LabelText(Labels().GetLabel("UIDialogExportTitle")));
+    m_progress = nullptr;
+    progress.reset();
+    return true;
+}

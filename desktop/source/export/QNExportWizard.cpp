@@ -1,0 +1,149 @@
+#include "export/QNExportWizard.h"
+
+#include "core/QNException.h"
+#include "core/Xerces/XercesConfigurationFile.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/QNHelp.h"
+#include "controls/ControlId.h"
+#include "tray/ImageFileHelpers.h"
+#include "controls/LabelFormatter.h"
+#include "app/QNApplication.h"
+#include "export/QNExportLimitPage.h"
+#include "export/QNExportMobileSizePage.h"
+#include "export/QNExportNamingPage.h"
+#include "export/QNExportOverspillWarningPage.h"
+#include "export/QNExportPackagingPage.h"
+#include "export/QNExportTypePage.h"
+#include "export/QNExportVolumePage.h"
+#include "controls/QNPrompt.h"
+
+#include <QAbstractButton>
+
+#include <exception>
+
+QNExportWizard::QNExportWizard(std::vector<Image*> images, QWidget* parent)
+    : QWizard(parent), m_engine(std::move(images), this)
+{
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    setWindowTitle(LabelText(labels.GetLabel("UIDialogExportTitle")));
+    setOption(QWizard::HaveHelpButton, true);
+    connect(this, &QWizard::helpRequested, this, [this] { QNHelp::Show(this); });
+
+    m_typePage = new QNExportTypePage;
+    m_limitPage = new QNExportLimitPage;
+    m_mobileSizePage = new QNExportMobileSizePage;
+    m_warningPage = new QNExportOverspillWarningPage;
+    m_namingPage = new QNExportNamingPage;
+    m_packagingPage = new QNExportPackagingPage;
+    m_volumePage = new QNExportVolumePage;
+    const std::pair<QNWizardPage*, int> pages[] = {
+        {m_typePage, TypePageId},         {m_limitPage, LimitPageId},   {m_mobileSizePage, MobileSizePageId},
+        {m_warningPage, OverspillWarningPageId}, {m_namingPage, NamingPageId}, {m_packagingPage, PackagingPageId},
+        {m_volumePage, VolumePageId}};
+    for (const auto& page : pages) {
+        page.first->SetSheet(this);
+        setPage(page.second, page.first);
+    }
+    setStartId(TypePageId);
+
+    const QFont font = QNApplication::AppDefaultFont();
+    const struct {
+        QWizard::WizardButton which;
+        int id;
+        const char* key;
+    } buttons[] = {{QWizard::BackButton, BackId, "UIDialogBack"},
+                   {QWizard::NextButton, NextId, "UIDialogNext"},
+                   {QWizard::FinishButton, FinishId, "UIDialogFinish"},
+                   {QWizard::CancelButton, CancelId, "UIDialogCancel"},
+                   {QWizard::HelpButton, HelpId, "UIDialogHelp"}};
+    for (const auto& b : buttons) {
+        setButtonText(b.which, LabelText(labels.GetLabel(b.key)));
+        if (QAbstractButton* button = this->button(b.which)) {
+            ControlId::Set(button, b.id);
+            button->setFont(font);
+        }
+    }
+    // Back lets the current page read (and check) its controls before it is left.
+    if (QAbstractButton* back = button(QWizard::BackButton)) {
+        back->disconnect(this);
+        connect(back, &QAbstractButton::clicked, this, [this] { GoBack(); });
+    }
+}
+
+QNExportWizard::~QNExportWizard() = default;
+
+void QNExportWizard::RunExportCommand(QWidget* owner, std::vector<Image*> images)
+{
+    QWidget* window = owner ? owner->window() : nullptr;
+    bool errors = false;
+    {
+        QNExportWizard wizard(std::move(images), window);
+        wizard.exec();
+        errors = wizard.ErrorsOccurred();
+    }
+    if (errors) {
+        XercesLabelFile& labels = XercesLabelFile::Instance();
+        QNPrompt::Warning(window, LabelText(labels.GetLabel("UIDialogExportErrorsOccured")),
+                          LabelText(labels.GetLabel("UIDialogWarning")));
+    }
+    if (window) {
+        window->activateWindow();
+        window->raise();
+    }
+}
+
+bool QNExportWizard::IsOverspillWarningAcknowledged()
+{
+    return XercesConfigurationFile::Instance().GetBool("OverspillWarningUnderstood");
+}
+
+void QNExportWizard::AcknowledgeOverspillWarning()
+{
+    XercesConfigurationFile::Instance().SetBool("OverspillWarningUnderstood", true);
+}
+
+bool QNExportWizard::ChooseTargetFolder()
+{
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    const QString title = LabelText(labels.GetLabel("UIDialogExportSelectTarget"));
+    for (;;) {
+        const std::string folder = BrowseForFolder(title);
+        if (folder.empty())
+            return false;
+        if (QNExportEngine::IsExistingDirectory(folder)) {
+            SetTargetFolder(folder);
+            return true;
+        }
+        QNPrompt::Error(this, LabelText(labels.GetLabel("UIDialogNotDirectory")),
+                        LabelText(labels.GetLabel("UIDialogError")));
+    }
+}
+
+bool QNExportWizard::FinishExport()
+{
+    if (!ChooseTargetFolder())
+        return false;
+    try {
+        RunExport();
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(this, e);
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(this, e.what());
+    }
+    return true;
+}
+
+void QNExportWizard::GoBack()
+{
+    QWizardPage* page = currentPage();
+    if (page == m_limitPage) {
+        if (!m_limitPage->ReadLimitsOrComplain())
+            return;
+    } else if (page == m_namingPage) {
+        m_namingPage->ReadBaseName();
+    } else if (page == m_volumePage) {
+        // An empty field keeps the name stored before.
+        m_volumePage->ReadVolumeName();
+    }
+    back();
+}

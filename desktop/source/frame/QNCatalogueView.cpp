@@ -1,0 +1,137 @@
+#include "frame/QNCatalogueView.h"
+
+#include "core/DebugSink.h"
+#include "core/ImageManager.h"
+#include "core/QNException.h"
+#include "core/Rectangle.h"
+#include "core/Xerces/XercesConfigurationFile.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/LabelFormatter.h"
+#include "elements/QNAddElementDialog.h"
+#include "controls/QNCommandIds.h"
+#include "controls/QNFrameInterface.h"
+#include "tray/QNImageTray.h"
+#include "tray/QNImageTrayPanel.h"
+#include "explorer/QNMetadataExplorer.h"
+#include "frame/QNMetadataPanel.h"
+#include "controls/QNPrompt.h"
+#include "tray/QNRefreshablePanel.h"
+#include "elements/QNTemplateWindow.h"
+
+QNCatalogueView::QNCatalogueView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
+{
+    m_commands.On(QNCommand::AddElement, [this] { OnAddElement(); }, QNModeView::OnUpdateNeedsSelection);
+    m_commands.On(QNCommand::Template, [this] { OnTemplate(); },
+                  [this](QNCommandUI& ui) { ui.SetCheck(m_templateWindow && m_templateWindow->isVisible()); });
+    m_commands.On(
+        QNCommand::CatalogueComplete,
+        [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->MarkSelectedComplete();
+        },
+        [](QNCommandUI& ui) { ui.Enable(QNImageTray::AnySelected(false)); });
+    m_commands.On(
+        QNCommand::CatalogueIncomplete,
+        [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->MarkSelectedIncomplete();
+        },
+        [](QNCommandUI& ui) { ui.Enable(QNImageTray::AnySelected(true)); });
+    m_commands.On(QNCommand::CatalogueDone, [this] { OnDone(); });
+}
+
+const QNModeView::PaneColumns& QNCatalogueView::Columns()
+{
+    static const PaneColumns columns{"CatalogueViewLeft", 520, 520, "CatalogueViewRight", 160, 160};
+    return columns;
+}
+
+bool QNCatalogueView::Create()
+{
+    LoadToolbar(QNCommand::ToolbarCatalogue,
+                {{6, "UIToolbarAddElement"}, {7, "UIToolbarTemplate"}, {9, "UIToolbarDone"}}, false);
+    // Left: the metadata panel, made editable; right: the image tray panel with the
+    // catalogue id list. The right pane is made first.
+    CreateSplitter(Columns(), true);
+    if (QNMetadataExplorer* explorer = QNMetadataExplorer::Instance())
+        explorer->SetEditable(true);
+    if (QNImageTray* tray = QNImageTray::AttachToView(m_frame, Mode())) {
+        std::vector<long> ids;
+        try {
+            ids = ImageManager::Instance().GetCatalogueIds();
+        } catch (const QNException& e) {
+            QN::DebugOutput("Catalogue view: working list not read: " + e.GetMessage());
+        }
+        tray->StartThumbnailLoaderForIds(ids);
+    }
+    CreateTemplateWindow();
+    return true;
+}
+
+void QNCatalogueView::CreateTemplateWindow()
+{
+    // Hidden until the Template command shows it, at the corner where the user left it.
+    m_templateWindow = new QNTemplateWindow(this);
+    try {
+        const Rectangle r = XercesConfigurationFile::Instance().GetRect(QNTemplateWindow::PositionKey);
+        m_templateWindow->move(r.GetX1(), r.GetY1());
+    } catch (const QNException& e) {
+        QN::DebugOutput("Catalogue view: template window placement not read: " + e.GetMessage());
+    }
+}
+
+QNTemplateWindow* QNCatalogueView::GetTemplateWindow() const { return m_templateWindow; }
+
+void QNCatalogueView::OnTemplate()
+{
+    if (!m_templateWindow)
+        return;
+    if (m_templateWindow->isVisible()) {
+        m_templateWindow->hide();
+        return;
+    }
+    m_templateWindow->RefreshPage();
+    m_templateWindow->show();
+    m_templateWindow->raise();
+}
+
+QWidget* QNCatalogueView::CreatePane(int column)
+{
+    if (column == 0)
+        return new QNMetadataPanel;
+    return new QNImageTrayPanel;
+}
+
+void QNCatalogueView::RefreshTemplateWindow()
+{
+    if (m_templateWindow)
+        m_templateWindow->RefreshPage();
+}
+
+void QNCatalogueView::OnAddElement()
+{
+    QNAddElementDialog dialog(0, true, nullptr);
+    if (!dialog.Run())
+        return;
+    QNImageTray* tray = QNImageTray::Instance();
+    try {
+        dialog.AddElementToImages(tray ? tray->SelectedImages() : std::vector<Image*>());
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(this, e);
+    }
+    RefreshAllPanels();
+}
+
+void QNCatalogueView::OnDone()
+{
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    const QMessageBox::StandardButton answer = QNPrompt::Show(
+        {this, QMessageBox::Question, LabelText(labels.GetLabel("UIDialogCatalogueConfirm")),
+         LabelText(labels.GetLabel("UIDialogCatalogueConfirmDone")), QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::NoButton});
+    if (answer != QMessageBox::Yes)
+        return;
+    ConfirmPanelChanges();
+    if (m_frame)
+        m_frame->GoBack();
+}

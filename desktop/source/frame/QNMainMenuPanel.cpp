@@ -1,0 +1,302 @@
+#include "frame/QNMainMenuPanel.h"
+
+#include "core/DebugSink.h"
+#include "core/FieldDefinition.h"
+#include "core/ImageManager.h"
+#include "core/QNException.h"
+#include "core/Search.h"
+#include "core/SearchResultList.h"
+#include "core/SearchTerm.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "app/QNApplication.h"
+#include "controls/QNCommandIds.h"
+#include "controls/QNFrameInterface.h"
+#include "frame/QNMainFrame.h"
+
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Template sizes in dialog units.
+constexpr int ButtonX = 12;
+constexpr int ButtonWidth = 30;
+constexpr int ButtonHeight = 24;
+constexpr int CaptionX = 54;
+constexpr int CaptionWidth = 216;
+constexpr int CaptionHeight = 24;
+constexpr int CountX = 12;
+constexpr int CountWidth = 258;
+constexpr int CountHeight = 8;
+constexpr int PanelWidth = 282;
+constexpr int PanelHeight = 186;
+
+QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
+
+// A small landscape photograph: frame, sky, hills and sun.
+void DrawPhoto(QPainter& p, const QRectF& r)
+{
+    p.setPen(QPen(QColor(60, 60, 60), r.width() / 28.0));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRect(r);
+    const QRectF inner = r.adjusted(r.width() * 0.08, r.height() * 0.1, -r.width() * 0.08, -r.height() * 0.1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(135, 190, 235));
+    p.drawRect(inner);
+    p.setBrush(QColor(250, 205, 60));
+    const double sun = inner.width() * 0.18;
+    p.drawEllipse(QRectF(inner.right() - sun * 1.6, inner.top() + sun * 0.4, sun, sun));
+    QPainterPath hills;
+    hills.moveTo(inner.bottomLeft());
+    hills.lineTo(inner.left(), inner.top() + inner.height() * 0.7);
+    hills.lineTo(inner.left() + inner.width() * 0.35, inner.top() + inner.height() * 0.35);
+    hills.lineTo(inner.left() + inner.width() * 0.6, inner.top() + inner.height() * 0.65);
+    hills.lineTo(inner.left() + inner.width() * 0.75, inner.top() + inner.height() * 0.5);
+    hills.lineTo(inner.right(), inner.top() + inner.height() * 0.75);
+    hills.lineTo(inner.bottomRight());
+    hills.closeSubpath();
+    p.setBrush(QColor(80, 150, 70));
+    p.drawPath(hills);
+}
+
+void DrawBadge(QPainter& p, const QPointF& centre, double radius, const QColor& colour)
+{
+    p.setPen(QPen(Qt::white, radius * 0.18));
+    p.setBrush(colour);
+    p.drawEllipse(centre, radius, radius);
+}
+
+} // namespace
+
+QNMainMenuPanel::QNMainMenuPanel(QNFrameInterface* frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+{
+    setFont(QNApplication::AppDefaultFont());
+    // The panel paints over the view's background: nothing of its own is erased.
+    setAutoFillBackground(false);
+    const QFontMetrics metrics(font());
+    // The average width of the letters, rounded as the classic dialog units are, and the height.
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_baseX = std::max(1, (letters / 26 + 1) / 2);
+    m_baseY = std::max(1, metrics.height());
+    const QPoint size = DialogUnits(PanelWidth, PanelHeight);
+    setFixedSize(size.x(), size.y());
+
+    auto* tasks = new QGroupBox(this);
+    const QPoint tasksAt = DialogUnits(6, 6);
+    const QPoint tasksSize = DialogUnits(270, 132);
+    tasks->setGeometry(tasksAt.x(), tasksAt.y(), tasksSize.x(), tasksSize.y());
+    auto* counts = new QGroupBox(this);
+    const QPoint countsAt = DialogUnits(6, 138);
+    const QPoint countsSize = DialogUnits(270, 42);
+    counts->setGeometry(countsAt.x(), countsAt.y(), countsSize.x(), countsSize.y());
+
+    // The controls in declaration order (tab order follows it).
+    m_addImagesButton = MakeButton(AddImagesButtonId, 18, AddImagesBitmap);
+    m_searchButton = MakeButton(SearchButtonId, 108, SearchBitmap);
+    m_checkButton = MakeButton(CheckButtonId, 48, CheckBitmap);
+    m_browseButton = MakeButton(BrowseButtonId, 78, BrowseBitmap);
+    connect(m_addImagesButton, &QToolButton::clicked, this, [this] { OnAddImages(); });
+    connect(m_searchButton, &QToolButton::clicked, this, [this] { OnSearch(); });
+    connect(m_checkButton, &QToolButton::clicked, this, [this] { OnCheck(); });
+    connect(m_browseButton, &QToolButton::clicked, this, [this] { OnBrowse(); });
+
+    OnInitDialog();
+}
+
+QPoint QNMainMenuPanel::DialogUnits(int x, int y) const { return QPoint(x * m_baseX / 4, y * m_baseY / 8); }
+
+QToolButton* QNMainMenuPanel::MakeButton(int id, int y, int bitmap)
+{
+    auto* button = new QToolButton(this);
+    ControlId::Set(button, id);
+    const QPoint at = DialogUnits(ButtonX, y);
+    const QPoint size = DialogUnits(ButtonWidth, ButtonHeight);
+    button->setGeometry(at.x(), at.y(), size.x(), size.y());
+    button->setProperty("qnBitmap", bitmap);
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QLabel* QNMainMenuPanel::MakeCaption(int id, int y, const char* titleKey, const char* textKey)
+{
+    auto* caption = new QLabel(this);
+    ControlId::Set(caption, id);
+    const QPoint at = DialogUnits(CaptionX, y);
+    const QPoint size = DialogUnits(CaptionWidth, CaptionHeight);
+    caption->setGeometry(at.x(), at.y(), size.x(), size.y());
+    caption->setFont(QNApplication::AppDefaultFont());
+    caption->setTextFormat(Qt::PlainText);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    caption->setWordWrap(true);
+    caption->setText(Label(titleKey) + QStringLiteral("\n") + Label(textKey));
+    return caption;
+}
+
+QLabel* QNMainMenuPanel::MakeCount(int id, int y, const char* labelKey, int (*count)())
+{
+    auto* label = new QLabel(this);
+    ControlId::Set(label, id);
+    const QPoint at = DialogUnits(CountX, y);
+    const QPoint size = DialogUnits(CountWidth, CountHeight);
+    label->setGeometry(at.x(), at.y(), size.x(), std::max(size.y(), label->fontMetrics().height()));
+    label->setFont(QNApplication::AppDefaultFont());
+    label->setTextFormat(Qt::PlainText);
+    try {
+        label->setText(LabelFormatter::Format(Label(labelKey), {QString::number(count())}));
+    } catch (const QN::QNException& e) {
+        // A count that cannot be read stays empty rather than showing a number that is wrong.
+        QN::DebugOutput(std::string("Main menu: ") + labelKey + " not counted: " + e.GetMessage());
+    }
+    return label;
+}
+
+void QNMainMenuPanel::OnInitDialog()
+{
+    struct Task {
+        QToolButton* button;
+        int y;
+        QLabel** caption;
+        int captionId;
+        const char* titleKey;
+        const char* textKey;
+    };
+    const Task tasks[] = {
+        {m_addImagesButton, 18, &m_addImagesText, AddImagesTextId, "UIDialogMainMenuAddImages",
+         "UIDialogMainMenuAddImagesText"},
+        {m_checkButton, 48, &m_checkText, CheckTextId, "UIDialogMainMenuCheck", "UIDialogMainMenuCheckText"},
+        {m_browseButton, 78, &m_browseText, BrowseTextId, "UIDialogMainMenuBrowse", "UIDialogMainMenuBrowseText"},
+        {m_searchButton, 108, &m_searchText, SearchTextId, "UIDialogMainMenuSearch", "UIDialogMainMenuSearchText"},
+    };
+    for (const Task& task : tasks) {
+        const int side = std::min(task.button->width(), task.button->height()) - 6;
+        task.button->setIcon(QIcon(ButtonPicture(task.button->property("qnBitmap").toInt(), std::max(side, 8))));
+        task.button->setIconSize(QSize(std::max(side, 8), std::max(side, 8)));
+        *task.caption = MakeCaption(task.captionId, task.y, task.titleKey, task.textKey);
+    }
+
+    m_collectionCount = MakeCount(CollectionCountId, 144, "UIDialogMainMenuPicturesInCollectionLimit", &CollectionCount);
+    m_checkCount = MakeCount(CheckCountId, 156, "UIDialogMainMenuPicturesInCheck", &CheckCount);
+    m_completeCount = MakeCount(CompleteCountId, 168, "UIDialogMainMenuPicturesComplete", &CompleteCount);
+}
+
+int QNMainMenuPanel::CollectionCount() { return ImageManager::Instance().CountAllImages(); }
+
+int QNMainMenuPanel::CheckCount() { return ImageManager::Instance().CountImagesByStatus(0); }
+
+int QNMainMenuPanel::CompleteCount()
+{
+    XercesDataElementManager& elements = XercesDataElementManager::Instance();
+    SearchTerm term;
+    term.SetCategory(elements.CategoryByName("General"));
+    term.SetField(elements.FieldByKey("General", "MetadataGeneralCataloguingComplete"));
+    term.SetValueType("Boolean");
+    term.SetCondition(SearchTerm::Is);
+    term.SetBoolValue(true);
+    Search search(Search::SimpleSearch);
+    search.SetMatchAll(true);
+    search.AddTerm(term);
+    return SearchResultList::Instance().Run(&search);
+}
+
+void QNMainMenuPanel::OnAddImages()
+{
+    if (!m_frame)
+        return;
+    m_frame->SetMode(2);
+    // The switch is posted before the command, so the check view runs the import.
+    if (auto* frame = dynamic_cast<QNMainFrame*>(m_frame))
+        frame->PostCommand(QNCommand::Import);
+}
+
+void QNMainMenuPanel::OnSearch()
+{
+    if (!m_frame)
+        return;
+    m_frame->SetMode(4);
+    if (auto* frame = dynamic_cast<QNMainFrame*>(m_frame))
+        frame->PostCommand(QNCommand::NewSearch);
+}
+
+void QNMainMenuPanel::OnCheck()
+{
+    if (m_frame)
+        m_frame->SetMode(2);
+}
+
+void QNMainMenuPanel::OnBrowse()
+{
+    if (m_frame)
+        m_frame->SetMode(5);
+}
+
+QPixmap QNMainMenuPanel::ButtonPicture(int bitmap, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size;
+    switch (bitmap) {
+    case AddImagesBitmap: {
+        // A photograph with a plus: pictures come in.
+        DrawPhoto(p, QRectF(s * 0.04, s * 0.12, s * 0.72, s * 0.56));
+        const QPointF c(s * 0.72, s * 0.72);
+        DrawBadge(p, c, s * 0.22, QColor(40, 150, 60));
+        p.setPen(QPen(Qt::white, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(c.x() - s * 0.11, c.y()), QPointF(c.x() + s * 0.11, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - s * 0.11), QPointF(c.x(), c.y() + s * 0.11));
+        break;
+    }
+    case CheckBitmap: {
+        // A photograph with a tick: new pictures are checked and accepted.
+        DrawPhoto(p, QRectF(s * 0.04, s * 0.12, s * 0.72, s * 0.56));
+        const QPointF c(s * 0.72, s * 0.72);
+        DrawBadge(p, c, s * 0.22, QColor(30, 110, 200));
+        p.setPen(QPen(Qt::white, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF tick[] = {{c.x() - s * 0.11, c.y()}, {c.x() - s * 0.03, c.y() + s * 0.08},
+                                {c.x() + s * 0.11, c.y() - s * 0.09}};
+        p.drawPolyline(tick, 3);
+        break;
+    }
+    case BrowseBitmap: {
+        // Three photographs fanned out: leafing through the collection.
+        p.save();
+        p.translate(s * 0.5, s * 0.55);
+        for (int i = -1; i <= 1; ++i) {
+            p.save();
+            p.rotate(i * 14.0);
+            DrawPhoto(p, QRectF(-s * 0.33, -s * 0.3, s * 0.66, s * 0.5));
+            p.restore();
+        }
+        p.restore();
+        break;
+    }
+    case SearchBitmap: {
+        // A magnifying glass over a photograph.
+        DrawPhoto(p, QRectF(s * 0.04, s * 0.08, s * 0.66, s * 0.52));
+        const QPointF c(s * 0.56, s * 0.52);
+        const double r = s * 0.2;
+        p.setPen(QPen(QColor(70, 70, 70), s * 0.12, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(c.x() + r * 0.7, c.y() + r * 0.7), QPointF(s * 0.92, s * 0.9));
+        p.setPen(QPen(QColor(70, 70, 70), s * 0.06));
+        p.setBrush(QColor(220, 240, 255, 170));
+        p.drawEllipse(c, r, r);
+        break;
+    }
+    default:
+        break;
+    }
+    return pixmap;
+}

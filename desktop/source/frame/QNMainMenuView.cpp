@@ -1,0 +1,54 @@
+#include "frame/QNMainMenuView.h"
+
+#include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "database/Database.h"
+#include "controls/LabelFormatter.h"
+#include "controls/QNCommandIds.h"
+#include "frame/QNMainMenuPanel.h"
+#include "frame/QNModeViewCommands.h"
+#include "controls/QNPrompt.h"
+
+#include <QResizeEvent>
+
+QNMainMenuView::QNMainMenuView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
+{
+    // Import (1001) goes to check mode and runs the import there.
+    QNModeViewCommands::WireMainMenu(this);
+    m_commands.On(QNCommand::Backup, [this] { OnBackup(); });
+}
+
+bool QNMainMenuView::Create()
+{
+    LoadToolbar(QNCommand::ToolbarMainMenu, {}, false);
+    m_panel = new QNMainMenuPanel(m_frame, this);
+    m_panel->move(PanelLeft(width(), m_panel->width()), 0);
+    m_panel->setEnabled(true);
+    m_panel->show();
+    return true;
+}
+
+int QNMainMenuView::PanelLeft(int viewWidth, int panelWidth) { return viewWidth / 2 * 2 / 3 - panelWidth / 2; }
+
+void QNMainMenuView::resizeEvent(QResizeEvent* event)
+{
+    if (m_panel)
+        m_panel->move(PanelLeft(event->size().width(), m_panel->width()), 0);
+    QNModeView::resizeEvent(event);
+}
+
+void QNMainMenuView::OnBackup()
+{
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    try {
+        Database::Backup();
+        QNPrompt::Information(this, LabelText(labels.GetLabel("UIDialogBackupSucceeded")));
+    } catch (const QNException& e) {
+        // The reason comes with the warning: a full volume, a damaged catalogue, another
+        // program holding it.
+        QNPrompt::Warning(this,
+                          LabelText(labels.GetLabel("UIDialogBackupFailed")) +
+                              QStringLiteral("\n\n") + QString::fromStdString(e.GetMessage()),
+                          LabelText(labels.GetLabel("UIDialogWarning")));
+    }
+}

@@ -1,0 +1,10 @@
+#include "import/QNImportWizardPage.h"
+
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/LabelFormatter.h"
+
+QNImportWizardPage::QNImportWizardPage(QWidget* parent)
+    : QWizardPage(parent), m_title(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogImportTitle")))
+{
+    setTitle(m_title);
+}

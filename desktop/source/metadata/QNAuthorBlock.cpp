@@ -1,0 +1,10 @@
+#include "metadata/QNAuthorBlock.h"
+
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/LabelFormatter.h"
+
+QNAuthorBlock::QNAuthorBlock(QWidget* parent)
+    : QNLinkedRecordBlock<QN::Author>(
+          LabelText(QN::XercesLabelFile::Instance().GetLabel("UIBlockCaptionAuthor")), parent)
+{
+}

@@ -1,0 +1,12 @@
+#include "metadata/QNGenericBlock.h"
+
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/LabelFormatter.h"
+
+QNGenericBlock::QNGenericBlock()
+    : QNMetadataBlock(100, LabelText(XercesLabelFile::Instance().GetLabel("UIBlockCaptionGeneric")),
+                      true, nullptr)
+{
+}
+
+QNGenericBlock::QNGenericBlock(const QString& caption) : QNMetadataBlock(100, caption, true, nullptr) {}

@@ -1,0 +1,330 @@
+#include "metadata/QNGroupsBlock.h"
+
+#include "core/Group.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "settings/QNGroupDialog.h"
+#include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
+#include "controls/TextConversion.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <exception>
+
+using QN::Group;
+using QN::ImageManager;
+using QN::XercesLabelFile;
+
+namespace {
+
+QNGroupsBlock::DialogRunner& DialogRunnerSlot()
+{
+    static QNGroupsBlock::DialogRunner runner;
+    return runner;
+}
+
+bool RunDialog(QNGroupDialog& dialog)
+{
+    if (DialogRunnerSlot())
+        return DialogRunnerSlot()(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool Contains(const std::vector<Group*>& groups, const Group* group)
+{
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+} // namespace
+
+QNGroupsBlock::QNGroupsBlock(QWidget* parent)
+    : QNMetadataBlock(200, LabelText(XercesLabelFile::Instance().GetLabel("UIBlockCaptionGroups")),
+                      true, parent)
+{
+}
+
+QNGroupsBlock::~QNGroupsBlock() = default;
+
+QNGroupsBlock::DialogRunner QNGroupsBlock::SetDialogRunner(DialogRunner runner)
+{
+    DialogRunner previous = std::move(DialogRunnerSlot());
+    DialogRunnerSlot() = std::move(runner);
+    return previous;
+}
+
+bool QNGroupsBlock::IsUnchanged()
+{
+    return std::none_of(m_entries.begin(), m_entries.end(),
+                        [](const GroupEntry& e) { return e.changed; });
+}
+
+int QNGroupsBlock::CreateFields(int top)
+{
+    FreeEntries();
+    CreateButtons(false);
+    m_addButton = new QPushButton(LabelText(XercesLabelFile::Instance().GetLabel("UIBlockAdd")), Window());
+    ControlId::Set(m_addButton, AddButtonId);
+    m_addButton->setGeometry(170, 6, 50, 22);
+    m_addButton->setFont(DefaultFont());
+    m_addButton->setToolTip(OnToolTipText(m_addButton));
+    m_addButton->show();
+    connect(m_addButton, &QPushButton::clicked, this, [this] { OnAddGroup(); });
+    m_rowsTop = top;
+    const int bottom = CreateGroupCheckboxes(top);
+    LoadMembership();
+    return bottom + 10;
+}
+
+QNGroupsBlock::GroupEntry QNGroupsBlock::MakeEntry(Group* group, int index)
+{
+    GroupEntry entry;
+    entry.group = group;
+    const int rowTop = m_rowsTop + RowStep * index;
+    const int id = FirstGroupId + index;
+    const QString name = ToWideString(group ? group->GetName() : std::string());
+    entry.checkBox = new QCheckBox(name, Window());
+    ControlId::Set(entry.checkBox, id);
+    entry.checkBox->setFont(DefaultFont());
+    // As wide as the name and the box in front of it need, right of the conflict icon.
+    const int width = QFontMetrics(entry.checkBox->font()).horizontalAdvance(name);
+    entry.checkBox->setGeometry(25, rowTop, width + 40, RowStep);
+    entry.checkBox->setEnabled(IsEditable());
+    entry.checkBox->show();
+    connect(entry.checkBox, &QCheckBox::clicked, this, [this, id] { OnGroupClicked(id); });
+    entry.conflictIcon = MakeConflictIconStatic(QRect(8, rowTop + 4, 16, 16));
+    SetConflictIcon(id, entry.conflictIcon);
+    return entry;
+}
+
+int QNGroupsBlock::CreateGroupCheckboxes(int top)
+{
+    std::vector<Group*> groups;
+    try {
+        groups = ImageManager::Instance().GetGroups();
+    } catch (const QN::QNException& e) {
+        // The window is being made: a refresh must wait until the box has closed.
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(Window(), e);
+    }
+    for (Group* group : groups)
+        m_entries.push_back(MakeEntry(group, static_cast<int>(m_entries.size())));
+    return top + RowStep * static_cast<int>(m_entries.size());
+}
+
+void QNGroupsBlock::LoadMembership()
+{
+    const std::vector<Image*>& images = GetImages();
+    if (images.empty())
+        return;
+    std::vector<std::vector<Group*>> memberships;
+    for (Image* image : images)
+        memberships.push_back(image ? image->GetGroups() : std::vector<Group*>{});
+    const QString mixedText = LabelText(XercesLabelFile::Instance().GetLabel("MetadataOptionValueNotSet"));
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        GroupEntry& entry = m_entries[i];
+        entry.someHave = false;
+        entry.someLack = false;
+        for (const std::vector<Group*>& groups : memberships) {
+            if (Contains(groups, entry.group))
+                entry.someHave = true;
+            else
+                entry.someLack = true;
+        }
+        entry.changed = false;
+        if (!entry.checkBox)
+            continue;
+        entry.checkBox->setChecked(entry.someHave && !entry.someLack);
+        if (images.size() > 1 && entry.someHave && entry.someLack) {
+            if (entry.conflictIcon)
+                entry.conflictIcon->show();
+            AddConflictTool(IdOf(entry.checkBox), mixedText);
+        }
+        if (images.size() == 1) {
+            entry.someHave = false;
+            entry.someLack = false;
+        }
+    }
+}
+
+void QNGroupsBlock::OnGroupClicked(int id)
+{
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [id](const GroupEntry& e) {
+        return e.checkBox && IdOf(e.checkBox) == id;
+    });
+    if (it == m_entries.end())
+        return;
+    it->changed = true;
+    if (it->conflictIcon)
+        it->conflictIcon->hide();
+    RemoveTool(id);
+    EnableButtons(true);
+    PostToParent(QNBlockEvent::BlockChanged);
+}
+
+bool QNGroupsBlock::SaveMembership()
+{
+    int failures = 0;
+    QString detail;
+    for (GroupEntry& entry : m_entries) {
+        if (!entry.changed || !entry.checkBox)
+            continue;
+        const bool ticked = entry.checkBox->isChecked();
+        for (Image* image : GetImages()) {
+            if (!image)
+                continue;
+            try {
+                // The link as the catalogue holds it decides what is written.
+                const bool linked = image->IsInGroup(entry.group);
+                bool ok = true;
+                if (ticked && !linked)
+                    ok = image->AddGroup(entry.group);
+                else if (!ticked && linked)
+                    ok = image->RemoveGroup(entry.group);
+                if (!ok)
+                    ++failures;
+            } catch (const QN::QNException& e) {
+                ++failures;
+                if (detail.isEmpty())
+                    detail = ToWideString(e.GetMessage());
+            }
+        }
+        if (entry.conflictIcon)
+            entry.conflictIcon->hide();
+        entry.changed = false;
+    }
+    if (failures == 0)
+        return true;
+    QString text = LabelFormatter::Format(
+        LabelText(XercesLabelFile::Instance().GetLabel("UIBlockGroupLinkFailed")), {QString::number(failures)});
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") + detail;
+    {
+        QNBlockModalScope scope(this);
+        QNPrompt::Error(Window(), text);
+        if (scope.Gone())
+            return false;
+    }
+    // The boxes show what the pictures hold now, not what was asked for.
+    LoadMembership();
+    return false;
+}
+
+void QNGroupsBlock::OnSaveButton()
+{
+    // A failure is told in a box: the block may be gone when it closes.
+    const QPointer<QObject> self(this);
+    SaveMembership();
+    if (!self)
+        return;
+    EnableButtons(false);
+    PostToParent(QNBlockEvent::BlockSaved);
+}
+
+void QNGroupsBlock::SaveChanges()
+{
+    const QPointer<QObject> self(this);
+    SaveMembership();
+    if (!self)
+        return;
+    EnableButtons(false);
+}
+
+void QNGroupsBlock::OnRevertButton() { RevertChanges(); }
+
+void QNGroupsBlock::RevertChanges()
+{
+    LoadMembership();
+    EnableButtons(false);
+    PostToParent(QNBlockEvent::BlockReverted);
+}
+
+void QNGroupsBlock::ApplyEditable()
+{
+    const bool editable = IsEditable();
+    ShowButtons(editable);
+    for (GroupEntry& entry : m_entries) {
+        if (entry.checkBox)
+            entry.checkBox->setEnabled(editable);
+    }
+    if (m_addButton)
+        m_addButton->setVisible(editable);
+}
+
+void QNGroupsBlock::OnAddGroup()
+{
+    if (!HasWindow())
+        return;
+    QString name;
+    {
+        // The dialog runs a loop of its own; a refresh waits until it has closed.
+        QNBlockModalScope scope(this);
+        QNGroupDialog dialog(Window());
+        if (!RunDialog(dialog) || scope.Gone())
+            return;
+        name = dialog.Name();
+    }
+    ImageManager* manager = nullptr;
+    Group* group = nullptr;
+    try {
+        manager = &ImageManager::Instance();
+        group = manager->NewGroup();
+        group->SetName(ToUtf8String(name));
+        manager->SaveGroupIfDirty(group);
+    } catch (const QN::QNException& e) {
+        // No group that the catalogue does not hold stays in the lists.
+        if (manager && group) {
+            try {
+                manager->DeleteGroup(group);
+            } catch (const QN::QNException&) {
+            }
+        }
+        QNBlockModalScope scope(this);
+        QNPrompt::ReportException(Window(), e);
+        return;
+    }
+    m_entries.push_back(MakeEntry(group, static_cast<int>(m_entries.size())));
+    SetFullHeight(GetFullHeight() + RowStep);
+    ApplyEditable();
+    SendToParent(QNBlockEvent::BlocksRelayout);
+}
+
+void QNGroupsBlock::OnSize(int cx, int)
+{
+    const int width = std::min(cx, static_cast<int>(MaxLayoutWidth));
+    SetWidth(width);
+    if (m_addButton)
+        m_addButton->move(width - 114, m_addButton->y());
+    PlaceButtons();
+}
+
+QString QNGroupsBlock::OnToolTipText(QWidget* tool)
+{
+    if (tool && tool == m_addButton)
+        return LabelText(XercesLabelFile::Instance().GetLabel("UIToolTipGroupsAdd"));
+    return QNMetadataBlock::OnToolTipText(tool);
+}
+
+void QNGroupsBlock::FreeEntries()
+{
+    for (GroupEntry& entry : m_entries) {
+        delete entry.checkBox;
+        delete entry.conflictIcon;
+    }
+    m_entries.clear();
+    m_addButton = nullptr;
+}
+
+void QNGroupsBlock::OnDestroy()
+{
+    QNMetadataBlock::OnDestroy();
+    FreeEntries();
+}

@@ -1,0 +1,74 @@
+#ifndef QN_UI_QNGROUPSBLOCK_H
+#define QN_UI_QNGROUPSBLOCK_H
+
+#include "metadata/QNMetadataBlock.h"
+
+#include <functional>
+#include <vector>
+
+namespace QN {
+class Group;
+}
+
+class QCheckBox;
+class QLabel;
+class QNGroupDialog;
+class QPushButton;
+
+// The catalogue's groups, one checkbox each, ticked when every selected picture is in the
+// group; a group that only some pictures are in is unticked and shows the conflict icon. Save
+// links or unlinks the clicked groups for every selected picture at once (the database is
+// written straight away); a link that cannot be written or deleted is reported and the
+// checkboxes then show what the catalogue holds. Add creates a group through the group dialog.
+class QNGroupsBlock : public QNMetadataBlock {
+public:
+    static constexpr int FirstGroupId = 50000;
+
+    struct GroupEntry {
+        QN::Group* group = nullptr;
+        QCheckBox* checkBox = nullptr;
+        QLabel* conflictIcon = nullptr;
+        bool someHave = false;
+        bool someLack = false;
+        bool changed = false;
+    };
+
+    explicit QNGroupsBlock(QWidget* parent = nullptr);
+    ~QNGroupsBlock() override;
+
+    bool IsUnchanged() override;
+    void SaveChanges() override;
+    void RevertChanges() override;
+    int CreateFields(int top) override;
+    void ApplyEditable() override;
+    void OnSize(int cx, int cy) override;
+    void OnDestroy() override;
+    void OnSaveButton() override;
+    void OnRevertButton() override;
+    QString OnToolTipText(QWidget* tool) override;
+
+    void LoadMembership();
+    void OnGroupClicked(int id);
+    void OnAddGroup();
+
+    const std::vector<GroupEntry>& Entries() const { return m_entries; }
+    QPushButton* AddButton() const { return m_addButton; }
+
+    // How the group dialog is run (tests answer it); true for OK. The default runs it modally.
+    using DialogRunner = std::function<bool(QNGroupDialog&)>;
+    static DialogRunner SetDialogRunner(DialogRunner runner);
+
+private:
+    int CreateGroupCheckboxes(int top);
+    // The checkbox (id FirstGroupId + index) and hidden icon of a group in row index.
+    GroupEntry MakeEntry(QN::Group* group, int index);
+    // Writes the clicked groups; false when some link could not be written or deleted.
+    bool SaveMembership();
+    void FreeEntries();
+
+    std::vector<GroupEntry> m_entries;
+    QPushButton* m_addButton = nullptr;
+    int m_rowsTop = 0;
+};
+
+#endif

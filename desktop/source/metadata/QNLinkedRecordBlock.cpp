@@ -1,0 +1,402 @@
+#include "metadata/QNLinkedRecordBlock.h"
+
+#include "core/Author.h"
+#include "core/Company.h"
+#include "core/CountryDefinition.h"
+#include "core/FieldDefinition.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "core/LanguageDefinition.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
+#include "controls/TextConversion.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QVariant>
+
+#include <algorithm>
+
+using QN::Author;
+using QN::Company;
+using QN::ImageManager;
+using QN::XercesDataElementManager;
+using QN::XercesLabelFile;
+
+namespace {
+
+QString Country(const QN::CountryDefinition* c) { return c ? ToWideString(c->GetLabelText()) : QString(); }
+QString Language(const QN::LanguageDefinition* l) { return l ? ToWideString(l->GetLabelText()) : QString(); }
+
+template <class Record>
+struct Traits;
+
+template <>
+struct Traits<Author> {
+    static constexpr const char* Category = "Author";
+    static constexpr std::array<const char*, 12> Keys{
+        "MetadataAuthorName",     "MetadataAuthorTitle",   "MetadataAuthorEmail",
+        "MetadataAuthorURL",      "MetadataAuthorPhone",   "MetadataAuthorStreet1",
+        "MetadataAuthorStreet2",  "MetadataAuthorPostcode", "MetadataAuthorCity",
+        "MetadataAuthorState",    "MetadataAuthorCountry", "MetadataAuthorLanguage"};
+    static std::vector<Author*> All() { return ImageManager::Instance().GetAuthors(); }
+    static std::vector<Author*> Links(const Image* image) { return image->GetAuthors(); }
+    static bool Link(Image* image, Author* a) { return image->AddAuthor(a); }
+    static bool Unlink(Image* image, Author* a) { return image->RemoveAuthor(a); }
+    static QString ToolTip() { return LabelText(XercesLabelFile::Instance().GetLabel("UIToolTipAuthorName")); }
+    static QString Failed() { return LabelText(XercesLabelFile::Instance().GetLabel("UIBlockAuthorLinkFailed")); }
+    static QString Text(const Author& a, int row)
+    {
+        switch (row) {
+        case 0: return ToWideString(a.GetName());
+        case 1: return ToWideString(a.GetTitle());
+        case 2: return ToWideString(a.GetEmail());
+        case 3: return ToWideString(a.GetUrl());
+        case 4: return ToWideString(a.GetPhone());
+        case 5: return ToWideString(a.GetStreet1());
+        case 6: return ToWideString(a.GetStreet2());
+        case 7: return ToWideString(a.GetPostcode());
+        case 8: return ToWideString(a.GetCity());
+        case 9: return ToWideString(a.GetState());
+        case 10: return Country(a.GetCountryLabel());
+        default: return Language(a.GetLanguageLabel());
+        }
+    }
+};
+
+template <>
+struct Traits<Company> {
+    static constexpr const char* Category = "Distributor";
+    static constexpr std::array<const char*, 12> Keys{
+        "MetadataDistributorName",         "MetadataDistributorContactPerson",
+        "MetadataDistributorContactEmail", "MetadataDistributorContactPhone",
+        "MetadataDistributorURL",          "MetadataDistributorStreet1",
+        "MetadataDistributorStreet2",      "MetadataDistributorPostcode",
+        "MetadataDistributorCity",         "MetadataDistributorState",
+        "MetadataDistributorCountry",      "MetadataDistributorLanguage"};
+    static std::vector<Company*> All() { return ImageManager::Instance().GetCompanies(); }
+    static std::vector<Company*> Links(const Image* image) { return image->GetCompanies(); }
+    static bool Link(Image* image, Company* c) { return image->AddCompany(c); }
+    static bool Unlink(Image* image, Company* c) { return image->RemoveCompany(c); }
+    static QString ToolTip() { return LabelText(XercesLabelFile::Instance().GetLabel("UIToolTipCompanyName")); }
+    static QString Failed() { return LabelText(XercesLabelFile::Instance().GetLabel("UIBlockDistributorLinkFailed")); }
+    static QString Text(const Company& c, int row)
+    {
+        switch (row) {
+        case 0: return ToWideString(c.GetName());
+        case 1: return ToWideString(c.GetContactName());
+        case 2: return ToWideString(c.GetContactEmail());
+        case 3: return ToWideString(c.GetContactPhone());
+        case 4: return ToWideString(c.GetUrl());
+        case 5: return ToWideString(c.GetStreet1());
+        case 6: return ToWideString(c.GetStreet2());
+        case 7: return ToWideString(c.GetPostcode());
+        case 8: return ToWideString(c.GetCity());
+        case 9: return ToWideString(c.GetState());
+        case 10: return Country(c.GetCountryLabel());
+        default: return Language(c.GetLanguageLabel());
+        }
+    }
+};
+
+QString NotSetText() { return LabelText(XercesLabelFile::Instance().GetLabel("MetadataValueOptionNotSet")); }
+
+// Inserts an entry where a sorted list keeps it (by text, ignoring case).
+void InsertSorted(QComboBox* combo, const QString& text, const QVariant& data)
+{
+    int at = 0;
+    while (at < combo->count() && QString::compare(combo->itemText(at), text, Qt::CaseInsensitive) <= 0)
+        ++at;
+    combo->insertItem(at, text, data);
+}
+
+} // namespace
+
+template <class Record>
+QNLinkedRecordBlock<Record>::QNLinkedRecordBlock(const QString& caption, QWidget* parent)
+    : QNMetadataBlock(320, caption, true, parent)
+{
+}
+
+template <class Record>
+QNLinkedRecordBlock<Record>::~QNLinkedRecordBlock() = default;
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::ClearPointers()
+{
+    m_labels.fill(nullptr);
+    m_details.fill(nullptr);
+    m_chooser = nullptr;
+    m_nameText = nullptr;
+    m_icon = nullptr;
+}
+
+template <class Record>
+int QNLinkedRecordBlock<Record>::CreateFields(int top)
+{
+    using T = Traits<Record>;
+    ClearPointers();
+    CreateButtons(false);
+    QWidget* window = Window();
+    const QFont font = DefaultFont();
+    XercesDataElementManager& elements = XercesDataElementManager::Instance();
+
+    // The name row is always there.
+    QN::FieldDefinition* nameField = elements.FieldByKey(T::Category, T::Keys[0]);
+    m_labels[0] = new QLabel(nameField ? ToWideString(nameField->GetLabelText()) : QString(), window);
+    m_labels[0]->setGeometry(LabelRect(top));
+    m_labels[0]->setFont(font);
+    m_labels[0]->show();
+    m_chooser = new QComboBox(window);
+    ControlId::Set(m_chooser, ChooserId);
+    m_chooser->setGeometry(ValueRect(top));
+    m_chooser->setFont(font);
+    m_chooser->setToolTip(T::ToolTip());
+    m_chooser->hide();
+    connect(m_chooser, qOverload<int>(&QComboBox::activated), this, [this] { OnRecordSelected(); });
+    m_nameText = new QLabel(window);
+    m_nameText->setGeometry(ValueRect(top));
+    m_nameText->setFont(font);
+    m_nameText->hide();
+    m_icon = MakeConflictIconStatic(IconRect(top));
+    SetConflictIcon(ChooserId, m_icon);
+    top += RowStep;
+
+    for (int row = 1; row < RowCount; ++row) {
+        QN::FieldDefinition* field = elements.FieldByKey(T::Category, T::Keys[row]);
+        if (!field || !field->IsActive())
+            continue;
+        m_labels[row] = new QLabel(ToWideString(field->GetLabelText()), window);
+        m_labels[row]->setGeometry(LabelRect(top));
+        m_labels[row]->setFont(font);
+        m_labels[row]->show();
+        m_details[row] = new QLabel(window);
+        m_details[row]->setGeometry(ValueRect(top));
+        m_details[row]->setFont(font);
+        m_details[row]->show();
+        top += RowStep;
+    }
+
+    try {
+        m_records = T::All();
+    } catch (const QN::QNException& e) {
+        // Without the catalogue's records only the not-set entry can be offered. The window
+        // is being made: a refresh must wait until the box has closed.
+        m_records.clear();
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(window, e);
+    }
+    InsertSorted(m_chooser, NotSetText(), QVariant::fromValue<void*>(nullptr));
+    for (Record* record : m_records) {
+        if (record)
+            InsertSorted(m_chooser, T::Text(*record, 0), QVariant::fromValue<void*>(record));
+    }
+    LoadValues();
+    return top;
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::SelectData(Record* record)
+{
+    if (!m_chooser)
+        return;
+    const int at = m_chooser->findData(QVariant::fromValue<void*>(record));
+    m_chooser->setCurrentIndex(at >= 0 ? at : (m_chooser->count() > 0 ? 0 : -1));
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::ShowDetails(Record* record)
+{
+    if (!record) {
+        ClearDetails();
+        return;
+    }
+    for (int row = 1; row < RowCount; ++row) {
+        if (m_details[row])
+            m_details[row]->setText(Traits<Record>::Text(*record, row));
+    }
+    SelectData(record);
+    if (m_nameText) {
+        m_nameText->setFont(DefaultFont());
+        m_nameText->setText(Traits<Record>::Text(*record, 0));
+    }
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::ClearDetails()
+{
+    for (QLabel* detail : m_details) {
+        if (detail)
+            detail->clear();
+    }
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::LoadValues()
+{
+    const std::vector<Image*>& images = GetImages();
+    if (images.empty() || !m_chooser)
+        return;
+    const std::vector<Record*> first = images.front() ? Traits<Record>::Links(images.front())
+                                                      : std::vector<Record*>{};
+    bool equal = true;
+    for (size_t i = 1; i < images.size() && equal; ++i) {
+        const std::vector<Record*> other = images[i] ? Traits<Record>::Links(images[i])
+                                                     : std::vector<Record*>{};
+        // Lists count as equal with the same length and the same first record.
+        equal = other.size() == first.size() && (first.empty() || other.front() == first.front());
+    }
+    if (equal) {
+        m_icon->hide();
+        RemoveTool(ChooserId);
+        if (first.empty()) {
+            ClearDetails();
+            SelectData(nullptr);
+            m_nameText->setFont(DefaultFont());
+            m_nameText->setText(NotSetText());
+        } else {
+            ShowDetails(first.front());
+        }
+        return;
+    }
+    ClearDetails();
+    m_chooser->setCurrentIndex(-1);
+    m_nameText->setFont(ItalicFont());
+    m_nameText->setText(LabelText(XercesLabelFile::Instance().GetLabel("UIBlockElementMultipleValues")));
+    if (IsEditable())
+        m_icon->show();
+    AddConflictTool(ChooserId, LabelText(XercesLabelFile::Instance().GetLabel("UIBlockFieldConflictingValues")));
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::ApplyEditable()
+{
+    ShowEditOrText(m_chooser, m_nameText, m_icon);
+    ShowButtons(IsEditable());
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::OnRecordSelected()
+{
+    if (!m_chooser)
+        return;
+    Record* record = static_cast<Record*>(m_chooser->currentData().value<void*>());
+    if (!record) {
+        ClearDetails();
+        if (m_nameText) {
+            m_nameText->setFont(DefaultFont());
+            m_nameText->setText(NotSetText());
+        }
+    } else {
+        ShowDetails(record);
+    }
+    m_modified = true;
+    EnableButtons(true);
+    if (m_icon)
+        m_icon->hide();
+    RemoveTool(ChooserId);
+    PostToParent(QNBlockEvent::BlockChanged);
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::SaveChanges()
+{
+    using T = Traits<Record>;
+    // Nothing chosen (the pictures disagree and the user picked nothing): nothing is written,
+    // so saving all blocks never strips links the user did not touch.
+    const bool chosen = m_modified && m_chooser && m_chooser->currentIndex() >= 0;
+    int failures = 0;
+    QString detail;
+    if (chosen) {
+        Record* record = static_cast<Record*>(m_chooser->currentData().value<void*>());
+        for (Image* image : GetImages()) {
+            if (!image)
+                continue;
+            try {
+                const std::vector<Record*> links = T::Links(image);
+                // The new link first: when it cannot be stored the old links stay.
+                if (record && std::find(links.begin(), links.end(), record) == links.end() &&
+                    !T::Link(image, record)) {
+                    ++failures;
+                    continue;
+                }
+                bool ok = true;
+                for (Record* old : links) {
+                    if (old != record && !T::Unlink(image, old))
+                        ok = false;
+                }
+                if (!ok)
+                    ++failures;
+            } catch (const QN::QNException& e) {
+                ++failures;
+                if (detail.isEmpty())
+                    detail = ToWideString(e.GetMessage());
+            }
+        }
+    }
+    EnableButtons(false);
+    m_modified = false;
+    if (failures > 0) {
+        QString text = LabelFormatter::Format(T::Failed(), {QString::number(failures)});
+        if (!detail.isEmpty())
+            text += QStringLiteral("\n\n") + detail;
+        {
+            QNBlockModalScope scope(this);
+            QNPrompt::Error(Window(), text);
+            if (scope.Gone())
+                return;
+        }
+        LoadValues();
+    }
+    PostToParent(QNBlockEvent::BlockSaved);
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::RevertChanges()
+{
+    LoadValues();
+    EnableButtons(false);
+    m_modified = false;
+    PostToParent(QNBlockEvent::BlockReverted);
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::OnSize(int cx, int)
+{
+    SetWidth(std::min(cx, static_cast<int>(MaxLayoutWidth)));
+    StretchCaption();
+    if (IsEditable()) {
+        PlaceButtons();
+        // A closed drop-down list is one line high here (the open list sizes itself).
+        StretchToRightEdge(m_chooser, -1, 20);
+        PlaceConflictIcon(m_chooser, m_icon, 20);
+    } else {
+        StretchToRightEdge(m_nameText, -1, 20);
+    }
+    for (QLabel* detail : m_details)
+        StretchToRightEdge(detail, -1, 20);
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::OnDestroy()
+{
+    SetConflictIcon(ChooserId, nullptr);
+    ClearPointers();
+    QNMetadataBlock::OnDestroy();
+}
+
+template <class Record>
+QString QNLinkedRecordBlock<Record>::OnToolTipText(QWidget* tool)
+{
+    if (tool && tool == m_chooser)
+        return Traits<Record>::ToolTip();
+    return QNMetadataBlock::OnToolTipText(tool);
+}
+
+template class QNLinkedRecordBlock<Author>;
+template class QNLinkedRecordBlock<Company>;

@@ -1,0 +1,74 @@
+#ifndef QN_UI_QNLINKEDRECORDBLOCK_H
+#define QN_UI_QNLINKEDRECORDBLOCK_H
+
+#include "metadata/QNMetadataBlock.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace QN {
+class Author;
+class Company;
+}
+
+class QComboBox;
+class QLabel;
+
+// The shared body of the author and distributor blocks: one record (an Author or a Company) is
+// chosen for all selected pictures from every record of the catalogue, and its details are
+// shown read-only in up to eleven rows below the chooser. Save replaces each picture's links
+// by the chosen record: the new link is written first, and only when it is stored are the
+// picture's other links deleted, so a failed link leaves the picture as it was; failures are
+// reported and the block then shows what the catalogue holds.
+template <class Record>
+class QNLinkedRecordBlock : public QNMetadataBlock {
+public:
+    static constexpr int RowCount = 12;
+
+    ~QNLinkedRecordBlock() override;
+
+    bool IsUnchanged() override { return !m_modified; }
+    void SaveChanges() override;
+    void RevertChanges() override;
+    int CreateFields(int top) override;
+    void ApplyEditable() override;
+    void OnSize(int cx, int cy) override;
+    void OnDestroy() override;
+    QString OnToolTipText(QWidget* tool) override;
+
+    // Shows the selected pictures' record (the first of each picture's list).
+    void LoadValues();
+    void ShowDetails(Record* record);
+    void ClearDetails();
+    // The user chose an entry of the chooser.
+    void OnRecordSelected();
+
+    QComboBox* Chooser() const { return m_chooser; }
+    QLabel* NameText() const { return m_nameText; }
+    QLabel* ConflictIconStatic() const { return m_icon; }
+    // Row 0 is the name row (label only); rows 1 to 11 are the details (null when inactive).
+    QLabel* RowLabel(int row) const { return m_labels[row]; }
+    QLabel* DetailText(int row) const { return m_details[row]; }
+
+protected:
+    QNLinkedRecordBlock(const QString& caption, QWidget* parent);
+
+private:
+    void ClearPointers();
+    void SelectData(Record* record);
+
+    std::vector<Record*> m_records;
+    std::array<QLabel*, RowCount> m_labels{};
+    std::array<QLabel*, RowCount> m_details{};
+    QComboBox* m_chooser = nullptr;
+    QLabel* m_nameText = nullptr;
+    QLabel* m_icon = nullptr;
+    bool m_modified = false;
+};
+
+extern template class QNLinkedRecordBlock<QN::Author>;
+extern template class QNLinkedRecordBlock<QN::Company>;
+
+#endif

@@ -1,0 +1,427 @@
+#include "metadata/QNTechnicalBlock.h"
+
+#include "core/EnumerationOption.h"
+#include "core/FieldDefinition.h"
+#include "core/Image.h"
+#include "core/ImageRecord.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "controls/QNHistoryCombo.h"
+#include "controls/TextConversion.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVariant>
+
+#include <algorithm>
+
+using QN::EnumerationOption;
+using QN::FieldDefinition;
+using QN::Image;
+using QN::ImageRecord;
+using QN::XercesDataElementManager;
+using QN::XercesLabelFile;
+
+namespace {
+
+const char* const Category = "Technical";
+const char* const SettingsSection = "Settings";
+
+EnumerationOption* OptionOf(const QComboBox* combo, int index)
+{
+    if (!combo || index < 0 || index >= combo->count())
+        return nullptr;
+    return static_cast<EnumerationOption*>(combo->itemData(index).value<void*>());
+}
+
+QString OptionText(const EnumerationOption* option)
+{
+    return option ? ToWideString(option->GetLabelText()) : QString();
+}
+
+// What a row shows for one record, and what is compared across records.
+struct RowValue {
+    QString text;
+    QString key;
+};
+
+RowValue ValueOf(int row, const ImageRecord& r, bool severalImages)
+{
+    auto option = [](const EnumerationOption* o) {
+        return RowValue{OptionText(o), QString::number(reinterpret_cast<quintptr>(o))};
+    };
+    auto text = [](const std::string& s) {
+        const QString t = ToWideString(s);
+        return RowValue{t, t};
+    };
+    switch (row) {
+    case QNTechnicalBlock::RowId:
+        return {QString::number(r.GetImageId()), QString::number(r.GetImageId())};
+    case QNTechnicalBlock::RowSize:
+        return {LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIBlockSize")),
+                                       {QString::number(r.GetWidth()), QString::number(r.GetHeight())}),
+                QStringLiteral("%1x%2").arg(r.GetWidth()).arg(r.GetHeight())};
+    case QNTechnicalBlock::RowFormat:
+        return option(r.GetFormat());
+    case QNTechnicalBlock::RowSource:
+        return option(r.GetSourceLabel());
+    case QNTechnicalBlock::RowCamera:
+        return text(r.GetCamera());
+    case QNTechnicalBlock::RowScanner:
+        return text(r.GetScanner());
+    case QNTechnicalBlock::RowProgram:
+        return text(r.GetProgram());
+    case QNTechnicalBlock::RowPriorMedium:
+        return option(r.GetPriorMediumLabel());
+    case QNTechnicalBlock::RowPriorSize:
+        return option(r.GetPriorSizeLabel());
+    case QNTechnicalBlock::RowPriorFileName:
+        return text(r.GetPriorFileName());
+    case QNTechnicalBlock::RowColorDepth: {
+        const QString depth = QString::number(r.GetColorDepthLabel());
+        const QString format = severalImages
+                                   ? LabelText(XercesLabelFile::Instance().GetLabel("UIBlockBits"))
+                                   : LabelText(XercesLabelFile::Instance().GetLabel("UIBlockBitDepth"));
+        return {LabelFormatter::Format(format, {depth}), depth};
+    }
+    case QNTechnicalBlock::RowColorSpace:
+    default:
+        return option(r.GetColorSpaceLabel());
+    }
+}
+
+QString ToolTipLabel(int id)
+{
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    switch (id) {
+    case QNTechnicalBlock::SourceId:
+        return LabelText(labels.GetLabel("UIToolTipTechnicalSource"));
+    case QNTechnicalBlock::CameraId:
+        return LabelText(labels.GetLabel("UIToolTipTechnicalCamera"));
+    case QNTechnicalBlock::ScannerId:
+        return LabelText(labels.GetLabel("UIToolTipTechnicalScanner"));
+    case QNTechnicalBlock::ProgramId:
+        return LabelText(labels.GetLabel("UIToolTipTechnicalProgram"));
+    case QNTechnicalBlock::PriorMediumId:
+        return LabelText(labels.GetLabel("UIToolTipTechnicalPriorMedium"));
+    case QNTechnicalBlock::PriorSizeId:
+        return LabelText(labels.GetLabel("UIToolTipTechnicalPriorSize"));
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QNTechnicalBlock::QNTechnicalBlock(QWidget* parent)
+    : QNMetadataBlock(320, LabelText(XercesLabelFile::Instance().GetLabel("UIBlockCaptionTechnical")),
+                      true, parent),
+      m_rows{{{"MetadataTechnicalId", 0, nullptr},
+              {"MetadataTechnicalSize", 0, nullptr},
+              {"MetadataTechnicalFormat", 0, nullptr},
+              {"MetadataTechnicalSource", SourceId, nullptr},
+              {"MetadataTechnicalCamera", CameraId, "CameraCombo"},
+              {"MetadataTechnicalScanner", ScannerId, "ScannerCombo"},
+              {"MetadataTechnicalProgram", ProgramId, "ProgramCombo"},
+              {"MetadataTechnicalPriorMedium", PriorMediumId, nullptr},
+              {"MetadataTechnicalPriorSize", PriorSizeId, nullptr},
+              {"MetadataTechnicalPriorFilename", 0, nullptr},
+              {"MetadataTechnicalColorDepth", 0, nullptr},
+              {"MetadataTechnicalColorSpace", 0, nullptr}}}
+{
+}
+
+QNTechnicalBlock::~QNTechnicalBlock() = default;
+
+bool QNTechnicalBlock::IsOptionRow(int row) const
+{
+    return row == RowSource || row == RowPriorMedium || row == RowPriorSize;
+}
+
+QNHistoryCombo* QNTechnicalBlock::HistoryCombo(int row) const
+{
+    return m_rows[row].historyPrefix ? static_cast<QNHistoryCombo*>(m_rows[row].control) : nullptr;
+}
+
+void QNTechnicalBlock::ClearRowPointers()
+{
+    for (Row& row : m_rows) {
+        row.label = nullptr;
+        row.text = nullptr;
+        row.control = nullptr;
+    }
+    m_notice = nullptr;
+}
+
+int QNTechnicalBlock::CreateFields(int top)
+{
+    ClearRowPointers();
+    XercesDataElementManager& elements = XercesDataElementManager::Instance();
+    SetAllFieldsHidden(AreAllFieldsHidden(elements.CategoryByName(Category)));
+    QWidget* window = Window();
+    const QFont font = DefaultFont();
+    if (IsAllFieldsHidden()) {
+        m_notice = new QLabel(LabelText(XercesLabelFile::Instance().GetLabel("UIBlockFieldAllHidden")), window);
+        m_notice->setGeometry(40, top, 260, 20);
+        m_notice->setFont(font);
+        m_notice->show();
+        return top + RowStep;
+    }
+    CreateButtons(false);
+    for (int i = 0; i < RowCount; ++i) {
+        Row& row = m_rows[i];
+        FieldDefinition* field = elements.FieldByKey(Category, row.key);
+        if (!field || !field->IsActive())
+            continue;
+        row.label = new QLabel(ToWideString(field->GetLabelText()), window);
+        row.label->setGeometry(LabelRect(top));
+        row.label->setFont(font);
+        row.label->show();
+        row.text = new QLabel(window);
+        row.text->setGeometry(ValueRect(top));
+        row.text->setFont(font);
+        if (row.id == 0) {
+            row.text->show();
+        } else {
+            row.text->hide();
+            QComboBox* combo = nullptr;
+            if (row.historyPrefix) {
+                auto* history = new QNHistoryCombo(false, window);
+                history->setEditable(true);
+                history->LoadHistory(SettingsSection, row.historyPrefix, false);
+                combo = history;
+                connect(history->lineEdit(), &QLineEdit::textEdited, this,
+                        [this, id = row.id] { OnFieldChanged(id); });
+            } else {
+                combo = new QComboBox(window);
+                // A field without options leaves its list empty.
+                if (const auto* options = elements.OptionsOfFieldKey(row.key)) {
+                    for (EnumerationOption* option : *options) {
+                        if (option)
+                            combo->addItem(OptionText(option), QVariant::fromValue<void*>(option));
+                    }
+                }
+            }
+            connect(combo, qOverload<int>(&QComboBox::activated), this,
+                    [this, id = row.id] { OnFieldChanged(id); });
+            ControlId::Set(combo, row.id);
+            combo->setGeometry(ValueRect(top, -1, -1, 20));
+            combo->setFont(font);
+            combo->setToolTip(ToolTipLabel(row.id));
+            combo->hide();
+            row.control = combo;
+        }
+        top += RowStep;
+    }
+    for (Row& row : m_rows) {
+        if (row.id == 0)
+            continue;
+        if (!row.control) {
+            SetConflictIcon(row.id, nullptr);
+            continue;
+        }
+        SetConflictIcon(row.id, MakeConflictIconStatic(QRect(row.control->x(), row.control->y(), 0, 16)));
+    }
+    return top;
+}
+
+void QNTechnicalBlock::ShowRowValue(int row, const QString& text, bool multiple)
+{
+    Row& r = m_rows[row];
+    if (!r.text)
+        return;
+    const QFont font = multiple ? ItalicFont() : DefaultFont();
+    r.text->setFont(font);
+    r.text->setText(multiple ? LabelText(XercesLabelFile::Instance().GetLabel("UIBlockElementMultipleValues"))
+                             : text);
+    if (!r.control)
+        return;
+    if (multiple) {
+        if (r.historyPrefix)
+            r.control->setEditText(QString());
+        else
+            r.control->setCurrentIndex(-1);
+        if (QLabel* icon = ConflictIcon(r.id))
+            icon->show();
+        AddConflictTool(r.id, LabelText(XercesLabelFile::Instance().GetLabel("UIBlockFieldConflictingValues")));
+    } else if (r.historyPrefix) {
+        r.control->setEditText(text);
+    }
+}
+
+void QNTechnicalBlock::LoadValues()
+{
+    const std::vector<Image*>& images = GetImages();
+    if (images.empty() || IsAllFieldsHidden() || !HasWindow())
+        return;
+    m_loading = true;
+    std::vector<ImageRecord*> records;
+    for (Image* image : images) {
+        if (image && image->GetRecord())
+            records.push_back(image->GetRecord());
+    }
+    if (!records.empty()) {
+        const bool several = records.size() > 1;
+        for (int row = 0; row < RowCount; ++row) {
+            Row& r = m_rows[row];
+            if (!r.text)
+                continue;
+            const RowValue first = ValueOf(row, *records.front(), several);
+            const bool multiple = std::any_of(records.begin() + 1, records.end(), [&](ImageRecord* rec) {
+                return ValueOf(row, *rec, several).key != first.key;
+            });
+            ShowRowValue(row, first.text, multiple);
+            if (!multiple && IsOptionRow(row) && r.control) {
+                EnumerationOption* option = row == RowSource        ? records.front()->GetSourceLabel()
+                                            : row == RowPriorMedium ? records.front()->GetPriorMediumLabel()
+                                                                    : records.front()->GetPriorSizeLabel();
+                const int at = r.control->findData(QVariant::fromValue<void*>(option));
+                r.control->setCurrentIndex(at >= 0 ? at : (r.control->count() > 0 ? 0 : -1));
+            }
+            if (!multiple && r.control) {
+                if (QLabel* icon = ConflictIcon(r.id))
+                    icon->hide();
+                RemoveTool(r.id);
+            }
+        }
+        OnSize(Window()->width(), Window()->height());
+    }
+    m_loading = false;
+    ClearModifiedMap();
+    PostToParent(QNBlockEvent::BlockReverted);
+    EnableButtons(false);
+}
+
+void QNTechnicalBlock::ApplyEditable()
+{
+    if (IsAllFieldsHidden())
+        return;
+    LoadValues();
+    ShowButtons(IsEditable());
+    for (Row& r : m_rows) {
+        if (r.control)
+            ShowEditOrText(r.control, r.text, nullptr);
+    }
+}
+
+void QNTechnicalBlock::OnReload() { ApplyEditable(); }
+
+void QNTechnicalBlock::OnFieldChanged(int id)
+{
+    if (m_loading)
+        return;
+    FieldChanged(id);
+}
+
+void QNTechnicalBlock::SaveChanges()
+{
+    if (IsAllFieldsHidden())
+        return;
+    std::vector<QNHistoryCombo*> written;
+    for (int row = 0; row < RowCount; ++row) {
+        Row& r = m_rows[row];
+        if (!r.control || !IsModified(r.id))
+            continue;
+        if (IsOptionRow(row)) {
+            // No selection (an empty list, or a conflict nobody resolved) writes nothing.
+            EnumerationOption* option = OptionOf(r.control, r.control->currentIndex());
+            if (!option)
+                continue;
+            for (Image* image : GetImages()) {
+                ImageRecord* record = image ? image->GetRecord() : nullptr;
+                if (!record)
+                    continue;
+                if (row == RowSource)
+                    record->SetSourceLabel(option);
+                else if (row == RowPriorMedium)
+                    record->SetPriorMediumLabel(option);
+                else
+                    record->SetPriorSizeLabel(option);
+            }
+        } else {
+            const std::string text = ToUtf8String(r.control->currentText());
+            for (Image* image : GetImages()) {
+                ImageRecord* record = image ? image->GetRecord() : nullptr;
+                if (!record)
+                    continue;
+                if (row == RowCamera)
+                    record->SetCamera(text);
+                else if (row == RowScanner)
+                    record->SetScanner(text);
+                else
+                    record->SetProgram(text);
+            }
+            written.push_back(static_cast<QNHistoryCombo*>(r.control));
+        }
+        if (r.text) {
+            r.text->setFont(DefaultFont());
+            r.text->setText(r.control->currentText());
+        }
+    }
+    for (QNHistoryCombo* combo : written)
+        combo->SaveHistory(true);
+    EnableButtons(false);
+    ClearModifiedMap();
+    PostToParent(QNBlockEvent::BlockSaved);
+}
+
+void QNTechnicalBlock::RevertChanges()
+{
+    if (IsAllFieldsHidden())
+        return;
+    LoadValues();
+}
+
+void QNTechnicalBlock::OnSize(int cx, int)
+{
+    SetWidth(std::min(cx, static_cast<int>(MaxLayoutWidth)));
+    if (IsAllFieldsHidden())
+        return;
+    StretchCaption();
+    for (int row : {RowId, RowSize, RowFormat})
+        StretchToRightEdge(m_rows[row].text, -1, 20);
+    if (IsEditable()) {
+        PlaceButtons();
+        for (Row& r : m_rows) {
+            if (!r.control)
+                continue;
+            StretchToRightEdge(r.control, -1, 20);
+            PlaceConflictIcon(r.control, nullptr, 20);
+        }
+    } else {
+        for (Row& r : m_rows) {
+            if (r.control)
+                StretchToRightEdge(r.text, -1, 20);
+        }
+    }
+    for (int row : {RowPriorFileName, RowColorDepth, RowColorSpace})
+        StretchToRightEdge(m_rows[row].text, -1, 20);
+}
+
+void QNTechnicalBlock::OnDestroy()
+{
+    if (!IsAllFieldsHidden()) {
+        for (Row& r : m_rows) {
+            if (r.id == 0)
+                continue;
+            delete ConflictIcon(r.id);
+            SetConflictIcon(r.id, nullptr);
+            if (QNHistoryCombo* combo = HistoryCombo(static_cast<int>(&r - m_rows.data())))
+                combo->SaveHistory(false);
+        }
+    }
+    ClearRowPointers();
+    QNMetadataBlock::OnDestroy();
+}
+
+QString QNTechnicalBlock::OnToolTipText(QWidget* tool)
+{
+    for (const Row& r : m_rows) {
+        if (r.control && r.control == tool)
+            return ToolTipLabel(r.id);
+    }
+    return QNMetadataBlock::OnToolTipText(tool);
+}

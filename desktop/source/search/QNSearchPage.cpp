@@ -1,0 +1,3 @@
+#include "search/QNSearchPage.h"
+
+void QNSearchPage::ShowSearch(Search) {}

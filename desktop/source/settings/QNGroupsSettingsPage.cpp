@@ -1,0 +1,219 @@
+#include "settings/QNGroupsSettingsPage.h"
+
+#include "core/Group.h"
+#include "core/ImageManager.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "settings/QNGroupDialog.h"
+#include "controls/QNPrompt.h"
+#include "tray/QNRefreshablePanel.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <exception>
+
+namespace {
+
+QNGroupsSettingsPage::DialogRunner& Runner()
+{
+    static QNGroupsSettingsPage::DialogRunner runner;
+    return runner;
+}
+
+QVariant Data(Group* group) { return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(group)); }
+
+QPushButton* NewButton(const QString& text, int id, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    ControlId::Set(button, id);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+QNGroupsSettingsPage::DialogRunner QNGroupsSettingsPage::SetDialogRunner(DialogRunner runner)
+{
+    DialogRunner previous = std::move(Runner());
+    Runner() = std::move(runner);
+    return previous;
+}
+
+bool QNGroupsSettingsPage::RunDialog(QNGroupDialog& dialog)
+{
+    if (Runner())
+        return Runner()(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QNGroupsSettingsPage::QNGroupsSettingsPage()
+    : QNPropertyPage(LabelText(XercesLabelFile::Instance().GetLabel("UISettingsGroupsCaption")))
+{
+}
+
+QNGroupsSettingsPage::~QNGroupsSettingsPage() = default;
+
+Group* QNGroupsSettingsPage::GroupOf(const QVariant& data)
+{
+    return reinterpret_cast<Group*>(data.value<quintptr>());
+}
+
+void QNGroupsSettingsPage::OnInitDialog()
+{
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    auto* layout = new QGridLayout(this);
+    auto* label = new QLabel(LabelText(labels.GetLabel("UISettingsGroupsLabel")), this);
+    ControlId::Set(label, LabelId);
+    m_list = new QListWidget(this);
+    ControlId::Set(m_list, ListId);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* add = NewButton(LabelText(labels.GetLabel("UISettingsGroupsAdd")), AddId, this);
+    auto* edit = NewButton(LabelText(labels.GetLabel("UISettingsGroupsEdit")), EditId, this);
+    auto* remove = NewButton(LabelText(labels.GetLabel("UISettingsGroupsDelete")), DeleteId, this);
+
+    layout->addWidget(label, 0, 0, 1, 2);
+    layout->addWidget(m_list, 1, 0, 4, 1);
+    layout->addWidget(add, 1, 1);
+    layout->addWidget(edit, 2, 1);
+    layout->addWidget(remove, 3, 1);
+    layout->setRowStretch(4, 1);
+    layout->setColumnStretch(0, 1);
+
+    connect(add, &QPushButton::clicked, this, [this] { OnAddGroup(); });
+    connect(edit, &QPushButton::clicked, this, [this] { OnEditGroup(); });
+    connect(remove, &QPushButton::clicked, this, [this] { OnDeleteGroup(); });
+
+    Guarded([this] { FillList(); });
+}
+
+void QNGroupsSettingsPage::FillList()
+{
+    m_list->clear();
+    for (Group* group : ImageManager::Instance().GetGroups())
+        AddEntry(group);
+    ClearSelection();
+}
+
+void QNGroupsSettingsPage::AddEntry(Group* group)
+{
+    const QString text = QString::fromStdString(group->GetName());
+    // Sorted by text, ignoring case: a new entry goes before the first that sorts after it.
+    int at = 0;
+    while (at < m_list->count() && QString::compare(text, m_list->item(at)->text(), Qt::CaseInsensitive) >= 0)
+        ++at;
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, Data(group));
+    m_list->insertItem(at, item);
+}
+
+void QNGroupsSettingsPage::ClearSelection()
+{
+    m_list->clearSelection();
+    m_list->setCurrentRow(-1);
+}
+
+template <class F>
+void QNGroupsSettingsPage::Guarded(F&& operation)
+{
+    bool failed = true;
+    try {
+        operation();
+        failed = false;
+    } catch (const QN::QNException& e) {
+        QNPrompt::ReportException(this, e);
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(this, e.what());
+    } catch (...) {
+        QNPrompt::ReportUnexpected(this);
+    }
+    if (!failed)
+        return;
+    // Show what the catalogue holds after the failure.
+    try {
+        FillList();
+    } catch (...) {
+        m_list->clear();
+    }
+}
+
+void QNGroupsSettingsPage::OnAddGroup()
+{
+    if (!m_list)
+        return;
+    Guarded([this] {
+        QNGroupDialog dialog(this);
+        if (!RunDialog(dialog))
+            return;
+        ImageManager& manager = ImageManager::Instance();
+        Group* group = manager.NewGroup();
+        group->SetName(dialog.Name().toStdString());
+        try {
+            manager.SaveGroupIfDirty(group);
+        } catch (...) {
+            // A group that did not reach the catalogue leaves the manager's list again. When
+            // even that fails, the first failure is the one to show.
+            if (!group->IsStored()) {
+                try {
+                    manager.DeleteGroup(group);
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+        AddEntry(group);
+        ClearSelection();
+        RefreshAllPanels();
+    });
+}
+
+void QNGroupsSettingsPage::OnEditGroup()
+{
+    if (!m_list)
+        return;
+    Guarded([this] {
+        const QList<QListWidgetItem*> selected = m_list->selectedItems();
+        Group* group = selected.isEmpty() ? nullptr : GroupOf(selected.front()->data(Qt::UserRole));
+        if (!group)
+            return;
+        QListWidgetItem* item = selected.front();
+        QNGroupDialog dialog(group, this);
+        if (!RunDialog(dialog))
+            return;
+        const std::string oldName = group->GetName();
+        group->SetName(dialog.Name().toStdString());
+        try {
+            ImageManager::Instance().SaveGroupIfDirty(group);
+        } catch (...) {
+            // The catalogue keeps the old name; so does the group.
+            group->SetName(oldName);
+            throw;
+        }
+        delete item;
+        AddEntry(group);
+        ClearSelection();
+        RefreshAllPanels();
+    });
+}
+
+void QNGroupsSettingsPage::OnDeleteGroup()
+{
+    if (!m_list)
+        return;
+    Guarded([this] {
+        const QList<QListWidgetItem*> selected = m_list->selectedItems();
+        if (selected.isEmpty())
+            return;
+        QListWidgetItem* item = selected.front();
+        Group* group = GroupOf(item->data(Qt::UserRole));
+        // The entry goes first: the group object is gone once the manager deleted it.
+        delete item;
+        ImageManager::Instance().DeleteGroup(group);
+        ClearSelection();
+        RefreshAllPanels();
+    });
+}

@@ -1,0 +1,87 @@
+#include "settings/QNSettingsSheet.h"
+
+#include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "controls/LabelFormatter.h"
+#include "settings/QNAdvancedSettingsPage.h"
+#include "app/QNApplication.h"
+#include "settings/QNFieldsSettingsPage.h"
+#include "settings/QNFontsSettingsPage.h"
+#include "settings/QNFormatSettingsPage.h"
+#include "settings/QNGroupsSettingsPage.h"
+#include "settings/QNLanguagesSettingsPage.h"
+#include "controls/QNPrompt.h"
+#include "tray/QNRefreshablePanel.h"
+#include "settings/QNSlideshowSettingsPage.h"
+
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <exception>
+#include <memory>
+
+QNSettingsSheet::Hooks& QNSettingsSheet::GetHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+QNSettingsSheet::QNSettingsSheet(QWidget* parent)
+    : QNPropertySheet(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogSettingsCaption")), parent)
+{
+    // Constructed in declaration order, added in tab order.
+    m_fields = new QNFieldsSettingsPage;
+    m_groups = new QNGroupsSettingsPage;
+    m_slideshow = new QNSlideshowSettingsPage;
+    m_languages = new QNLanguagesSettingsPage;
+    m_format = new QNFormatSettingsPage;
+    m_advanced = new QNAdvancedSettingsPage;
+    m_fonts = new QNFontsSettingsPage;
+    AddPage(m_fields);
+    AddPage(m_groups);
+    AddPage(m_slideshow);
+    AddPage(m_languages);
+    AddPage(m_format);
+    AddPage(m_fonts);
+    AddPage(m_advanced);
+    // All seven tabs stay in sight: the sheet is made wide enough for them rather than
+    // scrolling the tab row.
+    TabControl()->tabBar()->setUsesScrollButtons(false);
+}
+
+QNSettingsSheet::~QNSettingsSheet() = default;
+
+void QNSettingsSheet::OnInitDialog()
+{
+    // The controls take the application's default font (the pages inherit it).
+    setFont(QNApplication::AppDefaultFont());
+
+    // Pending metadata edits are settled before any setting changes.
+    ConfirmPanelChanges();
+}
+
+int QNSettingsSheet::RunModal(QWidget* parent)
+{
+    int result = QDialog::Rejected;
+    try {
+        std::unique_ptr<QNSettingsSheet> sheet = std::make_unique<QNSettingsSheet>(parent);
+        result = sheet->exec();
+    } catch (const QN::QNException& e) {
+        QNPrompt::ReportException(parent, e);
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(parent, e.what());
+    } catch (...) {
+        QNPrompt::ReportUnexpected(parent);
+    }
+    try {
+        RefreshAllPanels();
+    } catch (const QN::QNException& e) {
+        QNPrompt::ReportException(parent, e);
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(parent, e.what());
+    } catch (...) {
+        QNPrompt::ReportUnexpected(parent);
+    }
+    return result;
+}

@@ -1,0 +1,132 @@
+#include "tray/QNImageDetailsDialog.h"
+
+#include "core/EnumerationOption.h"
+#include "core/ImageRecord.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "imaging/ImageFileReader.h"
+#include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "app/QNApplication.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+// The picture area: the picture scaled to fit, centred, aspect kept.
+class QNImageDetailsDialog::PictureFrame : public QFrame {
+public:
+    PictureFrame(const QImage& picture, QWidget* parent) : QFrame(parent), m_picture(picture)
+    {
+        setFrameShape(QFrame::Box);
+        setFrameShadow(QFrame::Sunken);
+        setMinimumSize(379 * 3 / 2, 263 * 3 / 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        if (m_picture.isNull())
+            return;
+        const QRect area = contentsRect().adjusted(2, 2, -2, -2);
+        QSize size = m_picture.size();
+        if (size.width() > area.width() || size.height() > area.height())
+            size.scale(area.size(), Qt::KeepAspectRatio);
+        const QRect target(area.left() + (area.width() - size.width()) / 2,
+                           area.top() + (area.height() - size.height()) / 2, size.width(),
+                           size.height());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_picture);
+    }
+
+private:
+    const QImage& m_picture;
+};
+
+namespace {
+
+QLabel* ValueLabel(QWidget* parent, int id, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    ControlId::Set(label, id);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    label->setMinimumWidth(114 * 3 / 2);
+    return label;
+}
+
+QLabel* NameLabel(QWidget* parent, int id, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    ControlId::Set(label, id);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+QNImageDetailsDialog::QNImageDetailsDialog(QWidget* parent, const QN::ImageRecord& record,
+                                           const QString& displayPath)
+    : QDialog(parent)
+{
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    const QFont font = QNApplication::AppDefaultFont();
+    setFont(font);
+
+    if (!displayPath.isEmpty()) {
+        try {
+            m_picture = ImageFileReader::Load(displayPath.toStdString()).GetImage();
+        } catch (const QNException&) {
+            // Left empty: the texts still tell what the picture is.
+        }
+    }
+
+    const QString number =
+        LabelFormatter::Format(LabelText(labels.GetLabel("UIBlockImageNumber")),
+                               {QString::number(record.GetImageId())});
+    setWindowTitle(number);
+
+    auto* picture = new PictureFrame(m_picture, this);
+    ControlId::Set(picture, PictureId);
+
+    auto* box = new QGroupBox(number, this);
+    ControlId::Set(box, NumberId);
+
+    const EnumerationOption* format = record.GetFormat();
+    const QString extension = format ? LabelText(format->GetExtension()) : QString();
+
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(NameLabel(box, DimensionsLabelId,
+                              LabelText(labels.GetLabel("UIDialogImageDetailDimensions"))), 0, 0);
+    grid->addWidget(ValueLabel(box, DimensionsId,
+                               QStringLiteral("%1 x %2").arg(record.GetWidth()).arg(record.GetHeight())),
+                    0, 1);
+    grid->addWidget(NameLabel(box, FormatLabelId,
+                              LabelText(labels.GetLabel("UIDialogImageDetailFileFormat"))), 1, 0);
+    grid->addWidget(ValueLabel(box, FormatId, extension), 1, 1);
+    grid->addWidget(NameLabel(box, CreationDateLabelId,
+                              LabelText(labels.GetLabel("UIDialogImageDetailCreationDate"))), 0, 2);
+    grid->addWidget(NameLabel(box, CreationTimeLabelId,
+                              LabelText(labels.GetLabel("UIDialogImageDetailCreationTime"))), 1, 2);
+    grid->addWidget(ValueLabel(box, CreationDateId,
+                               LabelText(record.GetCreationDateTime().GetDateText())), 0, 3);
+    grid->addWidget(ValueLabel(box, CreationTimeId,
+                               LabelText(record.GetCreationDateTime().GetTimeText())), 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(picture, 1);
+    layout->addWidget(box);
+
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setFont(font);
+}
+
+QNImageDetailsDialog::~QNImageDetailsDialog() = default;

@@ -1,0 +1,111 @@
+#include "tray/QNPreviewPanel.h"
+
+#include "core/DebugSink.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "imaging/ImageFileReader.h"
+#include "tray/ImageFileHelpers.h"
+#include "controls/LabelFormatter.h"
+#include "app/QNApplication.h"
+#include "tray/QNImageTray.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+QFont CaptionFont()
+{
+    if (QNApplication* app = QNApplication::Instance())
+        return app->GetCaptionFont();
+    QFont font = QApplication::font();
+    font.setPointSize(14);
+    return font;
+}
+
+// Reads the picture no larger than it is shown.
+QImage ReadPicture(const std::string& path)
+{
+    const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+    QSize size(info.DisplayWidth(), info.DisplayHeight());
+    const int side = QNPreviewPanel::MaxDecodeSide;
+    if (size.width() > side || size.height() > side)
+        return ImageFileReader::LoadScaled(path, size.scaled(side, side, Qt::KeepAspectRatio)).GetImage();
+    return ImageFileReader::Load(path).GetImage();
+}
+
+} // namespace
+
+QNPreviewPanel::QNPreviewPanel(QWidget* parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setCursor(Qt::ArrowCursor);
+    RegisterPanel(this);
+}
+
+QNPreviewPanel::~QNPreviewPanel() { UnregisterPanel(this); }
+
+void QNPreviewPanel::Refresh()
+{
+    QNImageTray* tray = QNImageTray::Instance();
+    Image* image = tray ? tray->CurrentImage() : nullptr;
+    m_picture = QImage();
+    m_path.clear();
+    if (!image) {
+        m_shown = false;
+        update();
+        return;
+    }
+    m_shown = true;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            const std::string path = DisplayImagePath(image);
+            m_path = QString::fromLocal8Bit(path.c_str());
+            if (!path.empty())
+                m_picture = ReadPicture(path);
+        } catch (const QNException& e) {
+            QN::DebugOutput("Preview: picture not shown: " + e.GetMessage());
+        }
+        QGuiApplication::restoreOverrideCursor();
+    }
+    repaint();
+}
+
+QRect QNPreviewPanel::PictureRect() const
+{
+    if (!m_shown || m_picture.isNull())
+        return QRect();
+    const QRect area = contentsRect();
+    QSize size = m_picture.size();
+    if (size.width() > area.width() || size.height() > area.height())
+        size = size.scaled(area.size(), Qt::KeepAspectRatio);
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(area.center());
+    return r;
+}
+
+void QNPreviewPanel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    if (m_shown) {
+        painter.fillRect(area, palette().color(QPalette::Base));
+        const QRect target = PictureRect();
+        if (!target.isEmpty()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, m_picture);
+        }
+        return;
+    }
+    painter.fillRect(area, palette().color(QPalette::Dark));
+    painter.setFont(CaptionFont());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
+                     LabelText(XercesLabelFile::Instance().GetLabel("UIPreviewNoImageSelected")));
+}

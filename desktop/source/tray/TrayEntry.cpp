@@ -1,0 +1,3 @@
+#include "tray/TrayEntry.h"
+
+TrayEntry::TrayEntry(Image* picture) : image(picture) {}

@@ -1,3 +1,0 @@
-#include "ui/QNSearchPage.h"
-
-void QNSearchPage::ShowSearch(Search) {}
