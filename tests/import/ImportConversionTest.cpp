@@ -7,7 +7,7 @@
 #include "../imaging/LayoutTestFiles.h"
 
 #include "imaging/ImageHeaderReader.h"
-#include "ui/QNImportEngine.h"
+#include "import/QNImportEngine.h"
 
 #include <gtest/gtest.h>
 

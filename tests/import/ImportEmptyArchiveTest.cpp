@@ -5,7 +5,7 @@
 #include "import/ZipTestSupport.h"
 
 #include "core/Xerces/XercesLabelFile.h"
-#include "ui/QNImportEngine.h"
+#include "import/QNImportEngine.h"
 
 #include <gtest/gtest.h>
 

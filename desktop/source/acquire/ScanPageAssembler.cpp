@@ -12,10 +12,11 @@
 
 namespace {
 
-int BytesForPixels(int pixels, int depth, int channels)
+// 64 bits: a line of 2^29 pixels of 48 bits needs more bytes than an int counts.
+std::int64_t BytesForPixels(int pixels, int depth, int channels)
 {
-    const long long bits = static_cast<long long>(pixels) * depth * channels;
-    return static_cast<int>((bits + 7) / 8);
+    const std::int64_t bits = static_cast<std::int64_t>(pixels) * depth * channels;
+    return (bits + 7) / 8;
 }
 
 // One sample of a line as a 16-bit value (1 bit: 0 or 65535 before any inversion).
@@ -144,7 +145,7 @@ RasterImage ScanPageAssembler::TakePicture()
             // Line art: a set bit is black.
             image = QImage(width, height, QImage::Format_Mono);
             image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-            const int bytes = BytesForPixels(width, 1, 1);
+            const std::size_t bytes = static_cast<std::size_t>(BytesForPixels(width, 1, 1));
             for (int y = 0; y < height; ++y)
                 std::memcpy(image.scanLine(y), data + static_cast<std::size_t>(y) * p.bytesPerLine, bytes);
             bits = 1;
