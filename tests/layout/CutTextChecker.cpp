@@ -166,8 +166,10 @@ private:
             if (label->wordWrap()) {
                 const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, room.width()), 1 << 20),
                                                 Qt::TextWordWrap | int(label->alignment()), shown);
-                // The last line needs no leading below it.
-                needed = QSize(r.width(), r.height() - std::max(0, fm.leading()));
+                // The lines the text wraps into, each a line of the font apart (the wrapped
+                // bounding box rounds every line's ascent and descent up).
+                const int lines = std::max(1, qRound(r.height() / double(fm.lineSpacing())));
+                needed = QSize(r.width(), (lines - 1) * fm.lineSpacing() + fm.height());
             } else {
                 needed = SingleLinesSize(fm, shown);
             }

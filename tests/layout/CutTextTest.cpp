@@ -24,6 +24,7 @@
 #include "elements/QNTemplateWindow.h"
 #include "explorer/QNMetadataExplorer.h"
 #include "explorer/QNMetadataTree.h"
+#include "export/QNExportOverspillWarningPage.h"
 #include "export/QNExportTypePage.h"
 #include "export/QNExportWizard.h"
 #include "firstrun/QNFirstRunWizard.h"
@@ -37,7 +38,9 @@
 #include "limits/QNAddUsageDialog.h"
 #include "metadata/QNMetadataView.h"
 #include "search/QNSavedSearchesDialog.h"
+#include "search/QNAdvancedSearchPage.h"
 #include "search/QNSearchSheet.h"
+#include "search/QNSearchTermList.h"
 #include "settings/QNAboutDialog.h"
 #include "settings/QNCompressionQualityDialog.h"
 #include "settings/QNGroupDialog.h"
@@ -48,6 +51,9 @@
 #include "controls/ControlId.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -67,6 +73,13 @@ public:
     void Check(const QWidget* window, const QString& state)
     {
         Pump();
+        if (qEnvironmentVariableIsSet("QN_LAYOUT_SHOTS")) {
+            static int n = 0;
+            const QPixmap all = const_cast<QWidget*>(window)->grab();
+            ++n;
+            for (int y = 0, part = 0; y < all.height(); y += 1000, ++part)
+                all.copy(0, y, all.width(), std::min(1000, all.height() - y)).save(QStringLiteral("%1/%2-%3-%4.png").arg(qEnvironmentVariable("QN_LAYOUT_SHOTS")).arg(n, 3, 10, QLatin1Char('0')).arg(QString(state).replace(QRegularExpression("[^A-Za-z0-9]+"), "_").left(60)).arg(part));
+        }
         const std::vector<CutText> cuts = FindCutTexts(window);
         if (!cuts.empty())
             failures << state + QStringLiteral(":\n") + Describe(cuts);
@@ -169,8 +182,10 @@ void CheckSheet(Visit& visit, QNPropertySheet& sheet, const QString& name)
     }
 }
 
-// Walks a wizard with Next from its start page to its last one.
-void CheckWizardWalk(Visit& visit, QWizard& wizard, const QString& name, QSize& first)
+// Walks a wizard with Next from its start page to its last one; prepare fills in what a page
+// needs before Next leaves it.
+void CheckWizardWalk(Visit& visit, QWizard& wizard, const QString& name, QSize& first,
+                     const std::function<void(QWizard&)>& prepare = {})
 {
     for (int step = 0; step < 10; ++step) {
         const QString state = name + QStringLiteral(", page %1").arg(wizard.currentId());
@@ -179,6 +194,8 @@ void CheckWizardWalk(Visit& visit, QWizard& wizard, const QString& name, QSize& 
         const int before = wizard.currentId();
         if (wizard.currentPage()->isFinalPage() || wizard.currentPage()->nextId() == -1)
             break;
+        if (prepare)
+            prepare(wizard);
         wizard.next();
         Pump();
         if (wizard.currentId() == before)
@@ -263,6 +280,32 @@ const std::vector<WindowCase>& Cases()
          [](Visit& v, LayoutFixture&) {
              QNSearchSheet sheet;
              CheckSheet(v, sheet, QStringLiteral("search"));
+             // Advanced rows with a field chosen: the conditions ("is more than") and the
+             // values of a number, a list and a country field.
+             sheet.SetActivePage(sheet.AdvancedPage());
+             QNSearchTermList* terms = sheet.AdvancedPage()->TermList();
+             const struct {
+                 const char* category;
+                 const char* field;
+             } rows[] = {{"Technical", "MetadataTechnicalWidth"},
+                         {"General", "MetadataGeneralLight"},
+                         {"General", "MetadataGeneralCreationCountry"},
+                         {"General", "MetadataGeneralCreationDate"}};
+             XercesDataElementManager& elements = XercesDataElementManager::Instance();
+             for (int i = 0; i < 4; ++i) {
+                 while (terms->RowCount() <= i)
+                     terms->AddRow(true);
+                 auto choose = [](QComboBox* combo, const QString& text) {
+                     combo->setCurrentIndex(combo->findText(text));
+                 };
+                 choose(terms->CategoryCombo(i),
+                        QString::fromStdString(elements.CategoryByName(rows[i].category)->GetLabelText()));
+                 terms->OnCategoryChange(i);
+                 choose(terms->FieldCombo(i), QString::fromStdString(
+                                                  elements.FieldByKey(rows[i].category, rows[i].field)->GetLabelText()));
+                 terms->OnFieldChange(i);
+             }
+             v.Check(&sheet, QStringLiteral("search, advanced rows filled"));
          }},
         {"SavedSearchesDialog",
          [](Visit& v, LayoutFixture&) {
@@ -312,7 +355,12 @@ const std::vector<WindowCase>& Cases()
                  ShowAtSizeHint(&wizard);
                  QSize first;
                  wizard.GetTypePage()->GetButton(type)->click();
-                 CheckWizardWalk(v, wizard, QStringLiteral("export %1").arg(type), first);
+                 CheckWizardWalk(v, wizard, QStringLiteral("export %1").arg(type), first, [](QWizard& w) {
+                     auto& e = static_cast<QNExportWizard&>(w);
+                     if (e.currentId() == QNExportWizard::OverspillWarningPageId &&
+                         !e.GetOverspillWarningPage()->GetUnderstoodBox()->isChecked())
+                         e.GetOverspillWarningPage()->GetUnderstoodBox()->click();
+                 });
              }
          }},
         {"FirstRunWizard",

@@ -35,5 +35,5 @@ void QNWizardPage::FitWizardToPages(QWizard* wizard)
             largest.setHeight(std::max(largest.height(), page->heightForWidth(largest.width())));
     }
     for (int id : ids)
-        wizard->page(id)->setMinimumSize(largest);
+        wizard->page(id)->setMinimumSize(largest.expandedTo(wizard->page(id)->minimumSize()));
 }

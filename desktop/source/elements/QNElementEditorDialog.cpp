@@ -12,6 +12,8 @@
 #include <QFontMetrics>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
@@ -55,23 +57,32 @@ QNElementEditorDialog::QNElementEditorDialog(Image* image, Element* element, QWi
     ControlId::Set(m_ok, 1);
     m_ok->setDefault(true);
     m_ok->setFont(font);
-    m_ok->setGeometry(FromDialogUnits(metrics, 123, 175, 50, 14));
     m_cancel = new QPushButton(Label("UIDialogCancel"), this);
     ControlId::Set(m_cancel, 2);
     m_cancel->setAutoDefault(false);
     m_cancel->setFont(font);
-    m_cancel->setGeometry(FromDialogUnits(metrics, 178, 175, 50, 14));
+    // The template's 50 x 14 units, or what the texts need.
+    const QRect buttonUnits = FromDialogUnits(metrics, 0, 0, 50, 14);
+    for (QPushButton* button : {m_ok, m_cancel})
+        button->resize(buttonUnits.size().expandedTo(button->sizeHint()));
     connect(m_ok, &QPushButton::clicked, this, &QNElementEditorDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QNElementEditorDialog::reject);
 
-    // The dialog takes the block's height (what its fields needed) and puts the buttons below.
-    const int w = width();
+    // The dialog takes the block's height (what its fields needed) and at least the width its
+    // texts need, and puts the buttons below, OK and Cancel at the right as in the template.
+    int w = width();
     const int h = m_block ? m_block->GetCurrentHeight() : 0;
-    if (m_block && m_block->Window())
+    if (m_block && m_block->Window()) {
+        m_block->LayOut(w, h);
+        w = std::max(w, m_block->GetMinimumWidth());
         m_block->Window()->setGeometry(0, 0, w, h);
-    resize(w, h + ButtonRowHeight);
-    m_ok->move(m_ok->x(), h + 10);
-    m_cancel->move(m_cancel->x(), h + 10);
+    }
+    const int margin = FromDialogUnits(metrics, 0, 0, 7, 0).width();
+    const int gap = FromDialogUnits(metrics, 0, 0, 5, 0).width();
+    const int buttonsHeight = std::max(m_ok->height(), m_cancel->height());
+    resize(w, h + std::max(static_cast<int>(ButtonRowHeight), 10 + buttonsHeight + 10));
+    m_cancel->move(w - margin - m_cancel->width(), h + 10);
+    m_ok->move(m_cancel->x() - gap - m_ok->width(), h + 10);
 }
 
 QNElementEditorDialog::~QNElementEditorDialog()

@@ -258,8 +258,22 @@ void QNTemplateCollectionPage::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int w = width();
     const int h = height();
-    m_list->setGeometry(5, 5, std::max(0, w - 10), std::max(0, h - 40));
-    m_toolbar->setGeometry(0, std::max(0, h - 30), w, 30);
+    // The toolbar at the bottom, as high as its buttons need (30 at the least); the list above.
+    const int bar = std::max(30, m_toolbar->sizeHint().height());
+    m_list->setGeometry(5, 5, std::max(0, w - 10), std::max(0, h - bar - 10));
+    m_toolbar->setGeometry(0, std::max(0, h - bar), w, bar);
+}
+
+QSize QNTemplateCollectionPage::minimumSizeHint() const
+{
+    const QSize bar = m_toolbar->sizeHint();
+    return {bar.width(), std::max(30, bar.height()) + 10 + m_list->minimumSizeHint().height()};
+}
+
+QSize QNTemplateCollectionPage::sizeHint() const
+{
+    // Room for a few rows of the list's grid.
+    return minimumSizeHint().expandedTo(QSize(0, std::max(30, m_toolbar->sizeHint().height()) + 10 + 3 * 53));
 }
 
 int QNTemplateCollectionPage::IconIndexOfKind(int kind)

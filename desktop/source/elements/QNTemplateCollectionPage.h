@@ -102,6 +102,10 @@ public:
     // The toolbar button of a command, or null.
     QToolButton* ButtonOf(int command) const;
 
+    // At least as wide as the toolbar's buttons with their texts, the list above them.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -26,7 +26,8 @@ QNTemplateWindow::QNTemplateWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_tabs);
-    resize(300, 320);
+    // The classic 300 x 320, or more where the toolbar's texts need it.
+    resize(QSize(300, 320).expandedTo(sizeHint()));
     hide();
 }
 

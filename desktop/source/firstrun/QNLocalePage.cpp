@@ -4,6 +4,7 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
+#include "controls/ComboWidth.h"
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
@@ -42,6 +43,13 @@ QNLocalePage::QNLocalePage(QN::XercesConfigurationFile* config, QN::XercesDataEl
     m_combo->setFont(font);
     m_combo->setMaxVisibleItems(12);
     ControlId::Set(m_combo, DefaultComboId);
+    // Filled when the page is first shown, but as wide as its languages need from the start,
+    // so that the wizard keeps one size.
+    QStringList languages;
+    for (QN::LanguageDefinition* l : m_dataElements->Languages())
+        if (l && l->GetDBCode() > 0)
+            languages << ToWideString(l->GetLabelText());
+    m_combo->setMinimumWidth(ComboWidthFor(m_combo, languages));
     layout->addWidget(m_combo);
     label(InfoId, labels.GetLabel("UIDialogFirstRunExtraLocaleInfo"));
     m_tree = new QTreeWidget(this);

@@ -17,11 +17,13 @@
 #include "frame/QNMainFrame.h"
 
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <string>
@@ -29,13 +31,10 @@
 namespace {
 
 // Template sizes in dialog units.
-constexpr int ButtonX = 12;
 constexpr int ButtonWidth = 30;
 constexpr int ButtonHeight = 24;
-constexpr int CaptionX = 54;
 constexpr int CaptionWidth = 216;
 constexpr int CaptionHeight = 24;
-constexpr int CountX = 12;
 constexpr int CountWidth = 258;
 constexpr int CountHeight = 8;
 constexpr int PanelWidth = 282;
@@ -89,17 +88,28 @@ QNMainMenuPanel::QNMainMenuPanel(QNFrameInterface* frame, QWidget* parent) : QWi
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseX = std::max(1, (letters / 26 + 1) / 2);
     m_baseY = std::max(1, metrics.height());
-    const QPoint size = DialogUnits(PanelWidth, PanelHeight);
-    setFixedSize(size.x(), size.y());
 
-    auto* tasks = new QGroupBox(this);
-    const QPoint tasksAt = DialogUnits(6, 6);
-    const QPoint tasksSize = DialogUnits(270, 132);
-    tasks->setGeometry(tasksAt.x(), tasksAt.y(), tasksSize.x(), tasksSize.y());
-    auto* counts = new QGroupBox(this);
-    const QPoint countsAt = DialogUnits(6, 138);
-    const QPoint countsSize = DialogUnits(270, 42);
-    counts->setGeometry(countsAt.x(), countsAt.y(), countsSize.x(), countsSize.y());
+    // The template's arrangement in layouts: the four tasks (picture button, caption) in one
+    // box, the three counts in another below; its sizes are the least the parts take.
+    auto* outer = new QVBoxLayout(this);
+    const QPoint margin = DialogUnits(6, 6);
+    outer->setContentsMargins(margin.x(), margin.y(), margin.x(), margin.y());
+    outer->setSpacing(0);
+    m_tasks = new QGroupBox(this);
+    m_taskGrid = new QGridLayout(m_tasks);
+    // As in the template: 6 units inside the box (12 below its top), the captions 12 units
+    // right of the buttons, the rows 6 units apart.
+    const QPoint inside = DialogUnits(6, 6);
+    m_taskGrid->setContentsMargins(inside.x(), 2 * inside.y(), inside.x(), inside.y());
+    m_taskGrid->setHorizontalSpacing(2 * inside.x());
+    m_taskGrid->setVerticalSpacing(inside.y());
+    m_taskGrid->setColumnStretch(1, 1);
+    outer->addWidget(m_tasks);
+    m_counts = new QGroupBox(this);
+    m_countColumn = new QVBoxLayout(m_counts);
+    m_countColumn->setContentsMargins(inside.x(), inside.y(), inside.x(), DialogUnits(0, 4).y());
+    m_countColumn->setSpacing(DialogUnits(0, 4).y());
+    outer->addWidget(m_counts);
 
     // The controls in declaration order (tab order follows it).
     m_addImagesButton = MakeButton(AddImagesButtonId, 18, AddImagesBitmap);
@@ -112,46 +122,55 @@ QNMainMenuPanel::QNMainMenuPanel(QNFrameInterface* frame, QWidget* parent) : QWi
     connect(m_browseButton, &QToolButton::clicked, this, [this] { OnBrowse(); });
 
     OnInitDialog();
+
+    // The template's size, or what the texts need; the captions wrap at the width the panel
+    // takes.
+    const QPoint least = DialogUnits(PanelWidth, PanelHeight);
+    const int width = std::max(least.x(), sizeHint().width());
+    int height = sizeHint().height();
+    if (hasHeightForWidth())
+        height = std::max(height, heightForWidth(width));
+    setFixedSize(width, std::max(least.y(), height));
 }
 
 QPoint QNMainMenuPanel::DialogUnits(int x, int y) const { return QPoint(x * m_baseX / 4, y * m_baseY / 8); }
 
 QToolButton* QNMainMenuPanel::MakeButton(int id, int y, int bitmap)
 {
-    auto* button = new QToolButton(this);
+    auto* button = new QToolButton(m_tasks);
     ControlId::Set(button, id);
-    const QPoint at = DialogUnits(ButtonX, y);
     const QPoint size = DialogUnits(ButtonWidth, ButtonHeight);
-    button->setGeometry(at.x(), at.y(), size.x(), size.y());
+    button->setFixedSize(size.x(), size.y());
     button->setProperty("qnBitmap", bitmap);
     button->setAutoRaise(false);
     button->setFocusPolicy(Qt::StrongFocus);
+    // The rows in the template's order from the top (add, check, browse, search).
+    m_taskGrid->addWidget(button, (y - 18) / 30, 0, Qt::AlignTop);
     return button;
 }
 
 QLabel* QNMainMenuPanel::MakeCaption(int id, int y, const char* titleKey, const char* textKey)
 {
-    auto* caption = new QLabel(this);
+    auto* caption = new QLabel(m_tasks);
     ControlId::Set(caption, id);
-    const QPoint at = DialogUnits(CaptionX, y);
     const QPoint size = DialogUnits(CaptionWidth, CaptionHeight);
-    caption->setGeometry(at.x(), at.y(), size.x(), size.y());
+    caption->setMinimumSize(size.x(), size.y());
     caption->setFont(QNApplication::AppDefaultFont());
     caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     caption->setWordWrap(true);
     caption->setText(Label(titleKey) + QStringLiteral("\n") + Label(textKey));
+    m_taskGrid->addWidget(caption, (y - 18) / 30, 1);
     return caption;
 }
 
-QLabel* QNMainMenuPanel::MakeCount(int id, int y, const char* labelKey, int (*count)())
+QLabel* QNMainMenuPanel::MakeCount(int id, int, const char* labelKey, int (*count)())
 {
-    auto* label = new QLabel(this);
+    auto* label = new QLabel(m_counts);
     ControlId::Set(label, id);
-    const QPoint at = DialogUnits(CountX, y);
     const QPoint size = DialogUnits(CountWidth, CountHeight);
-    label->setGeometry(at.x(), at.y(), size.x(), std::max(size.y(), label->fontMetrics().height()));
     label->setFont(QNApplication::AppDefaultFont());
+    label->setMinimumWidth(size.x());
     label->setTextFormat(Qt::PlainText);
     try {
         label->setText(LabelFormatter::Format(Label(labelKey), {QString::number(count())}));
@@ -159,6 +178,7 @@ QLabel* QNMainMenuPanel::MakeCount(int id, int y, const char* labelKey, int (*co
         // A count that cannot be read stays empty rather than showing a number that is wrong.
         QN::DebugOutput(std::string("Main menu: ") + labelKey + " not counted: " + e.GetMessage());
     }
+    m_countColumn->addWidget(label);
     return label;
 }
 

@@ -4,8 +4,10 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QVBoxLayout;
 class QNFrameInterface;
 class QToolButton;
 
@@ -65,6 +67,10 @@ private:
     void OnBrowse();
 
     QNFrameInterface* m_frame;
+    QGroupBox* m_tasks = nullptr;
+    QGridLayout* m_taskGrid = nullptr;
+    QGroupBox* m_counts = nullptr;
+    QVBoxLayout* m_countColumn = nullptr;
     QToolButton* m_addImagesButton = nullptr;
     QToolButton* m_searchButton = nullptr;
     QToolButton* m_checkButton = nullptr;

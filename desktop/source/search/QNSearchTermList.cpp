@@ -12,6 +12,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
 
+#include "controls/ComboWidth.h"
 #include "controls/ControlId.h"
 #include "app/QNApplication.h"
 
@@ -34,12 +35,10 @@ constexpr int kValueId = 50300;
 // The height of a combo's dropped list below its top (the Part's "bottom").
 constexpr int kDropHeight = 125;
 
-// Column edges in content pixels.
-constexpr int kCategoryLeft = 5, kCategoryRight = 120;
-constexpr int kFieldLeft = 125, kFieldRight = 245;
-constexpr int kConditionLeft = 250, kConditionRight = 340;
-constexpr int kValueLeft = 345, kValueRight = 465;
-constexpr int kContentWidth = kValueRight + 5;
+// The classic column widths in content pixels (5 pixels apart, 5 from the edges), the least
+// the columns take.
+constexpr int kColumnWidths[4] = {115, 120, 90, 120};
+constexpr int kColumnGap = 5;
 
 template <class T>
 QVariant PointerData(T* p)
@@ -121,12 +120,20 @@ QNSearchTermList::QNSearchTermList(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setWidgetResizable(false);
     m_content->setFont(QNApplication::AppDefaultFont());
-    m_content->resize(kContentWidth, 0);
+    MeasureColumns();
+    m_content->resize(ContentWidth(), 0);
     setWidget(m_content);
     verticalScrollBar()->setSingleStep(LineStep);
 }
 
 QNSearchTermList::~QNSearchTermList() = default;
+
+QSize QNSearchTermList::sizeHint() const
+{
+    const int columns = m_left[ValueColumn] + m_width[ValueColumn] + kColumnGap;
+    const int width = columns + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    return QScrollArea::sizeHint().expandedTo(QSize(width, 0));
+}
 
 QNSearchTermList::GroupSource QNSearchTermList::SetGroupSource(GroupSource source)
 {
@@ -144,14 +151,68 @@ std::string QNSearchTermList::RealToText(double value)
     return std::string(buf, r.ptr);
 }
 
-QRect QNSearchTermList::RowRect(int row, int left, int right) const
+void QNSearchTermList::MeasureColumns()
 {
-    static const int comboHeight = [] {
-        QComboBox probe;
-        probe.setFont(QNApplication::AppDefaultFont());
-        return probe.sizeHint().height();
-    }();
-    return QRect(left, RowHeight * row + 5, right - left, std::min(comboHeight, kDropHeight));
+    XercesDataElementManager& definitions = XercesDataElementManager::Instance();
+    XercesLabelFile& labels = XercesLabelFile::Instance();
+    QStringList texts[ColumnCount];
+    texts[CategoryColumn] << QString::fromStdString(definitions.CategoryByName("NotSet")->GetLabelText());
+    for (FieldDefinition* category : definitions.Definitions()) {
+        if (!category || !category->IsActive())
+            continue;
+        texts[CategoryColumn] << QString::fromStdString(category->GetLabelText());
+        if (const std::vector<FieldDefinition*>* fields = definitions.FieldsOfCategory(category))
+            for (FieldDefinition* field : *fields)
+                if (field)
+                    texts[FieldColumn] << QString::fromStdString(field->GetLabelText());
+    }
+    for (const char* type : {"Integer", "Real", "Date", "Time", "String", "Group", "Enumeration", "Language",
+                             "Country", "Boolean"})
+        for (int code : SearchTerm::ConditionsForValueType(type))
+            texts[ConditionColumn] << QString::fromStdString(labels.GetConditionLabel(code));
+    QComboBox probe(m_content);
+    probe.hide();
+    m_comboHeight = probe.sizeHint().height();
+    m_rowHeight = std::max(static_cast<int>(RowHeight), m_comboHeight + 8);
+    int left = kColumnGap;
+    for (int c = 0; c < ColumnCount; ++c) {
+        m_left[c] = left;
+        m_width[c] = std::max(kColumnWidths[c], ComboWidthFor(&probe, texts[c]));
+        left += m_width[c] + kColumnGap;
+    }
+}
+
+QRect QNSearchTermList::RowRect(int row, Column column) const
+{
+    return QRect(m_left[column], m_rowHeight * row + 5, m_width[column], std::min(m_comboHeight, kDropHeight));
+}
+
+int QNSearchTermList::ContentWidth() const
+{
+    int right = m_left[ValueColumn] + m_width[ValueColumn];
+    for (const Row& row : m_rows) {
+        if (row.value)
+            right = std::max(right, row.value->geometry().right() + 1);
+        if (row.picker)
+            right = std::max(right, row.picker->geometry().right() + 1);
+    }
+    return right + kColumnGap;
+}
+
+void QNSearchTermList::FitValueBox(int rowIndex)
+{
+    if (rowIndex < 0 || rowIndex >= RowCount())
+        return;
+    Row& row = m_rows[rowIndex];
+    QRect r = RowRect(rowIndex, ValueColumn);
+    if (row.value) {
+        r.setWidth(std::max(r.width(), row.value->sizeHint().width()));
+        row.value->setGeometry(r);
+    } else if (row.picker) {
+        r.setWidth(std::max(r.width(), row.picker->sizeHint().width()));
+        row.picker->setGeometry(r);
+    }
+    UpdateContentSize();
 }
 
 QComboBox* QNSearchTermList::NewCombo(int id, const QRect& rect, bool editable)
@@ -174,7 +235,7 @@ void QNSearchTermList::MakeValueCombo(Row& row, int rowIndex, bool editable)
     delete row.picker;
     row.value = nullptr;
     row.picker = nullptr;
-    row.value = NewCombo(kValueId + rowIndex, RowRect(rowIndex, kValueLeft, kValueRight), editable);
+    row.value = NewCombo(kValueId + rowIndex, RowRect(rowIndex, ValueColumn), editable);
 }
 
 void QNSearchTermList::MakePicker(Row& row, int rowIndex, bool timeMode)
@@ -198,24 +259,25 @@ void QNSearchTermList::MakePicker(Row& row, int rowIndex, bool timeMode)
     }
     ControlId::Set(picker, kValueId + rowIndex);
     picker->setFont(QNApplication::AppDefaultFont());
-    picker->setGeometry(RowRect(rowIndex, kValueLeft, kValueRight));
+    picker->setGeometry(RowRect(rowIndex, ValueColumn));
     picker->show();
     row.picker = picker;
+    FitValueBox(rowIndex);
 }
 
 void QNSearchTermList::UpdateContentSize()
 {
-    m_content->resize(std::max(kContentWidth, viewport()->width()), RowHeight * RowCount());
+    m_content->resize(std::max(ContentWidth(), viewport()->width()), m_rowHeight * RowCount());
 }
 
 void QNSearchTermList::AddRow(bool relayout)
 {
     const int g = RowCount();
     Row row;
-    row.category = NewCombo(kCategoryId + g, RowRect(g, kCategoryLeft, kCategoryRight), false);
-    row.field = NewCombo(kFieldId + g, RowRect(g, kFieldLeft, kFieldRight), false);
-    row.condition = NewCombo(kConditionId + g, RowRect(g, kConditionLeft, kConditionRight), false);
-    row.value = NewCombo(kValueId + g, RowRect(g, kValueLeft, kValueRight), false);
+    row.category = NewCombo(kCategoryId + g, RowRect(g, CategoryColumn), false);
+    row.field = NewCombo(kFieldId + g, RowRect(g, FieldColumn), false);
+    row.condition = NewCombo(kConditionId + g, RowRect(g, ConditionColumn), false);
+    row.value = NewCombo(kValueId + g, RowRect(g, ValueColumn), false);
 
     XercesDataElementManager& definitions = XercesDataElementManager::Instance();
     FieldDefinition* notSet = definitions.CategoryByName("NotSet");
@@ -250,7 +312,7 @@ void QNSearchTermList::AddRow(bool relayout)
     if (relayout)
         UpdateContentSize();
     else
-        m_content->resize(m_content->width(), std::max(m_content->height(), RowHeight * RowCount()));
+        m_content->resize(m_content->width(), std::max(m_content->height(), m_rowHeight * RowCount()));
 }
 
 bool QNSearchTermList::RemoveLastRow(bool relayout)
@@ -340,6 +402,7 @@ void QNSearchTermList::OnCategoryChange(int i)
         FillConditions(row.condition, "Group");
         FillGroups(row.value);
         row.value->setCurrentIndex(-1);
+        FitValueBox(i);
         return;
     }
 
@@ -357,6 +420,7 @@ void QNSearchTermList::OnCategoryChange(int i)
         }
     }
     row.field->setCurrentIndex(-1);
+    FitValueBox(i);
 }
 
 void QNSearchTermList::OnFieldChange(int i)
@@ -398,6 +462,7 @@ void QNSearchTermList::OnFieldChange(int i)
     value->setCurrentIndex(-1);
     if (typed)
         value->setEditText(QString());
+    FitValueBox(i);
 }
 
 bool QNSearchTermList::IsValid()

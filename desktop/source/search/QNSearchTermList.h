@@ -30,11 +30,16 @@ class QNSearchTermList : public QScrollArea {
     Q_OBJECT
 
 public:
+    // The smallest row: rows are as high as a combo box of the list's font needs, plus 8.
     static constexpr int RowHeight = 30;
     static constexpr int LineStep = 10;
 
     explicit QNSearchTermList(QWidget* parent = nullptr);
     ~QNSearchTermList() override;
+
+    // As wide as the four columns need (the rows scroll up and down; a value box that a long
+    // list widens scrolls sideways).
+    QSize sizeHint() const override;
 
     // Appends an empty row: the category list offers "not set" and every active category.
     // With relayout the content size follows at once.
@@ -84,7 +89,16 @@ private:
         QDateTimeEdit* picker = nullptr;
     };
 
-    QRect RowRect(int row, int left, int right) const;
+    // The columns: category, field, condition, value.
+    enum Column { CategoryColumn, FieldColumn, ConditionColumn, ValueColumn, ColumnCount };
+    // Sizes the columns for every text they may show (every active category, every field,
+    // every condition) and the rows for the combo boxes' height, in the list's font.
+    void MeasureColumns();
+    QRect RowRect(int row, Column column) const;
+    // A value box as wide as its items need (the column's width at the least); the content
+    // widens with it and scrolls.
+    void FitValueBox(int rowIndex);
+    int ContentWidth() const;
     QComboBox* NewCombo(int id, const QRect& rect, bool editable);
     // Replaces the row's value control by a combo (pick list or typing field).
     void MakeValueCombo(Row& row, int rowIndex, bool editable);
@@ -99,6 +113,10 @@ private:
 
     QWidget* m_content;
     std::vector<Row> m_rows;
+    int m_left[ColumnCount] = {5, 125, 250, 345};
+    int m_width[ColumnCount] = {115, 120, 90, 120};
+    int m_rowHeight = RowHeight;
+    int m_comboHeight = 22;
 };
 
 #endif
