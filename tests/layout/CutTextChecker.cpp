@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -108,6 +109,8 @@ public:
             CheckIndicatorButton(radio, QStyle::SE_RadioButtonContents);
         else if (auto* tool = qobject_cast<const QToolButton*>(w))
             CheckToolButton(tool);
+        else if (auto* edit = qobject_cast<const QLineEdit*>(w))
+            CheckShortEdit(edit);
     }
 
     std::vector<CutText> cuts;
@@ -279,6 +282,25 @@ private:
         // The title starts where the style puts it and may run to the box's right edge.
         QRect room(label.left(), label.top(), box->width() - label.left(), std::max(label.height(), needed.height()));
         Compare(box, title, needed, room);
+    }
+
+    // A field for a few characters (the digits of a date, a time) shows its entry whole; longer
+    // entries scroll in their field by design.
+    void CheckShortEdit(const QLineEdit* edit)
+    {
+        const QString text = edit->text();
+        if (text.isEmpty() || edit->maxLength() > 8 || edit->echoMode() != QLineEdit::Normal)
+            return;
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        const QMargins margins = edit->textMargins();
+        // The edit keeps two pixels between its text and its frame on each side.
+        room.adjust(margins.left() + 2, margins.top(), -margins.right() - 2, -margins.bottom());
+        Compare(edit, text, SingleLinesSize(edit->fontMetrics(), text), room);
     }
 
     void CheckCombo(const QComboBox* combo)

@@ -9,6 +9,7 @@
 #include "controls/QNDigitEdit.h"
 #include "controls/QNPrompt.h"
 
+#include <QFontMetrics>
 #include <QToolButton>
 
 #include <algorithm>
@@ -66,7 +67,15 @@ bool QNDateTimeCtrl::Create(QWidget* parent, const QRect& rect, int id, bool tim
     m_id = id;
     ControlId::Set(this, id);
     m_timeMode = timeMode;
-    setFixedSize(timeMode ? TimeWidth : DateWidth, Height);
+    // The classic sizes (fields of 40 and 28 pixels, 20 high), or what the digits of the
+    // control's font need: their advance, the field's frame and margins and a pixel.
+    const QFontMetrics metrics(font());
+    const int two = std::max(28, metrics.horizontalAdvance(QStringLiteral("00")) + 9);
+    const int four = std::max(40, metrics.horizontalAdvance(QStringLiteral("0000")) + 9);
+    m_height = std::max(static_cast<int>(Height), metrics.height() + 6);
+    const int first = timeMode ? two : four;
+    const int width = first + two + two + 3 * SpinWidth;
+    setFixedSize(width, m_height);
     move(rect.topLeft());
 
     // Left to right: the fields are made in this order, so Tab walks them the same way.
@@ -78,16 +87,18 @@ bool QNDateTimeCtrl::Create(QWidget* parent, const QRect& rect, int id, bool tim
         int right;
         int limit;
     };
-    const Place dateOrder[3] = {{m_thirdField, ThirdFieldId, QNDigitEdit::Year, 0, 40, 4},
-                                {m_secondField, SecondFieldId, QNDigitEdit::Month, 62, 90, 2},
-                                {m_firstField, FirstFieldId, QNDigitEdit::Day, 112, 140, 2}};
-    const Place timeOrder[3] = {{m_firstField, FirstFieldId, QNDigitEdit::Hour, 0, 28, 2},
-                                {m_secondField, SecondFieldId, QNDigitEdit::Minute, 50, 78, 2},
-                                {m_thirdField, ThirdFieldId, QNDigitEdit::Second, 100, 128, 2}};
+    const int second = first + SpinWidth;
+    const int third = second + two + SpinWidth;
+    const Place dateOrder[3] = {{m_thirdField, ThirdFieldId, QNDigitEdit::Year, 0, first, 4},
+                                {m_secondField, SecondFieldId, QNDigitEdit::Month, second, second + two, 2},
+                                {m_firstField, FirstFieldId, QNDigitEdit::Day, third, third + two, 2}};
+    const Place timeOrder[3] = {{m_firstField, FirstFieldId, QNDigitEdit::Hour, 0, first, 2},
+                                {m_secondField, SecondFieldId, QNDigitEdit::Minute, second, second + two, 2},
+                                {m_thirdField, ThirdFieldId, QNDigitEdit::Second, third, third + two, 2}};
     const Place* order = timeMode ? timeOrder : dateOrder;
     for (int i = 0; i < 3; ++i) {
         const Place& p = order[i];
-        p.field->Create(QRect(p.left, 0, p.right - p.left, Height), this, p.id, p.index);
+        p.field->Create(QRect(p.left, 0, p.right - p.left, m_height), this, p.id, p.index);
         p.field->setMaxLength(p.limit);
         p.field->show();
         const Range& r = Ranges[p.index];
@@ -114,7 +125,7 @@ QWidget* QNDateTimeCtrl::MakeSpin(QNDigitEdit* field, int left, int minimum, int
     ControlId::Set(spin, field->Id());
     spin->setProperty("qnMinimum", minimum);
     spin->setProperty("qnMaximum", maximum);
-    spin->setGeometry(left, 0, SpinWidth, Height);
+    spin->setGeometry(left, 0, SpinWidth, m_height);
     const int fieldId = field->Id();
     for (int half = 0; half < 2; ++half) {
         auto* button = new QToolButton(spin);
@@ -122,7 +133,7 @@ QWidget* QNDateTimeCtrl::MakeSpin(QNDigitEdit* field, int left, int minimum, int
         button->setArrowType(half == 0 ? Qt::UpArrow : Qt::DownArrow);
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(0, half * (Height / 2), SpinWidth, Height / 2);
+        button->setGeometry(0, half * (m_height / 2), SpinWidth, m_height / 2);
         const int delta = half == 0 ? 1 : -1;
         connect(button, &QToolButton::clicked, this, [this, fieldId, delta] { StepField(fieldId, delta); });
     }

@@ -35,6 +35,8 @@ public:
     static constexpr int FirstFieldId = 50000;
     static constexpr int SecondFieldId = 50001;
     static constexpr int ThirdFieldId = 50002;
+    // The classic sizes: 20 high, 162 (date) or 150 (time) wide; a larger font widens the
+    // fields and heightens the control so that its digits show whole.
     static constexpr int Height = 20;
     static constexpr int DateWidth = 162;
     static constexpr int TimeWidth = 150;
@@ -48,8 +50,9 @@ public:
     ~QNDateTimeCtrl() override;
 
     // Makes the control a child of parent at rect's top-left corner, 20 pixels high and 162
-    // (date) or 150 (time) wide whatever rect's size, with the id (objectName "id<id>"), and
-    // builds the fields and spins. False when it was created already.
+    // (date) or 150 (time) wide whatever rect's size (more where its font needs it), with the
+    // id (objectName "id<id>"), and builds the fields and spins. False when it was created
+    // already.
     bool Create(QWidget* parent, const QRect& rect, int id, bool timeMode);
 
     void SetValidator(Validator validator) { m_validator = std::move(validator); }
@@ -102,6 +105,7 @@ signals:
     void Changed(int id);
 
 private:
+    int m_height = Height;
     friend class QNDigitEdit;
     // Called (queued) by a field whose text the user changed.
     Q_INVOKABLE void OnFieldChanged(int fieldId);

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,7 +63,9 @@ void QNProgressWnd::CreateControls(bool smooth)
     m_text->setWordWrap(false);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const int textHeight = metrics.lineSpacing() * m_textLines;
-    m_text->setGeometry(Margin, Margin, TextWidth, textHeight);
+    // The classic width, or sixty average letters of the window's font.
+    const int textWidth = std::max(TextWidth, 60 * metrics.averageCharWidth());
+    m_text->setGeometry(Margin, Margin, textWidth, textHeight);
 
     const int rowTop = Margin + textHeight + Margin;
     const int rowHeight = metrics.height() + 3 * edge;
@@ -73,9 +76,9 @@ void QNProgressWnd::CreateControls(bool smooth)
     m_bar->setValue(m_position);
     // A block bar unless smooth: the style draws chunks where it can.
     m_bar->setProperty("smooth", smooth);
-    m_bar->setGeometry(Margin, rowTop + edge, TextWidth, rowHeight - 2 * edge);
+    m_bar->setGeometry(Margin, rowTop + edge, textWidth, rowHeight - 2 * edge);
 
-    setFixedSize(TextWidth + 2 * Margin, textHeight + rowHeight + 30);
+    setFixedSize(textWidth + 2 * Margin, textHeight + rowHeight + 30);
 
     const QWidget* owner = parentWidget();
     QRect area = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
@@ -144,14 +147,24 @@ int QNProgressWnd::SetPos(int position)
 
 int QNProgressWnd::Step() { return SetPos(m_position + m_step); }
 
-void QNProgressWnd::SetText(const QString& text) { m_text->setText(text.left(MaxTextLength)); }
+void QNProgressWnd::SetText(const QString& text)
+{
+    m_fullText = text.left(MaxTextLength);
+    // A line longer than the window shows its start and its end (a path its folder and its
+    // file name) with an ellipsis between them.
+    const QFontMetrics metrics(m_text->font());
+    QStringList lines = m_fullText.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideMiddle, m_text->width());
+    m_text->setText(lines.join(QLatin1Char('\n')));
+}
 
 void QNProgressWnd::SetText(const QString& format, const QStringList& values)
 {
     SetText(LabelFormatter::Format(format, values));
 }
 
-QString QNProgressWnd::GetText() const { return m_text->text(); }
+QString QNProgressWnd::GetText() const { return m_fullText; }
 
 bool QNProgressWnd::PumpMessages(bool escCancels)
 {

@@ -80,6 +80,8 @@ private:
     int m_upper = 100;
     int m_lower = 0;
     int m_textLines = 2;
+    // The text as set (the label shows over-long lines shortened).
+    QString m_fullText;
     QString m_title = QStringLiteral("Progress");
     QLabel* m_text = nullptr;
     QProgressBar* m_bar = nullptr;

@@ -185,7 +185,8 @@ void QNAddElementDialog::Build()
     ControlId::Set(m_unseenEdit, UnseenEditId);
     for (QPlainTextEdit* edit : {m_seenEdit, m_unseenEdit}) {
         edit->setTabChangesFocus(true);
-        edit->setFixedHeight(60);
+        // 60 pixels, or two lines of a larger font.
+        edit->setFixedHeight(std::max(60, 2 * edit->fontMetrics().lineSpacing() + 16));
     }
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

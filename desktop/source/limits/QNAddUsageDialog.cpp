@@ -84,7 +84,8 @@ QWidget* QNAddUsageDialog::MakeSpin(int part)
         button->setArrowType(half == 0 ? Qt::UpArrow : Qt::DownArrow);
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedSize(14, 10);
+        // Each half of the edit's height (10 pixels at the classic sizes).
+        button->setFixedSize(14, std::max(10, m_userEdit ? m_userEdit->sizeHint().height() / 2 - 1 : 10));
         const int delta = half == 0 ? 1 : -1;
         connect(button, &QToolButton::clicked, this, [this, part, delta] { StepPart(part, delta); });
         layout->addWidget(button);
@@ -124,7 +125,9 @@ void QNAddUsageDialog::OnInitDialog()
             edit->setMaxLength(Parts[part].digits);
             edit->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(Parts[part].digits)), edit));
-            edit->setFixedWidth(Parts[part].digits == 4 ? 44 : 30);
+            // 44 or 30 pixels, or what the digits of the font need.
+            const int digits = edit->fontMetrics().horizontalAdvance(QString(Parts[part].digits, QLatin1Char('0')));
+            edit->setFixedWidth(std::max(Parts[part].digits == 4 ? 44 : 30, digits + 14));
             m_parts[part] = edit;
             m_spins[part] = MakeSpin(part);
             row->addWidget(edit);
@@ -157,7 +160,8 @@ void QNAddUsageDialog::OnInitDialog()
     m_methodEdit->setFont(font);
     m_methodEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_methodEdit->setTabChangesFocus(true);
-    m_methodEdit->setFixedHeight(70);
+    // 70 pixels, or three lines of a larger font.
+    m_methodEdit->setFixedHeight(std::max(70, 3 * m_methodEdit->fontMetrics().lineSpacing() + 16));
     // At most MaxMethodLength characters: what goes beyond is taken back where it came in.
     connect(m_methodEdit->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         const QString text = m_methodEdit->toPlainText();

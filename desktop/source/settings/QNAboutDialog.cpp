@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QFrame* EtchedLine(QWidget* parent)
@@ -63,7 +65,8 @@ QNAboutDialog::QNAboutDialog(QWidget* parent) : QDialog(parent)
     auto* installed = new QListWidget(this);
     installed->setSelectionMode(QAbstractItemView::NoSelection);
     installed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    installed->setFixedHeight(60);
+    // 60 pixels, or two lines of a larger font.
+    installed->setFixedHeight(std::max(60, 2 * installed->fontMetrics().lineSpacing() + 16));
     installed->addItem(productLine);
     ControlId::Set(installed, InstalledListId);
     auto* updates = new QPushButton(LabelText(labels.GetLabel("UIDialogProductUpdates")), this);
