@@ -43,26 +43,6 @@ QNApplication::FirstRunWizardRunner& WizardRunner()
 
 QString Label(const std::string& text) { return LabelText(text); }
 
-// A font from a configured face (UTF-8; empty: the platform's face) and a point size.
-QFont MakeFont(const std::string& face, int pointSize)
-{
-    QFont font = QApplication::font();
-    if (!face.empty())
-        font.setFamily(QString::fromStdString(face));
-    font.setPointSize(pointSize);
-    font.setBold(false);
-    font.setItalic(false);
-    return font;
-}
-
-// The bold caption and italic fonts come from a description whose face field holds 31
-// characters: a longer configured face is cut there.
-std::string DescriptionFace(const std::string& face)
-{
-    const QString f = QString::fromStdString(face);
-    return f.left(31).toStdString();
-}
-
 void CopyOver(const std::string& from, const std::string& to)
 {
     std::error_code ec;
@@ -76,8 +56,8 @@ void CopyOver(const std::string& from, const std::string& to)
 QNApplication::QNApplication()
 {
     g_instance = this;
+    QNAppFonts::Install(&m_fonts);
     InitResources();
-    m_defaultFont = m_captionFont = m_boldCaptionFont = m_italicFont = QApplication::font();
 }
 
 QNApplication::~QNApplication()
@@ -85,14 +65,11 @@ QNApplication::~QNApplication()
     m_frame.reset();
     if (g_instance == this)
         g_instance = nullptr;
+    if (QNAppFonts::Installed() == &m_fonts)
+        QNAppFonts::Install(nullptr);
 }
 
 QNApplication* QNApplication::Instance() { return g_instance; }
-
-QFont QNApplication::AppDefaultFont()
-{
-    return g_instance ? g_instance->GetDefaultFont() : QApplication::font();
-}
 
 void QNApplication::InitResources() { InitArtwork(); }
 
@@ -130,7 +107,7 @@ bool QNApplication::InitInstance()
     ImagingLimits::Apply();
 
     try {
-        CreateFonts();
+        m_fonts.Create();
         m_frame = std::make_unique<QNMainFrame>();
         if (XercesConfigurationFile::Instance().GetBool("MainWindowMaximized"))
             m_frame->showMaximized();
@@ -235,26 +212,6 @@ bool QNApplication::ConnectDatabase()
             CopyOver(database, RecoveryFileName);
         CopyOver(backup, database);
     }
-}
-
-void QNApplication::CreateFonts()
-{
-    XercesConfigurationFile& config = XercesConfigurationFile::Instance();
-    const std::string defaultFace = config.GetString("DefaultFont");
-    const std::string captionFace = config.GetString("CaptionFont");
-    m_defaultFont = MakeFont(defaultFace, 8);
-    m_captionFont = MakeFont(captionFace, 14);
-    m_boldCaptionFont = MakeFont(DescriptionFace(captionFace), 12);
-    m_boldCaptionFont.setWeight(QFont::Bold);
-    m_italicFont = MakeFont(DescriptionFace(defaultFace), 8);
-    m_italicFont.setItalic(true);
-}
-
-void QNApplication::RecreateFonts()
-{
-    XercesConfigurationFile& config = XercesConfigurationFile::Instance();
-    m_defaultFont = MakeFont(config.GetString("DefaultFont"), 8);
-    m_captionFont = MakeFont(config.GetString("CaptionFont"), 14);
 }
 
 void QNApplication::PlaceForFirstRun()

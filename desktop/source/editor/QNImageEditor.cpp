@@ -15,6 +15,7 @@
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "frame/QNCommandDispatcher.h"
 #include "editor/QNEditorCanvas.h"
 #include "controls/QNFrameInterface.h"
@@ -263,7 +264,7 @@ QNImageEditor::QNImageEditor(Image* image, QWidget* mainWindow)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/qncatalogue/icon.png")));
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     m_dispatcher = std::make_unique<QNCommandDispatcher>(this, [this] {
         return std::vector<QNCommandTarget*>{this};
     });

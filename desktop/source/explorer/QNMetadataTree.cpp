@@ -4,7 +4,7 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNDistributorBlock.h"
 #include "elements/QNElementsBlock.h"
@@ -50,7 +50,7 @@ QNMetadataTree::QNMetadataTree(QWidget* parent) : QTreeWidget(parent)
     setColumnCount(1);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     CreateFixedBlocks();
     BuildTree();
     // The data fields settings page rebuilds the tree after it changed Active flags.

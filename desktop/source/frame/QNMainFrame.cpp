@@ -12,7 +12,7 @@
 #include "controls/LabelFormatter.h"
 #include "frame/LoadToolbarImages.h"
 #include "settings/QNAboutDialog.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "frame/QNBrowseView.h"
 #include "frame/QNCatalogueView.h"
 #include "frame/QNCheckView.h"
@@ -62,14 +62,14 @@ QNMainFrame::QNMainFrame(QWidget* parent) : QMainWindow(parent)
     m_toolbar->setFloatable(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolbar->setIconSize(QSize(16, 16));
-    m_toolbar->setFont(QNApplication::AppDefaultFont());
+    m_toolbar->setFont(QNAppFonts::AppDefaultFont());
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     m_toolbar->hide();
 
     QStatusBar* bar = statusBar();
     ControlId::Set(bar, StatusBarId);
-    bar->setFont(QNApplication::AppDefaultFont());
+    bar->setFont(QNAppFonts::AppDefaultFont());
     m_statusPane = new QLabel(bar);
     m_statusPane->setTextFormat(Qt::PlainText);
     bar->addWidget(m_statusPane, 1);
@@ -311,9 +311,9 @@ void QNMainFrame::ReapplyFonts()
     const int remembered = m_currentMode;
     m_currentMode = 0;
     SwitchMode();
-    m_toolbar->setFont(QNApplication::AppDefaultFont());
-    statusBar()->setFont(QNApplication::AppDefaultFont());
-    m_statusPane->setFont(QNApplication::AppDefaultFont());
+    m_toolbar->setFont(QNAppFonts::AppDefaultFont());
+    statusBar()->setFont(QNAppFonts::AppDefaultFont());
+    m_statusPane->setFont(QNAppFonts::AppDefaultFont());
     m_currentMode = remembered;
     SwitchMode();
 }

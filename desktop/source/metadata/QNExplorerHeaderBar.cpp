@@ -3,7 +3,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataBlock.h"
 #include "explorer/QNMetadataTree.h"
@@ -95,8 +95,8 @@ void QNExplorerHeaderBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     QFont font = this->font();
-    if (QNApplication* app = QNApplication::Instance())
-        font = app->GetBoldCaptionFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        font = fonts->BoldCaption();
     else
         font.setBold(true);
     p.setFont(font);

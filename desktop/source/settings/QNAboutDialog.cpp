@@ -6,6 +6,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "frame/QNMainFrame.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNUrlOpener.h"
@@ -42,7 +43,7 @@ QNAboutDialog::QNAboutDialog(QWidget* parent) : QDialog(parent)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
     QNApplication::InitResources();
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     setWindowTitle(LabelText(labels.GetLabel("UIDialogAbout")));
     const QString productLine = ProductLine();
 

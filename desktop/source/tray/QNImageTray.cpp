@@ -14,6 +14,7 @@
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNCommandIds.h"
 #include "tray/QNFolderWatcher.h"
 #include "tray/QNImageDetailsDialog.h"
@@ -79,8 +80,8 @@ QNMainFrame* MainFrameOf(const QWidget* widget)
 
 QFont CaptionFont()
 {
-    if (QNApplication* app = QNApplication::Instance())
-        return app->GetCaptionFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        return fonts->Caption();
     QFont font = QApplication::font();
     font.setPointSize(14);
     return font;
