@@ -10,11 +10,13 @@
 #include "database/Database.h"
 #include "imaging/ImagingLimits.h"
 #include "controls/LabelFormatter.h"
+#include "controls/QNArtwork.h"
 #include "app/QNDataUpgrade.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
+#include "system/QNMainWindow.h"
 
 #if __has_include("core/Xerces/XercesElementFile.h")
 #include "core/Xerces/XercesElementFile.h"
@@ -28,8 +30,6 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-
-static void InitArtwork() { Q_INIT_RESOURCE(qncatalogue); }
 
 namespace {
 
@@ -62,7 +62,7 @@ QNApplication::QNApplication()
 
 QNApplication::~QNApplication()
 {
-    m_frame.reset();
+    CloseMainFrame();
     if (g_instance == this)
         g_instance = nullptr;
     if (QNAppFonts::Installed() == &m_fonts)
@@ -71,7 +71,14 @@ QNApplication::~QNApplication()
 
 QNApplication* QNApplication::Instance() { return g_instance; }
 
-void QNApplication::InitResources() { InitArtwork(); }
+void QNApplication::CloseMainFrame()
+{
+    if (m_frame && QNMainWindow::Get() == m_frame.get())
+        QNMainWindow::Set(nullptr);
+    m_frame.reset();
+}
+
+void QNApplication::InitResources() { QNArtwork::Register(); }
 
 QNApplication::FirstRunWizardRunner QNApplication::SetFirstRunWizardRunner(FirstRunWizardRunner runner)
 {
@@ -109,13 +116,14 @@ bool QNApplication::InitInstance()
     try {
         m_fonts.Create();
         m_frame = std::make_unique<QNMainFrame>();
+        QNMainWindow::Set(m_frame.get());
         if (XercesConfigurationFile::Instance().GetBool("MainWindowMaximized"))
             m_frame->showMaximized();
         else
             m_frame->show();
     } catch (const QNException& e) {
         QNPrompt::ReportException(nullptr, e);
-        m_frame.reset();
+        CloseMainFrame();
         return false;
     }
 
@@ -262,7 +270,7 @@ void QNApplication::PromptForProductUpdate()
 
 int QNApplication::ExitInstance()
 {
-    m_frame.reset();
+    CloseMainFrame();
 
     try {
         if (Database::IsConnected())

@@ -53,7 +53,8 @@ public:
     const QFont& GetBoldCaptionFont() const { return m_fonts.BoldCaption(); }
     const QFont& GetItalicFont() const { return m_fonts.Italic(); }
 
-    // The main window (null before start-up built it and after shutdown).
+    // The main window (null before start-up built it and after shutdown); QNMainWindow holds
+    // the same window for the rooms below the frame.
     QNMainFrame* GetMainFrame() const { return m_frame.get(); }
 
     // True once the catalogue was connected during this run.
@@ -73,6 +74,8 @@ public:
     static constexpr const char* RecoveryFileName = "recovery.db";
 
 private:
+    // Destroys the main window (it leaves QNMainWindow first).
+    void CloseMainFrame();
     bool LoadXmlStores();
     bool ConnectDatabase();
     void PlaceForFirstRun();

@@ -14,7 +14,6 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
 #include "controls/QNAppFonts.h"
 #include "frame/QNCommandDispatcher.h"
 #include "editor/QNEditorCanvas.h"
@@ -22,8 +21,8 @@
 #include "frame/QNFrameLayout.h"
 #include "editor/QNGammaDialog.h"
 #include "tray/QNImageTray.h"
-#include "frame/QNMainFrame.h"
 #include "controls/QNPrompt.h"
+#include "system/QNMainWindow.h"
 #include "editor/QNRotateDialog.h"
 
 #include <QAction>
@@ -245,13 +244,12 @@ QIcon ButtonImage(int id)
 
 QWidget* ApplicationMainWindow()
 {
-    QNApplication* application = QNApplication::Instance();
-    if (application && application->GetMainFrame())
-        return application->GetMainFrame();
+    if (QWidget* window = QNMainWindow::Get())
+        return window;
     // Without the application object (windows built on their own) the one main window there is.
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<QNMainFrame*>(widget))
-            return frame;
+        if (dynamic_cast<QNFrameInterface*>(widget))
+            return widget;
     return nullptr;
 }
 

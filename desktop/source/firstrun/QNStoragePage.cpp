@@ -5,7 +5,7 @@
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "firstrun/QNFirstRunWizard.h"
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
 

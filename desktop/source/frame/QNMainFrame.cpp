@@ -9,6 +9,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
+#include "tray/QNImageTray.h"
 #include "controls/LabelFormatter.h"
 #include "frame/LoadToolbarImages.h"
 #include "settings/QNAboutDialog.h"
@@ -25,7 +26,7 @@
 #include "controls/QNPrompt.h"
 #include "frame/QNSearchView.h"
 #include "settings/QNSettingsSheet.h"
-#include "controls/QNUrlOpener.h"
+#include "system/QNUrlOpener.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -40,7 +41,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrlQuery>
 
 #include <exception>
 
@@ -450,12 +450,7 @@ int QNMainFrame::ReimportImages(const std::vector<Image*>& images)
 
 bool QNMainFrame::AnyOutsideRepository(const std::vector<Image*>& images)
 {
-    for (const Image* image : images) {
-        const Storage* storage = image ? image->GetStorage() : nullptr;
-        if (storage && !storage->IsRepository())
-            return true;
-    }
-    return false;
+    return QNImageTray::AnyOutsideRepository(images);
 }
 
 void QNMainFrame::OnHelp() { QNUrlOpener::Open(HelpUrl()); }
@@ -465,33 +460,9 @@ QUrl QNMainFrame::HelpUrl()
     return QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help/help.htm")));
 }
 
-QUrl QNMainFrame::ProductUpdateUrl()
-{
-    QString base =
-        LabelText(XercesConfigurationFile::Instance().GetString("ProductUpdateURL")).trimmed();
-    if (base.isEmpty())
-        return {};
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    QUrl url = QUrl(base, QUrl::StrictMode).resolved(QUrl(QStringLiteral("update.php")));
-    if (!url.isValid() || url.scheme().isEmpty())
-        return {};
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("edition"), QStringLiteral("sprig"));
-    query.addQueryItem(QStringLiteral("version"), QString::number(20));
-    url.setQuery(query);
-    return url;
-}
+QUrl QNMainFrame::ProductUpdateUrl() { return QNUrlOpener::ProductUpdateUrl(); }
 
-bool QNMainFrame::ShowProductUpdates()
-{
-    const QUrl url = ProductUpdateUrl();
-    if (url.isEmpty()) {
-        QN::DebugOutput("No product-update address is configured (ProductUpdateURL)");
-        return false;
-    }
-    return QNUrlOpener::Open(url);
-}
+bool QNMainFrame::ShowProductUpdates() { return QNUrlOpener::OpenProductUpdates(); }
 
 // ---- Placement -------------------------------------------------------------------------
 

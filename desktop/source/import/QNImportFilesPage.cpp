@@ -12,7 +12,7 @@
 #include "controls/QNAppFonts.h"
 #include "import/QNImportEngine.h"
 #include "import/QNImportWizard.h"
-#include "controls/QNOpenFilesChooser.h"
+#include "system/QNOpenFilesChooser.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
 

@@ -1,4 +1,4 @@
-#include "controls/QNProgramChooser.h"
+#include "system/QNProgramChooser.h"
 
 #include <QDir>
 #include <QFileDialog>

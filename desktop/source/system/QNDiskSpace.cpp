@@ -1,4 +1,4 @@
-#include "controls/QNDiskSpace.h"
+#include "system/QNDiskSpace.h"
 
 #include <filesystem>
 #include <system_error>

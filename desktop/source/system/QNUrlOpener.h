@@ -17,6 +17,12 @@ public:
     // refused (false) without asking anyone.
     static bool Open(const QUrl& url);
 
+    // The product-update page: the configuration's "ProductUpdateURL" + "/update.php" with the
+    // query "edition=sprig&version=20" (empty when the address is empty or invalid).
+    static QUrl ProductUpdateUrl();
+    // Opens it; false when no address is configured (a debug line says so) or it was not taken.
+    static bool OpenProductUpdates();
+
     // Installs a handler (an empty one restores the desktop); returns the previous one.
     static Handler SetHandler(Handler handler);
 

@@ -1,4 +1,4 @@
-#include "controls/QNProcessLauncher.h"
+#include "system/QNProcessLauncher.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "controls/QNOpenFilesChooser.h"
+#include "system/QNOpenFilesChooser.h"
 
 #include <QFileDialog>
 

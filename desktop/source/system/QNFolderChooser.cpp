@@ -1,7 +1,6 @@
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 
-#include "app/QNApplication.h"
-#include "frame/QNMainFrame.h"
+#include "system/QNMainWindow.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -17,10 +16,8 @@ QNFolderChooser::Handler& CurrentHandler()
 
 QWidget* DefaultOwner()
 {
-    if (QNApplication* application = QNApplication::Instance()) {
-        if (QNMainFrame* frame = application->GetMainFrame())
-            return frame;
-    }
+    if (QWidget* window = QNMainWindow::Get())
+        return window;
     return QApplication::activeWindow();
 }
 
