@@ -7,7 +7,7 @@
 
 #include "core/QNException.h"
 #include "imaging/ImageFileReader.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "editor/QNGammaDialog.h"
 #include "tray/QNImageTray.h"
 #include "frame/QNModeViewCommands.h"

@@ -4,9 +4,9 @@
 #include "frame/FrameFixture.h"
 
 #include "core/QNException.h"
-#include "frame/QNCommandDispatcher.h"
-#include "controls/QNCommandIds.h"
-#include "frame/QNCommandTarget.h"
+#include "commands/QNCommandDispatcher.h"
+#include "commands/QNCommandIds.h"
+#include "commands/QNCommandTarget.h"
 #include "frame/QNModeView.h"
 
 #include <QAction>

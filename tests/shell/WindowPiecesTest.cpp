@@ -17,7 +17,7 @@
 #include "tray/QNMemDC.h"
 #include "controls/QNProgressWnd.h"
 #include "tray/QNScrollHelper.h"
-#include "frame/QNSplitterWnd.h"
+#include "controls/QNSplitterWnd.h"
 
 #include <QAction>
 #include <QGroupBox>

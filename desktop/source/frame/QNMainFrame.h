@@ -1,8 +1,8 @@
 #ifndef QN_UI_QNMAINFRAME_H
 #define QN_UI_QNMAINFRAME_H
 
-#include "frame/QNCommandTarget.h"
-#include "frame/QNCommandUI.h"
+#include "commands/QNCommandTarget.h"
+#include "commands/QNCommandUI.h"
 #include "controls/QNFrameInterface.h"
 
 #include <QMainWindow>

@@ -12,7 +12,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
 #include "frame/QNMainFrame.h"
 

@@ -10,7 +10,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "system/QNDiskSpace.h"
 #include "export/QNExportWizard.h"
 #include "controls/QNFrameInterface.h"

@@ -1,7 +1,7 @@
 #include "frame/QNSearchView.h"
 
 #include "core/Search.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNImageTrayPanel.h"
 #include "explorer/QNMetadataExplorer.h"

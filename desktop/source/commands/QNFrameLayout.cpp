@@ -1,6 +1,6 @@
-#include "frame/QNFrameLayout.h"
+#include "commands/QNFrameLayout.h"
 
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "frame/QNCommandMap.h"
+#include "commands/QNCommandMap.h"
 
 void QNCommandMap::On(int id, Handler handler, Updater updater)
 {

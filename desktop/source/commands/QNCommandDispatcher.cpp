@@ -1,8 +1,8 @@
-#include "frame/QNCommandDispatcher.h"
+#include "commands/QNCommandDispatcher.h"
 
 #include "core/DebugSink.h"
 #include "core/QNException.h"
-#include "frame/QNCommandTarget.h"
+#include "commands/QNCommandTarget.h"
 #include "controls/QNPrompt.h"
 
 #include <QAction>

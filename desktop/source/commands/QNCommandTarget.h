@@ -1,8 +1,8 @@
 #ifndef QN_UI_QNCOMMANDTARGET_H
 #define QN_UI_QNCOMMANDTARGET_H
 
-#include "frame/QNCommandMap.h"
-#include "frame/QNCommandUI.h"
+#include "commands/QNCommandMap.h"
+#include "commands/QNCommandUI.h"
 
 // A window that serves commands: the mode views and the main frame. The dispatcher asks the
 // current view first, then the frame. Targets fill their map in their constructor; a window

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNCOMMANDMAP_H
 #define QN_UI_QNCOMMANDMAP_H
 
-#include "frame/QNCommandUI.h"
+#include "commands/QNCommandUI.h"
 
 #include <functional>
 #include <map>

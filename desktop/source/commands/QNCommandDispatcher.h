@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNCOMMANDDISPATCHER_H
 #define QN_UI_QNCOMMANDDISPATCHER_H
 
-#include "frame/QNCommandUI.h"
+#include "commands/QNCommandUI.h"
 
 #include <QList>
 #include <QObject>

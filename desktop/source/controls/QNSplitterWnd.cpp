@@ -1,4 +1,4 @@
-#include "frame/QNSplitterWnd.h"
+#include "controls/QNSplitterWnd.h"
 
 #include <QMouseEvent>
 #include <QPainter>
