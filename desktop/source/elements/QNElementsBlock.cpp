@@ -8,7 +8,7 @@
 #include "controls/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"
 #include "tray/QNImageTray.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "elements/QNMultiLanguageElementBlock.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNPrompt.h"
@@ -141,7 +141,7 @@ void QNElementsBlock::OnAddElement()
         if (images.size() == 1) {
             Image* image = images.front();
             QN::Element* element = dialog.AddElementToImage(image);
-            QNMetadataTree* tree = QNMetadataTree::Instance();
+            QNBlockTree* tree = QNBlockTree::Instance();
             // The tree owns the element blocks: without it no block is made.
             if (QNMetadataBlock* block = tree ? MakeElementBlock(element, image, this) : nullptr) {
                 // Shown right below this block; while this block is not shown, the new one

@@ -13,7 +13,7 @@
 #include "controls/QNDateTimeCtrl.h"
 #include "tray/QNImageTray.h"
 #include "limits/QNLimitsBlock.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
@@ -386,7 +386,7 @@ void QNLimitBlock::Delete()
     if (QNMetadataView* view = QNMetadataView::Instance())
         view->RemoveBlock(this);
     DestroyWindow();
-    if (QNMetadataTree* tree = QNMetadataTree::Instance()) {
+    if (QNBlockTree* tree = QNBlockTree::Instance()) {
         tree->RemoveItemOfBlock(this);
         tree->RenumberLimitItems();
     }

@@ -14,7 +14,7 @@
 #include "controls/QNHistoryCombo.h"
 #include "tray/QNImageTray.h"
 #include "limits/QNLimitBlock.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNPrompt.h"
 #include "limits/QNUsagesBlock.h"
@@ -377,7 +377,7 @@ void QNUsageBlock::Delete()
     if (QNMetadataView* view = QNMetadataView::Instance())
         view->RemoveBlock(this);
     DestroyWindow();
-    if (QNMetadataTree* tree = QNMetadataTree::Instance()) {
+    if (QNBlockTree* tree = QNBlockTree::Instance()) {
         tree->RemoveItemOfBlock(this);
         tree->RenumberUsageItems();
     }

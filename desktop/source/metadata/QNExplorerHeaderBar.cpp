@@ -6,7 +6,7 @@
 #include "controls/QNAppFonts.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataBlock.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "metadata/QNMetadataView.h"
 
 #include <QPainter>
@@ -43,10 +43,10 @@ void QNExplorerHeaderBar::EnableButtons(bool enable)
 
 void QNExplorerHeaderBar::PlaceButtons()
 {
-    QNMetadataTree* tree = QNMetadataTree::Instance();
+    QNBlockTree* tree = QNBlockTree::Instance();
     if (!tree)
         return;
-    const int a = tree->width() + 425;
+    const int a = tree->TreeWidth() + 425;
     int b = std::min(a, width());
     if (m_view && !m_view->IsScrollBarShown())
         b += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -61,7 +61,7 @@ void QNExplorerHeaderBar::OnSaveAll()
     if (m_view)
         m_view->SaveAllBlocks();
     EnableButtons(false);
-    if (QNMetadataTree* tree = QNMetadataTree::Instance())
+    if (QNBlockTree* tree = QNBlockTree::Instance())
         tree->RelabelAllItems();
 }
 
@@ -108,6 +108,6 @@ void QNExplorerHeaderBar::paintEvent(QPaintEvent*)
 void QNExplorerHeaderBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (QNMetadataTree::Instance())
+    if (QNBlockTree::Instance())
         PlaceButtons();
 }
