@@ -7,6 +7,8 @@
 #include "database/CommentElementEntity.h"
 #include "database/CompanyEntity.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
+#include "database/ElementPersistence.h"
 #include "database/EventElementEntity.h"
 #include "database/GroupEntity.h"
 #include "database/ImageEntity.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -53,16 +56,11 @@ template <class EntityT> void DeleteAll(std::vector<EntityT*>& list)
     list.clear();
 }
 
-// Removes every entity's rows, deleting each object as soon as its rows are gone, so that a
-// failure leaves exactly the objects whose rows still exist.
-template <class EntityT> void RemoveAll(std::vector<EntityT*>& list)
+// Deletes the rows of every entity of the list; the objects stay.
+template <class EntityT> void RemoveRows(const std::vector<EntityT*>& list)
 {
-    while (!list.empty()) {
-        EntityT* e = list.front();
+    for (EntityT* e : list)
         e->Remove();
-        delete e;
-        list.erase(list.begin());
-    }
 }
 
 // The rows a cursor of the kind lists for the picture, each copied into a new entity.
@@ -180,6 +178,63 @@ void DeleteFileQuietly(const std::string& path)
 }
 
 } // namespace
+
+// What storing or removing a picture changes in memory (the ids, dirty flags and owning
+// picture of the record and its children), taken before the transaction and put back when it
+// rolls back, so that memory matches the rows again.
+class Image::Snapshot {
+public:
+    void Take(ImageEntity* record)
+    {
+        if (!record)
+            return;
+        const long id = record->GetImageId();
+        const bool dirty = record->IsDirty();
+        m_restore.push_back([record, id, dirty] {
+            record->SetImageId(id);
+            record->SetDirty(dirty);
+        });
+    }
+    template <class EntityT> void TakeElements(const std::vector<EntityT*>& list)
+    {
+        for (EntityT* e : list) {
+            const ElementPersistence state(*e);
+            m_restore.push_back([e, state] { state.Restore(*e); });
+        }
+    }
+    void Take(const std::vector<LimitEntity*>& list)
+    {
+        for (LimitEntity* e : list) {
+            const long id = e->GetLimitId(), imageId = e->GetImageId();
+            const bool dirty = e->IsDirty();
+            m_restore.push_back([e, id, imageId, dirty] {
+                e->SetLimitId(id);
+                e->SetImageId(imageId);
+                e->SetDirty(dirty);
+            });
+        }
+    }
+    void Take(const std::vector<UsageEntity*>& list)
+    {
+        for (UsageEntity* e : list) {
+            const long id = e->GetUsageId(), imageId = e->GetImageId();
+            const bool dirty = e->IsDirty();
+            m_restore.push_back([e, id, imageId, dirty] {
+                e->SetUsageId(id);
+                e->SetImageId(imageId);
+                e->SetDirty(dirty);
+            });
+        }
+    }
+    void Restore() const
+    {
+        for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
+            (*it)();
+    }
+
+private:
+    std::vector<std::function<void()>> m_restore;
+};
 
 Image::Image() : m_record(Database::CreateImageEntity()), m_storage(nullptr) {}
 
@@ -586,6 +641,20 @@ void Image::RemoveElement(Element* element)
     }
 }
 
+Image::Snapshot Image::TakeSnapshot() const
+{
+    Snapshot snapshot;
+    snapshot.Take(m_record);
+    snapshot.TakeElements(m_personElements);
+    snapshot.TakeElements(m_eventElements);
+    snapshot.TakeElements(m_otherElements);
+    snapshot.TakeElements(m_locationElements);
+    snapshot.TakeElements(m_commentElements);
+    snapshot.Take(m_limits);
+    snapshot.Take(m_usages);
+    return snapshot;
+}
+
 void Image::Save()
 {
     Lock lock(m_mutex);
@@ -597,67 +666,90 @@ void Image::Save()
     if (!m_storage)
         QN_THROW_CORE(71, "Image: Attempt to save image with no storage.");
 
-    if (m_record->IsDirty())
-        m_record->Save();
-    const long imageId = m_record->GetImageId();
-    SaveChildren(m_personElements, imageId);
-    SaveChildren(m_eventElements, imageId);
-    SaveChildren(m_otherElements, imageId);
-    SaveChildren(m_locationElements, imageId);
-    SaveChildren(m_commentElements, imageId);
-    SaveChildren(m_limits, imageId);
-    SaveChildren(m_usages, imageId);
+    // The record and its children go in together; after a failure neither the rows nor the
+    // ids and flags in memory have changed.
+    const Snapshot before = TakeSnapshot();
+    try {
+        DatabaseTransaction transaction;
+        if (m_record->IsDirty())
+            m_record->Save();
+        const long imageId = m_record->GetImageId();
+        SaveChildren(m_personElements, imageId);
+        SaveChildren(m_eventElements, imageId);
+        SaveChildren(m_otherElements, imageId);
+        SaveChildren(m_locationElements, imageId);
+        SaveChildren(m_commentElements, imageId);
+        SaveChildren(m_limits, imageId);
+        SaveChildren(m_usages, imageId);
+        transaction.Commit();
+    } catch (...) {
+        before.Restore();
+        throw;
+    }
     m_record->SetDirty(false);
 }
 
-void Image::Remove(bool deleteFile)
+void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& moreRows)
 {
     Lock lock(m_mutex);
+    if (!m_record)
+        return; // removed already
     const long imageId = GetImageId();
-
-    RemoveAll(m_personElements);
-    RemoveAll(m_eventElements);
-    RemoveAll(m_otherElements);
-    RemoveAll(m_locationElements);
-    RemoveAll(m_commentElements);
-    RemoveAll(m_limits);
-    RemoveAll(m_usages);
-
-    while (!m_groups.empty()) {
-        m_groups.front()->UnlinkImage(imageId);
-        m_groups.erase(m_groups.begin());
-    }
-    while (!m_authors.empty()) {
-        m_authors.front()->UnlinkImage(imageId);
-        m_authors.erase(m_authors.begin());
-    }
-    while (!m_companies.empty()) {
-        m_companies.front()->UnlinkImage(imageId);
-        m_companies.erase(m_companies.begin());
-    }
-
     const bool inRepository = m_storage && m_storage->IsRepository();
+
+    // The files to delete once the rows are gone, named while the record still exists.
+    std::vector<std::string> files;
     if (m_storage) {
         if (inRepository || deleteFile) {
             try {
-                DeleteFileQuietly(GetFilePath());
+                files.push_back(GetFilePath());
             } catch (const QNException&) {
                 // A path that cannot be built (a refused overspill name) deletes nothing.
             }
         }
         if (!inRepository) {
             try {
-                DeleteFileQuietly(GetPreviewPath());
+                files.push_back(GetPreviewPath());
             } catch (const QNException&) {
             }
         }
     }
 
-    if (m_record) {
+    // Every row of the picture in one transaction. Memory changes only once it has
+    // committed, and the files go only after the outermost commit: a failure leaves the
+    // picture whole, in the catalogue, on disk and here.
+    const Snapshot before = TakeSnapshot();
+    try {
+        DatabaseTransaction transaction;
+        if (moreRows)
+            moreRows(imageId);
+        RemoveRows(m_personElements);
+        RemoveRows(m_eventElements);
+        RemoveRows(m_otherElements);
+        RemoveRows(m_locationElements);
+        RemoveRows(m_commentElements);
+        RemoveRows(m_limits);
+        RemoveRows(m_usages);
+        for (GroupEntity* group : m_groups)
+            group->UnlinkImage(imageId);
+        for (AuthorEntity* author : m_authors)
+            author->UnlinkImage(imageId);
+        for (CompanyEntity* company : m_companies)
+            company->UnlinkImage(imageId);
         m_record->Remove();
-        delete m_record;
-        m_record = nullptr;
+        if (!files.empty()) {
+            transaction.AfterCommit([files] {
+                for (const std::string& file : files)
+                    DeleteFileQuietly(file);
+            });
+        }
+        transaction.Commit();
+    } catch (...) {
+        before.Restore();
+        throw;
     }
+
+    DeleteOwnedObjects();
 
     if (m_storage && !inRepository) {
         ImageManager& manager = ImageManager::Instance();
@@ -666,6 +758,14 @@ void Image::Remove(bool deleteFile)
         if (manager.GetStorageImageCount(storage) == 0)
             manager.DeleteStorageIfUnused(storage);
     }
+}
+
+void Image::DropGroup(Group* group)
+{
+    Lock lock(m_mutex);
+    GroupEntity* entity = FindIn(m_groups, group);
+    if (entity)
+        m_groups.erase(std::find(m_groups.begin(), m_groups.end(), entity));
 }
 
 } // namespace QN

@@ -12,6 +12,7 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
+#include "database/DatabaseTransaction.h"
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
@@ -242,18 +243,33 @@ bool QNImportEngine::ImportFileOrThrow(const QString& path)
             // The file stays where it is, on a storage named by its folder and the volume.
             const std::string folder = fs::path(source).parent_path().string();
             PhaseTimer timer(m_timings.database);
-            Storage* storage = manager.GetStorageByPathAndName(folder, m_volume);
-            if (!storage) {
-                storage = manager.NewStorage();
-                storage->SetPath(folder);
-                storage->SetVolumeName(m_volume);
-                manager.SaveStorageIfDirty(storage);
+            // A new storage row goes in with the picture's row: a failed insert leaves no
+            // storage behind, in the catalogue or in memory.
+            Storage* created = nullptr;
+            try {
+                DatabaseTransaction transaction;
+                Storage* storage = manager.GetStorageByPathAndName(folder, m_volume);
+                if (!storage) {
+                    storage = created = manager.NewStorage();
+                    storage->SetPath(folder);
+                    storage->SetVolumeName(m_volume);
+                    manager.SaveStorageIfDirty(storage);
+                }
+                fresh->SetStorage(storage);
+                record->SetPriorFileName(leaf);
+                record->SetOverspillFileName(leaf);
+                image = manager.InsertNewImage(fresh.get());
+                fresh.release();
+                transaction.Commit();
+            } catch (...) {
+                // A picture that was cached goes with the half-made entry below, and its storage
+                // with it; else the storage goes here.
+                if (created && !image) {
+                    created->SetStorageId(-1);
+                    manager.DiscardUnstoredStorage(created);
+                }
+                throw;
             }
-            fresh->SetStorage(storage);
-            record->SetPriorFileName(leaf);
-            record->SetOverspillFileName(leaf);
-            image = manager.InsertNewImage(fresh.get());
-            fresh.release();
         } else {
             {
                 PhaseTimer timer(m_timings.database);

@@ -308,6 +308,16 @@ std::string DisplayImagePath(Image* image)
     return preview;
 }
 
+void RenewPreview(Image* image)
+{
+    if (!image || IsInRepository(image))
+        return;
+    const std::string source = ImageFilePath(image, false);
+    if (source.empty())
+        return;
+    MakePreview(source, image->GetPreviewPath());
+}
+
 QSize PreviewSize(int width, int height)
 {
     int newWidth = 0;

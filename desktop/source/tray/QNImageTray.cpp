@@ -854,9 +854,11 @@ void QNImageTray::RefreshChangedThumbnails()
             const DateTime modified = FileModificationTime(path);
             if (!modified.IsAfter(record->GetModifiedDateTime()))
                 continue;
+            // The new size is taken from the file before the record is stored. The new file
+            // time is kept only once the thumbnail is renewed, so that a failure is tried again.
+            if (!StoreThumbnailFromFile(image))
+                continue;
             record->SetModifiedDateTime(modified);
-            // The new size is taken from the file before the record is stored.
-            StoreThumbnailFromFile(image);
             image->Save();
             ReloadThumbnail(image, false);
         }
@@ -929,10 +931,15 @@ Image* QNImageTray::WatchedImage() { return g_watchedImage; }
 
 void QNImageTray::OnFolderChanged(unsigned generation)
 {
+    // A reload that runs a nested loop (a box) must not start a second one; the flag is
+    // cleared on every way out, so a failed reload never silences the watcher.
     static bool busy = false;
     if (busy || generation != g_watchGeneration || !g_watchedImage)
         return;
-    busy = true;
+    struct Busy {
+        Busy() { busy = true; }
+        ~Busy() { busy = false; }
+    } holding;
     Image* image = g_watchedImage;
     try {
         if (StoreThumbnailFromFile(image)) {
@@ -943,8 +950,9 @@ void QNImageTray::OnFolderChanged(unsigned generation)
         }
     } catch (const QNException& e) {
         QN::DebugOutput("Image tray: changed picture not reloaded: " + e.GetMessage());
+    } catch (const std::exception& e) {
+        QN::DebugOutput(std::string("Image tray: changed picture not reloaded: ") + e.what());
     }
-    busy = false;
 }
 
 void QNImageTray::OnTrayRepaint(int visibleCount)
@@ -1216,11 +1224,9 @@ void QNImageTray::wheelEvent(QWheelEvent* e)
     e->accept();
     if (page == 0)
         return;
-    const int delta = e->angleDelta().y();
-    const int lines = QApplication::wheelScrollLines();
-    const int steps = std::abs(delta) * lines / 120;
-    for (int i = 0; i < steps; ++i)
-        VScroll(delta < 0 ? LineDown : LineUp);
+    const int lines = m_wheel.Take(e->angleDelta().y(), QApplication::wheelScrollLines());
+    for (int i = 0; i < std::abs(lines); ++i)
+        VScroll(lines < 0 ? LineDown : LineUp);
 }
 
 // ---- Menu and commands -----------------------------------------------------------------

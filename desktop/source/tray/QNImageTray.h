@@ -1,6 +1,7 @@
 #ifndef QN_UI_QNIMAGETRAY_H
 #define QN_UI_QNIMAGETRAY_H
 
+#include "tray/WheelAccumulator.h"
 #include "tray/QNImageTrayTarget.h"
 #include "tray/QNStopEvent.h"
 #include "tray/TrayEntry.h"
@@ -305,6 +306,7 @@ private:
     int m_columnCount = 0;
     int m_lineStep = LineStep;
     int m_pageHeight = 0;
+    WheelAccumulator m_wheel;
     int m_scrollPos = 0;
     int m_anchorIndex = 0;
     bool m_anchorSelected = false;
