@@ -75,13 +75,22 @@ function(qn_add_test name)
     TIMEOUT 900)
 endfunction()
 
-# qn_add_window_suite(<name>): a suite of window tests made of every .cpp in the calling folder
-# and the shared main (one Qt application on the offscreen platform, settings in a temporary
-# folder, one database object), linked against the window library and QTest.
+# qn_add_window_suite(<name> [WORKING_PROFILE] [WATCHDOG <seconds>] [LIBS ...]): a suite of
+# window tests made of every .cpp in the calling folder and the shared main (one guarded Qt
+# application on the offscreen platform, the artwork, settings in a temporary folder, one
+# database object), linked against the window library, QTest and LIBS. WORKING_PROFILE runs the
+# suite in a copy of the shipped profile; WATCHDOG ends a run whose one test takes longer.
 function(qn_add_window_suite name)
+  cmake_parse_arguments(W "WORKING_PROFILE" "WATCHDOG" "LIBS" ${ARGN})
   find_package(Qt6 REQUIRED COMPONENTS Test)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   qn_add_test(${name} SOURCES ${sources} ${QN_SOURCE_ROOT}/tests/support/WindowTestMain.cpp
-              LIBS qnui Qt6::Test)
+              LIBS qnui Qt6::Test ${W_LIBS})
   target_include_directories(${name} PRIVATE ${QN_SOURCE_ROOT}/tests)
+  if(W_WORKING_PROFILE)
+    target_compile_definitions(${name} PRIVATE QN_TEST_WORKING_PROFILE)
+  endif()
+  if(W_WATCHDOG)
+    target_compile_definitions(${name} PRIVATE QN_TEST_WATCHDOG_SECONDS=${W_WATCHDOG})
+  endif()
 endfunction()

@@ -1,10 +1,5 @@
-// The import suite needs one Qt application for the whole run and the one database object.
-// A watchdog ends the run when one test takes far longer than any of them should (a scanner
-// that waits, a modal window nobody answers), naming the test, so that the suite never hangs.
-
-#include "database/sqlite/SQLiteDatabase.h"
-#include "app/QNApplication.h"
-#include "app/QNGuardedApplication.h"
+#ifndef QN_TESTS_TESTWATCHDOG_H
+#define QN_TESTS_TESTWATCHDOG_H
 
 #include <gtest/gtest.h>
 
@@ -16,8 +11,10 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace QNTest {
 
+// Ends the run when one test takes far longer than any of them should (a scanner that waits, a
+// modal window nobody answers), naming the test, so that a suite never hangs.
 class Watchdog : public ::testing::EmptyTestEventListener {
 public:
     explicit Watchdog(std::chrono::seconds limit) : m_limit(limit), m_thread([this] { Watch(); }) {}
@@ -75,20 +72,6 @@ private:
     std::thread m_thread;
 };
 
-} // namespace
+} // namespace QNTest
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QNGuardedApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
-    QNApplication::InitResources();
-    SQLiteDatabase database;
-    ::testing::InitGoogleTest(&argc, argv);
-    // The slowest test takes well under a second here.
-    auto* watchdog = new Watchdog(std::chrono::seconds(120));
-    ::testing::UnitTest::GetInstance()->listeners().Append(watchdog);
-    const int result = RUN_ALL_TESTS();
-    delete ::testing::UnitTest::GetInstance()->listeners().Release(watchdog);
-    return result;
-}
+#endif
