@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNDISKSPACE_H
 #define QN_UI_QNDISKSPACE_H
 
+#include "system/QNScopedHandler.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,16 +25,7 @@ public:
     // Installs a handler (an empty one asks the system again); returns the previous one.
     static Handler SetHandler(Handler handler);
 
-    class ScopedHandler {
-    public:
-        explicit ScopedHandler(Handler handler) : m_previous(SetHandler(std::move(handler))) {}
-        ScopedHandler(const ScopedHandler&) = delete;
-        ScopedHandler& operator=(const ScopedHandler&) = delete;
-        ~ScopedHandler() { SetHandler(std::move(m_previous)); }
-
-    private:
-        Handler m_previous;
-    };
+    using ScopedHandler = QNScopedHandler<QNDiskSpace>;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNOPENFILESCHOOSER_H
 #define QN_UI_QNOPENFILESCHOOSER_H
 
+#include "system/QNScopedHandler.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -33,16 +35,7 @@ public:
 
     static Handler SetHandler(Handler handler);
 
-    class ScopedHandler {
-    public:
-        explicit ScopedHandler(Handler handler) : m_previous(SetHandler(std::move(handler))) {}
-        ScopedHandler(const ScopedHandler&) = delete;
-        ScopedHandler& operator=(const ScopedHandler&) = delete;
-        ~ScopedHandler() { SetHandler(std::move(m_previous)); }
-
-    private:
-        Handler m_previous;
-    };
+    using ScopedHandler = QNScopedHandler<QNOpenFilesChooser>;
 };
 
 #endif

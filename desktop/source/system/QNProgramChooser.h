@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNPROGRAMCHOOSER_H
 #define QN_UI_QNPROGRAMCHOOSER_H
 
+#include "system/QNScopedHandler.h"
+
 #include <QString>
 
 #include <functional>
@@ -24,16 +26,7 @@ public:
     // Installs a handler (an empty one brings the dialog back); returns the previous one.
     static Handler SetHandler(Handler handler);
 
-    class ScopedHandler {
-    public:
-        explicit ScopedHandler(Handler handler) : m_previous(SetHandler(std::move(handler))) {}
-        ScopedHandler(const ScopedHandler&) = delete;
-        ScopedHandler& operator=(const ScopedHandler&) = delete;
-        ~ScopedHandler() { SetHandler(std::move(m_previous)); }
-
-    private:
-        Handler m_previous;
-    };
+    using ScopedHandler = QNScopedHandler<QNProgramChooser>;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNURLOPENER_H
 #define QN_UI_QNURLOPENER_H
 
+#include "system/QNScopedHandler.h"
+
 #include <QUrl>
 
 #include <functional>
@@ -26,16 +28,7 @@ public:
     // Installs a handler (an empty one restores the desktop); returns the previous one.
     static Handler SetHandler(Handler handler);
 
-    class ScopedHandler {
-    public:
-        explicit ScopedHandler(Handler handler) : m_previous(SetHandler(std::move(handler))) {}
-        ScopedHandler(const ScopedHandler&) = delete;
-        ScopedHandler& operator=(const ScopedHandler&) = delete;
-        ~ScopedHandler() { SetHandler(std::move(m_previous)); }
-
-    private:
-        Handler m_previous;
-    };
+    using ScopedHandler = QNScopedHandler<QNUrlOpener>;
 };
 
 #endif
