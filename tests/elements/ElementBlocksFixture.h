@@ -5,7 +5,7 @@
 // the active content languages and fields (made in the profile before the stores load), and
 // the add element dialog answered by a test runner.
 
-#include "blocks/BlocksFixture.h"
+#include "metadata/BlocksFixture.h"
 
 #include "core/CommentElement.h"
 #include "core/EventElement.h"
