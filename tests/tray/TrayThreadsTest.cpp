@@ -69,7 +69,9 @@ TEST_F(TrayThreadsTest, IdListLoaderTakesTheIdsFromTheEnd)
     EXPECT_EQ(tray->RepaintLog(), (std::vector<int>{10, 20, 25}));
     const std::vector<Image*> shown = tray->VisibleImages();
     EXPECT_EQ(shown, std::vector<Image*>(images.rbegin(), images.rend()));
-    // Every cell got its thumbnail.
+    // Every cell gets its thumbnail once the worker has decoded what the screen shows.
+    Render(*tray);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray->ThumbnailsPending(); }, 5000));
     EXPECT_TRUE(Near(CellColour(0), Qt::red));
 }
 

@@ -250,6 +250,15 @@ Image::Image(long imageId) : m_record(nullptr), m_storage(nullptr)
     }
 }
 
+Image::Image(std::unique_ptr<ImageEntity> loadedRecord) : m_record(nullptr), m_storage(nullptr)
+{
+    std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
+    Lock lock(m_mutex);
+    m_record = loadedRecord.release();
+    AttachStorage();
+    m_detailsLoaded = !m_record || !m_record->IsStored();
+}
+
 Image::~Image()
 {
     Lock lock(m_mutex);
@@ -261,32 +270,65 @@ void Image::LoadById(long imageId)
     m_record = Database::CreateImageEntity();
     m_record->Load(imageId);
 
-    LoadChildren(imageId, &Database::CreatePersonElementEntity, m_personElements);
-    LoadChildren(imageId, &Database::CreateOtherElementEntity, m_otherElements);
-    LoadChildren(imageId, &Database::CreateLocationElementEntity, m_locationElements);
-    LoadChildren(imageId, &Database::CreateEventElementEntity, m_eventElements);
-    LoadChildren(imageId, &Database::CreateCommentElementEntity, m_commentElements);
-    LoadChildren(imageId, &Database::CreateLimitEntity, m_limits);
-    LoadChildren(imageId, &Database::CreateUsageEntity, m_usages);
+    AttachStorage();
+    // The elements, limits, usages and links wait for their first use: lists of many
+    // pictures (the tray, search results) need the record and the storage only.
+    m_detailsLoaded = false;
+}
 
-    LoadLinks(imageId, &Database::CreateGroupEntity, &ImageManager::GetGroupById,
-              &Group::GetGroupId, m_groups);
-    LoadLinks(imageId, &Database::CreateAuthorEntity, &ImageManager::GetAuthorById,
-              &Author::GetAuthorId, m_authors);
-    LoadLinks(imageId, &Database::CreateCompanyEntity, &ImageManager::GetCompanyById,
-              &Company::GetCompanyId, m_companies);
+void Image::AttachStorage()
+{
+    // The record names its storage; the manager holds every storage of the catalogue.
+    if (m_record && m_record->IsStored())
+        m_storage = dynamic_cast<StorageEntity*>(ImageManager::Instance().GetStorageById(m_record->GetStorageId()));
+}
 
-    std::unique_ptr<StorageEntity> storageRow(Database::CreateStorageEntity());
-    storageRow->LoadForImage(imageId);
-    if (storageRow->IsStored())
-        m_storage = dynamic_cast<StorageEntity*>(
-            ImageManager::Instance().GetStorageById(storageRow->GetStorageId()));
+void Image::EnsureDetails() const
+{
+    if (m_detailsLoaded)
+        return;
+    // The same order of locks as the constructor's.
+    std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
+    Lock lock(m_mutex);
+    if (m_detailsLoaded || !m_record)
+        return;
+    const_cast<Image*>(this)->LoadDetails(m_record->GetImageId());
+    m_detailsLoaded = true;
+}
+
+void Image::LoadDetails(long imageId)
+{
+    // A failure leaves none of the lists half filled, so that the next use tries again.
+    try {
+        LoadChildren(imageId, &Database::CreatePersonElementEntity, m_personElements);
+        LoadChildren(imageId, &Database::CreateOtherElementEntity, m_otherElements);
+        LoadChildren(imageId, &Database::CreateLocationElementEntity, m_locationElements);
+        LoadChildren(imageId, &Database::CreateEventElementEntity, m_eventElements);
+        LoadChildren(imageId, &Database::CreateCommentElementEntity, m_commentElements);
+        LoadChildren(imageId, &Database::CreateLimitEntity, m_limits);
+        LoadChildren(imageId, &Database::CreateUsageEntity, m_usages);
+
+        LoadLinks(imageId, &Database::CreateGroupEntity, &ImageManager::GetGroupById,
+                  &Group::GetGroupId, m_groups);
+        LoadLinks(imageId, &Database::CreateAuthorEntity, &ImageManager::GetAuthorById,
+                  &Author::GetAuthorId, m_authors);
+        LoadLinks(imageId, &Database::CreateCompanyEntity, &ImageManager::GetCompanyById,
+                  &Company::GetCompanyId, m_companies);
+    } catch (...) {
+        DeleteDetails();
+        throw;
+    }
 }
 
 void Image::DeleteOwnedObjects()
 {
     delete m_record;
     m_record = nullptr;
+    DeleteDetails();
+}
+
+void Image::DeleteDetails()
+{
     DeleteAll(m_personElements);
     DeleteAll(m_eventElements);
     DeleteAll(m_otherElements);
@@ -335,36 +377,42 @@ std::string Image::GetPreviewPath() const
 
 std::vector<PersonElement*> Image::GetPersonElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<PersonElement>(m_personElements);
 }
 
 std::vector<EventElement*> Image::GetEventElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<EventElement>(m_eventElements);
 }
 
 std::vector<OtherElement*> Image::GetOtherElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<OtherElement>(m_otherElements);
 }
 
 std::vector<LocationElement*> Image::GetLocationElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<LocationElement>(m_locationElements);
 }
 
 std::vector<CommentElement*> Image::GetCommentElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<CommentElement>(m_commentElements);
 }
 
 std::vector<Element*> Image::GetAllElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     std::vector<Element*> all;
     all.insert(all.end(), m_eventElements.begin(), m_eventElements.end());
@@ -377,30 +425,35 @@ std::vector<Element*> Image::GetAllElements() const
 
 std::vector<Limit*> Image::GetLimits() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Limit>(m_limits);
 }
 
 std::vector<Usage*> Image::GetUsages() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Usage>(m_usages);
 }
 
 std::vector<Group*> Image::GetGroups() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Group>(m_groups);
 }
 
 std::vector<Author*> Image::GetAuthors() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Author>(m_authors);
 }
 
 std::vector<Company*> Image::GetCompanies() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Company>(m_companies);
 }
@@ -418,42 +471,49 @@ void Image::SetStorage(Storage* storage)
 
 bool Image::AddGroup(Group* group)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddLink(m_groups, group, GetImageId());
 }
 
 bool Image::AddAuthor(Author* author)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddLink(m_authors, author, GetImageId());
 }
 
 bool Image::AddCompany(Company* company)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddLink(m_companies, company, GetImageId());
 }
 
 bool Image::RemoveGroup(Group* group)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return RemoveLink(m_groups, group, GetImageId());
 }
 
 bool Image::RemoveAuthor(Author* author)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return RemoveLink(m_authors, author, GetImageId());
 }
 
 bool Image::RemoveCompany(Company* company)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return RemoveLink(m_companies, company, GetImageId());
 }
 
 bool Image::IsInGroup(Group* group) const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     auto* entity = dynamic_cast<GroupEntity*>(group);
     return entity && entity->IsLinked(GetImageId());
@@ -461,6 +521,7 @@ bool Image::IsInGroup(Group* group) const
 
 Limit* Image::AddLimit(const Limit& value)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     // The value's fields, never its id: a copied id would make the store update the source
     // limit's row instead of inserting this picture's own.
@@ -480,6 +541,7 @@ Limit* Image::AddLimit(const Limit& value)
 
 Usage* Image::AddUsage(const Usage& value)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     std::unique_ptr<UsageEntity> usage(Database::CreateUsageEntity());
     usage->SetUsageDateTime(value.GetUsageDateTime());
@@ -498,18 +560,21 @@ Usage* Image::AddUsage(const Usage& value)
 
 void Image::RemoveLimit(Limit* limit)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_limits, limit);
 }
 
 void Image::RemoveUsage(Usage* usage)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_usages, usage);
 }
 
 PersonElement* Image::AddOrUpdatePersonElement(const PersonElement& value, PersonElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_personElements, value, existing, &Database::CreatePersonElementEntity,
                        GetImageId());
@@ -517,6 +582,7 @@ PersonElement* Image::AddOrUpdatePersonElement(const PersonElement& value, Perso
 
 EventElement* Image::AddOrUpdateEventElement(const EventElement& value, EventElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_eventElements, value, existing, &Database::CreateEventElementEntity,
                        GetImageId());
@@ -524,6 +590,7 @@ EventElement* Image::AddOrUpdateEventElement(const EventElement& value, EventEle
 
 OtherElement* Image::AddOrUpdateOtherElement(const OtherElement& value, OtherElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_otherElements, value, existing, &Database::CreateOtherElementEntity,
                        GetImageId());
@@ -532,6 +599,7 @@ OtherElement* Image::AddOrUpdateOtherElement(const OtherElement& value, OtherEle
 LocationElement* Image::AddOrUpdateLocationElement(const LocationElement& value,
                                                    LocationElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_locationElements, value, existing,
                        &Database::CreateLocationElementEntity, GetImageId());
@@ -540,6 +608,7 @@ LocationElement* Image::AddOrUpdateLocationElement(const LocationElement& value,
 CommentElement* Image::AddOrUpdateCommentElement(const CommentElement& value,
                                                  CommentElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_commentElements, value, existing, &Database::CreateCommentElementEntity,
                        GetImageId());
@@ -568,6 +637,7 @@ Element* Dispatch(Image& image, KindT* (Image::*operation)(const KindT&, KindT*)
 
 Element* Image::AddOrUpdateElement(const Element& value, Element* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     switch (value.GetKind()) {
     case Element::PersonKind:
@@ -587,36 +657,42 @@ Element* Image::AddOrUpdateElement(const Element& value, Element* existing)
 
 void Image::RemovePersonElement(PersonElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_personElements, element);
 }
 
 void Image::RemoveEventElement(EventElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_eventElements, element);
 }
 
 void Image::RemoveOtherElement(OtherElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_otherElements, element);
 }
 
 void Image::RemoveLocationElement(LocationElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_locationElements, element);
 }
 
 void Image::RemoveCommentElement(CommentElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_commentElements, element);
 }
 
 void Image::RemoveElement(Element* element)
 {
+    EnsureDetails();
     if (!element)
         return;
     Lock lock(m_mutex);
@@ -657,6 +733,7 @@ Image::Snapshot Image::TakeSnapshot() const
 
 void Image::Save()
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     if (!m_record)
         return; // removed: nothing left to store
@@ -691,6 +768,7 @@ void Image::Save()
 
 void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& moreRows)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     if (!m_record)
         return; // removed already

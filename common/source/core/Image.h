@@ -1,7 +1,9 @@
 #ifndef QN_CORE_IMAGE_H
 #define QN_CORE_IMAGE_H
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +57,8 @@ public:
     // failure: the record keeps its defaults (id -1) and nothing else is found. Only
     // ImageManager::GetImageById calls it (with the manager's mutexes held).
     explicit Image(long imageId);
+    // A stored picture whose record was read already (a batch of a list); takes the record.
+    explicit Image(std::unique_ptr<ImageEntity> loadedRecord);
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
     // Deletes the record and every element, limit and usage; links and storage stay.
@@ -160,7 +164,13 @@ private:
     class Snapshot;
     Snapshot TakeSnapshot() const;
     void LoadById(long imageId);
+    void AttachStorage();
+    // Loads the elements, limits, usages and links on first use (any member that reads or
+    // changes them calls it first).
+    void EnsureDetails() const;
+    void LoadDetails(long imageId);
     void DeleteOwnedObjects();
+    void DeleteDetails();
     template <class EntityT> void StoreNewChild(EntityT* entity);
 
     ImageEntity* m_record;
@@ -176,6 +186,8 @@ private:
     std::vector<CompanyEntity*> m_companies;
     StorageEntity* m_storage;
     mutable std::recursive_mutex m_mutex;
+    // False while a stored picture's details wait for their first use; a new picture has none.
+    mutable std::atomic<bool> m_detailsLoaded{true};
 };
 
 } // namespace QN

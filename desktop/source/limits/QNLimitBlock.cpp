@@ -231,10 +231,14 @@ void QNLimitBlock::SaveChanges()
 {
     if (IsAllFieldsHidden() || !m_limit)
         return;
-    SaveDateTimeField(StartControl(), StartDateId, m_limit->GetStartDate(), m_rows[RowStart].text,
-                      "UIBlockFieldInvalidStartDate", [this](const DateTime& value) { m_limit->SetStartDate(value); });
-    SaveDateTimeField(StopControl(), StopDateId, m_limit->GetStopDate(), m_rows[RowStop].text,
-                      "UIBlockFieldInvalidStopDate", [this](const DateTime& value) { m_limit->SetStopDate(value); });
+    // A refused date shows a box; the block may be gone when it closes.
+    if (!SaveDateTimeField(StartControl(), StartDateId, m_limit->GetStartDate(), m_rows[RowStart].text,
+                           "UIBlockFieldInvalidStartDate",
+                           [this](const DateTime& value) { m_limit->SetStartDate(value); }) ||
+        !SaveDateTimeField(StopControl(), StopDateId, m_limit->GetStopDate(), m_rows[RowStop].text,
+                           "UIBlockFieldInvalidStopDate",
+                           [this](const DateTime& value) { m_limit->SetStopDate(value); }))
+        return;
     if (QComboBox* combo = TypeCombo(); combo && IsModified(TypeId) && combo->currentIndex() >= 0) {
         m_limit->SetTypeLabel(OptionOf(combo));
         if (m_rows[RowType].text)
@@ -255,5 +259,7 @@ void QNLimitBlock::RemoveRecord(const std::vector<Image*>& images)
             image->RemoveLimit(m_limit);
     m_limit = nullptr;
 }
+
+bool QNLimitBlock::HasRecord() const { return m_limit != nullptr; }
 
 void QNLimitBlock::RenumberItems(QNBlockTree& tree) { tree.RenumberLimitItems(); }

@@ -63,6 +63,7 @@ public:
     QLineEdit* DescriptionEdit() const;
 
 protected:
+    bool HasRecord() const override;
     void RemoveRecord(const std::vector<Image*>& images) override;
     void RenumberItems(QNBlockTree& tree) override;
 

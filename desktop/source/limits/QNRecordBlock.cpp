@@ -9,6 +9,7 @@
 #include "controls/LabelFormatter.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
 #include "limits/QNRecordListBlock.h"
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNMetadataView.h"
@@ -138,22 +139,28 @@ bool QNRecordBlock::ApplyEditedParts(const QNDateTimeCtrl& control, DateTime& va
     return true;
 }
 
-void QNRecordBlock::SaveDateTimeField(QNDateTimeCtrl* control, int id, const DateTime& current, QLabel* text,
+bool QNRecordBlock::SaveDateTimeField(QNDateTimeCtrl* control, int id, const DateTime& current, QLabel* text,
                                       const char* invalidLabel,
                                       const std::function<void(const DateTime&)>& store)
 {
     if (!control || !IsModified(id))
-        return;
+        return true;
     DateTime value = current;
     if (ApplyEditedParts(*control, value)) {
         store(value);
         if (text)
             text->setText(QString::fromStdString(control->IsTimeMode() ? value.GetTimeText() : value.GetDateText()));
     } else {
-        QNPrompt::Error(Window(), Label(invalidLabel));
+        {
+            QNBlockModalScope scope(this);
+            QNPrompt::Error(Window(), Label(invalidLabel));
+            if (scope.Gone() || !HasRecord())
+                return false;
+        }
         control->SetValue(current);
     }
     control->ClearModified();
+    return true;
 }
 
 void QNRecordBlock::FinishSave()
@@ -179,18 +186,25 @@ void QNRecordBlock::OnDelete()
     try {
         Delete();
     } catch (const QNException& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportException(Window(), e);
     } catch (const std::exception& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportUnexpected(Window(), e.what());
     }
 }
 
 void QNRecordBlock::Delete()
 {
-    if (!QNPrompt::AskYesNo(Window(), Label(m_kind.confirmDelete), {}, QMessageBox::Warning))
-        return;
+    // The pictures asked about: the selection when the question was put.
     QNImageTray* tray = QNImageTray::Instance();
     const std::vector<Image*> images = tray ? tray->SelectedImages() : std::vector<Image*>();
+    {
+        QNBlockModalScope scope(this);
+        const bool yes = QNPrompt::AskYesNo(Window(), Label(m_kind.confirmDelete), {}, QMessageBox::Warning);
+        if (scope.Gone() || !yes || !HasRecord())
+            return;
+    }
     RevertChanges();
     RemoveRecord(images);
     if (QNMetadataView* view = QNMetadataView::Instance())

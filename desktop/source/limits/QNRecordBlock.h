@@ -77,12 +77,15 @@ protected:
     // A date (or time) field at Save, when the user edited it: the edited parts go onto
     // current, which store keeps and text shows (its date or its time); an entry that is no
     // valid date or time is refused with the message of invalidLabel and the control shows
-    // current again.
-    void SaveDateTimeField(QNDateTimeCtrl* control, int id, const DateTime& current, QLabel* text,
+    // current again. False when that box closed after the block, its window or its record
+    // went away.
+    bool SaveDateTimeField(QNDateTimeCtrl* control, int id, const DateTime& current, QLabel* text,
                            const char* invalidLabel, const std::function<void(const DateTime&)>& store);
     // The end of SaveChanges: nothing marked, Save and Revert off, the parent told.
     void FinishSave();
 
+    // Whether the block still has its record.
+    virtual bool HasRecord() const = 0;
     // The record's part of Delete: the picture that holds the record deletes its row and the
     // object (the others ignore it); the block forgets the record.
     virtual void RemoveRecord(const std::vector<Image*>& images) = 0;

@@ -256,10 +256,12 @@ void QNUsageBlock::SaveChanges()
     }
     // The time goes onto the date saved just before.
     const auto store = [this](const DateTime& value) { m_usage->SetUsageDateTime(value); };
-    SaveDateTimeField(DateControl(), DateId, m_usage->GetUsageDateTime(), m_rows[RowDate].text,
-                      "UIBlockFieldInvalidCreationDate", store);
-    SaveDateTimeField(TimeControl(), TimeId, m_usage->GetUsageDateTime(), m_rows[RowTime].text,
-                      "UIBlockFieldInvalidCreationTime", store);
+    // A refused entry shows a box; the block may be gone when it closes.
+    if (!SaveDateTimeField(DateControl(), DateId, m_usage->GetUsageDateTime(), m_rows[RowDate].text,
+                           "UIBlockFieldInvalidCreationDate", store) ||
+        !SaveDateTimeField(TimeControl(), TimeId, m_usage->GetUsageDateTime(), m_rows[RowTime].text,
+                           "UIBlockFieldInvalidCreationTime", store))
+        return;
     if (QComboBox* combo = MediaCombo(); combo && IsModified(MediaId) && combo->currentIndex() >= 0) {
         m_usage->SetMediaLabel(OptionOf(combo));
         if (m_rows[RowMedia].text)
@@ -277,5 +279,7 @@ void QNUsageBlock::RemoveRecord(const std::vector<Image*>& images)
             image->RemoveUsage(m_usage);
     m_usage = nullptr;
 }
+
+bool QNUsageBlock::HasRecord() const { return m_usage != nullptr; }
 
 void QNUsageBlock::RenumberItems(QNBlockTree& tree) { tree.RenumberUsageItems(); }

@@ -62,6 +62,7 @@ public:
     QPlainTextEdit* MethodEdit() const;
 
 protected:
+    bool HasRecord() const override;
     void RemoveRecord(const std::vector<Image*>& images) override;
     void RenumberItems(QNBlockTree& tree) override;
 

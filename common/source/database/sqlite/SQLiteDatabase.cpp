@@ -18,6 +18,7 @@
 #include "database/sqlite/SQLiteStorageEntity.h"
 #include "database/sqlite/SQLiteThumbnailEntity.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
+#include "database/sqlite/SQLiteUnicodeLike.h"
 
 #include <sqlite3.h>
 
@@ -288,6 +289,13 @@ bool SQLiteDatabase::Open()
         if (busy)
             QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + notCatalogue);
         QN_THROW_DB(DatabaseCode::OpenFailed, notCatalogue);
+    }
+
+    // Searches compare texts of every language: LIKE ignores case beyond ASCII.
+    if (SQLiteUnicodeLike::Register(connection) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(connection);
+        sqlite3_close_v2(connection);
+        QN_THROW_DB(DatabaseCode::OpenFailed, message);
     }
 
     char* error = nullptr;
