@@ -323,7 +323,8 @@ bool QNImportEngine::ImportFileOrThrow(const QString& path)
                 ImageFileWriter::Save(loaded, destination, code, 0, factor, &comments);
                 width = loaded.GetWidth();
                 height = loaded.GetHeight();
-                bits = loaded.GetBitsPerPixel();
+                // The depth of the file written, which is what the catalogue describes.
+                bits = ImageFileReader::ReadInfo(destination).bitsPerPixel;
                 sizeKnown = true;
                 PhaseTimer thumbnailTimer(m_timings.thumbnail);
                 thumbnail = ThumbnailMaker::FromImage(loaded);
@@ -449,6 +450,8 @@ bool QNImportEngine::ImportArchive(const QString& path, QNProgressWnd& progress,
     const int savedOverspill = m_overspill;
     m_overspill = 0;
     const QString archiveName = QFileInfo(path).fileName();
+    const qsizetype skippedBefore = skipped.size();
+    int pictures = 0; // entries that are pictures, imported or not
     bool more = zip.GoToFirstEntry();
     if (!more && zip.LastErrorCode() != 0)
         skipped.push_back(archiveName + QStringLiteral(": ") + QString::fromStdString(zip.LastError()));
@@ -465,10 +468,12 @@ bool QNImportEngine::ImportArchive(const QString& path, QNProgressWnd& progress,
                 name.find(".qnm") != std::string::npos) {
                 // Folders, resource forks and description files: nothing to import.
             } else if (!QNZipArchive::IsSafeEntryName(name) || !ImageManager::IsPlainFileName(leaf)) {
+                ++pictures;
                 skipped.push_back(shown + QStringLiteral(": ") + LabelText(Labels().GetLabel("UIDialogImportUnsafeEntry")));
             } else if (!IsImportableFile(QString::fromUtf8(leaf.c_str()))) {
                 // Not a picture (a text, a document): skipped without a word.
             } else {
+                ++pictures;
                 const std::string extracted = ToAnsiString(folder.path()) + "/" + leaf;
                 if (!zip.ExtractCurrentEntryTo(extracted)) {
                     skipped.push_back(shown + QStringLiteral(": ") + QString::fromStdString(zip.LastError()));
@@ -488,6 +493,9 @@ bool QNImportEngine::ImportArchive(const QString& path, QNProgressWnd& progress,
             skipped.push_back(archiveName + QStringLiteral(": ") + QString::fromStdString(zip.LastError()));
     }
     m_overspill = savedOverspill;
+    // An empty archive, or one of texts only, is no failure: it is named in the run's list.
+    if (pictures == 0 && skipped.size() == skippedBefore)
+        skipped.push_back(archiveName + QStringLiteral(": ") + LabelText(Labels().GetLabel("UIDialogImportArchiveHoldsNoPictures")));
     zip.Close();
     progress.Step();
     progress.PumpMessages(false);
