@@ -11,8 +11,8 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
-#include "controls/QNCommandIds.h"
+#include "controls/QNAppFonts.h"
+#include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
 #include "frame/QNMainFrame.h"
 
@@ -79,7 +79,7 @@ void DrawBadge(QPainter& p, const QPointF& centre, double radius, const QColor& 
 
 QNMainMenuPanel::QNMainMenuPanel(QNFrameInterface* frame, QWidget* parent) : QWidget(parent), m_frame(frame)
 {
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     // The panel paints over the view's background: nothing of its own is erased.
     setAutoFillBackground(false);
     const QFontMetrics metrics(font());
@@ -155,7 +155,7 @@ QLabel* QNMainMenuPanel::MakeCaption(int id, int y, const char* titleKey, const 
     ControlId::Set(caption, id);
     const QPoint size = DialogUnits(CaptionWidth, CaptionHeight);
     caption->setMinimumSize(size.x(), size.y());
-    caption->setFont(QNApplication::AppDefaultFont());
+    caption->setFont(QNAppFonts::AppDefaultFont());
     caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     caption->setWordWrap(true);
@@ -169,7 +169,7 @@ QLabel* QNMainMenuPanel::MakeCount(int id, int, const char* labelKey, int (*coun
     auto* label = new QLabel(m_counts);
     ControlId::Set(label, id);
     const QPoint size = DialogUnits(CountWidth, CountHeight);
-    label->setFont(QNApplication::AppDefaultFont());
+    label->setFont(QNAppFonts::AppDefaultFont());
     label->setMinimumWidth(size.x());
     label->setTextFormat(Qt::PlainText);
     try {

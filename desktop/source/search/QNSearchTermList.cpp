@@ -14,7 +14,7 @@
 
 #include "controls/ComboWidth.h"
 #include "controls/ControlId.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -119,7 +119,7 @@ QNSearchTermList::QNSearchTermList(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::ClickFocus);
     setWidgetResizable(false);
-    m_content->setFont(QNApplication::AppDefaultFont());
+    m_content->setFont(QNAppFonts::AppDefaultFont());
     MeasureColumns();
     m_content->resize(ContentWidth(), 0);
     setWidget(m_content);
@@ -219,7 +219,7 @@ QComboBox* QNSearchTermList::NewCombo(int id, const QRect& rect, bool editable)
 {
     auto* combo = new QComboBox(m_content);
     ControlId::Set(combo, id);
-    combo->setFont(QNApplication::AppDefaultFont());
+    combo->setFont(QNAppFonts::AppDefaultFont());
     combo->setEditable(editable);
     if (editable)
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -258,7 +258,7 @@ void QNSearchTermList::MakePicker(Row& row, int rowIndex, bool timeMode)
         picker = edit;
     }
     ControlId::Set(picker, kValueId + rowIndex);
-    picker->setFont(QNApplication::AppDefaultFont());
+    picker->setFont(QNAppFonts::AppDefaultFont());
     picker->setGeometry(RowRect(rowIndex, ValueColumn));
     picker->show();
     row.picker = picker;
