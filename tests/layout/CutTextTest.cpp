@@ -36,6 +36,7 @@
 #include "import/QNNameDialog.h"
 #include "limits/QNAddLimitDialog.h"
 #include "limits/QNAddUsageDialog.h"
+#include "metadata/QNExplorerHeaderBar.h"
 #include "metadata/QNMetadataView.h"
 #include "search/QNSavedSearchesDialog.h"
 #include "search/QNAdvancedSearchPage.h"
@@ -54,6 +55,7 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -153,6 +155,12 @@ void CheckExplorer(Visit& visit, const std::vector<int>& selected, bool editable
                      << view->ShownBlocks().size();
     };
     showItem(tree->RootItem(), QStringLiteral("root"));
+    // The header bar paints its caption: as high and as wide as the caption needs.
+    const QNExplorerHeaderBar* bar = explorer.GetHeaderBar();
+    const QFontMetrics captionMetrics(bar->CaptionFont());
+    if (bar->height() < captionMetrics.height() ||
+        bar->width() - 5 - 99 < captionMetrics.horizontalAdvance(bar->GetCaption()))
+        visit.failures << what + QStringLiteral(": the header bar cuts its caption\n");
     // The tree's captions (the elements' texts among them) are whole: its column is as wide as
     // its widest item needs.
     const int treeNeed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);

@@ -2,8 +2,9 @@
 #define QN_TESTS_LAYOUT_LAYOUTFIXTURE_H
 
 // A temporary copy of the shipped profile with a catalogue of sample pictures as the working
-// folder, the application profile emptied, every message box answered, and the application
-// font at a chosen multiple of its point size for the test's windows.
+// folder, the application profile emptied, every message box answered, and the program's fonts
+// (those the application makes from the configuration, and the Qt application's font) at a
+// chosen multiple of their point size for the test's windows.
 //
 // The catalogue: pictures 1 and 2 (accepted), with different values in every block so that a
 // selection of both shows the multiple-values texts and conflict icons; picture 3 is new.
@@ -20,6 +21,7 @@
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNPrompt.h"
 #include "settings/QNSettingsSheet.h"
 
@@ -129,10 +131,15 @@ public:
             ADD_FAILURE() << "cannot connect the catalogue";
         ImageManager::ResetInstance();
         Search::SetLastSearch(Search());
+        // The fonts the application object installs at start-up.
+        m_fonts.Create();
+        m_fonts.Scale(scale);
+        QNAppFonts::Install(&m_fonts);
     }
 
     ~LayoutFixture()
     {
+        QNAppFonts::Install(nullptr);
         QNSettingsSheet::GetHooks() = QNSettingsSheet::Hooks{};
         Search::SetLastSearch(Search());
         if (Database::IsConnected()) {
@@ -153,6 +160,7 @@ public:
 private:
     using Path = std::filesystem::path;
     QFont m_original;
+    QNAppFonts m_fonts;
     QNTest::TempDir m_dir;
     std::unique_ptr<QNTest::ScopedCwd> m_cwd;
     std::unique_ptr<QNPrompt::ScopedHandler> m_prompt;

@@ -54,6 +54,12 @@ void QNAppFonts::Recreate()
     m_caption = MakeFont(config.GetString("CaptionFont"), 14);
 }
 
+void QNAppFonts::Scale(double factor)
+{
+    for (QFont* font : {&m_default, &m_caption, &m_boldCaption, &m_italic})
+        font->setPointSizeF(font->pointSizeF() * factor);
+}
+
 QNAppFonts* QNAppFonts::Installed() { return g_installed; }
 
 void QNAppFonts::Install(QNAppFonts* fonts) { g_installed = fonts; }

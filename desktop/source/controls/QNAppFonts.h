@@ -19,6 +19,9 @@ public:
     // The default and caption fonts again from the configuration (the bold caption and italic
     // fonts keep their faces until the next start).
     void Recreate();
+    // All four at factor times their point size (the windows then lay out for larger or
+    // smaller texts).
+    void Scale(double factor);
 
     const QFont& Default() const { return m_default; }
     const QFont& Caption() const { return m_caption; }

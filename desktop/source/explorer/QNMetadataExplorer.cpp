@@ -459,13 +459,13 @@ int QNMetadataExplorer::ViewNeed() const
 
 QSize QNMetadataExplorer::sizeHint() const
 {
-    return {TreeContentWidth() + QNSplitterWnd::BarWidth + std::max(ViewIdealWidth, ViewNeed()),
-            QNExplorerHeaderBar::Height + 400};
+    const int width = TreeContentWidth() + QNSplitterWnd::BarWidth + std::max(ViewIdealWidth, ViewNeed());
+    return {std::max(width, m_headerBar->CaptionWidth()), m_headerBar->PreferredHeight() + 400};
 }
 
 QSize QNMetadataExplorer::minimumSizeHint() const
 {
-    return {TreeMinimumWidth + QNSplitterWnd::BarWidth + ViewNeed(), QNExplorerHeaderBar::Height + 100};
+    return {TreeMinimumWidth + QNSplitterWnd::BarWidth + ViewNeed(), m_headerBar->PreferredHeight() + 100};
 }
 
 void QNMetadataExplorer::FitPanes()
@@ -496,7 +496,8 @@ void QNMetadataExplorer::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int cx = width();
     const int cy = height();
-    m_headerBar->setGeometry(0, 0, cx, QNExplorerHeaderBar::Height);
-    m_splitter->setGeometry(0, QNExplorerHeaderBar::Height, cx, std::max(0, cy - QNExplorerHeaderBar::Height));
+    const int header = m_headerBar->PreferredHeight();
+    m_headerBar->setGeometry(0, 0, cx, header);
+    m_splitter->setGeometry(0, header, cx, std::max(0, cy - header));
     FitPanes();
 }

@@ -9,6 +9,7 @@
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNMetadataView.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 
@@ -89,16 +90,32 @@ bool QNExplorerHeaderBar::event(QEvent* event)
     }
 }
 
-void QNExplorerHeaderBar::paintEvent(QPaintEvent*)
+QFont QNExplorerHeaderBar::CaptionFont() const
 {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Button));
     QFont font = this->font();
     if (const QNAppFonts* fonts = QNAppFonts::Installed())
         font = fonts->BoldCaption();
     else
         font.setBold(true);
-    p.setFont(font);
+    return font;
+}
+
+int QNExplorerHeaderBar::PreferredHeight() const
+{
+    // The caption's line above the two pixels kept free below it.
+    return std::max(static_cast<int>(Height), QFontMetrics(CaptionFont()).height() + 2);
+}
+
+int QNExplorerHeaderBar::CaptionWidth() const
+{
+    return 5 + QFontMetrics(CaptionFont()).horizontalAdvance(m_caption) + 99;
+}
+
+void QNExplorerHeaderBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setFont(CaptionFont());
     const QRect r = rect();
     p.drawText(QRect(QPoint(r.left() + 5, r.top()), QPoint(r.right() - 99, r.bottom() - 2)),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_caption);

@@ -1,6 +1,7 @@
 #ifndef QN_UI_QNEXPLORERHEADERBAR_H
 #define QN_UI_QNEXPLORERHEADERBAR_H
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class QNExplorerHeaderBar : public QWidget {
 public:
     static constexpr int SaveAllId = 56003;
     static constexpr int RevertAllId = 56004;
+    // The least height; a caption font that needs more gets it (PreferredHeight).
     static constexpr int Height = 24;
 
     explicit QNExplorerHeaderBar(QWidget* parent = nullptr);
@@ -30,6 +32,12 @@ public:
     void OnRevertAll();
 
     const QString& GetCaption() const { return m_caption; }
+    // As high as the caption's font needs (24 at the least), and as wide as the caption with
+    // the buttons' room beside it.
+    int PreferredHeight() const;
+    int CaptionWidth() const;
+    // The bold caption font of the application, or the bar's own font in bold.
+    QFont CaptionFont() const;
     QNIconButton* SaveAllButton() const { return m_saveAll; }
     QNIconButton* RevertAllButton() const { return m_revertAll; }
 
