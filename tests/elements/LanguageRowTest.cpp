@@ -282,7 +282,10 @@ TEST_F(LanguageRowTest, AllFieldsHiddenShowsOnlyTheNoticeAndTheOperationsDoNothi
     ASSERT_NE(block.AllHiddenNotice(), nullptr);
     EXPECT_EQ(block.AllHiddenNotice()->text(), Label("UIBlockFieldAllHidden"));
     EXPECT_EQ(block.AllHiddenNotice()->y(), QNMetadataBlock::CollapsedHeight + 1 + 40);
-    EXPECT_EQ(block.GetFullHeight(), QNMetadataBlock::CollapsedHeight + 1 + 65);
+    // The notice wraps at the block's width; the block ends 5 pixels below it.
+    const QLabel* notice = block.AllHiddenNotice();
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_EQ(block.GetFullHeight(), notice->geometry().bottom() + 1 + 5);
     EXPECT_EQ(block.LanguageChoice(), nullptr);
     EXPECT_EQ(block.LanguageName(), nullptr);
     EXPECT_EQ(block.Edit(QNCommentBlock::TextId), nullptr);

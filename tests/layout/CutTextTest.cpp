@@ -15,6 +15,9 @@
 #include "core/OtherElement.h"
 #include "core/CommentElement.h"
 #include "core/DateTime.h"
+#include "core/FieldDefinition.h"
+#include "core/Group.h"
+#include "core/LanguageDefinition.h"
 #include "controls/QNProgressWnd.h"
 #include "editor/QNGammaDialog.h"
 #include "editor/QNRotateDialog.h"
@@ -146,8 +149,10 @@ void CheckExplorer(Visit& visit, const std::vector<int>& selected, bool editable
         tree->setCurrentItem(item);
         tree->expandAll();
         Pump();
-        explorer.resize(explorer.sizeHint().width(),
-                        view->GetContentHeight() + explorer.height() - view->height() + 4);
+        // The width first: the blocks' wrapped texts take their heights at it.
+        explorer.resize(explorer.sizeHint().width(), explorer.height());
+        Pump();
+        explorer.resize(explorer.width(), view->GetContentHeight() + explorer.height() - view->height() + 4);
         Pump();
         visit.Check(&explorer, what + QStringLiteral(", item ") + name);
         if (qEnvironmentVariableIsSet("QN_LAYOUT_DEBUG"))
@@ -225,6 +230,24 @@ const std::vector<WindowCase>& Cases()
         {"BlocksOnePictureReadOnly", [](Visit& v, LayoutFixture&) { CheckExplorer(v, {0}, false); }},
         {"BlocksTwoPictures", [](Visit& v, LayoutFixture&) { CheckExplorer(v, {0, 1}, true); }},
         {"BlocksTwoPicturesReadOnly", [](Visit& v, LayoutFixture&) { CheckExplorer(v, {0, 1}, false); }},
+        // With several content languages the element blocks choose among them.
+        {"BlocksSeveralLanguages",
+         [](Visit& v, LayoutFixture&) {
+             XercesDataElementManager& elements = XercesDataElementManager::Instance();
+             for (const char* locale : {"de", "fr"})
+                 elements.LanguageByLocale(locale)->SetActive(true);
+             CheckExplorer(v, {0}, true);
+         }},
+        // Blocks whose fields are all hidden show their notice.
+        {"BlocksAllFieldsHidden",
+         [](Visit& v, LayoutFixture&) {
+             XercesDataElementManager& elements = XercesDataElementManager::Instance();
+             for (const char* name : {"Technical", "General", "Person", "Limit", "Usage"})
+                 if (const auto* fields = elements.FieldsOfCategory(elements.CategoryByName(name)))
+                     for (FieldDefinition* field : *fields)
+                         field->SetActive(false);
+             CheckExplorer(v, {0}, true);
+         }},
         {"ElementEditorDialog",
          [](Visit& v, LayoutFixture&) {
              Image* image = Picture(1);
@@ -323,9 +346,14 @@ const std::vector<WindowCase>& Cases()
          }},
         {"GroupDialog",
          [](Visit& v, LayoutFixture&) {
-             QNGroupDialog dialog;
+             {
+                 QNGroupDialog dialog;
+                 ShowAtSizeHint(&dialog);
+                 v.Check(&dialog, QStringLiteral("new group"));
+             }
+             QNGroupDialog dialog(ImageManager::Instance().GetGroups().front(), nullptr);
              ShowAtSizeHint(&dialog);
-             v.Check(&dialog, QStringLiteral("new group"));
+             v.Check(&dialog, QStringLiteral("edited group"));
          }},
         {"CompressionQualityDialog",
          [](Visit& v, LayoutFixture&) {

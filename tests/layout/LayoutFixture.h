@@ -8,8 +8,8 @@
 //
 // The catalogue: pictures 1 and 2 (accepted), with different values in every block so that a
 // selection of both shows the multiple-values texts and conflict icons; picture 3 is new.
-//   1  a person, an event, a location, an other and a comment element; groups Holiday and
-//      Family; author and distributor; two limits and two usages
+//   1  a person (in English and German), an event, a location, an other and a comment
+//      element; groups Holiday and Family; author and distributor; two limits and two usages
 //   2  a person element; group Holiday; another author; one limit and one usage
 
 #include "core/ImageManager.h"
@@ -52,6 +52,7 @@ INSERT INTO QNElement (elementId, imageId, type) VALUES
   (10, 1, 0), (11, 1, 1), (12, 1, 2), (13, 1, 3), (14, 1, 4), (20, 2, 0);
 INSERT INTO QNPersonElement VALUES
   (10, 38, 'Dr', 'Marigold Hartley-Finch', 'in the garden', 'her sister'),
+  (10, 33, 'Dr', 'Marigold Hartley-Finch', 'im Garten', 'ihre Schwester'),
   (20, 38, '', 'Tom Baker', 'at the station', '');
 INSERT INTO QNEventElement VALUES (11, 38, 'summer fete', 'the rain');
 INSERT INTO QNLocationElement VALUES (12, 38, 'Kew Gardens', 'the river');

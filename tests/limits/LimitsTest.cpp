@@ -324,7 +324,10 @@ TEST_F(LimitsTest, HiddenFieldsLeaveNoGapAndAllHiddenLeavesTheNotice)
     b = Block(0);
     ASSERT_NE(b->Notice(), nullptr);
     EXPECT_EQ(b->Notice()->text(), QLabelText("UIBlockFieldAllHidden"));
-    EXPECT_EQ(b->GetFullHeight(), 66);
+    // The notice wraps at the block's width; the block ends 5 pixels below it.
+    EXPECT_EQ(b->Notice()->y(), 41);
+    EXPECT_GE(b->Notice()->height(), b->Notice()->heightForWidth(b->Notice()->width()));
+    EXPECT_EQ(b->GetFullHeight(), b->Notice()->geometry().bottom() + 1 + 5);
     EXPECT_EQ(b->DeleteButton(), nullptr);
     EXPECT_EQ(b->SaveButton(), nullptr);
     b->SaveChanges();

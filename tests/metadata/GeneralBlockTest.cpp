@@ -268,7 +268,11 @@ TEST_F(GeneralBlockTest, AllFieldsHiddenShowsTheNoticeOnly)
     Show({1});
     ASSERT_NE(block->Notice(), nullptr);
     EXPECT_EQ(block->Notice()->text(), QLabelText("UIBlockFieldAllHidden"));
-    EXPECT_EQ(block->GetFullHeight(), 36 + 25);
+    // The notice wraps at the block's width; the block ends 5 pixels below it.
+    const QLabel* notice = block->Notice();
+    EXPECT_EQ(notice->y(), 36);
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_EQ(block->GetFullHeight(), notice->geometry().bottom() + 1 + 5);
     EXPECT_EQ(block->SaveButton(), nullptr);
     block->OnSaveButton();
     block->OnRevertButton();

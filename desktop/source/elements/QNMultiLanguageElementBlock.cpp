@@ -294,8 +294,7 @@ void QNMultiLanguageElementBlock::LayoutFields(int, int cx, int)
     SetWidth(cx);
     StretchCaption();
     if (IsAllFieldsHidden()) {
-        if (m_allHiddenNotice)
-            RequireWidth(m_allHiddenNotice->x() + NeededWidth(m_allHiddenNotice) + RightMargin);
+        PlaceNotice(m_allHiddenNotice, 40);
         return;
     }
     if (HasHeaderButtons())

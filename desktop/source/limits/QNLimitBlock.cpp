@@ -192,7 +192,7 @@ void QNLimitBlock::OnSize(int cx, int)
 {
     SetWidth(cx);
     if (IsAllFieldsHidden()) {
-        StretchToRightEdge(Notice(), -1, RightMargin);
+        PlaceNotice(Notice(), 40);
         return;
     }
     if (IsEditable()) {

@@ -210,7 +210,7 @@ void QNUsageBlock::OnSize(int cx, int)
 {
     SetWidth(cx);
     if (IsAllFieldsHidden()) {
-        StretchToRightEdge(Notice(), -1, RightMargin);
+        PlaceNotice(Notice(), 40);
         return;
     }
     if (IsEditable()) {

@@ -381,6 +381,16 @@ void QNMetadataBlock::PlaceBeside(QWidget* control, QLabel* label)
     RequireWidth(left + label->width() + RightMargin);
 }
 
+void QNMetadataBlock::PlaceNotice(QLabel* notice, int left)
+{
+    if (!notice)
+        return;
+    notice->setWordWrap(true);
+    const int top = notice->y();
+    const int height = PlaceWrapped(notice, left, top, m_width - left - RightMargin, RowHeight());
+    SetFullHeight(top + height + RowGap);
+}
+
 int QNMetadataBlock::PlaceWrapped(QLabel* label, int left, int top, int width, int minimumHeight)
 {
     if (!label)

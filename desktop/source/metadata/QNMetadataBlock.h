@@ -192,6 +192,9 @@ public:
     // A word-wrapped label at left and top, width pixels wide and as high as its text needs
     // there (at least minimumHeight); answers the height.
     static int PlaceWrapped(QLabel* label, int left, int top, int width, int minimumHeight);
+    // The notice of a block whose fields are all hidden: wrapped from left to the right margin,
+    // and the block as high as its lines need.
+    void PlaceNotice(QLabel* notice, int left);
     // What a control needs to show its text: a label its text's advance, a combo box its
     // longest item, a button its size hint; any other at least 130.
     static int NeededWidth(const QWidget* control);

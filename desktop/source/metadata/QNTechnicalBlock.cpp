@@ -384,7 +384,7 @@ void QNTechnicalBlock::OnSize(int cx, int)
 {
     SetWidth(cx);
     if (IsAllFieldsHidden()) {
-        StretchToRightEdge(m_notice, -1, RightMargin);
+        PlaceNotice(m_notice, 40);
         return;
     }
     StretchCaption();
