@@ -56,7 +56,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QRegularExpression>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -78,13 +77,6 @@ public:
     void Check(const QWidget* window, const QString& state)
     {
         Pump();
-        if (qEnvironmentVariableIsSet("QN_LAYOUT_SHOTS")) {
-            static int n = 0;
-            const QPixmap all = const_cast<QWidget*>(window)->grab();
-            ++n;
-            for (int y = 0, part = 0; y < all.height(); y += 1000, ++part)
-                all.copy(0, y, all.width(), std::min(1000, all.height() - y)).save(QStringLiteral("%1/%2-%3-%4.png").arg(qEnvironmentVariable("QN_LAYOUT_SHOTS")).arg(n, 3, 10, QLatin1Char('0')).arg(QString(state).replace(QRegularExpression("[^A-Za-z0-9]+"), "_").left(60)).arg(part));
-        }
         const std::vector<CutText> cuts = FindCutTexts(window);
         if (!cuts.empty())
             failures << state + QStringLiteral(":\n") + Describe(cuts);
@@ -107,13 +99,14 @@ public:
     QStringList failures;
 };
 
-// Shows a window at its size hint.
+// Shows a window at its size hint (a window that places its controls itself, without a size
+// hint, at the size it gave itself).
 void ShowAtSizeHint(QWidget* window)
 {
     window->ensurePolished();
     QSize hint = window->sizeHint();
     if (!hint.isValid())
-        hint = QSize(600, 700);
+        hint = window->size();
     window->resize(hint.expandedTo(window->minimumSize()));
     window->show();
     Pump();
@@ -155,9 +148,6 @@ void CheckExplorer(Visit& visit, const std::vector<int>& selected, bool editable
         explorer.resize(explorer.width(), view->GetContentHeight() + explorer.height() - view->height() + 4);
         Pump();
         visit.Check(&explorer, what + QStringLiteral(", item ") + name);
-        if (qEnvironmentVariableIsSet("QN_LAYOUT_DEBUG"))
-            qDebug() << name << explorer.size() << view->size() << view->GetMinimumWidth() << tree->width()
-                     << view->ShownBlocks().size();
     };
     showItem(tree->RootItem(), QStringLiteral("root"));
     // The header bar paints its caption: as high and as wide as the caption needs.

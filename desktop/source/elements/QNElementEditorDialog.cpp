@@ -80,7 +80,8 @@ QNElementEditorDialog::QNElementEditorDialog(Image* image, Element* element, QWi
     const int margin = FromDialogUnits(metrics, 0, 0, 7, 0).width();
     const int gap = FromDialogUnits(metrics, 0, 0, 5, 0).width();
     const int buttonsHeight = std::max(m_ok->height(), m_cancel->height());
-    resize(w, h + std::max(static_cast<int>(ButtonRowHeight), 10 + buttonsHeight + 10));
+    m_fitted = QSize(w, h + std::max(static_cast<int>(ButtonRowHeight), 10 + buttonsHeight + 10));
+    resize(m_fitted);
     m_cancel->move(w - margin - m_cancel->width(), h + 10);
     m_ok->move(m_cancel->x() - gap - m_ok->width(), h + 10);
 }

@@ -38,6 +38,8 @@ public:
     QNMultiLanguageElementBlock* GetBlock() const { return m_block; }
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
+    // The size the dialog gave itself: its block's height and width, the buttons below.
+    QSize sizeHint() const override { return m_fitted; }
 
 public slots:
     void accept() override;
@@ -52,6 +54,7 @@ private:
     QNMultiLanguageElementBlock* m_block = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    QSize m_fitted;
 };
 
 #endif

@@ -477,10 +477,12 @@ void QNMetadataExplorer::FitPanes()
     m_splitter->SetPaneInfo(1, std::max(ViewIdealWidth, viewNeed), viewNeed);
     const QList<int> sizes = m_splitter->sizes();
     const int current = sizes.isEmpty() ? m_splitter->PaneIdeal(0) : sizes[0];
-    // What the tree may take while the view keeps what its blocks need.
-    const int room = cx - QNSplitterWnd::BarWidth - viewNeed;
+    // What the tree may take while the view keeps what its blocks need; for its captions it
+    // grows up to half the explorer at most (a long comment must not squeeze the blocks).
+    const int panes = cx - QNSplitterWnd::BarWidth;
+    const int room = panes - viewNeed;
     int tree = current;
-    const int wanted = TreeContentWidth();
+    const int wanted = std::min(TreeContentWidth(), std::max(TreeIdealWidth, panes / 2));
     if (tree < wanted && room > tree)
         tree = std::min(wanted, room);
     if (tree > room)
