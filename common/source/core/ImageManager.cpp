@@ -217,6 +217,28 @@ void ImageManager::DeleteImage(long id, bool deleteFileOutsideRepository)
     ForgetId(id);
 }
 
+void ImageManager::ForgetRolledBackImage(Image* image)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    if (!image)
+        return;
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->second == image) {
+            const long id = it->first;
+            m_cache.erase(it);
+            ForgetId(id);
+            m_retired.push_back(image);
+            return;
+        }
+    }
+}
+
+ImageManager::ImageLocks::ImageLocks()
+    : m_managerLock(ImageManagerMutex()), m_ownLock(Instance().m_mutex)
+{
+}
+
 void ImageManager::ForgetId(long id)
 {
     m_catalogueIds.erase(std::remove(m_catalogueIds.begin(), m_catalogueIds.end(), id),

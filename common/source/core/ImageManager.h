@@ -68,6 +68,24 @@ public:
     // that is not cached is ignored.
     void DeleteImage(long id, bool deleteFileOutsideRepository);
     void ClearImageCache();
+    // A picture inserted inside a catalogue transaction that was rolled back afterwards: it
+    // leaves the cache and the id lists, and lives on until the cache is cleared, as others
+    // may hold it. Nothing in the catalogue or on disk is touched.
+    void ForgetRolledBackImage(Image* image);
+
+    // Holds the image-manager mutex and then the manager's own mutex for its scope. Work that
+    // wraps image operations (InsertNewImage, file paths) in one catalogue transaction takes
+    // it before the transaction, as the database mutex comes after both in the lock order.
+    class ImageLocks {
+    public:
+        ImageLocks();
+        ImageLocks(const ImageLocks&) = delete;
+        ImageLocks& operator=(const ImageLocks&) = delete;
+
+    private:
+        std::lock_guard<std::recursive_mutex> m_managerLock;
+        std::lock_guard<std::recursive_mutex> m_ownLock;
+    };
 
     // ---- Tray queries
     // The ids of all pictures with that status, as the catalogue gives them; cursor at the first.

@@ -311,6 +311,11 @@ std::string DisplayImagePath(Image* image)
     return preview;
 }
 
+void MakePreviewFile(const std::string& source, const std::string& preview)
+{
+    MakePreview(source, preview);
+}
+
 QSize PreviewSize(int width, int height)
 {
     int newWidth = 0;

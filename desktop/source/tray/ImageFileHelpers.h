@@ -83,6 +83,10 @@ std::string ImageFilePath(Image* image, bool askUser);
 // preview file is left behind.
 std::string DisplayImagePath(Image* image);
 
+// Writes the preview of a picture file (a JPEG of PreviewSize) into the given file, as
+// DisplayImagePath makes them. Safe from a worker thread. Throws QNImagingException.
+void MakePreviewFile(const std::string& source, const std::string& preview);
+
 // The size of a picture's preview: a wide picture (width above height) longer than 100 pixels
 // becomes (min(w, 2000) - 100) * 600 / 1900 + 100 wide, an upright or square one longer than
 // 100 becomes (min(h, 1800) - 100) * 500 / 1700 + 100 high, the other side after the aspect
