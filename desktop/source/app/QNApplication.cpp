@@ -13,6 +13,7 @@
 #include "app/QNDataUpgrade.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
+#include "import/ImportRecovery.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
 
@@ -128,6 +129,9 @@ bool QNApplication::InitInstance()
 
     // Imaging library set-up: the program's decode limit.
     ImagingLimits::Apply();
+
+    // What an import that died with its process left behind.
+    ImportRecovery::Run();
 
     try {
         CreateFonts();
