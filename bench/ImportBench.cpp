@@ -9,7 +9,10 @@
 // THREADS: the worker counts to measure (default: 1 and the machine's cores). Reported:
 // pictures per second; per picture the milliseconds spent copying, reading comments and
 // headers, making thumbnails (the scaled decode; these three summed over the workers) and in
-// the database (on the calling thread); the peak resident memory during the runs. The
+// the database (on the calling thread); the peak resident memory during the runs; the time of
+// the start-up clean-up on the catalogue of the long run; and, as the
+// machine's ceiling at the moment, the rate of the thumbnail decodes alone on as many threads
+// (DecodeOnly). The
 // pictures are written into a temporary folder at start (a few distinct pictures, each file
 // with its own Exif values) and removed at the end; every iteration imports into a new
 // profile.
@@ -25,6 +28,8 @@
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/RasterImage.h"
+#include "imaging/ThumbnailMaker.h"
+#include "import/ImportRecovery.h"
 #include "import/QNImportEngine.h"
 
 #include <QApplication>
@@ -229,10 +234,11 @@ void EndProfile(const fs::path& profile)
     fs::remove_all(profile, ec);
 }
 
-void Import(benchmark::State& state, const QStringList& paths, int threads)
+void Import(benchmark::State& state, const QStringList& paths, int threads, bool timeCleanUp = false)
 {
     QNImportEngine::Timings total;
     double seconds = 0;
+    double cleanUp = 0;
     int run = 0;
     RssSampler rss;
     for (auto _ : state) {
@@ -252,6 +258,12 @@ void Import(benchmark::State& state, const QStringList& paths, int threads)
         total.thumbnail += t.thumbnail;
         total.database += t.database;
         total.pictures += t.pictures;
+        if (timeCleanUp) {
+            // What the start-up clean-up costs on a catalogue of that many new pictures.
+            const auto begin = std::chrono::steady_clock::now();
+            ImportRecovery::Run();
+            cleanUp += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
         EndProfile(profile);
         state.ResumeTiming();
     }
@@ -263,7 +275,34 @@ void Import(benchmark::State& state, const QStringList& paths, int threads)
     state.counters["thumbnail_ms"] = 1000 * total.thumbnail / pictures;
     state.counters["database_ms"] = 1000 * total.database / pictures;
     state.counters["peak_rss_MB"] = rss.PeakMB();
+    if (timeCleanUp)
+        state.counters["startup_cleanup_ms"] = 1000 * cleanUp / state.iterations();
     state.SetItemsProcessed(total.pictures);
+}
+
+// The ceiling of the machine at the moment: the thumbnail decodes alone, on that many threads
+// (no copies, comments or catalogue). The import's rate divided by this one says how much of
+// the machine the pipeline turns into imported pictures.
+void DecodeOnly(benchmark::State& state, const QStringList& paths, int threads)
+{
+    int decoded = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (int i = next++; i < paths.size(); i = next++)
+                    benchmark::DoNotOptimize(ThumbnailMaker::FromFile(paths[i].toStdString()));
+            });
+        for (std::thread& t : pool)
+            t.join();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        decoded += static_cast<int>(paths.size());
+    }
+    state.counters["threads"] = threads;
+    state.counters["pictures_per_s"] = decoded / seconds;
 }
 
 } // namespace
@@ -294,11 +333,17 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kSecond)
             ->Iterations(3)
             ->UseRealTime();
+    for (int n : threads)
+        benchmark::RegisterBenchmark(("DecodeOnly/threads:" + std::to_string(n)).c_str(),
+                                     [n](benchmark::State& state) { DecodeOnly(state, Pictures().Paths(), n); })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(3)
+            ->UseRealTime();
     const QStringList longList = Pictures().LongList(kLongRunCopies);
     const int most = *std::max_element(threads.begin(), threads.end());
     benchmark::RegisterBenchmark(("ImportLongRun/pictures:" + std::to_string(longList.size()) +
                                   "/threads:" + std::to_string(most)).c_str(),
-                                 [&longList, most](benchmark::State& state) { Import(state, longList, most); })
+                                 [&longList, most](benchmark::State& state) { Import(state, longList, most, true); })
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -58,6 +60,59 @@ public:
 private:
     double& m_sum;
     std::chrono::steady_clock::time_point m_start;
+};
+
+// Decodes of whole pictures on all workers together stay within this many bytes of pixels (a
+// picture larger than all of it is decoded alone), so that a run over large TIFFs or PNGs
+// does not take one full picture per core into memory at once.
+class DecodeBudget {
+public:
+    static constexpr std::int64_t Bytes = std::int64_t(512) * 1024 * 1024;
+
+    static DecodeBudget& Instance()
+    {
+        static DecodeBudget budget;
+        return budget;
+    }
+
+    void Acquire(std::int64_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [&] { return m_used == 0 || m_used + bytes <= Bytes; });
+        m_used += bytes;
+    }
+    void Release(std::int64_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_used -= bytes;
+        }
+        m_free.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    std::int64_t m_used = 0;
+};
+
+// Holds the pixels of one decode of a picture of that header against the budget. A JPEG is
+// reduced inside its decoder when it is scaled, other formats are decoded whole; a conversion
+// holds the picture and its converted copy.
+class DecodeShare {
+public:
+    DecodeShare(const ImageFileInfo& info, bool scaled, int copies = 1)
+        : m_bytes(std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1) * 4 * copies /
+                  (scaled && info.format == "jpeg" ? 16 : 1))
+    {
+        DecodeBudget::Instance().Acquire(m_bytes);
+    }
+    ~DecodeShare() { DecodeBudget::Instance().Release(m_bytes); }
+    DecodeShare(const DecodeShare&) = delete;
+    DecodeShare& operator=(const DecodeShare&) = delete;
+
+private:
+    std::int64_t m_bytes;
 };
 
 // The size recorded for a file: at most the largest 32-bit value, 0 when it cannot be read.
@@ -181,6 +236,7 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
 {
     const std::string& source = item.source;
     if (item.placement == ImportItem::Placement::Copy) {
+        ImageFileInfo info;
         {
             PhaseTimer timer(item.copySeconds);
             std::error_code ec;
@@ -193,7 +249,7 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             PhaseTimer timer(item.metadataSeconds);
             item.comments.ReadFromFile(source);
             // The header only: the pixels are decoded once, for the thumbnail.
-            const ImageFileInfo info = ImageFileReader::ReadInfo(source);
+            info = ImageFileReader::ReadInfo(source);
             item.width = info.DisplayWidth();
             item.height = info.DisplayHeight();
             item.bits = info.bitsPerPixel;
@@ -202,11 +258,13 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         }
         ThrowIfCancelled(cancelled);
         {
+            const DecodeShare share(info, true);
             PhaseTimer timer(item.thumbnailSeconds);
             item.thumbnail = DecodeThumbnail(item.workFile).bytes;
         }
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Convert) {
+        const DecodeShare share(ImageFileReader::ReadInfo(source), false, 2);
         RasterImage loaded;
         {
             PhaseTimer timer(item.copySeconds);
@@ -230,10 +288,11 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         }
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Overspill) {
+        ImageFileInfo info;
         {
             PhaseTimer timer(item.metadataSeconds);
             item.comments.ReadFromFile(source);
-            const ImageFileInfo info = ImageFileReader::ReadInfo(source);
+            info = ImageFileReader::ReadInfo(source);
             item.width = info.DisplayWidth();
             item.height = info.DisplayHeight();
             item.bits = info.bitsPerPixel;
@@ -242,6 +301,7 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             item.fileSize = RecordedSize(source);
         }
         ThrowIfCancelled(cancelled);
+        const DecodeShare share(info, true);
         PhaseTimer timer(item.thumbnailSeconds);
         // The preview in the repository is made from the file (decoded to its size); the
         // thumbnail comes from the preview, its size after the picture's own aspect.
