@@ -20,6 +20,7 @@
 #include "database/SearchEntity.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
+#include "database/sqlite/SQLiteUnicodeLike.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -56,6 +57,17 @@ Search SimpleSearch()
 {
     Search s(Search::SimpleSearch);
     s.SetMatchAll(false);
+    XercesSearchFile::AddSimpleSearchWord(&s, "Anna");
+    return s;
+}
+
+// A simple search of 150 words (more than one chain of terms), one of which finds pictures.
+Search ManyWords()
+{
+    Search s(Search::SimpleSearch);
+    s.SetMatchAll(false);
+    for (int i = 0; i < 149; ++i)
+        XercesSearchFile::AddSimpleSearchWord(&s, "word" + std::to_string(i));
     XercesSearchFile::AddSimpleSearchWord(&s, "Anna");
     return s;
 }
@@ -105,12 +117,14 @@ void RunEntity(benchmark::State& state, const Search& search)
     state.counters["ids"] = static_cast<double>(found);
 }
 
-// The floor: the same statement prepared and stepped on a connection of its own.
+// The floor: the same statement prepared and stepped on a connection of its own, with the
+// same LIKE.
 void RunFloor(benchmark::State& state, const Search& search)
 {
     const std::string sql = SqlOf(search);
     sqlite3* db = nullptr;
     sqlite3_open_v2(g_catalogue.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    SQLiteUnicodeLike::Register(db);
     std::size_t found = 0;
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
@@ -128,6 +142,7 @@ void RunFloor(benchmark::State& state, const Search& search)
 
 void BM_SimpleSearch(benchmark::State& s) { RunEntity(s, SimpleSearch()); }
 void BM_SimpleSearchFloor(benchmark::State& s) { RunFloor(s, SimpleSearch()); }
+void BM_SimpleSearch150Words(benchmark::State& s) { RunEntity(s, ManyWords()); }
 void BM_IdRange(benchmark::State& s) { RunEntity(s, IdRange()); }
 void BM_IdRangeFloor(benchmark::State& s) { RunFloor(s, IdRange()); }
 void BM_AdvancedThreeTerms(benchmark::State& s) { RunEntity(s, Advanced()); }
@@ -137,6 +152,7 @@ void BM_NoTermsFloor(benchmark::State& s) { RunFloor(s, Everything()); }
 
 BENCHMARK(BM_SimpleSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleSearchFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimpleSearch150Words)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdRangeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdvancedThreeTerms)->Unit(benchmark::kMillisecond);
@@ -167,7 +183,7 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         if (printSql) {
-            for (const Search& s : {SimpleSearch(), IdRange(), Advanced(), Everything()})
+            for (const Search& s : {SimpleSearch(), ManyWords(), IdRange(), Advanced(), Everything()})
                 std::printf("%s;\n", SqlOf(s).c_str());
         } else {
             const char* given = std::getenv("QN_SEARCH_CATALOGUE");

@@ -2,7 +2,7 @@
 // as Check and Browse mode do: the loader thread fetches ten pictures at a time, decodes their
 // thumbnails and posts a repaint after each batch.
 //
-//   bench_tray [--benchmark_filter=...]
+//   bench_tray [--pictures=N] [--benchmark_filter=...]      (N defaults to 10,000)
 //
 // Reported per run (the mean over the iterations):
 //   first_screen_ms  start of the loader until a repaint has painted a full first screen of
@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -49,7 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kPictures = 10000;
+int kPictures = 10000;
 const int kDistinct = 16;
 const int kTrayWidth = 1200;
 const int kTrayHeight = 800;
@@ -216,6 +217,16 @@ BENCHMARK(LoadTray)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // --pictures=N sets the size of the catalogue; the rest goes to the benchmark library.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
+            kPictures = std::max(1, std::atoi(argv[i] + 11));
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
     QApplication app(argc, argv);
     SQLiteDatabase database;
     benchmark::Initialize(&argc, argv);

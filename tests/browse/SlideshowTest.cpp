@@ -7,6 +7,7 @@
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "controls/ControlId.h"
+#include "browse/QNScreenSaverInhibitor.h"
 #include "browse/QNSlideshowWnd.h"
 
 #include <QImage>
@@ -227,6 +228,52 @@ TEST_F(SlideshowTest, CloseButtonAndCloseRequestEnd)
     }, false));
     QNSlideshowWnd byRequest(images);
     EXPECT_TRUE(RunShow(byRequest, nullptr, [&] { byRequest.Window()->close(); }, false));
+}
+
+// The screen saver is held off while a show runs and released however it ends; without a
+// service that answers, the show runs all the same.
+TEST_F(SlideshowTest, ScreenSaverIsHeldOffForTheShowOnly)
+{
+    std::vector<Image*> images = MakePictures(2);
+    std::vector<unsigned int> held;
+    bool answer = true;
+    QNScreenSaverInhibitor::Backend backend;
+    backend.inhibit = [&](const QString& application, const QString& reason, unsigned int& cookie) {
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(application, QCoreApplication::applicationName());
+        cookie = 7 + static_cast<unsigned int>(held.size());
+        if (answer)
+            held.push_back(cookie);
+        return answer;
+    };
+    backend.uninhibit = [&](unsigned int cookie) {
+        ASSERT_FALSE(held.empty());
+        EXPECT_EQ(held.back(), cookie);
+        held.pop_back();
+    };
+    struct Restore {
+        QNScreenSaverInhibitor::Backend previous;
+        ~Restore() { QNScreenSaverInhibitor::SetBackend(std::move(previous)); }
+    } restore{QNScreenSaverInhibitor::SetBackend(backend)};
+
+    const std::function<void(QNSlideshowWnd&)> ends[] = {
+        [](QNSlideshowWnd& show) { show.End(); },
+        [](QNSlideshowWnd& show) { QTest::keyClick(show.Window(), Qt::Key_Escape); },
+        [](QNSlideshowWnd& show) { show.Window()->close(); },
+    };
+    for (const auto& end : ends) {
+        QNSlideshowWnd show(images);
+        EXPECT_TRUE(RunShow(show, nullptr, [&] {
+            EXPECT_EQ(held.size(), 1u);
+            end(show);
+        }, false));
+        EXPECT_TRUE(held.empty());
+    }
+
+    answer = false;
+    QNSlideshowWnd unheld(images);
+    EXPECT_TRUE(RunShow(unheld, nullptr, [&] { EXPECT_TRUE(held.empty()); }));
+    EXPECT_TRUE(held.empty());
 }
 
 TEST_F(SlideshowTest, ZoomFillsTheScreen)

@@ -1,11 +1,19 @@
 #include "DatabaseFixture.h"
 
 #include "core/DebugSink.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
 
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 using QNTest::ReadFile;
@@ -24,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        SQLiteDatabase::SetBusyTimeout(5000);
         QN::SetDebugSink(m_previousSink);
         DatabaseFixture::TearDown();
     }
@@ -58,6 +67,121 @@ protected:
                              "'%q', '%q')",
                              "g", "d");
     }
+
+    // The code of the failure of Database::Backup; 0 when it succeeded.
+    int BackupFailure(std::string* message = nullptr)
+    {
+        try {
+            EXPECT_TRUE(Database::Backup());
+            return 0;
+        } catch (const QNDatabaseException& e) {
+            if (message)
+                *message = e.GetMessage();
+            return e.GetCode();
+        }
+    }
+
+    static void Shell(const std::string& path, const std::string& sql)
+    {
+        ASSERT_EQ(std::system(("sqlite3 '" + path + "' \"" + sql + "\"").c_str()), 0) << sql;
+    }
+    static void AddGroupTo(const std::string& path, const std::string& name)
+    {
+        Shell(path, "INSERT INTO QNGroup (name, description) VALUES ('" + name + "', '');");
+    }
+    // A backup generation: a catalogue holding one group named after it.
+    static void MakeGeneration(const std::string& path, const std::string& marker)
+    {
+        fs::remove(path);
+        QNTest::CreateCatalogue(path);
+        AddGroupTo(path, marker);
+    }
+    static void AddRowsTo(const std::string& path, int rows)
+    {
+        Shell(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(rows) +
+                        ") INSERT INTO QNGroup (name, description) SELECT printf('group %d', i), "
+                        "hex(randomblob(40)) FROM n;");
+    }
+    // Fills the catalogue and overwrites a page in the middle of its data: the header and
+    // the tables still read, the integrity check fails.
+    static void DamagePages(const std::string& path)
+    {
+        AddRowsTo(path, 2000);
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 * 5);
+        const std::string junk(3000, '\x7f');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    // The group names of a catalogue file ("name;" each), read through a connection of its own.
+    static std::string Groups(const std::string& path)
+    {
+        sqlite3* db = nullptr;
+        std::string names;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            sqlite3_exec(
+                db, "SELECT name FROM QNGroup ORDER BY groupId LIMIT 3",
+                [](void* out, int, char** values, char**) {
+                    *static_cast<std::string*>(out) += std::string(values[0]) + ";";
+                    return 0;
+                },
+                &names, nullptr);
+        sqlite3_close_v2(db);
+        return names;
+    }
+    // Files in the folder besides the catalogue, its two backups and the file aside.
+    std::string StrayFiles() const
+    {
+        std::string stray;
+        for (const auto& e : fs::directory_iterator(dir.Path())) {
+            const std::string name = e.path().filename().string();
+            if (name != "catalogue.db" && name != "backup1.db" && name != "backup2.db")
+                stray += name + " ";
+        }
+        return stray;
+    }
+
+    // Another connection holding an exclusive lock on a catalogue for its lifetime.
+    class ExclusiveLock {
+    public:
+        explicit ExclusiveLock(const std::string& path)
+        {
+            EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        ~ExclusiveLock()
+        {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(m_db);
+        }
+
+    private:
+        sqlite3* m_db = nullptr;
+    };
+
+    // The largest file size this process may write, for its lifetime (a full volume).
+    class FileSizeLimit {
+    public:
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &m_previous);
+            rlimit limit = m_previous;
+            limit.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &m_previous);
+            std::signal(SIGXFSZ, m_previousSignal);
+        }
+
+    private:
+        rlimit m_previous{};
+        void (*m_previousSignal)(int) = nullptr;
+    };
 
     std::string debug;
 
@@ -166,24 +290,28 @@ TEST_F(SQLiteDatabaseTest, BackupRotatesTwoGenerations)
         {"both", true, true},
         {"only the older", false, true},
     };
+    AddGroupTo(DatabasePath(), "live");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(Backup1());
         fs::remove(Backup2());
         if (c.backup1)
-            WriteFile(Backup1(), "generation 1");
+            MakeGeneration(Backup1(), "generation 1");
         if (c.backup2)
-            WriteFile(Backup2(), "generation 2");
-        const std::string live = ReadFile(DatabasePath());
+            MakeGeneration(Backup2(), "generation 2");
 
         EXPECT_TRUE(Database::Backup());
-        EXPECT_TRUE(ReadFile(Backup1()) == live);
+        EXPECT_EQ(Groups(Backup1()), "live;");
+        EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(Backup1(), true), "");
         if (c.backup1)
-            EXPECT_EQ(ReadFile(Backup2()), "generation 1");
+            EXPECT_EQ(Groups(Backup2()), "generation 1;");
+        else if (c.backup2)
+            EXPECT_EQ(Groups(Backup2()), "generation 2;");
         else
             EXPECT_FALSE(fs::exists(Backup2()));
         // Not connected before (as at exit): not connected after.
         EXPECT_FALSE(database->IsOpen());
+        EXPECT_EQ(StrayFiles(), "");
     }
 }
 
@@ -191,36 +319,50 @@ TEST_F(SQLiteDatabaseTest, BackupWhileConnectedKeepsWorkingConnection)
 {
     ASSERT_TRUE(Database::Connect());
     AddGroup();
-    WriteFile(Backup1(), "generation 1");
+    MakeGeneration(Backup1(), "generation 1");
     EXPECT_TRUE(Database::Backup());
     EXPECT_TRUE(Database::IsConnected());
     EXPECT_TRUE(database->IsOpen());
-    EXPECT_EQ(ReadFile(Backup2()), "generation 1");
-    EXPECT_TRUE(ReadFile(Backup1()) == ReadFile(DatabasePath()));
-    // Statements made before the backup work on the new connection, and so does the copy.
+    EXPECT_EQ(Groups(Backup2()), "generation 1;");
+    EXPECT_EQ(Groups(Backup1()), "g;");
+    // The connection goes on working, and so does the copy.
     AddGroup();
     EXPECT_EQ(GroupCount(), 2);
     EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(Backup1(), true), "");
 }
 
+TEST_F(SQLiteDatabaseTest, BackupRefusesWhileAChangeIsInProgress)
+{
+    ASSERT_TRUE(Database::Connect());
+    MakeGeneration(Backup1(), "generation 1");
+    {
+        DatabaseTransaction transaction;
+        AddGroup();
+        EXPECT_EQ(BackupFailure(), 38);
+    }
+    EXPECT_EQ(Groups(Backup1()), "generation 1;");
+    EXPECT_EQ(StrayFiles(), "");
+}
+
 TEST_F(SQLiteDatabaseTest, BackupRefusesWithoutDatabaseAndKeepsBothGenerations)
 {
-    WriteFile(Backup1(), "generation 1");
-    WriteFile(Backup2(), "generation 2");
+    MakeGeneration(Backup1(), "generation 1");
+    MakeGeneration(Backup2(), "generation 2");
     fs::remove(DatabasePath());
     // Twice: the second run must not lose the generations either.
-    EXPECT_FALSE(Database::Backup());
-    EXPECT_FALSE(Database::Backup());
-    EXPECT_EQ(ReadFile(Backup1()), "generation 1");
-    EXPECT_EQ(ReadFile(Backup2()), "generation 2");
-    EXPECT_NE(debug.find("not found"), std::string::npos);
+    std::string message;
+    EXPECT_EQ(BackupFailure(&message), 38);
+    EXPECT_NE(message.find("not found"), std::string::npos) << message;
+    EXPECT_EQ(BackupFailure(), 38);
+    EXPECT_EQ(Groups(Backup1()), "generation 1;");
+    EXPECT_EQ(Groups(Backup2()), "generation 2;");
 }
 
 TEST_F(SQLiteDatabaseTest, BackupNeverPushesADamagedCatalogueOverAGoodGeneration)
 {
-    const std::string good = ReadFile(DatabasePath());
-    WriteFile(Backup1(), good);
-    WriteFile(Backup2(), "generation 2");
+    MakeGeneration(Backup1(), "generation 1");
+    MakeGeneration(Backup2(), "generation 2");
+    const std::string good1 = ReadFile(Backup1()), good2 = ReadFile(Backup2());
     const auto damage = std::vector<std::function<void()>>{
         [&] { WriteFile(DatabasePath(), ""); },
         [&] { WriteFile(DatabasePath(), std::string(8192, '\x5a')); },
@@ -229,65 +371,193 @@ TEST_F(SQLiteDatabaseTest, BackupNeverPushesADamagedCatalogueOverAGoodGeneration
             ASSERT_EQ(std::system(("sqlite3 '" + DatabasePath() + "' 'DROP TABLE QNImage;'").c_str()), 0);
         },
         [&] {
-            // A catalogue with a page overwritten in the middle of its data.
             fs::remove(DatabasePath());
             QNTest::CreateCatalogue(DatabasePath());
-            ASSERT_EQ(std::system(("sqlite3 '" + DatabasePath() +
-                                   "' \"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                   "WHERE i < 2000) INSERT INTO QNGroup (name, description) SELECT "
-                                   "printf('group %d', i), hex(randomblob(40)) FROM n;\"")
-                                      .c_str()),
-                      0);
-            std::fstream f(DatabasePath(), std::ios::in | std::ios::out | std::ios::binary);
-            f.seekp(4096 * 5);
-            const std::string junk(3000, '\x7f');
-            f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+            DamagePages(DatabasePath());
         },
     };
     for (std::size_t i = 0; i < damage.size(); ++i) {
         SCOPED_TRACE(i);
         fs::remove(DatabasePath());
         damage[i]();
-        EXPECT_FALSE(Database::Backup());
-        EXPECT_TRUE(ReadFile(Backup1()) == good);
-        EXPECT_EQ(ReadFile(Backup2()), "generation 2");
+        std::string message;
+        EXPECT_EQ(BackupFailure(&message), 38);
+        EXPECT_FALSE(message.empty());
+        EXPECT_TRUE(ReadFile(Backup1()) == good1);
+        EXPECT_TRUE(ReadFile(Backup2()) == good2);
+        EXPECT_EQ(StrayFiles(), "");
     }
 }
 
-TEST_F(SQLiteDatabaseTest, FailedReopenAfterBackupReportsDisconnected)
+// A first generation that is damaged (a copy cut short by an earlier fault) is replaced, and
+// the second, the last good one, stays: two backups never leave two damaged files.
+TEST_F(SQLiteDatabaseTest, ADamagedFirstGenerationNeverPushesOutTheSecond)
+{
+    AddGroupTo(DatabasePath(), "live");
+    MakeGeneration(Backup2(), "generation 2");
+    MakeGeneration(Backup1(), "generation 1");
+    DamagePages(Backup1());
+    ASSERT_NE(SQLiteDatabase::CheckCatalogueFile(Backup1(), true), "");
+    EXPECT_TRUE(Database::Backup());
+    EXPECT_EQ(Groups(Backup1()), "live;");
+    EXPECT_EQ(Groups(Backup2()), "generation 2;");
+    EXPECT_NE(debug.find("does not verify"), std::string::npos);
+    // The next backup moves the good first generation on.
+    EXPECT_TRUE(Database::Backup());
+    EXPECT_EQ(Groups(Backup2()), "live;");
+}
+
+// A copy that stops half-way (the backup volume is full) leaves no partial file and both
+// generations as they were.
+TEST_F(SQLiteDatabaseTest, ACopyCutShortLeavesNoPartialFile)
+{
+    AddRowsTo(DatabasePath(), 3000);
+    MakeGeneration(Backup1(), "generation 1");
+    MakeGeneration(Backup2(), "generation 2");
+    const std::string good1 = ReadFile(Backup1()), good2 = ReadFile(Backup2());
+    ASSERT_GT(fs::file_size(DatabasePath()), 256u * 1024u);
+    std::string message;
+    {
+        FileSizeLimit limit(128 * 1024); // files of this process grow no further
+        EXPECT_EQ(BackupFailure(&message), 38);
+    }
+    EXPECT_NE(message.find("copying"), std::string::npos) << message;
+    EXPECT_TRUE(ReadFile(Backup1()) == good1);
+    EXPECT_TRUE(ReadFile(Backup2()) == good2);
+    EXPECT_EQ(StrayFiles(), "");
+    EXPECT_TRUE(Database::Backup());
+}
+
+TEST_F(SQLiteDatabaseTest, BackupOfAVanishedCatalogueKeepsTheConnection)
 {
     ASSERT_TRUE(Database::Connect());
-    WriteFile(Backup1(), "generation 1");
+    MakeGeneration(Backup1(), "generation 1");
     fs::remove(DatabasePath()); // gone while open
-    try {
-        Database::Backup();
-        FAIL() << "no exception";
-    } catch (const QNDatabaseException& e) {
-        EXPECT_EQ(e.GetCode(), 30);
-    }
-    EXPECT_FALSE(Database::IsConnected());
-    EXPECT_FALSE(database->IsOpen());
-    EXPECT_EQ(ReadFile(Backup1()), "generation 1");
+    EXPECT_EQ(BackupFailure(), 38);
+    EXPECT_TRUE(Database::IsConnected());
+    EXPECT_TRUE(database->IsOpen());
+    EXPECT_EQ(Groups(Backup1()), "generation 1;");
 }
 
 TEST_F(SQLiteDatabaseTest, BackupRefusesPathsThatNameTheSameFile)
 {
     const std::string live = ReadFile(DatabasePath());
     settings["BackupPath1"] = DatabasePath();
-    EXPECT_FALSE(Database::Backup());
+    EXPECT_EQ(BackupFailure(), 38);
     EXPECT_TRUE(ReadFile(DatabasePath()) == live);
     settings["BackupPath1"] = (dir / "b.db").string();
     settings["BackupPath2"] = (dir / "." / "b.db").string();
-    EXPECT_FALSE(Database::Backup());
+    EXPECT_EQ(BackupFailure(), 38);
 }
 
-TEST_F(SQLiteDatabaseTest, BackupReportsAFailedCopy)
+TEST_F(SQLiteDatabaseTest, BackupReportsAFailedMoveAndKeepsTheNewestGeneration)
 {
-    WriteFile(Backup1(), "generation 1");
+    MakeGeneration(Backup1(), "generation 1");
     settings["BackupPath2"] = (dir / "no-such-folder" / "backup2.db").string();
-    EXPECT_FALSE(Database::Backup());
+    std::string message;
+    EXPECT_EQ(BackupFailure(&message), 38);
+    EXPECT_NE(message.find("no-such-folder"), std::string::npos) << message;
     // The rotation ended at the failing step: the newest copy is still in place.
-    EXPECT_EQ(ReadFile(Backup1()), "generation 1");
+    EXPECT_EQ(Groups(Backup1()), "generation 1;");
+    EXPECT_EQ(StrayFiles(), "");
+}
+
+// Another program's lock: waited for within the busy timeout, "in use" beyond it, never a
+// damaged catalogue.
+TEST_F(SQLiteDatabaseTest, ALockedCatalogueIsInUseNotDamaged)
+{
+    SQLiteDatabase::SetBusyTimeout(100);
+    {
+        ExclusiveLock other(DatabasePath());
+        std::string message;
+        EXPECT_EQ(ConnectFailure(&message), 31);
+        EXPECT_NE(message.find("locked"), std::string::npos) << message;
+        EXPECT_FALSE(Database::IsConnected());
+        EXPECT_EQ(BackupFailure(), 31);
+    }
+    ASSERT_TRUE(Database::Connect());
+    {
+        ExclusiveLock other(DatabasePath());
+        try {
+            Database::CheckIntegrity();
+            ADD_FAILURE() << "no exception";
+        } catch (const QNDatabaseException& e) {
+            EXPECT_EQ(e.GetCode(), 31);
+        }
+    }
+    EXPECT_EQ(StrayFiles(), "");
+    Database::Disconnect();
+
+    // A lock released within the timeout is waited for.
+    SQLiteDatabase::SetBusyTimeout(5000);
+    auto other = std::make_unique<ExclusiveLock>(DatabasePath());
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.reset();
+    });
+    EXPECT_EQ(ConnectFailure(), 0);
+    release.join();
+}
+
+TEST_F(SQLiteDatabaseTest, IntegrityCheckOfTheOpenCatalogue)
+{
+    EXPECT_THROW(Database::CheckIntegrity(), QNDatabaseException); // not open
+    ASSERT_TRUE(Database::Connect());
+    EXPECT_EQ(Database::CheckIntegrity(), "");
+    Database::Disconnect();
+    fs::remove(DatabasePath());
+    QNTest::CreateCatalogue(DatabasePath());
+    DamagePages(DatabasePath());
+    ASSERT_TRUE(Database::Connect()); // the header and the tables are fine
+    EXPECT_NE(Database::CheckIntegrity(), "");
+}
+
+TEST_F(SQLiteDatabaseTest, RecoveryTakesTheNewestGenerationThatVerifies)
+{
+    struct Case {
+        const char* what;
+        const char* backup1; // marker, "damaged", or null for no file
+        const char* backup2;
+        const char* restored; // the catalogue's groups afterwards, null when recovery fails
+    };
+    const Case cases[] = {
+        {"first good", "generation 1", "generation 2", "generation 1;"},
+        {"first damaged", "damaged", "generation 2", "generation 2;"},
+        {"first missing", nullptr, "generation 2", "generation 2;"},
+        {"none good", "damaged", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [path, marker] :
+             {std::pair<std::string, const char*>{Backup1(), c.backup1}, {Backup2(), c.backup2}}) {
+            fs::remove(path);
+            if (marker)
+                MakeGeneration(path, marker);
+            if (marker && std::string(marker) == "damaged")
+                DamagePages(path);
+        }
+        WriteFile(DatabasePath(), std::string(8192, '\x5a')); // the damaged catalogue
+        EXPECT_NE(ConnectFailure(), 0);
+        if (c.restored) {
+            const std::string used = Database::RecoverFromBackup();
+            EXPECT_EQ(used, std::string(c.backup1 && std::string(c.backup1) != "damaged"
+                                            ? Backup1()
+                                            : Backup2()));
+            EXPECT_EQ(Groups(DatabasePath()), c.restored);
+            EXPECT_EQ(ConnectFailure(), 0);
+            Database::Disconnect();
+        } else {
+            try {
+                Database::RecoverFromBackup();
+                ADD_FAILURE() << "no exception";
+            } catch (const QNDatabaseException& e) {
+                EXPECT_EQ(e.GetCode(), 39);
+                EXPECT_NE(e.GetMessage().find("BackupPath2"), std::string::npos);
+            }
+            EXPECT_TRUE(ReadFile(DatabasePath()) == std::string(8192, '\x5a'));
+        }
+        EXPECT_EQ(StrayFiles(), "");
+    }
 }
 
 TEST(DatabaseObject, TheLatestObjectIsTheInstanceUntilItGoes)

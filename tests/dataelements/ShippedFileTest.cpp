@@ -116,6 +116,10 @@ TEST_F(ShippedFile, EveryEntryHasAnEnglishLabel)
             }
         }
     }
+    // Latin and the non-national country come with the data upgrade at the first start; their
+    // labels must be there before that.
+    m->AddLanguage(142, "la", false);
+    m->AddCountry(240, "--");
     for (LanguageDefinition* l : m->Languages())
         EXPECT_TRUE(labelled(l->GetLocale())) << l->GetLocale();
     for (CountryDefinition* c : m->Countries())

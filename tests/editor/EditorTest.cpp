@@ -6,9 +6,11 @@
 #include "editor/EditorFixture.h"
 
 #include "core/QNException.h"
+#include "core/Xerces/XercesConfigurationFile.h"
 #include "imaging/ImageFileReader.h"
 #include "controls/QNCommandIds.h"
 #include "editor/QNGammaDialog.h"
+#include "tray/ImageFileHelpers.h"
 #include "tray/QNImageTray.h"
 #include "frame/QNModeViewCommands.h"
 #include "editor/QNRotateDialog.h"
@@ -252,6 +254,62 @@ TEST_F(EditorTest, SavingReplacesTheFileKeepsItsCommentsAndRenewsSizeAndThumbnai
     // Closing after the save asks nothing.
     CloseEditor();
     EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(EditorTest, TheStoredRowTakesWhatTheRewriteChanged)
+{
+    // A JPEG whose record claims a depth the format cannot hold, with the file's size stored.
+    Image* image = FilePicture(FormatJpeg, 120, 80);
+    const std::string path = image->GetFilePath();
+    const auto before = fs::file_size(path);
+    image->GetRecord()->SetColorDepthLabel(32);
+    image->GetRecord()->SetFileSize(static_cast<unsigned>(before));
+    image->Save();
+    XercesConfigurationFile::Instance().SetInt("ImportFileQuality", 1);
+
+    OpenEditor(image);
+    editor->ExecuteCommand(Editor::CommandRotateCW);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
+    const auto after = fs::file_size(path);
+    ASSERT_LT(after, before); // the lowest quality makes it shrink
+    const ImageFileInfo written = ImageFileReader::ReadInfo(path);
+    EXPECT_EQ(Sql("SELECT fileSize, colorDepthLabel, width, height FROM QNImage WHERE imageId = " +
+                  std::to_string(image->GetImageId()) + ";"),
+              std::to_string(after) + "|" + std::to_string(written.bitsPerPixel) + "|80|120");
+    EXPECT_EQ(written.bitsPerPixel, 24);
+    EXPECT_EQ(image->GetRecord()->GetFileSize(), after);
+}
+
+TEST_F(EditorTest, SavingAnOverspillPictureRenewsItsPreview)
+{
+    Storage* volume = Volume("volume");
+    Image* image = OverspillPicture(volume, "a.jpg");
+    const std::string path = image->GetFilePath();
+    ASSERT_TRUE(QNEditorTest::Marked(120, 80).save(QString::fromStdString(path), "JPEG", 95));
+    image->GetRecord()->SetColorDepthLabel(24);
+    image->GetRecord()->SetWidth(120);
+    image->GetRecord()->SetHeight(80);
+    image->Save();
+    const std::string preview = image->GetPreviewPath();
+    DisplayImagePath(image); // the preview as the tray makes it
+    ASSERT_TRUE(fs::exists(preview));
+    EXPECT_EQ(QImage(QString::fromStdString(preview)).size(), PreviewSize(120, 80));
+
+    OpenEditor(image);
+    editor->ExecuteCommand(Editor::CommandRotateCW);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+    // The preview shows the turned picture: upright, its top-left corner the blue one.
+    const QImage shown(QString::fromStdString(preview));
+    EXPECT_EQ(shown.size(), PreviewSize(80, 120));
+    const QRgb corner = Corner(shown, 0);
+    EXPECT_LT(qRed(corner), 80);
+    EXPECT_GT(qBlue(corner), 170);
+    EXPECT_EQ(Sql("SELECT fileSize, width, height FROM QNImage WHERE imageId = " +
+                  std::to_string(image->GetImageId()) + ";"),
+              std::to_string(fs::file_size(path)) + "|80|120");
+    // Nothing but the preview lies in the repository.
+    EXPECT_EQ(Leftovers(image), std::vector<std::string>{fs::path(preview).filename().string()});
 }
 
 TEST_F(EditorTest, APictureThatIsNeitherPngNorJpegIsNotSavedAndTheEditorStaysOpen)

@@ -351,13 +351,15 @@ TYPED_TEST(ElementEntityTest, ListingFindsOnlyThePictureAndKindAsked)
     EXPECT_EQ(cursor->GetElementId(), mine->GetElementId());
 }
 
-TYPED_TEST(ElementEntityTest, UndefinedLanguageCodesCollapseIntoTheDefaultLanguage)
+// Rows under codes that are no longer defined keep their codes: each gets a stand-in language
+// with the default's locale, saving updates its own row and removing it deletes that row,
+// never the row of the defined code-0 language.
+TYPED_TEST(ElementEntityTest, UndefinedLanguageCodesKeepTheirOwnRows)
 {
     const long image = this->AddImage(1);
-    auto e = this->Simple(image, {});
+    auto e = this->Simple(image, {0});
     e->Save();
     const long id = e->GetElementId();
-    const std::size_t n = TypeParam::Columns().size();
     for (int code : {30000, 30001}) {
         std::string columns = "elementId, languageLabel", values =
             std::to_string(id) + ", " + std::to_string(code);
@@ -368,16 +370,54 @@ TYPED_TEST(ElementEntityTest, UndefinedLanguageCodesCollapseIntoTheDefaultLangua
         this->Exec(std::string("INSERT INTO ") + TypeParam::Table + " (" + columns +
                    ") VALUES (" + values + ")");
     }
+    const Texts codeZero = this->Row(id, 0);
     std::unique_ptr<typename TypeParam::Entity> cursor(TypeParam::Create());
     ASSERT_TRUE(cursor->LoadForImage(image));
     ASSERT_TRUE(cursor->Next());
-    LanguageDefinition* fallback = this->Elements().DefaultLanguage();
-    EXPECT_EQ(cursor->GetLanguages(), std::vector<LanguageDefinition*>{fallback});
-    Texts last;
+    const std::vector<LanguageDefinition*> languages = cursor->GetLanguages();
+    ASSERT_EQ(languages.size(), 3u);
+    EXPECT_EQ(languages[0], this->Elements().LanguageByCode(0));
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        const int code = 30000 + i - 1;
+        EXPECT_EQ(languages[i]->GetDBCode(), code);
+        EXPECT_EQ(languages[i]->GetLocale(), this->Elements().DefaultLanguage()->GetLocale());
+        EXPECT_TRUE(cursor->IsLanguageStored(languages[i]));
+        EXPECT_EQ(TypeParam::Get(*cursor, languages[i]), this->Row(id, code));
+    }
+    // The same code gives the same stand-in on the next load.
+    EXPECT_EQ(this->Elements().LanguageForStoredCode(30001), languages[2]);
+
+    Texts changed;
     for (const std::string& c : TypeParam::Columns())
-        last.push_back(c + "30001");
-    EXPECT_EQ(TypeParam::Get(*cursor, fallback), last);
-    EXPECT_EQ(last.size(), n);
+        changed.push_back("changed " + c);
+    TypeParam::Set(*cursor, languages[2], changed);
+    cursor->SetDirty(true);
+    cursor->Save();
+    EXPECT_EQ(this->Row(id, 30001), changed);
+    EXPECT_EQ(this->Row(id, 0), codeZero);
+
+    EXPECT_TRUE(cursor->RemoveLanguage(languages[1]));
+    EXPECT_EQ(this->LanguageRows("languageLabel = 30000"), 0);
+    EXPECT_EQ(this->Row(id, 0), codeZero);
+    EXPECT_EQ(this->LanguageRows(), 2);
+}
+
+// A refused language delete leaves the language in the element.
+TYPED_TEST(ElementEntityTest, RefusedLanguageDeleteKeepsTheLanguage)
+{
+    const long image = this->AddImage(1);
+    auto e = this->Simple(image, {2, 3});
+    e->Save();
+    this->Exec(std::string("CREATE TRIGGER refuse BEFORE DELETE ON ") + TypeParam::Table +
+               " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    LanguageDefinition* language = this->Elements().LanguageByCode(3);
+    const QNDatabaseException failure =
+        CatchDatabaseFailure([&] { e->RemoveLanguage(language); });
+    EXPECT_EQ(failure.GetCode(), 20);
+    EXPECT_TRUE(e->HasLanguage(language));
+    EXPECT_TRUE(e->IsLanguageStored(language));
+    EXPECT_EQ(this->LanguageRows(), 2);
 }
 
 // Every statement's failure: its code, the kind's source file and the statement's line. The
@@ -455,8 +495,10 @@ TYPED_TEST(ElementEntityTest, FailuresCarryCodeFileAndLine)
              e->AddLanguage(language);
              return [e] { e->Save(); };
          },
-         [language](const Entity& e) {
-             EXPECT_NE(e.GetElementId(), -1);
+         [this, language](const Entity& e) {
+             // The element row went back with the failed language row.
+             EXPECT_EQ(e.GetElementId(), -1);
+             EXPECT_EQ(this->ElementRows(), 0);
              EXPECT_FALSE(e.IsLanguageStored(language));
              EXPECT_TRUE(e.IsDirty());
          }},
@@ -471,7 +513,10 @@ TYPED_TEST(ElementEntityTest, FailuresCarryCodeFileAndLine)
              stored(e, true);
              return [e] { e->Remove(); };
          },
-         [](const Entity& e) { EXPECT_NE(e.GetElementId(), -1); }},
+         [this](const Entity& e) {
+             EXPECT_NE(e.GetElementId(), -1);
+             EXPECT_EQ(this->ElementRows(this->OfElement(e.GetElementId())), 1);
+         }},
         {DeleteLanguage, 20, languageTable,
          [&](const std::shared_ptr<Entity>& e) {
              stored(e, true);
@@ -505,25 +550,49 @@ TYPED_TEST(ElementEntityTest, FailuresCarryCodeFileAndLine)
     }
 }
 
-// A save that failed among the language rows is completed by the next one.
-TYPED_TEST(ElementEntityTest, NextSaveInsertsTheLanguagesStillMissing)
+// A save that fails among the language rows writes nothing: rows, id and stored flags are as
+// before, and the next save stores everything.
+TYPED_TEST(ElementEntityTest, FailedSaveWritesNothingAndTheNextStoresAll)
 {
-    const long image = this->AddImage(1);
-    auto e = this->Simple(image, {2, 3});
-    this->Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + TypeParam::Table +
-               " WHEN NEW.languageLabel = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const QNDatabaseException failure = CatchDatabaseFailure([&e] { e->Save(); });
-    EXPECT_EQ(failure.GetCode(), 23);
-    EXPECT_EQ(failure.GetMessage(), "refused");
-    EXPECT_TRUE(e->IsLanguageStored(this->Elements().LanguageByCode(2)));
-    EXPECT_FALSE(e->IsLanguageStored(this->Elements().LanguageByCode(3)));
+    struct Case {
+        const char* what;
+        bool storedBefore;
+        int expectedCode;
+    };
+    const Case cases[] = {{"new element", false, 23}, {"stored element", true, 22}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        this->FreshCatalogue();
+        const long image = this->AddImage(1);
+        auto e = this->Simple(image, c.storedBefore ? std::vector<int>{2} : std::vector<int>{});
+        if (c.storedBefore)
+            e->Save();
+        const long idBefore = e->GetElementId();
+        const int rowsBefore = this->LanguageRows();
+        LanguageDefinition* added = this->Elements().LanguageByCode(3);
+        LanguageDefinition* refused = this->Elements().LanguageByCode(4);
+        e->AddLanguage(added);
+        e->AddLanguage(refused);
+        e->SetDirty(true);
+        this->Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + TypeParam::Table +
+                   " WHEN NEW.languageLabel = 4 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const QNDatabaseException failure = CatchDatabaseFailure([&e] { e->Save(); });
+        EXPECT_EQ(failure.GetCode(), c.expectedCode);
+        EXPECT_EQ(failure.GetMessage(), "refused");
+        EXPECT_EQ(e->GetElementId(), idBefore);
+        EXPECT_FALSE(e->IsLanguageStored(added));
+        EXPECT_FALSE(e->IsLanguageStored(refused));
+        EXPECT_TRUE(e->IsDirty());
+        EXPECT_EQ(this->ElementRows(), c.storedBefore ? 1 : 0);
+        EXPECT_EQ(this->LanguageRows(), rowsBefore);
 
-    this->Exec("DROP TRIGGER refuse");
-    e->Save();
-    EXPECT_FALSE(e->IsDirty());
-    EXPECT_EQ(this->ElementRows(), 1);
-    EXPECT_EQ(this->LanguageRows(), 2);
-    EXPECT_EQ(this->LanguageRows("languageLabel = 2"), 1);
+        this->Exec("DROP TRIGGER refuse");
+        e->Save();
+        EXPECT_FALSE(e->IsDirty());
+        EXPECT_EQ(this->ElementRows(), 1);
+        EXPECT_EQ(this->LanguageRows(), rowsBefore + 2);
+        EXPECT_TRUE(e->IsLanguageStored(refused));
+    }
 }
 
 // Each kind finds its own rows when several kinds share a picture.

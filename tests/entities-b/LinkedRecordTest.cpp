@@ -473,14 +473,27 @@ TYPED_TEST(LinkTest, FailuresCarryCodeFileAndLine)
         // failed keeps the id although the row is gone.
         EXPECT_EQ(TypeParam::Id(*entity), id);
     }
-    // When the links cannot be deleted, the record row is already gone.
+    // When the links cannot be deleted, the record row stays with them (one transaction), so
+    // that a later record that gets the same id never inherits them.
     this->FreshCatalogue();
     std::unique_ptr<Entity> entity(TypeParam::Create());
     entity->Save();
-    this->Exec("DROP TABLE " + links);
+    const long id = TypeParam::Id(*entity);
+    const long picture = this->AddImage(1);
+    ASSERT_TRUE(entity->LinkImage(picture));
+    this->Exec("CREATE TRIGGER refuse BEFORE DELETE ON " + links +
+               " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(entity->Remove(), QNDatabaseException);
-    EXPECT_EQ(this->CountRows(TypeParam::Table), 0);
-    EXPECT_NE(TypeParam::Id(*entity), -1);
+    EXPECT_EQ(this->CountRows(TypeParam::Table), 1);
+    EXPECT_EQ(entity->CountImages(), 1);
+    EXPECT_EQ(TypeParam::Id(*entity), id);
+
+    this->Exec("DROP TRIGGER refuse");
+    entity->Remove();
+    std::unique_ptr<Entity> next(TypeParam::Create());
+    next->Save();
+    EXPECT_EQ(TypeParam::Id(*next), id); // the id is reused ...
+    EXPECT_EQ(next->CountImages(), 0);   // ... without the old links
 }
 
 TEST_F(GroupRecordTest, ImageCountsFailureCarriesCodeFileAndLine)

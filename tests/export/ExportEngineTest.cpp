@@ -201,9 +201,65 @@ TEST_F(ExportEngine, ThePicturesOwnFileIsNeverOfferedForOverwriting)
     image->GetRecord()->SetPriorFileName("image" + Id(image) + ".jpg");
     answers = {QMessageBox::Yes};
     ASSERT_TRUE(engine->RunExport());
-    EXPECT_TRUE(prompts.empty());
+    // No question; the run's report says where the picture went.
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(engine->Notes().size(), 1);
+    EXPECT_NE(prompts[0].find("image" + Id(image) + "_1.jpg"), std::string::npos) << prompts[0];
     EXPECT_TRUE(fs::exists(image->GetFilePath()));
     EXPECT_EQ(QNTest::ReadFile(File("repository/image" + Id(image) + "_1.jpg")), QNTest::ReadFile(image->GetFilePath()));
+}
+
+TEST_F(ExportEngine, AFileOfAnotherEntryIsNeverReplaced)
+{
+    Image* one = Catalogued("a.jpg", 64, 48);
+    Image* two = Catalogued("b.jpg", 80, 60);
+    const std::string fileOne = one->GetFilePath();
+    const std::string bytesOne = QNTest::ReadFile(fileOne);
+    const std::string bytesTwo = QNTest::ReadFile(two->GetFilePath());
+    const std::string nameOne = "image" + Id(one) + ".jpg";
+    auto intoRepository = [&] {
+        auto engine = std::make_unique<QNExportEngine>(std::vector<Image*>{two});
+        engine->SetTargetFolder(File("repository").string());
+        engine->SetNamingScheme(QNExportEngine::ByPriorName);
+        return engine;
+    };
+
+    // Picture two by the prior name of picture one's file, Yes to every question: picture
+    // one's only copy stays, and the report names both files.
+    two->GetRecord()->SetPriorFileName(nameOne);
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    auto engine = intoRepository();
+    ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    EXPECT_TRUE(QNTest::ReadFile(fileOne) == bytesOne) << "picture one's file changed";
+    const std::string numbered = "image" + Id(one) + "_1.jpg";
+    EXPECT_TRUE(QNTest::ReadFile(File("repository/" + numbered)) == bytesTwo) << numbered;
+    ASSERT_EQ(prompts.size(), 1u);
+    const std::string report = prompts[0];
+    EXPECT_NE(report.find(nameOne), std::string::npos) << report;
+    EXPECT_NE(report.find(numbered), std::string::npos) << report;
+    EXPECT_EQ(report.find(XercesLabelFile::Instance().GetLabel("UIDialogExportConfirmOverwrite").substr(0, 8)),
+              std::string::npos) << report;
+
+    // The name stays taken while the file is away; a name no entry holds is offered as ever.
+    prompts.clear();
+    fs::rename(fileOne, File("aside.jpg"));
+    ASSERT_TRUE(intoRepository()->RunExport());
+    EXPECT_FALSE(fs::exists(fileOne));
+    EXPECT_TRUE(fs::exists(File("repository/image" + Id(one) + "_2.jpg")));
+    fs::rename(File("aside.jpg"), fileOne);
+
+    prompts.clear();
+    const std::string stale = "image" + std::to_string(two->GetImageId() + 50) + ".jpg";
+    Write("repository/" + stale, "left over");
+    two->GetRecord()->SetPriorFileName(stale);
+    answers = {QMessageBox::Yes};
+    auto replacing = intoRepository();
+    ASSERT_TRUE(replacing->RunExport());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find(stale), std::string::npos) << prompts[0];
+    EXPECT_TRUE(replacing->Notes().isEmpty());
+    EXPECT_TRUE(Read("repository/" + stale) == bytesTwo) << stale;
+    EXPECT_TRUE(QNTest::ReadFile(fileOne) == bytesOne) << "picture one's file changed";
 }
 
 TEST_F(ExportEngine, ACopyNeverWritesThroughWhatLiesAtItsTemporaryName)
@@ -401,6 +457,126 @@ TEST_F(ExportEngine, AFailedOverspillMoveLeavesThePictureWhereItWas)
     EXPECT_FALSE(fs::exists(Out(Id(image) + ".jpg")));
     EXPECT_TRUE(image->GetStorage()->IsRepository());
     EXPECT_TRUE(Reloaded(id)->GetStorage()->IsRepository());
+}
+
+TEST_F(ExportEngine, AnOverspillMoveNeverTakesTheFileOrNameOfAnotherEntry)
+{
+    // Two pictures that both came from a "holiday.jpg".
+    Image* first = Catalogued("holiday.jpg", 64, 48);
+    Image* second = Catalogued("holiday.jpg", 80, 60);
+    ASSERT_TRUE(first && second);
+    const long firstId = first->GetImageId();
+    const long secondId = second->GetImageId();
+    const std::string firstBytes = QNTest::ReadFile(first->GetFilePath());
+    const std::string secondBytes = QNTest::ReadFile(second->GetFilePath());
+    ASSERT_NE(firstBytes, secondBytes);
+    auto move = [&](std::vector<Image*> images) {
+        auto engine = Engine(std::move(images));
+        engine->SetExportType(QNExportEngine::Overspill);
+        engine->SetVolumeName("Holiday disc");
+        engine->SetNamingScheme(QNExportEngine::ByPriorName);
+        return engine;
+    };
+
+    answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+    auto engine = move({first, second});
+    ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{"holiday.jpg", "holiday_1.jpg"}));
+    // Not asked: the report tells.
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("holiday_1.jpg"), std::string::npos) << prompts[0];
+    EXPECT_EQ(engine->Notes().size(), 1);
+
+    // A third one, while the first one's file is not there (its disc is elsewhere): the name
+    // is still the first one's.
+    Image* third = Catalogued("holiday.jpg", 50, 50);
+    const long thirdId = third->GetImageId();
+    const std::string thirdBytes = QNTest::ReadFile(third->GetFilePath());
+    fs::rename(Out("holiday.jpg"), File("aside.jpg"));
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(move({third})->RunExport());
+    fs::rename(File("aside.jpg"), Out("holiday.jpg"));
+
+    // Each entry names its own file, which holds its own picture.
+    const struct {
+        long id;
+        std::string name;
+        const std::string& bytes;
+    } expected[] = {{firstId, "holiday.jpg", firstBytes}, {secondId, "holiday_1.jpg", secondBytes},
+                    {thirdId, "holiday_2.jpg", thirdBytes}};
+    Reloaded(firstId);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        Image* image = Manager().GetImageById(e.id);
+        EXPECT_EQ(image->GetRecord()->GetOverspillFileName(), e.name);
+        EXPECT_EQ(image->GetStorage()->GetVolumeName(), "Holiday disc");
+        EXPECT_TRUE(QNTest::ReadFile(image->GetFilePath()) == e.bytes) << "another picture in " << e.name;
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM QNStorage"), "2");
+}
+
+TEST_F(ExportEngine, AFailedOverspillTransactionLeavesThePictureAndNoStorage)
+{
+    // Each trigger makes one statement of the move's transaction fail.
+    const struct {
+        const char* statement;
+        const char* trigger;
+    } cases[] = {
+        {"storage row", "BEFORE INSERT ON QNStorage"},
+        {"picture's file name", "BEFORE UPDATE OF overspillFileName ON QNImage"},
+        {"picture's storage", "BEFORE UPDATE OF storageId ON QNImage WHEN NEW.storageId <> OLD.storageId"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Image* image = Catalogued("a.jpg");
+        const long id = image->GetImageId();
+        const std::string old = image->GetFilePath();
+        const std::string bytes = QNTest::ReadFile(old);
+        const std::size_t storages = Manager().GetStorages().size();
+        Exec(std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        auto engine = Engine({image});
+        engine->SetExportType(QNExportEngine::Overspill);
+        engine->SetVolumeName("Disc 1");
+        EXPECT_FALSE(engine->RunExport());
+        EXPECT_NE(engine->LastFailure().toStdString().find("refused"), std::string::npos)
+            << engine->LastFailure().toStdString();
+        Exec("DROP TRIGGER refuse;");
+
+        // The file where it was, no copy, the rows and memory as before.
+        EXPECT_TRUE(QNTest::ReadFile(old) == bytes) << old;
+        EXPECT_TRUE(OutFiles().empty());
+        EXPECT_EQ(Value("SELECT storageId || '|' || overspillFileName FROM QNImage WHERE imageId = " +
+                        std::to_string(id)),
+                  "1|");
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM QNStorage"), "1");
+        EXPECT_TRUE(image->GetStorage()->IsRepository());
+        EXPECT_EQ(image->GetRecord()->GetStorageId(), 1);
+        EXPECT_EQ(image->GetRecord()->GetOverspillFileName(), "");
+        EXPECT_EQ(image->GetFilePath(), old);
+        EXPECT_EQ(Manager().GetStorages().size(), storages);
+        EXPECT_FALSE(Manager().StorageNameExists("Disc 1"));
+
+        // Nothing stands in the way of the same move now.
+        prompts.clear();
+        auto again = Engine({image});
+        again->SetExportType(QNExportEngine::Overspill);
+        again->SetVolumeName("Disc 1");
+        ASSERT_TRUE(again->RunExport()) << again->LastFailure().toStdString();
+        EXPECT_FALSE(fs::exists(old));
+        Image* moved = Reloaded(id);
+        EXPECT_EQ(moved->GetStorage()->GetVolumeName(), "Disc 1");
+        EXPECT_TRUE(QNTest::ReadFile(moved->GetFilePath()) == bytes) << moved->GetFilePath();
+        EXPECT_EQ(Manager().GetStorages().size(), storages + 1);
+
+        // Ready for the next case: back to an empty catalogue of storages.
+        Exec("DELETE FROM QNImage; DELETE FROM QNThumbnail; DELETE FROM QNStorage WHERE storageId <> 1;");
+        ImageManager::ResetInstance();
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        for (const auto& e : fs::directory_iterator(File("repository")))
+            fs::remove(e.path());
+        prompts.clear();
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "import/ImportFixture.h"
 
 #include "archive/QNZipArchive.h"
+#include "database/sqlite/SQLiteStatement.h"
 #include "imaging/ImageFileReader.h"
 #include "import/QNImportEngine.h"
 
@@ -53,6 +54,21 @@ protected:
     static QSize SizeOf(const std::string& path)
     {
         return QImage(QString::fromStdString(path)).size();
+    }
+
+    // Statements on the program's own connection (triggers that make one statement fail).
+    static void Exec(const std::string& sql) { SQLiteStatement::RunText(QN_SQL_SITE(16), sql); }
+    // The first column of the first row, as text ("<no row>" when none comes).
+    static std::string Value(const std::string& sql)
+    {
+        std::string value = "<no row>";
+        bool first = true;
+        SQLiteStatement::RunText(QN_SQL_SITE(16), sql, [&](const SQLiteRow& row) {
+            if (first)
+                value = row.IsNull(0) ? "<null>" : row.Text(0);
+            first = false;
+        });
+        return value;
     }
 
     // The entry names of an archive, in order.

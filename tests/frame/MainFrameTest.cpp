@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <sstream>
@@ -457,6 +459,8 @@ TEST_F(MainFrameTest, SwitchIsPostedAndReplacesTheView)
 TEST_F(MainFrameTest, HelpAndProductUpdatesOpenThroughTheUrlSeam)
 {
     MakeFrame();
+    std::filesystem::create_directories(File("help"));
+    std::ofstream(File("help/help.htm")) << "<html></html>";
     EXPECT_TRUE(frame->ExecuteCommand(QNCommand::HelpContents));
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], QUrl::fromLocalFile(QString::fromStdString(File("help/help.htm").string())));

@@ -189,14 +189,15 @@ TEST_F(ModeViewTest, BackupFromTheMainMenuReportsItsResult)
     EXPECT_EQ(prompts[0], XercesLabelFile::Instance().GetLabel("UIDialogBackupSucceeded"));
     EXPECT_TRUE(std::filesystem::exists(File("backup1.db")));
 
-    // A backup that cannot be written: the warning.
+    // A backup that cannot be written: the warning, with the reason.
     Database::Disconnect();
     XercesConfigurationFile::Instance().SetString("BackupPath1", File("no/such/folder/b1.db").string());
     ASSERT_TRUE(Database::Connect());
     prompts.clear();
     frame->ExecuteCommand(QNCommand::Backup);
     ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_EQ(prompts[0], XercesLabelFile::Instance().GetLabel("UIDialogBackupFailed"));
+    EXPECT_EQ(prompts[0].rfind(XercesLabelFile::Instance().GetLabel("UIDialogBackupFailed"), 0), 0u);
+    EXPECT_NE(prompts[0].find("no/such/folder"), std::string::npos) << prompts[0];
 
     // Backup belongs to the main menu view.
     Switch(2);

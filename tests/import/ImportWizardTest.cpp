@@ -167,7 +167,8 @@ TEST_F(ImportWizard, AddFilesOffersPicturesAndArchivesAndRemembersTheFolder)
     Control<QAbstractButton>(QNImportFilesPage::AddFilesId)->click();
     Control<QAbstractButton>(QNImportFilesPage::AddFilesId)->click();
     ASSERT_EQ(folders.size(), 2u);
-    EXPECT_EQ(folders[0], "");
+    // Nothing used yet: the pictures folder or home, never the profile.
+    EXPECT_EQ(folders[0], QNOpenFilesChooser::StartFolder(QString()));
     EXPECT_EQ(fs::path(folders[1].toStdString()), File("in"));
     EXPECT_EQ(fs::path(Configuration().GetString("ImportPath")), File("in"));
     EXPECT_EQ(Lines().size(), 2);

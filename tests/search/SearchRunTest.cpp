@@ -2,6 +2,7 @@
 
 #include "core/Search.h"
 #include "core/SearchResultList.h"
+#include "core/Xerces/XercesSearchFile.h"
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
 #include "database/SearchEntity.h"
@@ -163,6 +164,75 @@ TEST_F(SearchRun, AnyOfSeveralTermsNeverFindsNewPictures)
                     TextTerm("Person", "MetadataPersonName", 0, "Ann")},
                    false),
               (Ids{1, 6}));
+}
+
+TEST_F(SearchRun, TextsMatchIgnoringCaseInEveryLanguage)
+{
+    Fill("INSERT INTO QNElement (elementId, imageId, type) VALUES (6, 3, 0), (7, 6, 0);"
+         "INSERT INTO QNPersonElement (elementId, languageLabel, name) VALUES (6, 40, 'Jörg Müller'), "
+         "(7, 40, 'Straße');");
+    const struct {
+        int condition;
+        const char* value;
+        Ids ids;
+    } cases[] = {
+        {SearchTerm::Contains, "MÜLLER", {3}},
+        {SearchTerm::BeginsWith, "JÖRG", {3}},
+        {SearchTerm::Is, "STRASSE", {6}},
+        {SearchTerm::Is, "stra_e", {6}},
+        {SearchTerm::Contains, "o'NEIL", {2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Find({TextTerm("Person", "MetadataPersonName", c.condition, c.value)}), c.ids) << c.value;
+}
+
+// SQLite refuses expressions nested more than 1000 deep; a simple search word makes seven
+// terms, all joined by OR.
+TEST_F(SearchRun, SearchesOfManyWordsFindWhatTheirFewMatchingWordsFind)
+{
+    auto simple = [](const std::vector<std::string>& words) {
+        Search s(Search::SimpleSearch);
+        s.SetMatchAll(false);
+        for (const std::string& w : words)
+            XercesSearchFile::AddSimpleSearchWord(&s, w);
+        std::unique_ptr<SearchEntity> entity(Database::CreateSearchEntity());
+        entity->SetSearch(s);
+        return entity->Run();
+    };
+    const Ids few = simple({"car", "Ann"});
+    ASSERT_EQ(few, (Ids{2, 1, 6}));
+    for (const std::size_t count : {150u, 1000u}) {
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < count; ++i)
+            words.push_back("nothing" + std::to_string(i));
+        words[0] = "car";
+        words[count - 1] = "Ann";
+        EXPECT_EQ(simple(words), few) << count << " words";
+        words[count / 2] = "car";
+        EXPECT_EQ(simple(words), few) << count << " words, one twice";
+    }
+
+    // Any of many terms of several forms, one of them negated.
+    const std::vector<SearchTerm> mixed = {TextTerm("Technical", "MetadataTechnicalCamera", 10, "Nikon"),
+                                           TextTerm("Group", "MetadataGroupName", 3, "Holiday"),
+                                           TextTerm("Other", "MetadataOtherSeen", 0, "car")};
+    ASSERT_EQ(Find(mixed, false), (Ids{3, 5, 1, 6}));
+    std::vector<SearchTerm> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(TextTerm(i % 2 ? "Other" : "Group", i % 2 ? "MetadataOtherSeen" : "MetadataGroupName",
+                                i % 2 ? 0 : 2, "nothing" + std::to_string(i)));
+    many[10] = mixed[0];
+    many[150] = mixed[1];
+    many[299] = mixed[2];
+    EXPECT_EQ(Find(many, false), (Ids{3, 5, 1, 6}));
+
+    // All of many terms: the same as the one term repeated.
+    const SearchTerm canon = TextTerm("Technical", "MetadataTechnicalCamera", 10, "Can");
+    const SearchTerm wide = IntTerm("Technical", "MetadataTechnicalWidth", 6, 800);
+    std::vector<SearchTerm> all(1500, canon);
+    EXPECT_EQ(Find(all), (Ids{1, 6}));
+    all[700] = wide;
+    EXPECT_EQ(Find(all), (Ids{1}));
 }
 
 TEST_F(SearchRun, StatementGoesToTheDebugOutput)

@@ -2,9 +2,11 @@
 
 #include "SearchUiFixture.h"
 
+#include "search/QNSavedSearchPage.h"
 #include "search/QNSavedSearchesDialog.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QtTest/QTest>
 
@@ -99,6 +101,49 @@ TEST_F(SavedSearchesDialog, DoubleClickCopiesTheNameExactly)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetName(), "Work");
+}
+
+std::string Texts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts.join(QStringLiteral(", ")).toStdString();
+}
+
+// Both lists of saved searches (this dialog and the saved-search page) follow the user's
+// locale and ignore case; the file keeps the order the names were saved in.
+TEST_F(SavedSearchesDialog, NamesSortIgnoringCaseInTheUsersLocale)
+{
+    XercesSearchFile::Instance().RemoveSearch("Work");
+    XercesSearchFile::Instance().RemoveSearch("Holiday");
+    for (const char* name : {"Zoo", "banana", "apple", "Äpfel", "Ärger", "Apple"}) {
+        Search s(Search::SearchById);
+        XercesSearchFile::AddIdRangeTerms(&s, 1, -1);
+        XercesSearchFile::Instance().AddSearch(&s, name);
+    }
+    const QLocale before;
+    const struct {
+        QLocale locale;
+        const char* order;
+    } cases[] = {
+        // No collation of its own: characters in code order, case folded.
+        {QLocale::c(), "Apple, apple, banana, Zoo, Äpfel, Ärger"},
+        // "Äpfel" before "apple": the umlaut counts as its base letter, and f comes before p.
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Äpfel, apple, Apple, Ärger, banana, Zoo"},
+        {QLocale(QLocale::German, QLocale::Germany), "Äpfel, apple, Apple, Ärger, banana, Zoo"},
+        // In Swedish ä comes after z.
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "apple, Apple, banana, Zoo, Äpfel, Ärger"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        QNSavedSearchesDialog dialog;
+        EXPECT_EQ(Texts(dialog.NameList()), c.order) << c.locale.name().toStdString();
+        QNSavedSearchPage page;
+        page.Create();
+        EXPECT_EQ(Texts(page.NameList()), c.order) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 } // namespace

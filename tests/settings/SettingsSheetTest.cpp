@@ -482,6 +482,7 @@ TEST_F(SettingsSheetTest, FormatOptionsOpenTheCompressionQualityDialog)
 TEST_F(SettingsSheetTest, UpdateIntervalOfTwentyShowsAndIsWrittenAsFifteen)
 {
     Edit("QNUser.xml", "<UpdateCheckInterval>15<", "<UpdateCheckInterval>20<");
+    Edit("QNUser.xml", "<UpdateCheck>false<", "<UpdateCheck>true<");
     auto sheet = OpenSheet();
     sheet->SetActivePage(sheet->AdvancedPage());
     QNAdvancedSettingsPage* page = sheet->AdvancedPage();
@@ -495,6 +496,7 @@ TEST_F(SettingsSheetTest, UpdateIntervalOfTwentyShowsAndIsWrittenAsFifteen)
 
 TEST_F(SettingsSheetTest, ClearingTheUpdateCheckDisablesTheIntervals)
 {
+    Edit("QNUser.xml", "<UpdateCheck>false<", "<UpdateCheck>true<");
     auto sheet = OpenSheet();
     sheet->SetActivePage(sheet->AdvancedPage());
     QNAdvancedSettingsPage* page = sheet->AdvancedPage();

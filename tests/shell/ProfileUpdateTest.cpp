@@ -100,7 +100,7 @@ TEST(ProfileUpdate, ShippedProfileIsKeptInStepWithoutTouchingUserData)
     WriteFile(profile / "QNUIStrings.xml", "old labels");
     fs::remove(profile / "QNUser.xsd");
     std::string user = ReadFile(profile / "QNUser.xml");
-    user.replace(user.find("<UpdateCheck>true</UpdateCheck>"), 31, "<UpdateCheck>false</UpdateCheck>");
+    user.replace(user.find("<UpdateCheck>false</UpdateCheck>"), 32, "<UpdateCheck>true</UpdateCheck>");
     user.replace(user.find("<UpdateCheckInterval>15</UpdateCheckInterval>"), 45, "");
     WriteFile(profile / "QNUser.xml", user);
     std::string elements = ReadFile(profile / "QNDataElements.xml") + "<!-- user's additions -->";
@@ -115,7 +115,7 @@ TEST(ProfileUpdate, ShippedProfileIsKeptInStepWithoutTouchingUserData)
     EXPECT_EQ(ReadFile(profile / "QNDataElements.xml"), elements);
     EXPECT_EQ(ReadFile(profile / "QNUIStrings.xml"), ReadFile(QNTest::ShippedProfileDir() / "QNUIStrings.xml"));
     const std::string merged = ReadFile(profile / "QNUser.xml");
-    EXPECT_NE(merged.find("<UpdateCheck>false</UpdateCheck>"), std::string::npos);
+    EXPECT_NE(merged.find("<UpdateCheck>true</UpdateCheck>"), std::string::npos);
     EXPECT_NE(merged.find("<UpdateCheckInterval>15</UpdateCheckInterval>"), std::string::npos);
 
     const ProfileUpdate::Result again = ProfileUpdate::Update(Q(QNTest::ShippedProfileDir()), Q(profile), Q(help));

@@ -3,6 +3,8 @@
 
 #include "ShellFixture.h"
 
+#include "app/QNProfileLock.h"
+#include "database/sqlite/SQLiteDatabase.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
 #include "firstrun/QNStoragePage.h"
@@ -12,6 +14,10 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -24,7 +30,69 @@ const char* const FatalText = "Fatal error during application initialization.";
 
 std::string Label(const char* key) { return XercesLabelFile::Instance().GetLabel(key); }
 
-class StartupTest : public ShellFixture {};
+class StartupTest : public ShellFixture {
+protected:
+    void Shell(const std::string& name, const std::string& sql)
+    {
+        ASSERT_EQ(std::system(("sqlite3 '" + File(name).string() + "' \"" + sql + "\"").c_str()),
+                  0)
+            << sql;
+    }
+    // A backup generation: a catalogue holding one group named after it.
+    void MakeGeneration(const std::string& name, const std::string& marker)
+    {
+        fs::remove(File(name));
+        QNTest::CreateCatalogue(File(name));
+        Shell(name, "INSERT INTO QNGroup (name, description) VALUES ('" + marker + "', '');");
+    }
+    // Fills the catalogue and overwrites a page in the middle: it opens, its check fails.
+    void DamagePages(const std::string& name)
+    {
+        Shell(name, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                    "2000) INSERT INTO QNGroup (name, description) SELECT printf('group %d', i), "
+                    "hex(randomblob(40)) FROM n;");
+        std::fstream f(File(name), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 * 5);
+        const std::string junk(3000, '\x7f');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    // The first group names of a catalogue file ("name;" each).
+    std::string Groups(const std::string& name)
+    {
+        sqlite3* db = nullptr;
+        std::string names;
+        if (sqlite3_open_v2(File(name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            sqlite3_exec(
+                db, "SELECT name FROM QNGroup ORDER BY groupId LIMIT 3",
+                [](void* out, int, char** values, char**) {
+                    *static_cast<std::string*>(out) += std::string(values[0]) + ";";
+                    return 0;
+                },
+                &names, nullptr);
+        sqlite3_close_v2(db);
+        return names;
+    }
+
+    // Another program holding an exclusive lock on a catalogue for the object's lifetime.
+    class ExclusiveLock {
+    public:
+        explicit ExclusiveLock(const std::string& path)
+        {
+            EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        ~ExclusiveLock()
+        {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(m_db);
+        }
+
+    private:
+        sqlite3* m_db = nullptr;
+    };
+};
 
 TEST_F(StartupTest, StartsShowsTheFrameAndExitsWithABackup)
 {
@@ -46,8 +114,9 @@ TEST_F(StartupTest, StartsShowsTheFrameAndExitsWithABackup)
     Exit();
     EXPECT_FALSE(Database::IsConnected());
     ASSERT_TRUE(fs::exists(File("backup1.db")));
-    EXPECT_EQ(Read("backup1.db"), Read("catalogue.db"));
+    EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(File("backup1.db").string(), true), "");
     EXPECT_FALSE(fs::exists(File("backup2.db")));
+    EXPECT_TRUE(prompts.empty());
 
     // The second exit rotates: the first generation moves to the second.
     const std::string first = Read("backup1.db");
@@ -87,7 +156,16 @@ TEST_F(StartupTest, UnreadableCriticalFileGivesTheFatalTexts)
 
         EXPECT_FALSE(Start());
         ASSERT_EQ(prompts.size(), 1u);
-        EXPECT_EQ(prompts[0], c.expected);
+        if (c.expected == FatalText) {
+            EXPECT_EQ(prompts[0], c.expected);
+        } else {
+            // The fixed text, then the file and the parser's first diagnostic.
+            EXPECT_EQ(prompts[0].rfind(c.expected, 0), 0u) << prompts[0];
+            EXPECT_NE(prompts[0].find(c.file), std::string::npos) << prompts[0];
+            if (c.from) {
+                EXPECT_NE(prompts[0].find(", line "), std::string::npos) << prompts[0];
+            }
+        }
         EXPECT_FALSE(Database::IsConnected());
         Exit();
         EXPECT_FALSE(fs::exists(File("backup1.db")));
@@ -97,51 +175,139 @@ TEST_F(StartupTest, UnreadableCriticalFileGivesTheFatalTexts)
 
 TEST_F(StartupTest, DamagedCatalogueRecoversFromTheFirstBackup)
 {
-    const std::string good = Read("catalogue.db");
-    Write("backup1.db", good);
+    MakeGeneration("backup1.db", "first");
     Write("catalogue.db", "this is not a catalogue");
     answers = {QMessageBox::Yes};
 
     ASSERT_TRUE(Start());
     ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_EQ(prompts[0], Label("UIDialogRecoverDatabase"));
+    // The question, with what was found.
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
+    EXPECT_GT(prompts[0].size(), Label("UIDialogRecoverDatabase").size());
     EXPECT_EQ(Read("recovery.db"), "this is not a catalogue");
-    EXPECT_EQ(Read("catalogue.db"), good);
+    EXPECT_EQ(Groups("catalogue.db"), "first;");
     EXPECT_TRUE(Database::IsConnected());
 }
 
-TEST_F(StartupTest, SecondBackupIsTriedAfterTheFirst)
+// Recovery takes the newest generation that verifies: a damaged first one is passed over
+// without a second question.
+TEST_F(StartupTest, SecondBackupIsTakenWhenTheFirstDoesNotVerify)
 {
-    const std::string good = Read("catalogue.db");
     Write("backup1.db", "damaged too");
-    Write("backup2.db", good);
+    MakeGeneration("backup2.db", "second");
     Write("catalogue.db", "damaged");
-    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    answers = {QMessageBox::Yes};
 
     ASSERT_TRUE(Start());
-    EXPECT_EQ(prompts.size(), 2u);
-    EXPECT_EQ(Read("recovery.db"), "damaged");  // the file as found, not the first backup
-    EXPECT_EQ(Read("catalogue.db"), good);
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Read("recovery.db"), "damaged"); // the file as found
+    EXPECT_EQ(Groups("catalogue.db"), "second;");
+    EXPECT_EQ(Read("backup1.db"), "damaged too");
 }
 
-TEST_F(StartupTest, TwoFailedRecoveriesEndTheStartWithoutTouchingTheBackups)
+TEST_F(StartupTest, NoGenerationThatVerifiesEndsTheStartWithoutTouchingAnything)
 {
     Write("backup1.db", "first damaged");
     Write("backup2.db", "second damaged");
     Write("catalogue.db", "damaged");
-    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    answers = {QMessageBox::Yes};
 
     EXPECT_FALSE(Start());
-    ASSERT_EQ(prompts.size(), 3u);
-    EXPECT_EQ(prompts[0], Label("UIDialogRecoverDatabase"));
-    EXPECT_EQ(prompts[1], Label("UIDialogRecoverDatabase"));
-    EXPECT_EQ(prompts[2], Label("UIDialogRecoverDatabaseFailed"));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
+    // The failure says why each generation was refused.
+    EXPECT_EQ(prompts[1].rfind(Label("UIDialogRecoverDatabaseFailed"), 0), 0u);
+    EXPECT_NE(prompts[1].find("backup2.db"), std::string::npos) << prompts[1];
     EXPECT_EQ(Read("recovery.db"), "damaged");
+    EXPECT_EQ(Read("catalogue.db"), "damaged");
     EXPECT_EQ(app->GetMainFrame(), nullptr);
 
     Exit();
     EXPECT_EQ(Read("backup1.db"), "first damaged");
     EXPECT_EQ(Read("backup2.db"), "second damaged");
+}
+
+// A catalogue damaged inside its pages opens; the check at start finds it and offers the
+// recovery as for a damaged header.
+TEST_F(StartupTest, CatalogueDamagedInsideItsPagesOffersRecovery)
+{
+    MakeGeneration("backup1.db", "first");
+    DamagePages("catalogue.db");
+    const std::string damaged = Read("catalogue.db");
+    answers = {QMessageBox::Yes};
+
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
+    EXPECT_GT(prompts[0].size(), Label("UIDialogRecoverDatabase").size()); // what was found
+    EXPECT_TRUE(Read("recovery.db") == damaged);
+    EXPECT_EQ(Groups("catalogue.db"), "first;");
+    EXPECT_TRUE(Database::IsConnected());
+}
+
+// A catalogue another program holds is in use, not damaged: the start ends with that
+// message and touches neither the catalogue nor the backups.
+TEST_F(StartupTest, CatalogueInUseEndsTheStartUntouched)
+{
+    MakeGeneration("backup1.db", "first");
+    const std::string catalogue = Read("catalogue.db");
+    const std::string backup = Read("backup1.db");
+    SQLiteDatabase::SetBusyTimeout(100);
+    {
+        ExclusiveLock other(File("catalogue.db").string());
+        answers = {QMessageBox::Yes}; // would restore, were it asked
+        EXPECT_FALSE(Start());
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].rfind(Label("UIDialogCatalogueInUse"), 0), 0u) << prompts[0];
+        EXPECT_FALSE(Database::IsConnected());
+        Exit();
+    }
+    SQLiteDatabase::SetBusyTimeout(5000);
+    EXPECT_EQ(prompts.size(), 1u); // no backup failure at exit either: none was made
+    EXPECT_FALSE(fs::exists(File("recovery.db")));
+    EXPECT_TRUE(Read("catalogue.db") == catalogue);
+    EXPECT_TRUE(Read("backup1.db") == backup);
+    EXPECT_FALSE(fs::exists(File("backup2.db")));
+}
+
+// A second program on the same profile is refused at start with the in-use message and
+// writes none of the profile's files at its exit; once the first has gone, a start works.
+TEST_F(StartupTest, SecondProgramOnTheProfileIsRefused)
+{
+    const std::string configuration = Read("QNConfiguration.xml");
+    {
+        QNProfileLock first;
+        ASSERT_EQ(first.Acquire(File(QNProfileLock::FileName).string()),
+                  QNProfileLock::Result::Acquired);
+        EXPECT_FALSE(Start());
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0], Label("UIDialogCatalogueInUse"));
+        EXPECT_FALSE(Database::IsConnected());
+        XercesConfigurationFile::Instance().SetBool("MainWindowMaximized", true);
+        Exit();
+        EXPECT_TRUE(Read("QNConfiguration.xml") == configuration);
+        EXPECT_FALSE(fs::exists(File("backup1.db")));
+    }
+    ASSERT_TRUE(Restart());
+    // While this one runs, the profile is taken.
+    QNProfileLock second;
+    EXPECT_EQ(second.Acquire(File(QNProfileLock::FileName).string()),
+              QNProfileLock::Result::HeldElsewhere);
+    Exit();
+    EXPECT_EQ(second.Acquire(File(QNProfileLock::FileName).string()),
+              QNProfileLock::Result::Acquired);
+}
+
+// A backup that fails at exit is shown with its reason.
+TEST_F(StartupTest, FailedBackupAtExitIsShownWithItsReason)
+{
+    ASSERT_TRUE(Start());
+    XercesConfigurationFile::Instance().SetString("BackupPath1",
+                                                  File("no/such/folder/b1.db").string());
+    Exit();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogBackupFailed"), 0), 0u);
+    EXPECT_NE(prompts[0].find("no/such/folder"), std::string::npos) << prompts[0];
 }
 
 TEST_F(StartupTest, DecliningRecoveryLeavesEverythingAsFound)
@@ -166,7 +332,8 @@ TEST_F(StartupTest, MissingCatalogueOffersRecoveryToo)
     answers = {QMessageBox::No};
     EXPECT_FALSE(Start());
     ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_EQ(prompts[0], Label("UIDialogRecoverDatabase"));
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
+    EXPECT_NE(prompts[0].find("not found"), std::string::npos) << prompts[0];
 }
 
 // The clock stands at 2025-06-15.
@@ -187,6 +354,7 @@ TEST_F(StartupTest, ProductUpdatePageIsOpenedWhenTheLastCheckIsOldOrUnreadable)
         {"2025-6-1", true},     // not ten characters
         {"yesterday!", true},
     };
+    Edit("QNUser.xml", "<UpdateCheck>false</UpdateCheck>", "<UpdateCheck>true</UpdateCheck>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);
         XercesUserFile::Instance().SetString("LastUpdateDate", c.last);
@@ -215,6 +383,7 @@ TEST_F(StartupTest, ProductUpdatePageIsOpenedWhenTheLastCheckIsOldOrUnreadable)
 
 TEST_F(StartupTest, MissingLastUpdateDateCountsAsOld)
 {
+    Edit("QNUser.xml", "<UpdateCheck>false</UpdateCheck>", "<UpdateCheck>true</UpdateCheck>");
     Edit("QNUser.xml", "<LastUpdateDate/>", "");
     ASSERT_TRUE(Start());
     EXPECT_EQ(urls.size(), 1u);
@@ -237,6 +406,7 @@ TEST_F(StartupTest, UpdateCheckFollowsTheIntervalOfTheSettings)
         {"50", "2025-05-01", false},  // 45 days
         {"20", "2025-05-31", true},   // not offered: 15 days
     };
+    Edit("QNUser.xml", "<UpdateCheck>false</UpdateCheck>", "<UpdateCheck>true</UpdateCheck>");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.interval) + " " + c.last);
         XercesUserFile::Instance().SetInt("UpdateCheckInterval", std::stoi(c.interval));
@@ -250,9 +420,9 @@ TEST_F(StartupTest, UpdateCheckFollowsTheIntervalOfTheSettings)
     }
 }
 
+// The shipped profile has the check off (its address is a placeholder): no browser opens.
 TEST_F(StartupTest, UpdateCheckSwitchedOffOpensNothing)
 {
-    Edit("QNUser.xml", "<UpdateCheck>true</UpdateCheck>", "<UpdateCheck>false</UpdateCheck>");
     ASSERT_TRUE(Start());
     EXPECT_TRUE(urls.empty());
 }
@@ -377,6 +547,7 @@ TEST_F(StartupTest, DataUpgradeWriteFailureIsReportedAndTheStartGoesOn)
 {
     // Loaded before the start; then, while the start runs, its file becomes a folder that the
     // new entries cannot be written over.
+    Edit("QNUser.xml", "<UpdateCheck>false</UpdateCheck>", "<UpdateCheck>true</UpdateCheck>");
     XercesDataElementManager::Instance();
     onUrl = [this] {
         fs::remove(File("QNDataElements.xml"));

@@ -17,6 +17,7 @@
 #include "tray/QNMemDC.h"
 #include "controls/QNProgressWnd.h"
 #include "tray/QNScrollHelper.h"
+#include "tray/WheelAccumulator.h"
 #include "frame/QNSplitterWnd.h"
 
 #include <QAction>
@@ -314,6 +315,12 @@ TEST(ScrollHelper, PageAndPositionFollowTheContent)
     panel.OnMouseWheel(-120);
     EXPECT_EQ(panel.ScrollPosition(), std::min(100, 40 + 30 * lines));
 
+    // A touchpad's small deltas add up to the same lines as one notch.
+    panel.OnVScroll(QNScrollHelper::ThumbTrack, 0);
+    for (int i = 0; i < 8; ++i)
+        panel.OnMouseWheel(-15);
+    EXPECT_EQ(panel.ScrollPosition(), std::min(100, 30 * lines));
+
     panel.resize(100, 400);
     panel.UpdateScrollInfo();
     EXPECT_TRUE(panel.ContentFits());
@@ -476,3 +483,17 @@ TEST_F(MainFrameTest, ProductUpdateAddressComesFromTheConfiguration)
 }
 
 } // namespace
+
+TEST(WheelAccumulator, KeepsTheRemainderAndDropsItOnATurn)
+{
+    struct Step {
+        int delta, lines;
+    };
+    // Three lines a notch.
+    const Step steps[] = {{-40, -1}, {-39, 0}, {-1, -1}, {-20, 0}, {20, 0}, {20, 1}, {-120, -3}, {0, 0}};
+    WheelAccumulator wheel;
+    int i = 0;
+    for (const Step& s : steps)
+        EXPECT_EQ(wheel.Take(s.delta, 3), s.lines) << "step " << i++;
+    EXPECT_EQ(wheel.Take(120, 0), 0);
+}

@@ -131,6 +131,11 @@ TEST_F(TrayGridTest, ScrollingIsClampedAndFollowsTheHitTest)
     EXPECT_EQ(tray->ScrollPos(), 10 * QApplication::wheelScrollLines());
     wheel(120);
     EXPECT_EQ(tray->ScrollPos(), 0);
+    // A touchpad's eighths of a notch add up: nothing is dropped below a full notch.
+    for (int i = 0; i < 8; ++i)
+        wheel(-15);
+    EXPECT_EQ(tray->ScrollPos(), 10 * QApplication::wheelScrollLines());
+    tray->VScroll(QNImageTray::ThumbTrack, 0);
 
     // Fewer entries: the content fits again and the position goes back to 0.
     tray->VScroll(QNImageTray::PageDown);

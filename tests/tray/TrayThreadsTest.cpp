@@ -7,7 +7,9 @@
 #include "imaging/ThumbnailMaker.h"
 #include "tray/ImageFileHelpers.h"
 
+#include <fstream>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -67,7 +69,9 @@ TEST_F(TrayThreadsTest, IdListLoaderTakesTheIdsFromTheEnd)
     EXPECT_EQ(tray->RepaintLog(), (std::vector<int>{10, 20, 25}));
     const std::vector<Image*> shown = tray->VisibleImages();
     EXPECT_EQ(shown, std::vector<Image*>(images.rbegin(), images.rend()));
-    // Every cell got its thumbnail.
+    // Every cell gets its thumbnail once the worker has decoded what the screen shows.
+    Render(*tray);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray->ThumbnailsPending(); }, 5000));
     EXPECT_TRUE(Near(CellColour(0), Qt::red));
 }
 
@@ -179,6 +183,47 @@ TEST_F(TrayThreadsTest, RefreshChangedThumbnailsTakesOnlyNewerFiles)
     EXPECT_EQ(Sql("SELECT width, height FROM QNImage WHERE imageId = " + std::to_string(images[1]->GetImageId()) + ";"),
               "100|150");
     EXPECT_EQ(storedDate(images[0]).substr(0, 4), std::to_string(fileTime.GetYear() + 1));
+}
+
+// A reload that fails leaves the watcher listening, and a thumbnail that could not be re-made
+// keeps the old file time, so that the next refresh tries it again.
+TEST_F(TrayThreadsTest, FailedReloadsAreTriedAgain)
+{
+    const std::vector<Image*> images = {Picture(1, QSize(200, 100), Qt::red)};
+    MakeTray(600, 400);
+    Add(*tray, images);
+    int reloads = 0;
+    QObject::connect(tray.get(), &QNImageTray::WatchedImageReloaded, [&reloads](Image*) {
+        if (++reloads == 1)
+            throw std::runtime_error("a listener failed");
+    });
+    tray->WatchImageFolder(images[0]);
+    QTest::qWait(200);
+    WritePicture(images[0]->GetFilePath(), QSize(120, 160), Qt::blue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 6000));
+    QTest::qWait(300);
+    WritePicture(images[0]->GetFilePath(), QSize(140, 160), Qt::green);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloads >= 2; }, 6000));
+    QNImageTray::StopFolderWatcher();
+
+    // The file becomes something no reader takes: the refresh keeps the stored time.
+    const auto storedDate = [this](const Image* image) {
+        return Sql("SELECT modifiedDate || modifiedTime FROM QNImage WHERE imageId = " +
+                   std::to_string(image->GetImageId()) + ";");
+    };
+    images[0]->GetRecord()->SetModifiedDateTime(DateTime(2000, 1, 1, 0, 0, 0));
+    images[0]->Save();
+    const std::string before = storedDate(images[0]);
+    { std::ofstream(images[0]->GetFilePath(), std::ios::binary | std::ios::trunc) << "not a picture"; }
+    tray->SelectAll(false);
+    tray->RefreshChangedThumbnails();
+    EXPECT_EQ(storedDate(images[0]), before);
+    EXPECT_EQ(images[0]->GetRecord()->GetModifiedDateTime().GetYear(), 2000);
+    // Once the file is readable again, the next refresh renews it.
+    WritePicture(images[0]->GetFilePath(), QSize(100, 150), Qt::blue);
+    tray->RefreshChangedThumbnails();
+    EXPECT_NE(storedDate(images[0]), before);
+    EXPECT_EQ(images[0]->GetRecord()->GetWidth(), 100);
 }
 
 TEST_F(TrayThreadsTest, StoredThumbnailsFitIntoOneHundredPixels)

@@ -3,10 +3,13 @@
 
 #include "XmlTestSupport.h"
 
+#include "core/Xerces/QNXmlLoadException.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesUserFile.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace QNXmlTest;
 using QNTest::ReadFile;
@@ -174,6 +177,47 @@ TEST_F(ConfigurationTest, InvalidFileFailsToLoad)
     EXPECT_EQ(CodeOf([&] { XercesConfigurationFile c((m_dir / "none.xml").string()); }), 1);
 }
 
+// The failed load names the file and the parser's first diagnostic with its place, while every
+// handler still sees code 1 "Unknown exception!".
+TEST_F(ConfigurationTest, FailedLoadNamesTheFileAndTheFirstDiagnostic)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;
+        long line;             // of the diagnostic; 0: none
+        const char* inMessage; // part of the diagnostic
+    };
+    const Case cases[] = {
+        {"not valid for the grammar",
+         [&] { return Write("<SlideshowDelay>abc</SlideshowDelay>", "", "", ""); }, 3, "abc"},
+        {"not well-formed", [&] { return Write("<SlideshowDelay>1</Slideshow>", "", "", ""); }, 3,
+         ""},
+        {"missing", [&] { return (m_dir / "none.xml").string(); }, 0, ""},
+    };
+    DebugCapture capture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = c.make();
+        try {
+            XercesConfigurationFile store(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const QNXmlLoadException& e) {
+            EXPECT_EQ(e.GetCode(), 1);
+            EXPECT_EQ(e.GetMessage(), "Unknown exception!");
+            EXPECT_EQ(e.GetFile(), file);
+            EXPECT_FALSE(e.GetDiagnostic().empty());
+            EXPECT_NE(e.GetDiagnostic().find(c.inMessage), std::string::npos) << e.GetDiagnostic();
+            if (c.line > 0) {
+                EXPECT_EQ(e.GetDiagnosticLine(), c.line);
+                EXPECT_GT(e.GetDiagnosticColumn(), 0);
+                EXPECT_NE(e.GetDiagnosticFile().find("QNConfiguration.xml"), std::string::npos);
+                EXPECT_NE(e.Describe().find("line 3, column"), std::string::npos) << e.Describe();
+            }
+            EXPECT_EQ(e.Describe().rfind(file, 0), 0u) << e.Describe();
+        }
+    }
+}
+
 TEST_F(ConfigurationTest, UserFileHasNoRectangles)
 {
     const fs::path file = m_dir / "QNUser.xml";
@@ -220,4 +264,42 @@ TEST_F(ConfigurationTest, InstanceLoadsFromTheWorkingFolderAndResetsForTests)
     XercesConfigurationFile::ResetInstance();
     EXPECT_EQ(XercesConfigurationFile::Instance().GetInt("SlideshowDelay"), 42);
     XercesConfigurationFile::ResetInstance();
+}
+
+// A value XML 1.0 cannot hold is refused where it is set, with a clear failure; the value
+// stays as it was and every other change still reaches the file.
+TEST_F(ConfigurationTest, ValueXmlCannotHoldIsRefusedAndTheOthersAreSaved)
+{
+    const std::string file = Standard();
+    struct Case {
+        const char* what;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"control character", std::string("/home/anna/Bilder") + '\x01' + "x"},
+        {"escape", std::string("a\x1b[0m")},
+        {"nul", std::string("a\0b", 3)},
+        {"malformed UTF-8", std::string("caf\xc3")},
+        {"encoded surrogate", std::string("a\xed\xa0\x80")},
+        {"U+FFFE", std::string("a\xef\xbf\xbe")},
+    };
+    XercesConfigurationFile c(file);
+    c.SetInt("SlideshowDelay", 7);
+    for (const Case& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        try {
+            c.SetString("ImportPath", bad.value);
+            ADD_FAILURE() << "no exception";
+        } catch (const QNException& e) {
+            EXPECT_EQ(e.GetCode(), 40);
+            EXPECT_NE(e.GetMessage().find("ImportPath"), std::string::npos) << e.GetMessage();
+        }
+        EXPECT_EQ(c.GetString("ImportPath"), "");
+    }
+    // What XML holds passes: tab, line feed, carriage return, characters beyond the BMP.
+    c.SetString("DefaultFont", "a\tb\nc \xf0\x9f\x98\x80");
+    c.Save();
+    XercesConfigurationFile again(file);
+    EXPECT_EQ(again.GetInt("SlideshowDelay"), 7);
+    EXPECT_EQ(again.GetString("DefaultFont"), "a\tb\nc \xf0\x9f\x98\x80");
 }

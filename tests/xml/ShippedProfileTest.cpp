@@ -151,7 +151,8 @@ TEST_F(ShippedProfileTest, ConfigurationHoldsEveryKeyWithUsableValues)
 TEST_F(ShippedProfileTest, UserFileHoldsItsKeys)
 {
     XercesUserFile u((m_dir / "QNUser.xml").string());
-    EXPECT_TRUE(u.GetBool("UpdateCheck"));
+    // Off while the product-update address is a placeholder: no browser opens unasked.
+    EXPECT_FALSE(u.GetBool("UpdateCheck"));
     const int interval = u.GetInt("UpdateCheckInterval");
     EXPECT_TRUE(interval == 15 || interval == 30 || interval == 50) << interval;
     EXPECT_NO_THROW(u.GetString("LastUpdateDate"));

@@ -7,6 +7,8 @@
 #include "database/CommentElementEntity.h"
 #include "database/CompanyEntity.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
+#include "database/ElementPersistence.h"
 #include "database/EventElementEntity.h"
 #include "database/GroupEntity.h"
 #include "database/ImageEntity.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -53,16 +56,11 @@ template <class EntityT> void DeleteAll(std::vector<EntityT*>& list)
     list.clear();
 }
 
-// Removes every entity's rows, deleting each object as soon as its rows are gone, so that a
-// failure leaves exactly the objects whose rows still exist.
-template <class EntityT> void RemoveAll(std::vector<EntityT*>& list)
+// Deletes the rows of every entity of the list; the objects stay.
+template <class EntityT> void RemoveRows(const std::vector<EntityT*>& list)
 {
-    while (!list.empty()) {
-        EntityT* e = list.front();
+    for (EntityT* e : list)
         e->Remove();
-        delete e;
-        list.erase(list.begin());
-    }
 }
 
 // The rows a cursor of the kind lists for the picture, each copied into a new entity.
@@ -181,6 +179,63 @@ void DeleteFileQuietly(const std::string& path)
 
 } // namespace
 
+// What storing or removing a picture changes in memory (the ids, dirty flags and owning
+// picture of the record and its children), taken before the transaction and put back when it
+// rolls back, so that memory matches the rows again.
+class Image::Snapshot {
+public:
+    void Take(ImageEntity* record)
+    {
+        if (!record)
+            return;
+        const long id = record->GetImageId();
+        const bool dirty = record->IsDirty();
+        m_restore.push_back([record, id, dirty] {
+            record->SetImageId(id);
+            record->SetDirty(dirty);
+        });
+    }
+    template <class EntityT> void TakeElements(const std::vector<EntityT*>& list)
+    {
+        for (EntityT* e : list) {
+            const ElementPersistence state(*e);
+            m_restore.push_back([e, state] { state.Restore(*e); });
+        }
+    }
+    void Take(const std::vector<LimitEntity*>& list)
+    {
+        for (LimitEntity* e : list) {
+            const long id = e->GetLimitId(), imageId = e->GetImageId();
+            const bool dirty = e->IsDirty();
+            m_restore.push_back([e, id, imageId, dirty] {
+                e->SetLimitId(id);
+                e->SetImageId(imageId);
+                e->SetDirty(dirty);
+            });
+        }
+    }
+    void Take(const std::vector<UsageEntity*>& list)
+    {
+        for (UsageEntity* e : list) {
+            const long id = e->GetUsageId(), imageId = e->GetImageId();
+            const bool dirty = e->IsDirty();
+            m_restore.push_back([e, id, imageId, dirty] {
+                e->SetUsageId(id);
+                e->SetImageId(imageId);
+                e->SetDirty(dirty);
+            });
+        }
+    }
+    void Restore() const
+    {
+        for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
+            (*it)();
+    }
+
+private:
+    std::vector<std::function<void()>> m_restore;
+};
+
 Image::Image() : m_record(Database::CreateImageEntity()), m_storage(nullptr) {}
 
 Image::Image(long imageId) : m_record(nullptr), m_storage(nullptr)
@@ -206,32 +261,62 @@ void Image::LoadById(long imageId)
     m_record = Database::CreateImageEntity();
     m_record->Load(imageId);
 
-    LoadChildren(imageId, &Database::CreatePersonElementEntity, m_personElements);
-    LoadChildren(imageId, &Database::CreateOtherElementEntity, m_otherElements);
-    LoadChildren(imageId, &Database::CreateLocationElementEntity, m_locationElements);
-    LoadChildren(imageId, &Database::CreateEventElementEntity, m_eventElements);
-    LoadChildren(imageId, &Database::CreateCommentElementEntity, m_commentElements);
-    LoadChildren(imageId, &Database::CreateLimitEntity, m_limits);
-    LoadChildren(imageId, &Database::CreateUsageEntity, m_usages);
-
-    LoadLinks(imageId, &Database::CreateGroupEntity, &ImageManager::GetGroupById,
-              &Group::GetGroupId, m_groups);
-    LoadLinks(imageId, &Database::CreateAuthorEntity, &ImageManager::GetAuthorById,
-              &Author::GetAuthorId, m_authors);
-    LoadLinks(imageId, &Database::CreateCompanyEntity, &ImageManager::GetCompanyById,
-              &Company::GetCompanyId, m_companies);
-
     std::unique_ptr<StorageEntity> storageRow(Database::CreateStorageEntity());
     storageRow->LoadForImage(imageId);
     if (storageRow->IsStored())
         m_storage = dynamic_cast<StorageEntity*>(
             ImageManager::Instance().GetStorageById(storageRow->GetStorageId()));
+    // The elements, limits, usages and links wait for their first use: lists of many
+    // pictures (the tray, search results) need the record and the storage only.
+    m_detailsLoaded = false;
+}
+
+void Image::EnsureDetails() const
+{
+    if (m_detailsLoaded)
+        return;
+    // The same order of locks as the constructor's.
+    std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
+    Lock lock(m_mutex);
+    if (m_detailsLoaded || !m_record)
+        return;
+    const_cast<Image*>(this)->LoadDetails(m_record->GetImageId());
+    m_detailsLoaded = true;
+}
+
+void Image::LoadDetails(long imageId)
+{
+    // A failure leaves none of the lists half filled, so that the next use tries again.
+    try {
+        LoadChildren(imageId, &Database::CreatePersonElementEntity, m_personElements);
+        LoadChildren(imageId, &Database::CreateOtherElementEntity, m_otherElements);
+        LoadChildren(imageId, &Database::CreateLocationElementEntity, m_locationElements);
+        LoadChildren(imageId, &Database::CreateEventElementEntity, m_eventElements);
+        LoadChildren(imageId, &Database::CreateCommentElementEntity, m_commentElements);
+        LoadChildren(imageId, &Database::CreateLimitEntity, m_limits);
+        LoadChildren(imageId, &Database::CreateUsageEntity, m_usages);
+
+        LoadLinks(imageId, &Database::CreateGroupEntity, &ImageManager::GetGroupById,
+                  &Group::GetGroupId, m_groups);
+        LoadLinks(imageId, &Database::CreateAuthorEntity, &ImageManager::GetAuthorById,
+                  &Author::GetAuthorId, m_authors);
+        LoadLinks(imageId, &Database::CreateCompanyEntity, &ImageManager::GetCompanyById,
+                  &Company::GetCompanyId, m_companies);
+    } catch (...) {
+        DeleteDetails();
+        throw;
+    }
 }
 
 void Image::DeleteOwnedObjects()
 {
     delete m_record;
     m_record = nullptr;
+    DeleteDetails();
+}
+
+void Image::DeleteDetails()
+{
     DeleteAll(m_personElements);
     DeleteAll(m_eventElements);
     DeleteAll(m_otherElements);
@@ -280,36 +365,42 @@ std::string Image::GetPreviewPath() const
 
 std::vector<PersonElement*> Image::GetPersonElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<PersonElement>(m_personElements);
 }
 
 std::vector<EventElement*> Image::GetEventElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<EventElement>(m_eventElements);
 }
 
 std::vector<OtherElement*> Image::GetOtherElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<OtherElement>(m_otherElements);
 }
 
 std::vector<LocationElement*> Image::GetLocationElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<LocationElement>(m_locationElements);
 }
 
 std::vector<CommentElement*> Image::GetCommentElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<CommentElement>(m_commentElements);
 }
 
 std::vector<Element*> Image::GetAllElements() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     std::vector<Element*> all;
     all.insert(all.end(), m_eventElements.begin(), m_eventElements.end());
@@ -322,30 +413,35 @@ std::vector<Element*> Image::GetAllElements() const
 
 std::vector<Limit*> Image::GetLimits() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Limit>(m_limits);
 }
 
 std::vector<Usage*> Image::GetUsages() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Usage>(m_usages);
 }
 
 std::vector<Group*> Image::GetGroups() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Group>(m_groups);
 }
 
 std::vector<Author*> Image::GetAuthors() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Author>(m_authors);
 }
 
 std::vector<Company*> Image::GetCompanies() const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return Copy<Company>(m_companies);
 }
@@ -363,42 +459,49 @@ void Image::SetStorage(Storage* storage)
 
 bool Image::AddGroup(Group* group)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddLink(m_groups, group, GetImageId());
 }
 
 bool Image::AddAuthor(Author* author)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddLink(m_authors, author, GetImageId());
 }
 
 bool Image::AddCompany(Company* company)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddLink(m_companies, company, GetImageId());
 }
 
 bool Image::RemoveGroup(Group* group)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return RemoveLink(m_groups, group, GetImageId());
 }
 
 bool Image::RemoveAuthor(Author* author)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return RemoveLink(m_authors, author, GetImageId());
 }
 
 bool Image::RemoveCompany(Company* company)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return RemoveLink(m_companies, company, GetImageId());
 }
 
 bool Image::IsInGroup(Group* group) const
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     auto* entity = dynamic_cast<GroupEntity*>(group);
     return entity && entity->IsLinked(GetImageId());
@@ -406,6 +509,7 @@ bool Image::IsInGroup(Group* group) const
 
 Limit* Image::AddLimit(const Limit& value)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     // The value's fields, never its id: a copied id would make the store update the source
     // limit's row instead of inserting this picture's own.
@@ -425,6 +529,7 @@ Limit* Image::AddLimit(const Limit& value)
 
 Usage* Image::AddUsage(const Usage& value)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     std::unique_ptr<UsageEntity> usage(Database::CreateUsageEntity());
     usage->SetUsageDateTime(value.GetUsageDateTime());
@@ -443,18 +548,21 @@ Usage* Image::AddUsage(const Usage& value)
 
 void Image::RemoveLimit(Limit* limit)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_limits, limit);
 }
 
 void Image::RemoveUsage(Usage* usage)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_usages, usage);
 }
 
 PersonElement* Image::AddOrUpdatePersonElement(const PersonElement& value, PersonElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_personElements, value, existing, &Database::CreatePersonElementEntity,
                        GetImageId());
@@ -462,6 +570,7 @@ PersonElement* Image::AddOrUpdatePersonElement(const PersonElement& value, Perso
 
 EventElement* Image::AddOrUpdateEventElement(const EventElement& value, EventElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_eventElements, value, existing, &Database::CreateEventElementEntity,
                        GetImageId());
@@ -469,6 +578,7 @@ EventElement* Image::AddOrUpdateEventElement(const EventElement& value, EventEle
 
 OtherElement* Image::AddOrUpdateOtherElement(const OtherElement& value, OtherElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_otherElements, value, existing, &Database::CreateOtherElementEntity,
                        GetImageId());
@@ -477,6 +587,7 @@ OtherElement* Image::AddOrUpdateOtherElement(const OtherElement& value, OtherEle
 LocationElement* Image::AddOrUpdateLocationElement(const LocationElement& value,
                                                    LocationElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_locationElements, value, existing,
                        &Database::CreateLocationElementEntity, GetImageId());
@@ -485,6 +596,7 @@ LocationElement* Image::AddOrUpdateLocationElement(const LocationElement& value,
 CommentElement* Image::AddOrUpdateCommentElement(const CommentElement& value,
                                                  CommentElement* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     return AddOrUpdate(m_commentElements, value, existing, &Database::CreateCommentElementEntity,
                        GetImageId());
@@ -513,6 +625,7 @@ Element* Dispatch(Image& image, KindT* (Image::*operation)(const KindT&, KindT*)
 
 Element* Image::AddOrUpdateElement(const Element& value, Element* existing)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     switch (value.GetKind()) {
     case Element::PersonKind:
@@ -532,36 +645,42 @@ Element* Image::AddOrUpdateElement(const Element& value, Element* existing)
 
 void Image::RemovePersonElement(PersonElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_personElements, element);
 }
 
 void Image::RemoveEventElement(EventElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_eventElements, element);
 }
 
 void Image::RemoveOtherElement(OtherElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_otherElements, element);
 }
 
 void Image::RemoveLocationElement(LocationElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_locationElements, element);
 }
 
 void Image::RemoveCommentElement(CommentElement* element)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     RemoveChild(m_commentElements, element);
 }
 
 void Image::RemoveElement(Element* element)
 {
+    EnsureDetails();
     if (!element)
         return;
     Lock lock(m_mutex);
@@ -586,8 +705,23 @@ void Image::RemoveElement(Element* element)
     }
 }
 
+Image::Snapshot Image::TakeSnapshot() const
+{
+    Snapshot snapshot;
+    snapshot.Take(m_record);
+    snapshot.TakeElements(m_personElements);
+    snapshot.TakeElements(m_eventElements);
+    snapshot.TakeElements(m_otherElements);
+    snapshot.TakeElements(m_locationElements);
+    snapshot.TakeElements(m_commentElements);
+    snapshot.Take(m_limits);
+    snapshot.Take(m_usages);
+    return snapshot;
+}
+
 void Image::Save()
 {
+    EnsureDetails();
     Lock lock(m_mutex);
     if (!m_record)
         return; // removed: nothing left to store
@@ -597,67 +731,91 @@ void Image::Save()
     if (!m_storage)
         QN_THROW_CORE(71, "Image: Attempt to save image with no storage.");
 
-    if (m_record->IsDirty())
-        m_record->Save();
-    const long imageId = m_record->GetImageId();
-    SaveChildren(m_personElements, imageId);
-    SaveChildren(m_eventElements, imageId);
-    SaveChildren(m_otherElements, imageId);
-    SaveChildren(m_locationElements, imageId);
-    SaveChildren(m_commentElements, imageId);
-    SaveChildren(m_limits, imageId);
-    SaveChildren(m_usages, imageId);
+    // The record and its children go in together; after a failure neither the rows nor the
+    // ids and flags in memory have changed.
+    const Snapshot before = TakeSnapshot();
+    try {
+        DatabaseTransaction transaction;
+        if (m_record->IsDirty())
+            m_record->Save();
+        const long imageId = m_record->GetImageId();
+        SaveChildren(m_personElements, imageId);
+        SaveChildren(m_eventElements, imageId);
+        SaveChildren(m_otherElements, imageId);
+        SaveChildren(m_locationElements, imageId);
+        SaveChildren(m_commentElements, imageId);
+        SaveChildren(m_limits, imageId);
+        SaveChildren(m_usages, imageId);
+        transaction.Commit();
+    } catch (...) {
+        before.Restore();
+        throw;
+    }
     m_record->SetDirty(false);
 }
 
-void Image::Remove(bool deleteFile)
+void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& moreRows)
 {
+    EnsureDetails();
     Lock lock(m_mutex);
+    if (!m_record)
+        return; // removed already
     const long imageId = GetImageId();
-
-    RemoveAll(m_personElements);
-    RemoveAll(m_eventElements);
-    RemoveAll(m_otherElements);
-    RemoveAll(m_locationElements);
-    RemoveAll(m_commentElements);
-    RemoveAll(m_limits);
-    RemoveAll(m_usages);
-
-    while (!m_groups.empty()) {
-        m_groups.front()->UnlinkImage(imageId);
-        m_groups.erase(m_groups.begin());
-    }
-    while (!m_authors.empty()) {
-        m_authors.front()->UnlinkImage(imageId);
-        m_authors.erase(m_authors.begin());
-    }
-    while (!m_companies.empty()) {
-        m_companies.front()->UnlinkImage(imageId);
-        m_companies.erase(m_companies.begin());
-    }
-
     const bool inRepository = m_storage && m_storage->IsRepository();
+
+    // The files to delete once the rows are gone, named while the record still exists.
+    std::vector<std::string> files;
     if (m_storage) {
         if (inRepository || deleteFile) {
             try {
-                DeleteFileQuietly(GetFilePath());
+                files.push_back(GetFilePath());
             } catch (const QNException&) {
                 // A path that cannot be built (a refused overspill name) deletes nothing.
             }
         }
         if (!inRepository) {
             try {
-                DeleteFileQuietly(GetPreviewPath());
+                files.push_back(GetPreviewPath());
             } catch (const QNException&) {
             }
         }
     }
 
-    if (m_record) {
+    // Every row of the picture in one transaction. Memory changes only once it has
+    // committed, and the files go only after the outermost commit: a failure leaves the
+    // picture whole, in the catalogue, on disk and here.
+    const Snapshot before = TakeSnapshot();
+    try {
+        DatabaseTransaction transaction;
+        if (moreRows)
+            moreRows(imageId);
+        RemoveRows(m_personElements);
+        RemoveRows(m_eventElements);
+        RemoveRows(m_otherElements);
+        RemoveRows(m_locationElements);
+        RemoveRows(m_commentElements);
+        RemoveRows(m_limits);
+        RemoveRows(m_usages);
+        for (GroupEntity* group : m_groups)
+            group->UnlinkImage(imageId);
+        for (AuthorEntity* author : m_authors)
+            author->UnlinkImage(imageId);
+        for (CompanyEntity* company : m_companies)
+            company->UnlinkImage(imageId);
         m_record->Remove();
-        delete m_record;
-        m_record = nullptr;
+        if (!files.empty()) {
+            transaction.AfterCommit([files] {
+                for (const std::string& file : files)
+                    DeleteFileQuietly(file);
+            });
+        }
+        transaction.Commit();
+    } catch (...) {
+        before.Restore();
+        throw;
     }
+
+    DeleteOwnedObjects();
 
     if (m_storage && !inRepository) {
         ImageManager& manager = ImageManager::Instance();
@@ -666,6 +824,14 @@ void Image::Remove(bool deleteFile)
         if (manager.GetStorageImageCount(storage) == 0)
             manager.DeleteStorageIfUnused(storage);
     }
+}
+
+void Image::DropGroup(Group* group)
+{
+    Lock lock(m_mutex);
+    GroupEntity* entity = FindIn(m_groups, group);
+    if (entity)
+        m_groups.erase(std::find(m_groups.begin(), m_groups.end(), entity));
 }
 
 } // namespace QN

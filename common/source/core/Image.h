@@ -1,6 +1,8 @@
 #ifndef QN_CORE_IMAGE_H
 #define QN_CORE_IMAGE_H
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -138,18 +140,33 @@ public:
     // Code 70 for the DBCode-0 format, then 71 without storage (nothing written). Stores the
     // record when dirty (a new one gets its id), then the dirty elements (person, event, other,
     // location, comment), limits and usages, giving the new ones this picture's id; then the
-    // record is clean. A database failure passes on and leaves the later steps undone.
+    // record is clean. All in one transaction: a database failure passes on, rolls every row
+    // back and leaves ids, dirty and stored flags in memory as they were before the call.
     void Save();
 
-    // Deletes the picture from the catalogue: elements, limits, usages, link rows, the file
-    // (repository pictures, or any when deleteFile is true), the preview of an overspilled
-    // picture, the row; the storage too when this was its last picture. File failures are
-    // ignored; database failures pass on. Only ImageManager::DeleteImage calls it.
-    void Remove(bool deleteFile);
+    // Deletes the picture from the catalogue: moreRows (rows of other tables that go with the
+    // picture, given its id), elements, limits, usages, link rows and the row, in one
+    // transaction; then the objects, and once the outermost transaction has committed the
+    // file (repository pictures, or any when deleteFile is true) and the preview of an
+    // overspilled picture; the storage too when this was its last picture. File failures are
+    // ignored; a database failure passes on and leaves the picture whole (rows, files and
+    // memory). Only ImageManager::DeleteImage calls it.
+    void Remove(bool deleteFile,
+                const std::function<void(long imageId)>& moreRows = std::function<void(long)>());
+
+    // Drops the group from the list without writing (its link rows are gone already).
+    void DropGroup(Group* group);
 
 private:
+    class Snapshot;
+    Snapshot TakeSnapshot() const;
     void LoadById(long imageId);
+    // Loads the elements, limits, usages and links on first use (any member that reads or
+    // changes them calls it first).
+    void EnsureDetails() const;
+    void LoadDetails(long imageId);
     void DeleteOwnedObjects();
+    void DeleteDetails();
     template <class EntityT> void StoreNewChild(EntityT* entity);
 
     ImageEntity* m_record;
@@ -165,6 +182,8 @@ private:
     std::vector<CompanyEntity*> m_companies;
     StorageEntity* m_storage;
     mutable std::recursive_mutex m_mutex;
+    // False while a stored picture's details wait for their first use; a new picture has none.
+    mutable std::atomic<bool> m_detailsLoaded{true};
 };
 
 } // namespace QN

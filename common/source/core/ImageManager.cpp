@@ -8,6 +8,7 @@
 #include "database/AuthorEntity.h"
 #include "database/CompanyEntity.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/GroupEntity.h"
 #include "database/ImageEntity.h"
 #include "database/QNDatabaseException.h"
@@ -205,11 +206,12 @@ void ImageManager::DeleteImage(long id, bool deleteFileOutsideRepository)
     if (found == m_cache.end())
         return;
     Image* image = found->second;
-    {
+    // The thumbnail row goes in the picture's own transaction: a failure leaves the picture
+    // cached, whole and in the catalogue.
+    image->Remove(deleteFileOutsideRepository, [](long imageId) {
         std::unique_ptr<ThumbnailEntity> thumbnail(Database::CreateThumbnailEntity());
-        thumbnail->Remove(id);
-    }
-    image->Remove(deleteFileOutsideRepository);
+        thumbnail->Remove(imageId);
+    });
     m_cache.erase(id);
     delete image;
     // No list may hand out the id again: a picture loaded for it would have no row and no
@@ -413,6 +415,17 @@ Storage* ImageManager::NewStorage()
     return storage.release();
 }
 
+bool ImageManager::DiscardUnstoredStorage(Storage* storage)
+{
+    Lock lock(m_mutex);
+    StorageEntity* entity = FindStorage(storage);
+    if (!entity || entity->IsStored())
+        return false;
+    m_storages.erase(std::find(m_storages.begin(), m_storages.end(), entity));
+    delete entity;
+    return true;
+}
+
 GroupEntity* ImageManager::FindGroup(const Group* group) { return FindObject(m_groups, group); }
 
 StorageEntity* ImageManager::FindStorage(const Storage* storage)
@@ -463,10 +476,22 @@ void ImageManager::DeleteGroup(Group* group)
     GroupEntity* entity = FindGroup(group);
     if (!entity)
         return;
+    // The link rows and the group row go together; the pictures drop the group only once
+    // they are gone, so that a failure leaves catalogue and memory as they were.
+    const long groupId = entity->GetGroupId();
+    const bool dirty = entity->IsDirty();
+    try {
+        DatabaseTransaction transaction;
+        entity->UnlinkAllImages();
+        entity->Remove();
+        transaction.Commit();
+    } catch (...) {
+        entity->SetGroupId(groupId);
+        entity->SetDirty(dirty);
+        throw;
+    }
     for (auto& entry : m_cache)
-        entry.second->RemoveGroup(entity);
-    entity->UnlinkAllImages();
-    entity->Remove();
+        entry.second->DropGroup(entity);
     m_groups.erase(std::find(m_groups.begin(), m_groups.end(), entity));
     delete entity;
 }

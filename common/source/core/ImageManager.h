@@ -117,6 +117,10 @@ public:
     // A new entity appended to the list; not stored until saved.
     Group* NewGroup();
     Storage* NewStorage();
+    // The undo of NewStorage: a storage without row (id -1) leaves the list and is deleted;
+    // false for any other. A caller whose transaction rolled the storage's insert back sets
+    // its id to -1 first; no picture may point at it any more.
+    bool DiscardUnstoredStorage(Storage* storage);
     // The entity's Save, only when dirty (a new one gets its row and id).
     void SaveGroupIfDirty(Group* group);
     void SaveStorageIfDirty(Storage* storage);

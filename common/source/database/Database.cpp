@@ -67,12 +67,21 @@ bool Database::Disconnect()
 bool Database::Backup()
 {
     DatabaseLock lock;
-    try {
-        return Require()->MakeBackup();
-    } catch (...) {
-        s_connected = false;
-        throw;
-    }
+    return Require()->MakeBackup();
+}
+
+std::string Database::CheckIntegrity()
+{
+    DatabaseLock lock;
+    return Require()->QuickCheck();
+}
+
+std::string Database::RecoverFromBackup()
+{
+    DatabaseLock lock;
+    Database* db = Require();
+    s_connected = false;
+    return db->RestoreBackup();
 }
 
 bool Database::IsConnected() { return s_connected; }

@@ -37,7 +37,14 @@ public:
 
     virtual bool Open() = 0;
     virtual bool Close() = 0;
+    // True when both generations are in place; a refusal or failure throws (the message
+    // says why) and never costs the last good generation.
     virtual bool MakeBackup() = 0;
+    // Empty when the open catalogue passes its integrity check, else what the check found.
+    virtual std::string QuickCheck() = 0;
+    // Puts the newest backup generation that verifies in place of the catalogue file (the
+    // connection is closed first) and answers its path; throws when none verifies.
+    virtual std::string RestoreBackup() = 0;
     // Savepoints for DatabaseTransaction (name is a plain identifier the transaction makes).
     // Each throws QNDatabaseException when its statement fails. RollbackToSavepoint undoes
     // the work since the savepoint and releases it; outermost says that no scope encloses it,
@@ -66,9 +73,16 @@ public:
     static bool Connect();
     // Clears the connected flag, then closes; false when nothing was open.
     static bool Disconnect();
-    // The two-generation backup. When it cannot re-open the database afterwards, the flag is
-    // cleared before the failure passes on, so that nobody works on a closed connection.
+    // The two-generation backup: true, or a QNDatabaseException whose message the user can
+    // read (code 38, or 31 when another program holds the catalogue). The connection stays
+    // as it was.
     static bool Backup();
+    // The integrity check of the open catalogue (start-up runs it): empty when it passes.
+    static std::string CheckIntegrity();
+    // Start-up recovery: clears the connected flag and puts the newest backup generation
+    // that verifies in place of the catalogue file; answers that generation's path (connect
+    // again afterwards). Code 39 when none verifies, and the catalogue file stays as it was.
+    static std::string RecoverFromBackup();
     static bool IsConnected();
 
     static AuthorEntity* CreateAuthorEntity();

@@ -7,7 +7,8 @@
 
 namespace QN {
 
-// Failures of the catalogue database (codes 16 to 30). The source file is the project path of
+// Failures of the catalogue database (codes 16 to 31, 38 and 39; 32 to 37 belong to the XML
+// layer and the configuration files). The source file is the project path of
 // the class that throws, without extension; the line is the throw site's.
 class QNDatabaseException : public QNException {
 public:
@@ -40,7 +41,14 @@ enum {
     LimitDeleteFailed = 27,
     ThumbnailDeleteFailed = 28,
     OpenFailed = 29,
-    NotFound = 30
+    NotFound = 30,
+    // Another connection holds a lock on the catalogue for longer than the busy timeout: the
+    // file is in use, not damaged.
+    InUse = 31,
+    // A backup that was refused or failed; the message says why. No generation was lost.
+    BackupFailed = 38,
+    // No backup generation verified; the catalogue file was not touched.
+    RecoveryFailed = 39
 };
 } // namespace DatabaseCode
 } // namespace QN

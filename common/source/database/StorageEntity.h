@@ -3,6 +3,8 @@
 
 #include "core/Storage.h"
 
+#include <string>
+
 namespace QN {
 
 // Persistence of a storage (table QNStorage); also writes and counts the storage of pictures.
@@ -18,6 +20,9 @@ public:
     virtual int CountImages() = 0;
     // Puts the picture on this storage; false when this storage is not stored.
     virtual bool AssignImage(long imageId) = 0;
+    // Pictures of any status on this storage whose overspill file name is that name; -1 when
+    // not stored.
+    virtual int CountImagesWithFileName(const std::string& fileName) = 0;
     virtual void Reload() = 0;
     virtual void Remove() = 0;
     virtual bool LoadAll() = 0;

@@ -3,11 +3,13 @@
 #include "core/DateTime.h"
 #include "core/DebugSink.h"
 #include "core/QNException.h"
+#include "core/Xerces/QNXmlLoadException.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
+#include "database/QNDatabaseException.h"
 #include "imaging/ImagingLimits.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNDataUpgrade.h"
@@ -43,6 +45,21 @@ QNApplication::FirstRunWizardRunner& WizardRunner()
 }
 
 QString Label(const std::string& text) { return LabelText(text); }
+
+// A label followed by what went wrong, so that the user reads the reason too. The label's
+// key stands in when the label file cannot give it.
+QString LabelWithReason(const char* key, const std::string& reason)
+{
+    QString text;
+    try {
+        text = Label(XercesLabelFile::Instance().GetLabel(key));
+    } catch (const QNException&) {
+        text = QString::fromLatin1(key);
+    }
+    if (!reason.empty())
+        text += QStringLiteral("\n\n") + QString::fromStdString(reason);
+    return text;
+}
 
 // A font from a configured face (UTF-8; empty: the platform's face) and a point size.
 QFont MakeFont(const std::string& face, int pointSize)
@@ -119,6 +136,12 @@ bool QNApplication::InitInstance()
     if (!LoadXmlStores())
         return false;
 
+    if (!ClaimProfile()) {
+        // Another program runs on this profile: its settings must not be overwritten at exit.
+        m_storesLoaded = false;
+        return false;
+    }
+
     try {
         if (!ConnectDatabase())
             return false;
@@ -190,9 +213,17 @@ bool QNApplication::LoadXmlStores()
 #ifdef QN_HAVE_ELEMENT_FILE
         XercesElementFile::Instance();
 #endif
-    } catch (const QNException&) {
+    } catch (const QNXmlLoadException& e) {
+        // The fixed text, then which file failed and where the parser stopped.
         QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                        QStringLiteral("Failed to load critical files. Application can not start."),
+                        QStringLiteral("Failed to load critical files. Application can not start.") +
+                            QStringLiteral("\n\n") + QString::fromStdString(e.Describe()),
+                        QMessageBox::Ok, QMessageBox::Ok});
+        return false;
+    } catch (const QNException& e) {
+        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                        QStringLiteral("Failed to load critical files. Application can not start.") +
+                            QStringLiteral("\n\n") + QString::fromStdString(e.GetMessage()),
                         QMessageBox::Ok, QMessageBox::Ok});
         return false;
     } catch (...) {
@@ -205,39 +236,88 @@ bool QNApplication::LoadXmlStores()
     return true;
 }
 
+bool QNApplication::ClaimProfile()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path configuration =
+        fs::absolute(XercesConfigurationFile::Instance().GetFileName(), ec);
+    const fs::path folder = ec ? fs::current_path(ec) : configuration.parent_path();
+    std::string reason;
+    switch (m_profileLock.Acquire((folder / QNProfileLock::FileName).string(), &reason)) {
+    case QNProfileLock::Result::Acquired:
+        return true;
+    case QNProfileLock::Result::HeldElsewhere:
+        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                        LabelWithReason("UIDialogCatalogueInUse", std::string()), QMessageBox::Ok,
+                        QMessageBox::Ok});
+        return false;
+    case QNProfileLock::Result::Unavailable:
+        // A profile folder without write access: the program runs unguarded, as before.
+        QN::DebugOutput("Profile lock not taken: " + reason);
+        return true;
+    }
+    return true;
+}
+
 bool QNApplication::ConnectDatabase()
 {
-    XercesLabelFile& labels = XercesLabelFile::Instance();
-    for (int attempt = 0;; ++attempt) {
+    bool recovered = false;
+    for (;;) {
+        std::string problem;
         try {
             if (Database::Connect()) {
-                m_connectedThisRun = true;
-                return true;
+                // A catalogue damaged inside its pages opens; the check finds it.
+                problem = Database::CheckIntegrity();
+                if (problem.empty()) {
+                    m_connectedThisRun = true;
+                    return true;
+                }
+                Database::Disconnect();
+            } else {
+                problem = "The catalogue did not open";
             }
-            QN::DebugOutput("The catalogue did not open");
         } catch (const QNException& e) {
-            QN::DebugOutput("The catalogue did not open: " + e.GetMessage());
+            if (Database::IsConnected())
+                Database::Disconnect();
+            if (e.GetCode() == QN::DatabaseCode::InUse) {
+                // Held by another program, not damaged: nothing is touched, the start ends.
+                QN::DebugOutput("The catalogue is in use: " + e.GetMessage());
+                QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                                LabelWithReason("UIDialogCatalogueInUse", e.GetMessage()),
+                                QMessageBox::Ok, QMessageBox::Ok});
+                return false;
+            }
+            problem = e.GetMessage();
         } catch (const std::exception& e) {
-            QN::DebugOutput(std::string("The catalogue did not open: ") + e.what());
+            problem = e.what();
         }
+        QN::DebugOutput("The catalogue did not open: " + problem);
 
-        if (attempt >= 2) {
+        // A generation that verified and still fails is not tried again.
+        if (recovered) {
             QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                            Label(labels.GetLabel("UIDialogRecoverDatabaseFailed")),
+                            LabelWithReason("UIDialogRecoverDatabaseFailed", problem),
                             QMessageBox::Ok, QMessageBox::Ok});
             return false;
         }
-        if (!QNPrompt::AskYesNo(nullptr, Label(labels.GetLabel("UIDialogRecoverDatabase")), {},
+        if (!QNPrompt::AskYesNo(nullptr, LabelWithReason("UIDialogRecoverDatabase", problem), {},
                                 QMessageBox::Warning))
             return false;
 
-        XercesConfigurationFile& config = XercesConfigurationFile::Instance();
-        const std::string backup = config.GetString("BackupPath" + std::to_string(attempt + 1));
-        const std::string database = config.GetString("DatabasePath");
-        // The file as found is kept once; later attempts of this start leave that copy alone.
-        if (attempt == 0)
-            CopyOver(database, RecoveryFileName);
-        CopyOver(backup, database);
+        // The file as found is kept before anything replaces it.
+        CopyOver(XercesConfigurationFile::Instance().GetString("DatabasePath"),
+                 RecoveryFileName);
+        try {
+            const std::string generation = Database::RecoverFromBackup();
+            QN::DebugOutput("The catalogue was restored from " + generation);
+        } catch (const QNException& e) {
+            QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                            LabelWithReason("UIDialogRecoverDatabaseFailed", e.GetMessage()),
+                            QMessageBox::Ok, QMessageBox::Ok});
+            return false;
+        }
+        recovered = true;
     }
 }
 
@@ -311,6 +391,7 @@ int QNApplication::ExitInstance()
 {
     m_frame.reset();
 
+    std::string backupProblem;
     try {
         if (Database::IsConnected())
             Database::Disconnect();
@@ -319,14 +400,23 @@ int QNApplication::ExitInstance()
             Database::Backup();
     } catch (const QNException& e) {
         QN::DebugOutput("Shutdown: " + e.GetMessage());
+        backupProblem = e.GetMessage();
     } catch (const std::exception& e) {
         QN::DebugOutput(std::string("Shutdown: ") + e.what());
+        backupProblem = e.what();
     } catch (...) {
         QN::DebugOutput("Shutdown: unknown failure");
+        backupProblem = "unknown failure";
     }
+    // The user learns that the backups are behind, and why.
+    if (!backupProblem.empty())
+        QNPrompt::Show({nullptr, QMessageBox::Warning, {},
+                        LabelWithReason("UIDialogBackupFailed", backupProblem), QMessageBox::Ok,
+                        QMessageBox::Ok});
 
     SaveStores();
     m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;
+    m_profileLock.Release();
     return 0;
 }
 

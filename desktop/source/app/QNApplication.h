@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNAPPLICATION_H
 #define QN_UI_QNAPPLICATION_H
 
+#include "app/QNProfileLock.h"
+
 #include <QFont>
 
 #include <functional>
@@ -18,18 +20,23 @@ class QNMainFrame;
 //     app.ExitInstance();
 //
 // InitInstance, in order: loads the configuration, label and element-collection files (a
-// failure ends the start with "Failed to load critical files. Application can not start." for
-// the QNException family, "Fatal error during application initialization." for anything
-// else); connects the catalogue, offering recovery from "BackupPath1" and then "BackupPath2"
-// (the damaged file is first copied to "recovery.db" in the working folder); creates the fonts
+// failure ends the start with "Failed to load critical files. Application can not start."
+// and the file and parser diagnostic for the QNException family, "Fatal error during
+// application initialization." for anything else); claims the profile folder (a second
+// program on the same profile ends with "UIDialogCatalogueInUse" and saves nothing); connects
+// the catalogue and checks it (quick_check). A catalogue another program holds ends the start
+// with "UIDialogCatalogueInUse", untouched; a damaged or missing one offers recovery, which
+// keeps the file as found as "recovery.db" in the working folder and puts the newest backup
+// generation that verifies in its place; creates the fonts
 // and the main window and shows it; runs the first-run wizard when "FirstRun" is true; shows
 // the splash; opens the product-update page when "LastUpdateDate" is missing, invalid or at
 // least 15 days old; runs the data upgrade. Failures after the connection are reported in a
 // box and the start goes on, except a main window that cannot be built.
 //
 // ExitInstance: closes the main window, disconnects the catalogue and, when it was connected
-// during this run, makes the two-generation backup; then writes the configuration and user
-// files and, when modified, the data-element file. A failed start makes no backup.
+// during this run, makes the two-generation backup (a failure is shown with its reason); then
+// writes the configuration and user files and, when modified, the data-element file, and
+// releases the profile. A failed start makes no backup.
 class QNApplication {
 public:
     QNApplication();
@@ -78,6 +85,7 @@ public:
 
 private:
     bool LoadXmlStores();
+    bool ClaimProfile();
     bool ConnectDatabase();
     void CreateFonts();
     void PlaceForFirstRun();
@@ -93,6 +101,7 @@ private:
     bool m_connectedThisRun = false;
     bool m_started = false;
     bool m_dataElementsLoaded = false;
+    QNProfileLock m_profileLock;
 };
 
 #endif

@@ -7,23 +7,13 @@
 #include "app/ProfileUpdate.h"
 #include "app/QNApplication.h"
 #include "app/QNGuardedApplication.h"
+#include "app/QNStopRequest.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
-#include <csignal>
 #include <cstring>
-
-namespace {
-
-// Ctrl+C or a termination request ends the program the normal way (backup, settings saved).
-std::atomic<bool> g_stopRequested{false};
-
-extern "C" void RequestStop(int) { g_stopRequested = true; }
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,13 +27,11 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
     QCoreApplication::setOrganizationName(QStringLiteral("qncatalogue"));
 
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
+    // Ctrl+C or a termination request ends the program the normal way (backup, settings
+    // saved), also while a dialog or message box is open, before the main loop too.
+    QNStopRequest::InstallSignalHandlers();
     QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, &qt, [] {
-        if (g_stopRequested)
-            QCoreApplication::quit();
-    });
+    QObject::connect(&stopWatch, &QTimer::timeout, &qt, [] { QNStopRequest::Poll(); });
     stopWatch.start(200);
 
     SQLiteDatabase database;
@@ -51,7 +39,7 @@ int main(int argc, char** argv)
     {
         QNApplication app;
         if (app.InitInstance())
-            code = qt.exec();
+            code = QNStopRequest::Requested() ? 0 : qt.exec();
         app.ExitInstance();
     }
     return code;

@@ -1,4 +1,6 @@
 #include "browse/QNSlideshowWnd.h"
+#include "browse/QNScreenSaverInhibitor.h"
+#include "core/Xerces/XercesLabelFile.h"
 
 #include "core/DebugSink.h"
 #include "core/QNException.h"
@@ -64,7 +66,16 @@ private:
 
 namespace {
 QNSlideshowWnd* g_running = nullptr;
+
+QString ScreenSaverReason()
+{
+    try {
+        return QString::fromStdString(XercesLabelFile::Instance().GetLabel("UISlideshowScreenSaverReason"));
+    } catch (...) {
+        return QStringLiteral("Slideshow");
+    }
 }
+} // namespace
 
 QNSlideshowWnd* QNSlideshowWnd::Running() { return g_running; }
 
@@ -135,6 +146,9 @@ void QNSlideshowWnd::Run(QWidget* parent)
     m_window->show();
     m_window->activateWindow();
     m_window->setFocus(Qt::ActiveWindowFocusReason);
+
+    // The screen saver stays off while the show runs, released however the show ends.
+    QNScreenSaverInhibitor keepAwake(ScreenSaverReason());
 
     QEventLoop loop;
     m_loopRunner = &loop;

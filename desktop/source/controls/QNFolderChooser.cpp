@@ -2,6 +2,7 @@
 
 #include "app/QNApplication.h"
 #include "frame/QNMainFrame.h"
+#include "controls/QNOpenFilesChooser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -13,6 +14,12 @@ QNFolderChooser::Handler& CurrentHandler()
 {
     static QNFolderChooser::Handler handler;
     return handler;
+}
+
+QString& LastChosen()
+{
+    static QString folder;
+    return folder;
 }
 
 QWidget* DefaultOwner()
@@ -29,16 +36,23 @@ QWidget* DefaultOwner()
 QString QNFolderChooser::Choose(QWidget* parent, const QString& title)
 {
     QWidget* owner = parent ? parent : DefaultOwner();
-    if (CurrentHandler())
-        return CurrentHandler()(owner, title);
-    const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(),
+    if (CurrentHandler()) {
+        const QString answer = CurrentHandler()(owner, title);
+        if (!answer.isEmpty() && QFileInfo(answer).isDir())
+            LastChosen() = answer;
+        return answer;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(owner, title, StartFolder(),
                                                              QFileDialog::ShowDirsOnly);
     // The dialog may hand back something that is not a local folder (a remote location of
     // the platform's own dialog): that has no path here.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return QString();
+    LastChosen() = folder;
     return folder;
 }
+
+QString QNFolderChooser::StartFolder() { return QNOpenFilesChooser::StartFolder(LastChosen()); }
 
 QNFolderChooser::Handler QNFolderChooser::SetHandler(Handler handler)
 {

@@ -23,6 +23,10 @@ public:
     // application's main window as owner (the active window when there is none).
     static QString Choose(QWidget* parent, const QString& title);
 
+    // The folder the dialog opens in: the one chosen last in this run (see
+    // QNOpenFilesChooser::StartFolder for the fallbacks).
+    static QString StartFolder();
+
     // Installs a handler (an empty one brings the dialog back); returns the previous one.
     static Handler SetHandler(Handler handler);
 

@@ -1,6 +1,9 @@
 #include "controls/QNOpenFilesChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -37,10 +40,21 @@ QString QNOpenFilesChooser::ToQtFilter(const QString& filter)
     return labels.join(QStringLiteral(";;"));
 }
 
+QString QNOpenFilesChooser::StartFolder(const QString& lastUsed)
+{
+    if (!lastUsed.isEmpty() && QDir::isAbsolutePath(lastUsed) && QFileInfo(lastUsed).isDir())
+        return lastUsed;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
 QStringList QNOpenFilesChooser::Choose(QWidget* parent, const QString& title, const QString& folder,
                                        const QString& filter)
 {
+    const QString start = StartFolder(folder);
     if (HandlerSlot())
-        return HandlerSlot()(parent, title, folder, filter);
-    return QFileDialog::getOpenFileNames(parent, title, folder, ToQtFilter(filter));
+        return HandlerSlot()(parent, title, start, filter);
+    return QFileDialog::getOpenFileNames(parent, title, start, ToQtFilter(filter));
 }

@@ -24,6 +24,10 @@ public:
     static QStringList Choose(QWidget* parent, const QString& title, const QString& folder,
                               const QString& filter);
 
+    // Where a chooser opens: the folder last used when it still exists, else the user's
+    // pictures folder, else the home folder (never the working folder, which is the profile).
+    static QString StartFolder(const QString& lastUsed);
+
     // Qt's form of such a filter: the labels joined by ";;" ("*.a;*.b" become "*.a *.b").
     static QString ToQtFilter(const QString& filter);
 

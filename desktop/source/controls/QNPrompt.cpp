@@ -3,6 +3,7 @@
 #include "core/QNException.h"
 #include "core/Xerces/XercesLabelFile.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 
 #include <exception>
@@ -33,6 +34,26 @@ QString ErrorCaption()
     }
 }
 
+// Yes, No, OK and Cancel in the label file's words rather than Qt's own.
+void LabelButtons(QMessageBox& box)
+{
+    const struct {
+        QMessageBox::StandardButton which;
+        const char* key;
+    } buttons[] = {{QMessageBox::Yes, "UIDialogYes"},
+                   {QMessageBox::No, "UIDialogNo"},
+                   {QMessageBox::Ok, "UIDialogOK"},
+                   {QMessageBox::Cancel, "UIDialogCancel"}};
+    try {
+        XercesLabelFile& labels = XercesLabelFile::Instance();
+        for (const auto& b : buttons)
+            if (QAbstractButton* button = box.button(b.which))
+                button->setText(QString::fromStdString(labels.GetLabel(b.key)));
+    } catch (...) {
+        // No label file (a start-up failure): Qt's words will do.
+    }
+}
+
 } // namespace
 
 QMessageBox::StandardButton QNPrompt::Show(const Request& request)
@@ -48,6 +69,7 @@ QMessageBox::StandardButton QNPrompt::Show(const Request& request)
         answer = CurrentHandler()(r);
     } else {
         QMessageBox box(r.icon, r.caption, r.text, r.buttons, r.parent);
+        LabelButtons(box);
         if (r.defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(r.defaultButton);
         answer = static_cast<QMessageBox::StandardButton>(box.exec());

@@ -1,7 +1,10 @@
 #include "controls/QNPropertySheet.h"
 
 #include "core/QNException.h"
+#include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
+#include "controls/QNHelp.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNPropertyPage.h"
 
@@ -31,6 +34,16 @@ bool Guarded(QWidget* parent, F&& f)
     return false;
 }
 
+// The label file's text for a button; the English word while no label file is loaded.
+QString ButtonText(const char* key, const char* fallback)
+{
+    try {
+        return LabelText(XercesLabelFile::Instance().GetLabel(key));
+    } catch (...) {
+        return QString::fromLatin1(fallback);
+    }
+}
+
 } // namespace
 
 QNPropertySheet::QNPropertySheet(const QString& caption, QWidget* parent) : QDialog(parent)
@@ -43,10 +56,10 @@ QNPropertySheet::QNPropertySheet(const QString& caption, QWidget* parent) : QDia
 
     m_buttonRow = new QHBoxLayout;
     m_buttonRow->addStretch(1);
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_apply = new QPushButton(QStringLiteral("Apply"), this);
-    m_help = new QPushButton(QStringLiteral("Help"), this);
+    m_ok = new QPushButton(ButtonText("UIDialogOK", "OK"), this);
+    m_cancel = new QPushButton(ButtonText("UIDialogCancel", "Cancel"), this);
+    m_apply = new QPushButton(ButtonText("UIDialogApply", "Apply"), this);
+    m_help = new QPushButton(ButtonText("UIDialogHelp", "Help"), this);
     ControlId::Set(m_ok, OkId);
     ControlId::Set(m_cancel, CancelId);
     ControlId::Set(m_apply, ApplyId);
@@ -63,6 +76,7 @@ QNPropertySheet::QNPropertySheet(const QString& caption, QWidget* parent) : QDia
     connect(m_ok, &QPushButton::clicked, this, [this] { PressButton(Ok); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { PressButton(Cancel); });
     connect(m_apply, &QPushButton::clicked, this, [this] { PressButton(Apply); });
+    connect(m_help, &QPushButton::clicked, this, [this] { PressButton(Help); });
     connect(m_tabs, &QTabWidget::currentChanged, this, &QNPropertySheet::OnTabChanged);
 }
 
@@ -166,6 +180,7 @@ void QNPropertySheet::PressButton(StandardButton button)
         ApplyPages();
         break;
     case Help:
+        QNHelp::Show(this);
         break;
     }
 }

@@ -5,9 +5,12 @@
 #include "core/Image.h"
 #include "core/ImageRecord.h"
 #include "core/QNException.h"
+#include "core/Storage.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "imaging/FileFormatCodes.h"
+#include "imaging/ImageFileInfo.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageOperations.h"
 #include "imaging/QNImagingException.h"
@@ -40,6 +43,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -664,11 +668,38 @@ void QNImageEditor::SaveEditedImage()
         ImageFileWriter::Save(m_canvas->Bitmap(), path, format.code, record->GetColorDepthLabel(), format.factor,
                               &m_comments);
     }
-    record->SetWidth(m_canvas->Bitmap().GetWidth());
-    record->SetHeight(m_canvas->Bitmap().GetHeight());
+    // The catalogue keeps what the rewrite changed: the picture's size, the file's depth (a
+    // format may not hold the recorded one) and the file's size in bytes.
+    int width = m_canvas->Bitmap().GetWidth();
+    int height = m_canvas->Bitmap().GetHeight();
+    int depth = record->GetColorDepthLabel();
+    try {
+        const ImageFileInfo written = ImageFileReader::ReadInfo(path);
+        width = written.DisplayWidth();
+        height = written.DisplayHeight();
+        if (written.bitsPerPixel > 0)
+            depth = written.bitsPerPixel;
+    } catch (const QNException& e) {
+        QN::DebugOutput("Image editor: the saved file's header was not read: " + e.GetMessage());
+    }
+    record->SetWidth(width);
+    record->SetHeight(height);
+    record->SetColorDepthLabel(depth);
+    record->SetFileSize(ImageFileSize(m_image));
     QNImageTray::StoreThumbnailFromFile(m_image);
-    // The catalogue keeps the size of the file as it is now, not the one before the edit.
     m_image->Save();
+    // A picture on an overspill volume is shown from its preview in the repository.
+    try {
+        RenewPreview(m_image);
+    } catch (const QNException& e) {
+        // A stale preview would show the picture as it was: without one, the next showing
+        // makes it again.
+        QN::DebugOutput("Image editor: the preview was not renewed: " + e.GetMessage());
+        const Storage* storage = m_image->GetStorage();
+        std::error_code ec;
+        if (storage && !storage->IsRepository())
+            std::filesystem::remove(m_image->GetPreviewPath(), ec);
+    }
     if (QNImageTray* tray = QNImageTray::Instance())
         tray->ReloadThumbnail(m_image, true);
     DiscardUndoHistory();

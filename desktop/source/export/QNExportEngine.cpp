@@ -1,6 +1,7 @@
 #include "export/QNExportEngine.h"
 
 #include "archive/QNZipArchive.h"
+#include "export/QNCatalogueFiles.h"
 #include "core/DateTime.h"
 #include "core/DebugSink.h"
 #include "core/EnumerationOption.h"
@@ -11,6 +12,7 @@
 #include "core/Storage.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
+#include "database/DatabaseTransaction.h"
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
@@ -116,6 +118,26 @@ std::string FileNameOf(const std::string& path)
 {
     return fs::path(path).filename().string();
 }
+
+// The file a picture was moved away from, once the catalogue names its new place. It stays
+// when it is still a file of the catalogue (another entry names it too) or cannot be removed
+// (a read-only volume).
+void RemoveOldFile(const std::string& source, const std::string& target)
+{
+    if (IsSameFile(source, target))
+        return;
+    if (QNCatalogueFiles::IsCatalogueFile(source)) {
+        QN::DebugOutput("Export: the old file " + source + " stays (another entry names it)");
+        return;
+    }
+    std::error_code ec;
+    fs::remove(source, ec);
+    if (ec)
+        QN::DebugOutput("Export: the old file " + source + " stays (" + ec.message() + ")");
+}
+
+// At most this many kept files are listed in the run's report: the box must fit the screen.
+constexpr int MaxReportLines = 15;
 
 } // namespace
 
@@ -253,18 +275,23 @@ std::string QNExportEngine::ChooseTarget(const std::string& source, const std::s
     const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
     const bool perPicture = m_packaging == ArchivePerPicture && m_exportType != Overspill;
     auto path = [&](const std::string& stem) { return folder + stem + "." + extension; };
+    // A file of the catalogue (the picture's own among them) is never replaced, and its name
+    // is never taken, whether or not the file is there now.
+    auto kept = [&](const std::string& candidate) {
+        return IsSameFile(source, candidate) || QNCatalogueFiles::IsCatalogueFile(candidate);
+    };
     // With an archive per picture the archive's name must be free as well.
     auto taken = [&](const std::string& candidate) {
-        return Exists(candidate) || (perPicture && Exists(candidate + ".zip"));
+        return Exists(candidate) || (perPicture && Exists(candidate + ".zip")) || kept(candidate);
     };
 
-    std::string target = path(name);
-    if (!taken(target))
-        return target;
-    // The picture's own file is never offered for overwriting.
+    const std::string wanted = path(name);
+    if (!taken(wanted))
+        return wanted;
+    const bool catalogueFile = kept(wanted);
     bool overwrite = false;
-    if (!IsSameFile(source, target)) {
-        const std::string existing = Exists(target) ? FileNameOf(target) : FileNameOf(target) + ".zip";
+    if (!catalogueFile) {
+        const std::string existing = Exists(wanted) ? FileNameOf(wanted) : FileNameOf(wanted) + ".zip";
         const QString question =
             LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
                                    {ToWideStringAnsi(existing)});
@@ -273,19 +300,37 @@ std::string QNExportEngine::ChooseTarget(const std::string& source, const std::s
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
     }
     if (overwrite) {
-        if (Exists(target))
-            RemoveFile(target);
-        if (Exists(target + ".qnm"))
-            RemoveFile(target + ".qnm");
-        if (perPicture && Exists(target + ".zip"))
-            RemoveFile(target + ".zip");
-        return target;
+        if (Exists(wanted))
+            RemoveFile(wanted);
+        if (Exists(wanted + ".qnm"))
+            RemoveFile(wanted + ".qnm");
+        if (perPicture && Exists(wanted + ".zip"))
+            RemoveFile(wanted + ".zip");
+        return wanted;
     }
+    std::string target;
     for (long n = 1;; ++n) {
         target = path(name + "_" + LongToString(n));
         if (!taken(target))
-            return target;
+            break;
     }
+    if (catalogueFile)
+        NoteKeptFile(wanted, target);
+    return target;
+}
+
+void QNExportEngine::NoteKeptFile(const std::string& kept, const std::string& written)
+{
+    m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportCatalogueFileKept")),
+                                             {ToWideStringAnsi(FileNameOf(kept)), ToWideStringAnsi(FileNameOf(written))}));
+}
+
+QString QNExportEngine::ReportText() const
+{
+    QStringList lines = m_notes.mid(0, MaxReportLines);
+    if (m_notes.size() > MaxReportLines)
+        lines.push_back(QStringLiteral("..."));
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std::string>& written)
@@ -369,42 +414,62 @@ void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, co
     ImageRecord* record = image->GetRecord();
     ImageManager& manager = ImageManager::Instance();
 
+    // Changes the picture holds and has not stored yet go in first, on their own, so that the
+    // move's transaction holds the move only and memory can be put back exactly after it.
+    if (image->IsDirty())
+        image->Save();
+
     // 1. The copy on the volume, complete before anything else changes.
     CopyChecked(source, target);
 
-    // 2. The catalogue names the new place.
+    // 2. One transaction: the storage row when the folder of the volume is new, and the
+    // picture's row with its storage and its file name. 3. The old file goes once it commits.
     const std::string folder = fs::path(target).parent_path().string();
     Storage* const oldStorage = image->GetStorage();
+    const long oldStorageId = record->GetStorageId();
     const std::string oldName = record->GetOverspillFileName();
+    Storage* created = nullptr;
     try {
+        DatabaseTransaction transaction;
         Storage* storage = manager.GetStorageByPathAndName(folder, m_volumeName);
         if (!storage) {
-            storage = manager.NewStorage();
+            storage = created = manager.NewStorage();
             storage->SetPath(folder);
             storage->SetVolumeName(m_volumeName);
             manager.SaveStorageIfDirty(storage);
         }
-        image->SetStorage(storage);
+        record->SetStorageId(storage->GetStorageId());
         record->SetOverspillFileName(FileNameOf(target));
+        image->Save();
+        image->SetStorage(storage);
+        transaction.AfterCommit([source, target] { RemoveOldFile(source, target); });
+        transaction.Commit();
     } catch (...) {
-        // Nothing of the picture was stored yet: the copy goes, the picture stays where it was.
-        if (oldStorage && image->GetStorage() != oldStorage)
-            image->SetStorage(oldStorage);
-        record->SetOverspillFileName(oldName);
-        std::error_code ignored;
-        fs::remove(target, ignored);
+        // The rows are as they were: so are the picture and the storages in memory, and the
+        // copy goes. Only when the picture cannot be pointed back (the catalogue failed once
+        // more) do both files stay, so that it is found wherever it is looked for.
+        bool restored = true;
+        if (image->GetStorage() != oldStorage) {
+            try {
+                image->SetStorage(oldStorage);
+            } catch (const QNException& e) {
+                restored = false;
+                QN::DebugOutput("Export: " + target + " stays; the picture could not be put back (" +
+                                ExceptionText(e) + ")");
+            }
+        }
+        if (restored) {
+            record->SetOverspillFileName(oldName);
+            record->SetStorageId(oldStorageId);
+            record->SetDirty(false);
+            if (created) {
+                created->SetStorageId(-1);
+                manager.DiscardUnstoredStorage(created);
+            }
+            std::error_code ignored;
+            fs::remove(target, ignored);
+        }
         throw;
-    }
-    // A failed save may have stored part of the entry: both files stay, so that the picture
-    // is found wherever the catalogue points.
-    image->Save();
-
-    // 3. The old file goes last. A file that cannot be removed (a read-only volume) stays.
-    if (!IsSameFile(source, target)) {
-        std::error_code ec;
-        fs::remove(source, ec);
-        if (ec)
-            QN::DebugOutput("Export: the old file " + source + " stays (" + ec.message() + ")");
     }
 
     // The preview in the repository, made from the moved file. The move is complete; a
@@ -424,18 +489,26 @@ void QNExportEngine::PackRun(const std::vector<std::string>& written)
     const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
     const std::string name = RunArchiveName(now.GetYear(), now.GetMonth(), now.GetDay());
     std::string path = folder + name;
-    // An archive of that name (an earlier run of the day) is not replaced without asking.
-    if (Exists(path)) {
-        const QString question =
-            LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
-                                   {ToWideStringAnsi(name)});
-        const bool overwrite =
-            QNPrompt::Show({PromptOwner(), QMessageBox::Warning, LabelText(Labels().GetLabel("UIDialogWarning")),
-                            question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
+    // An archive of that name (an earlier run of the day) is not replaced without asking, and
+    // a file of the catalogue not at all.
+    const bool catalogueFile = QNCatalogueFiles::IsCatalogueFile(path);
+    if (Exists(path) || catalogueFile) {
+        bool overwrite = false;
+        if (!catalogueFile) {
+            const QString question =
+                LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
+                                       {ToWideStringAnsi(name)});
+            overwrite = QNPrompt::Show({PromptOwner(), QMessageBox::Warning,
+                                        LabelText(Labels().GetLabel("UIDialogWarning")), question,
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
+        }
         if (!overwrite) {
+            const std::string wanted = path;
             const std::string stem = name.substr(0, name.size() - 4);
-            for (long n = 1; Exists(path); ++n)
+            for (long n = 1; Exists(path) || QNCatalogueFiles::IsCatalogueFile(path); ++n)
                 path = folder + stem + "_" + LongToString(n) + ".zip";
+            if (catalogueFile)
+                NoteKeptFile(wanted, path);
         }
     }
     QNZipArchive zip(path);
@@ -467,6 +540,7 @@ bool QNExportEngine::RunExport()
 {
     m_errorsOccurred = false;
     m_lastFailure.clear();
+    m_notes.clear();
     if (!IsExistingDirectory(m_targetFolder))
         return false;
     ApplyPreset();
@@ -490,6 +564,8 @@ bool QNExportEngine::RunExport()
             QString text = LabelText(Labels().GetLabel("UIDialogExportErrorsOccured"));
             if (!m_lastFailure.isEmpty())
                 text += QStringLiteral("\n\n") + m_lastFailure;
+            if (!m_notes.isEmpty())
+                text += QStringLiteral("\n\n") + ReportText();
             QNPrompt::Warning(m_progress, text, LabelText(Labels().GetLabel("UIDialogWarning")));
             m_progress = nullptr;
             progress.reset();
@@ -500,6 +576,9 @@ bool QNExportEngine::RunExport()
     }
     if (m_packaging == OneArchive)
         PackRun(written);
+    // The run's report: the files of the catalogue that kept their names.
+    if (!m_notes.isEmpty())
+        QNPrompt::Information(m_progress, ReportText(), LabelText(Labels().GetLabel("UIDialogExportTitle")));
     m_progress = nullptr;
     progress.reset();
     return true;

@@ -2,6 +2,7 @@
 #define QN_UI_QNEXPORTENGINE_H
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -31,10 +32,14 @@ std::string LongToString(long value);
 //
 // Names never leave the chosen folder: "/", "\" and NUL in a name become "_". An existing
 // file is never replaced silently: the user chooses between overwriting it and a numbered
-// new name (name_1, name_2 ...); the picture's own file is never offered for overwriting. An
-// overspill move copies the file first, then records the new place in the catalogue, and
-// removes the old file last, so a failure at any step keeps the picture where the catalogue
-// says it is.
+// new name (name_1, name_2 ...). A file of the catalogue (the repository file or preview of
+// any entry, the file of any entry on an overspill volume, the picture's own among them) is
+// never offered for overwriting and its name is never taken, even when the file is not there
+// now: the picture gets the numbered name, and the run's report (a box at its end, also part
+// of the failure message) lists each such file. An overspill move copies the file first, then
+// records the storage and the picture's new place in one transaction, and removes the old
+// file once that has committed, so a failure at any step keeps the picture where the
+// catalogue says it is and leaves no storage behind.
 class QNExportEngine {
 public:
     enum ExportType { Custom = 0, Mobile = 1, Overspill = 2 };
@@ -102,6 +107,8 @@ public:
 
     // "file: reason" of the last picture that failed; empty after a success.
     const QString& LastFailure() const { return m_lastFailure; }
+    // The lines of the last run's report: one per file of the catalogue that kept its name.
+    const QStringList& Notes() const { return m_notes; }
 
     // ---- Helpers
     // Applies the preset of the export type: mobile gives JPEG, separate files and the limits
@@ -129,6 +136,8 @@ private:
                  const std::string& target);
     void PackPerPicture(const std::string& target);
     void PackRun(const std::vector<std::string>& written);
+    void NoteKeptFile(const std::string& kept, const std::string& written);
+    QString ReportText() const;
     QWidget* PromptOwner() const;
 
     std::vector<QN::Image*> m_images;
@@ -148,6 +157,7 @@ private:
     bool m_errorsOccurred = false;
     QNProgressWnd* m_progress = nullptr;
     QString m_lastFailure;
+    QStringList m_notes;
 };
 
 #endif

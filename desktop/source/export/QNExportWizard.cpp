@@ -3,6 +3,7 @@
 #include "core/QNException.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
+#include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
@@ -26,6 +27,7 @@ QNExportWizard::QNExportWizard(std::vector<Image*> images, QWidget* parent)
     XercesLabelFile& labels = XercesLabelFile::Instance();
     setWindowTitle(LabelText(labels.GetLabel("UIDialogExportTitle")));
     setOption(QWizard::HaveHelpButton, true);
+    connect(this, &QWizard::helpRequested, this, [this] { QNHelp::Show(this); });
 
     m_typePage = new QNExportTypePage;
     m_limitPage = new QNExportLimitPage;

@@ -6,6 +6,7 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
+#include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
@@ -69,6 +70,7 @@ QNFirstRunWizard::QNFirstRunWizard(QWidget* parent)
     XercesLabelFile& labels = XercesLabelFile::Instance();
     setWindowTitle(LabelText(labels.GetLabel("UIDialogFirstRunTitle")));
     setOption(QWizard::HaveHelpButton, true);
+    connect(this, &QWizard::helpRequested, this, [this] { QNHelp::Show(this); });
     setOption(QWizard::NoBackButtonOnStartPage, false);
     // No close box and no system menu: the wizard ends with Finish only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -7,6 +7,7 @@
 #include "core/Storage.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
+#include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
@@ -458,11 +459,11 @@ bool QNMainFrame::AnyOutsideRepository(const std::vector<Image*>& images)
     return false;
 }
 
-void QNMainFrame::OnHelp() { QNUrlOpener::Open(HelpUrl()); }
+void QNMainFrame::OnHelp() { QNHelp::Show(this); }
 
 QUrl QNMainFrame::HelpUrl()
 {
-    return QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help/help.htm")));
+    return QNHelp::PageUrl();
 }
 
 QUrl QNMainFrame::ProductUpdateUrl()

@@ -1,5 +1,6 @@
 #include "frame/QNMainMenuView.h"
 
+#include "core/QNException.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
 #include "controls/LabelFormatter.h"
@@ -39,9 +40,15 @@ void QNMainMenuView::resizeEvent(QResizeEvent* event)
 void QNMainMenuView::OnBackup()
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    if (Database::Backup())
+    try {
+        Database::Backup();
         QNPrompt::Information(this, LabelText(labels.GetLabel("UIDialogBackupSucceeded")));
-    else
-        QNPrompt::Warning(this, LabelText(labels.GetLabel("UIDialogBackupFailed")),
+    } catch (const QNException& e) {
+        // The reason comes with the warning: a full volume, a damaged catalogue, another
+        // program holding it.
+        QNPrompt::Warning(this,
+                          LabelText(labels.GetLabel("UIDialogBackupFailed")) +
+                              QStringLiteral("\n\n") + QString::fromStdString(e.GetMessage()),
                           LabelText(labels.GetLabel("UIDialogWarning")));
+    }
 }

@@ -109,6 +109,7 @@ struct ImportItem {
 
     // ---- Set by the writer
     QN::Image* image = nullptr;
+    QN::Storage* createdStorage = nullptr; // an overspill storage made for this picture
     std::string placedFile;    // the repository file the writer moved the new file to
     std::string placedPreview; // and the preview
 };

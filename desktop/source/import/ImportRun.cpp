@@ -225,12 +225,6 @@ bool ImportRun::WriteBatch()
                 try {
                     if (!locks)
                         locks.emplace();
-                    if (item.placement == ImportItem::Placement::Overspill && !OverspillStorage(item, false)) {
-                        // A new storage is saved on its own, outside the pictures' transaction.
-                        if (transaction)
-                            break;
-                        OverspillStorage(item, true);
-                    }
                     if (!transaction)
                         transaction.emplace();
                     WritePicture(item);
@@ -318,12 +312,14 @@ bool ImportRun::WriteBatch()
     return !stopped;
 }
 
-QN::Storage* ImportRun::OverspillStorage(const ImportItem& item, bool create)
+QN::Storage* ImportRun::OverspillStorage(ImportItem& item)
 {
     ImageManager& manager = ImageManager::Instance();
     Storage* storage = manager.GetStorageByPathAndName(item.overspillFolder, item.overspillVolume);
-    if (!storage && create) {
-        storage = manager.NewStorage();
+    if (!storage) {
+        // Its row goes in with the picture's rows: a picture that fails leaves no storage
+        // behind, in the catalogue or in memory (see Undo).
+        storage = item.createdStorage = manager.NewStorage();
         storage->SetPath(item.overspillFolder);
         storage->SetVolumeName(item.overspillVolume);
         manager.SaveStorageIfDirty(storage);
@@ -339,7 +335,6 @@ void ImportRun::WritePicture(ImportItem& item)
     ImageRecord* record = fresh->GetRecord();
     record->SetStatusLabel(0);
     const bool overspill = item.placement == ImportItem::Placement::Overspill;
-    fresh->SetStorage(overspill ? OverspillStorage(item, false) : manager.GetStorageById(1));
     if (item.format)
         record->SetFormat(item.format);
     if (item.kind == ImportItem::Kind::Page) {
@@ -369,9 +364,10 @@ void ImportRun::WritePicture(ImportItem& item)
     }
     record->SetFileSize(item.fileSize);
 
-    // One picture's rows together: the entry, its comment fields and its thumbnail, after its
-    // file is in place.
+    // One picture's rows together: the entry, its comment fields and its thumbnail (and a new
+    // overspill storage), after its file is in place.
     DatabaseTransaction picture;
+    fresh->SetStorage(overspill ? OverspillStorage(item) : manager.GetStorageById(1));
     item.image = manager.InsertNewImage(fresh.get());
     fresh.release();
     if (overspill) {
@@ -410,6 +406,16 @@ void ImportRun::Undo(ImportItem& item)
             QN::DebugOutput(e.GetMessage());
         }
         item.image = nullptr;
+    }
+    if (item.createdStorage) {
+        // Its row went with the rolled back rows; no picture in the cache points at it.
+        item.createdStorage->SetStorageId(-1);
+        try {
+            ImageManager::Instance().DiscardUnstoredStorage(item.createdStorage);
+        } catch (const QNException& e) {
+            QN::DebugOutput(e.GetMessage());
+        }
+        item.createdStorage = nullptr;
     }
     RemoveQuietly(item.placedFile);
     RemoveQuietly(item.placedPreview);

@@ -76,7 +76,7 @@ private:
     bool WriteReady();
     bool WriteBatch();
     void WritePicture(ImportItem& item);
-    QN::Storage* OverspillStorage(const ImportItem& item, bool create);
+    QN::Storage* OverspillStorage(ImportItem& item);
     void Undo(ImportItem& item);
     void Discard(ImportItem& item);
     void ShowProgress();

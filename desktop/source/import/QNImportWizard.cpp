@@ -1,6 +1,7 @@
 #include "import/QNImportWizard.h"
 
 #include "core/Xerces/XercesLabelFile.h"
+#include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
@@ -29,6 +30,7 @@ QNImportWizard::QNImportWizard(QWidget* parent)
     XercesLabelFile& labels = XercesLabelFile::Instance();
     setWindowTitle(LabelText(labels.GetLabel("UIDialogImportTitle")));
     setOption(QWizard::HaveHelpButton, true);
+    connect(this, &QWizard::helpRequested, this, [this] { QNHelp::Show(this); });
     setOption(QWizard::NoBackButtonOnStartPage, false);
 
     m_sourcePage = new QNImportSourcePage;

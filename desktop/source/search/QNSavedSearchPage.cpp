@@ -6,6 +6,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
+#include "search/SavedSearchNames.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -22,7 +23,6 @@ void QNSavedSearchPage::OnInitDialog()
     setFont(QNApplication::AppDefaultFont());
     auto* label = new QLabel(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogSavedSearchLabel")), this);
     m_names = new QListWidget(this);
-    m_names->setSortingEnabled(true);
     m_names->setSelectionMode(QAbstractItemView::SingleSelection);
     ControlId::Set(label, 20349);
     ControlId::Set(m_names, 10303);
@@ -30,8 +30,8 @@ void QNSavedSearchPage::OnInitDialog()
     layout->addWidget(label);
     layout->addWidget(m_names, 1);
 
-    for (const std::string& name : XercesSearchFile::Instance().GetSearchNames())
-        m_names->addItem(QString::fromStdString(name));
+    // Sorted once here: the list only loses names afterwards.
+    m_names->addItems(SavedSearchNames());
 }
 
 bool QNSavedSearchPage::IsValid()

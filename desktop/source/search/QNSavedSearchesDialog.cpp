@@ -8,6 +8,7 @@
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
 #include "controls/QNPrompt.h"
+#include "search/SavedSearchNames.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,7 +47,6 @@ QNSavedSearchesDialog::QNSavedSearchesDialog(QWidget* parent)
     m_nameLabel->setText(LabelText(labels.GetLabel("UIDialogSearchFileNameLabel")));
     m_listLabel->setText(LabelText(labels.GetLabel("UIDialogSearchFileListLabel")));
 
-    m_nameList->setSortingEnabled(true);
     m_nameList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_nameList->installEventFilter(this);
     m_ok->setDefault(true);
@@ -63,8 +63,8 @@ QNSavedSearchesDialog::QNSavedSearchesDialog(QWidget* parent)
     layout->addLayout(buttons);
     resize(260, 260);
 
-    for (const std::string& name : XercesSearchFile::Instance().GetSearchNames())
-        m_nameList->addItem(QString::fromStdString(name));
+    // Sorted once here: the list only loses names afterwards.
+    m_nameList->addItems(SavedSearchNames());
 
     connect(m_nameEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_name = text.toStdString(); });

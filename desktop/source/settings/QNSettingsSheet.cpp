@@ -59,13 +59,6 @@ void QNSettingsSheet::OnInitDialog()
 
     // Pending metadata edits are settled before any setting changes.
     ConfirmPanelChanges();
-
-    XercesLabelFile& labels = XercesLabelFile::Instance();
-    Button(Ok)->setText(LabelText(labels.GetLabel("UIDialogOK")));
-    Button(Cancel)->setText(LabelText(labels.GetLabel("UIDialogCancel")));
-    Button(Apply)->setText(LabelText(labels.GetLabel("UIDialogApply")));
-    // Captioned, but no page offers help, so the button stays hidden.
-    Button(Help)->setText(LabelText(labels.GetLabel("UIDialogHelp")));
 }
 
 int QNSettingsSheet::RunModal(QWidget* parent)

@@ -316,6 +316,16 @@ void MakePreviewFile(const std::string& source, const std::string& preview)
     MakePreview(source, preview);
 }
 
+void RenewPreview(Image* image)
+{
+    if (!image || IsInRepository(image))
+        return;
+    const std::string source = ImageFilePath(image, false);
+    if (source.empty())
+        return;
+    MakePreview(source, image->GetPreviewPath());
+}
+
 QSize PreviewSize(int width, int height)
 {
     int newWidth = 0;

@@ -87,6 +87,12 @@ std::string DisplayImagePath(Image* image);
 // DisplayImagePath makes them. Safe from a worker thread. Throws QNImagingException.
 void MakePreviewFile(const std::string& source, const std::string& preview);
 
+// Makes the repository preview of a picture on an overspill volume afresh from its file (after
+// the file was rewritten); the old preview is replaced only once the new one is complete.
+// Nothing happens for a repository picture or when the file is not there. Imaging failures
+// pass on (QNImagingException) and leave the old preview as it was.
+void RenewPreview(Image* image);
+
 // The size of a picture's preview: a wide picture (width above height) longer than 100 pixels
 // becomes (min(w, 2000) - 100) * 600 / 1900 + 100 wide, an upright or square one longer than
 // 100 becomes (min(h, 1800) - 100) * 500 / 1700 + 100 high, the other side after the aspect

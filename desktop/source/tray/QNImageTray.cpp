@@ -175,6 +175,8 @@ QNImageTray::QNImageTray(QWidget* parent) : QAbstractScrollArea(parent)
     } catch (const QNException& e) {
         QN::DebugOutput("Image tray: WindowsSelectionStyle not read: " + e.GetMessage());
     }
+    m_decoder = std::make_unique<TrayThumbnailDecoder>(
+        m_thumbnails, [](long id) { return DecodeThumbnail(id); }, [this] { OnThumbnailsDecoded(); });
     g_tray = this;
     QNImageTrayTarget::SetCurrent(this);
 }
@@ -183,6 +185,7 @@ QNImageTray::~QNImageTray()
 {
     StopFolderWatcher();
     StopThumbnailLoader();
+    m_decoder.reset();
     {
         Lock lock(TrayListLock());
         m_visible.clear();
@@ -620,7 +623,11 @@ void QNImageTray::Clear(bool redraw)
         m_hidden.clear();
         m_anchorSelected = false;
         m_anchorIndex = -1;
+        m_paintedCount = 0;
     }
+    // Thumbnails are kept only for what the tray lists: a cleared tray lets them go.
+    m_decoder->Request({});
+    m_thumbnails.Clear();
     LayoutTray(redraw);
 }
 
@@ -740,23 +747,20 @@ void QNImageTray::SortTray(int kind, bool stable)
 
 // ---- Thumbnails ------------------------------------------------------------------------
 
-std::unique_ptr<QImage> QNImageTray::DecodeThumbnail(Image* image)
+TrayThumbnailCache::Picture QNImageTray::DecodeThumbnail(long imageId)
 {
-    if (!image)
-        return {};
     try {
         ByteBuffer bytes;
-        ImageManager::Instance().LoadThumbnail(bytes, image->GetImageId());
+        ImageManager::Instance().LoadThumbnail(bytes, imageId);
         if (bytes.GetSize() < 1)
             return {};
         const RasterImage decoded = ThumbnailMaker::Decode(bytes);
         if (!decoded.IsAllocated())
             return {};
-        // Three bytes a pixel: a full tray of 10,000 cells holds about 225 MB of thumbnails
-        // instead of 300 MB; drawing converts the few visible cells.
-        return std::make_unique<QImage>(decoded.GetImage().convertToFormat(QImage::Format_RGB888));
+        // The format the painter draws without converting.
+        return std::make_shared<const QImage>(decoded.GetImage().convertToFormat(QImage::Format_RGB32));
     } catch (const QNException& e) {
-        QN::DebugOutput("Image tray: thumbnail of picture " + std::to_string(image->GetImageId()) +
+        QN::DebugOutput("Image tray: thumbnail of picture " + std::to_string(imageId) +
                         " not decoded: " + e.GetMessage());
     } catch (const std::exception& e) {
         QN::DebugOutput(std::string("Image tray: thumbnail not decoded: ") + e.what());
@@ -764,16 +768,79 @@ std::unique_ptr<QImage> QNImageTray::DecodeThumbnail(Image* image)
     return {};
 }
 
+void QNImageTray::CacheThumbnail(Image* image)
+{
+    const long id = image ? image->GetImageId() : -1;
+    if (id > 0)
+        m_thumbnails.Insert(id, DecodeThumbnail(id));
+}
+
+bool QNImageTray::ThumbnailsPending() const { return m_decoder && !m_decoder->Idle(); }
+
+void QNImageTray::OnThumbnailsDecoded()
+{
+    // On the worker thread: one queued repaint for however many pictures came in meanwhile.
+    if (m_decodedUpdateQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_decodedUpdateQueued = false;
+            viewport()->update();
+        },
+        Qt::QueuedConnection);
+}
+
+void QNImageTray::RequestThumbnailsUnlocked(int firstRow, int lastRow)
+{
+    const int count = static_cast<int>(m_visible.size());
+    if (count == 0 || m_columnCount <= 0)
+        return;
+    // The margin: as many rows above and below as the screen holds, within what the cache
+    // can keep beside the screen itself.
+    const int screenRows = std::max(1, lastRow - firstRow);
+    const std::size_t perCell = 100 * 100 * 4 + TrayThumbnailCache::MissingCost;
+    const int cacheRows = static_cast<int>(m_thumbnails.Capacity() / perCell / static_cast<std::size_t>(m_columnCount));
+    const int margin = std::max(0, std::min(screenRows, (cacheRows - screenRows) / 2));
+    std::vector<long> wanted;
+    auto want = [&](int row) {
+        for (int column = 0; column < m_columnCount; ++column) {
+            const int index = row * m_columnCount + column;
+            if (index < 0 || index >= count)
+                return;
+            const long id = m_visible[static_cast<size_t>(index)].image->GetImageId();
+            if (!m_thumbnails.Contains(id))
+                wanted.push_back(id);
+        }
+    };
+    for (int row = firstRow; row < lastRow; ++row)
+        want(row);
+    // Ahead first (the way a list is usually read), then behind.
+    for (int row = lastRow; row < lastRow + margin; ++row)
+        want(row);
+    for (int row = firstRow - 1; row >= firstRow - margin; --row)
+        want(row);
+    // Never more than the cache keeps: asking for more would evict what was just decoded.
+    const std::size_t fits = std::max<std::size_t>(1, m_thumbnails.Capacity() / perCell);
+    if (wanted.size() > fits)
+        wanted.resize(fits);
+    m_decoder->Request(std::move(wanted));
+}
+
 void QNImageTray::AddImageWithThumbnail(Image* image, bool redraw)
 {
     if (!image)
         return;
-    std::unique_ptr<QImage> thumbnail = DecodeThumbnail(image);
+    const bool uiThread = OnUiThread(this);
+    // One picture added on the window's thread is drawn at once; a loader's many wait for
+    // the worker, which decodes only what comes on screen.
+    if (uiThread)
+        CacheThumbnail(image);
     {
         Lock lock(TrayListLock());
-        m_visible.emplace_back(image, std::move(thumbnail));
+        m_visible.emplace_back(image);
     }
-    if (OnUiThread(this))
+    if (uiThread)
         LayoutTray(redraw);
     else
         QueueLayout();
@@ -781,21 +848,7 @@ void QNImageTray::AddImageWithThumbnail(Image* image, bool redraw)
 
 void QNImageTray::ReloadThumbnail(Image* image, bool redraw)
 {
-    if (image) {
-        std::unique_ptr<QImage> thumbnail = DecodeThumbnail(image);
-        Lock lock(TrayListLock());
-        auto last = [image](std::vector<TrayEntry>& list) -> TrayEntry* {
-            for (auto it = list.rbegin(); it != list.rend(); ++it)
-                if (it->image == image)
-                    return &*it;
-            return nullptr;
-        };
-        TrayEntry* entry = last(m_visible);
-        if (!entry)
-            entry = last(m_hidden);
-        if (entry)
-            entry->thumbnail = std::move(thumbnail);
-    }
+    CacheThumbnail(image);
     LayoutTray(redraw);
 }
 
@@ -808,6 +861,8 @@ void QNImageTray::StoreThumbnail(RasterImage& picture, Image* image)
     record->SetHeight(picture.GetHeight());
     ThumbnailMaker::ShrinkToThumbnail(picture);
     ImageManager::Instance().StoreThumbnail(ThumbnailMaker::Encode(picture), image->GetImageId());
+    if (g_tray)
+        g_tray->m_thumbnails.Erase(image->GetImageId());
 }
 
 bool QNImageTray::StoreThumbnailFromFile(Image* image)
@@ -828,6 +883,8 @@ bool QNImageTray::StoreThumbnailFromFile(Image* image)
     record->SetWidth(thumbnail.width);
     record->SetHeight(thumbnail.height);
     ImageManager::Instance().StoreThumbnail(thumbnail.bytes, image->GetImageId());
+    if (g_tray)
+        g_tray->m_thumbnails.Erase(image->GetImageId());
     return true;
 }
 
@@ -845,9 +902,11 @@ void QNImageTray::RefreshChangedThumbnails()
             const DateTime modified = FileModificationTime(path);
             if (!modified.IsAfter(record->GetModifiedDateTime()))
                 continue;
+            // The new size is taken from the file before the record is stored. The new file
+            // time is kept only once the thumbnail is renewed, so that a failure is tried again.
+            if (!StoreThumbnailFromFile(image))
+                continue;
             record->SetModifiedDateTime(modified);
-            // The new size is taken from the file before the record is stored.
-            StoreThumbnailFromFile(image);
             image->Save();
             ReloadThumbnail(image, false);
         }
@@ -920,10 +979,15 @@ Image* QNImageTray::WatchedImage() { return g_watchedImage; }
 
 void QNImageTray::OnFolderChanged(unsigned generation)
 {
+    // A reload that runs a nested loop (a box) must not start a second one; the flag is
+    // cleared on every way out, so a failed reload never silences the watcher.
     static bool busy = false;
     if (busy || generation != g_watchGeneration || !g_watchedImage)
         return;
-    busy = true;
+    struct Busy {
+        Busy() { busy = true; }
+        ~Busy() { busy = false; }
+    } holding;
     Image* image = g_watchedImage;
     try {
         if (StoreThumbnailFromFile(image)) {
@@ -934,14 +998,29 @@ void QNImageTray::OnFolderChanged(unsigned generation)
         }
     } catch (const QNException& e) {
         QN::DebugOutput("Image tray: changed picture not reloaded: " + e.GetMessage());
+    } catch (const std::exception& e) {
+        QN::DebugOutput(std::string("Image tray: changed picture not reloaded: ") + e.what());
     }
-    busy = false;
 }
 
 void QNImageTray::OnTrayRepaint(int visibleCount)
 {
     m_repaintLog.push_back(visibleCount);
-    RepaintNow();
+    // A batch that lands below the screen changes nothing on it (the scroll bar follows the
+    // layout): painting the same cells again for every batch of a long list would cost the
+    // window its time.
+    bool onScreen = true;
+    {
+        Lock lock(TrayListLock());
+        if (m_columnCount > 0 && m_cellHeight > 0 && m_paintedCount > 0) {
+            const int lastVisibleRow = (m_scrollPos + m_clientHeight) / m_cellHeight;
+            const int firstUnpainted = m_paintedCount / m_columnCount;
+            onScreen = firstUnpainted <= lastVisibleRow ||
+                       m_paintedCount > static_cast<int>(m_visible.size());
+        }
+    }
+    if (onScreen)
+        RepaintNow();
     emit TrayRepainted(visibleCount);
 }
 
@@ -1002,6 +1081,8 @@ void QNImageTray::DrawTray(QPainter& painter)
     }
     const int first = m_scrollPos / m_cellHeight;
     const int last = m_fitsClient ? count / m_columnCount + 1 : (m_scrollPos + m_pageHeight) / m_cellHeight + 1;
+    m_paintedCount = count;
+    bool missing = false;
     for (int row = first; row < last; ++row) {
         for (int column = 0; column < m_columnCount; ++column) {
             const int index = row * m_columnCount + column;
@@ -1014,10 +1095,13 @@ void QNImageTray::DrawTray(QPainter& painter)
             if (entry.selected)
                 painter.fillRect(cell.adjusted(5, 5, -5, -5), pal.color(QPalette::Highlight));
             const QRect picture = cell.adjusted(10, 10, -10, -10);
-            if (entry.thumbnail && !entry.thumbnail->isNull()) {
-                const int x = picture.left() + (100 - entry.thumbnail->width()) / 2;
-                const int y = picture.top() + (100 - entry.thumbnail->height()) / 2;
-                painter.drawImage(x, y, *entry.thumbnail);
+            TrayThumbnailCache::Picture thumbnail;
+            if (!m_thumbnails.Find(entry.image->GetImageId(), thumbnail))
+                missing = true;
+            else if (thumbnail && !thumbnail->isNull()) {
+                const int x = picture.left() + (100 - thumbnail->width()) / 2;
+                const int y = picture.top() + (100 - thumbnail->height()) / 2;
+                painter.drawImage(x, y, *thumbnail);
             }
             // The right and bottom edges of the picture area (exclusive).
             const int right = picture.left() + 100;
@@ -1028,6 +1112,10 @@ void QNImageTray::DrawTray(QPainter& painter)
                 painter.drawPixmap(picture.left(), bottom - 32, frame->GetCompleteOverlay());
         }
     }
+    // The cells still without a thumbnail, and the rows around the screen, go to the worker;
+    // it repaints as they come in.
+    if (missing || last < m_rowCount || first > 0)
+        RequestThumbnailsUnlocked(first, last);
 }
 
 // ---- Mouse -----------------------------------------------------------------------------
@@ -1207,11 +1295,9 @@ void QNImageTray::wheelEvent(QWheelEvent* e)
     e->accept();
     if (page == 0)
         return;
-    const int delta = e->angleDelta().y();
-    const int lines = QApplication::wheelScrollLines();
-    const int steps = std::abs(delta) * lines / 120;
-    for (int i = 0; i < steps; ++i)
-        VScroll(delta < 0 ? LineDown : LineUp);
+    const int lines = m_wheel.Take(e->angleDelta().y(), QApplication::wheelScrollLines());
+    for (int i = 0; i < std::abs(lines); ++i)
+        VScroll(lines < 0 ? LineDown : LineUp);
 }
 
 // ---- Menu and commands -----------------------------------------------------------------

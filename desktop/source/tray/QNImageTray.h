@@ -1,6 +1,9 @@
 #ifndef QN_UI_QNIMAGETRAY_H
 #define QN_UI_QNIMAGETRAY_H
 
+#include "tray/TrayThumbnailCache.h"
+#include "tray/TrayThumbnailDecoder.h"
+#include "tray/WheelAccumulator.h"
 #include "tray/QNImageTrayTarget.h"
 #include "tray/QNStopEvent.h"
 #include "tray/TrayEntry.h"
@@ -254,6 +257,9 @@ public:
     QString Notice() const;
     // Scrolls as the scroll bar's codes do (clamped to 0 ... content height - page height).
     void VScroll(ScrollCode code, int trackPos = 0);
+    // The decoded thumbnails (a bounded cache) and whether the worker still has some to do.
+    TrayThumbnailCache& Thumbnails() { return m_thumbnails; }
+    bool ThumbnailsPending() const;
     // The visible counts the repaint events carried, in arrival order (tests).
     const std::vector<int>& RepaintLog() const { return m_repaintLog; }
     void ClearRepaintLog() { m_repaintLog.clear(); }
@@ -287,7 +293,14 @@ private:
     void ApplyScrollBar(int range, int page, int pos);
     void DeselectAllUnlocked();
     QString NoticeFor(bool hiddenNotEmpty) const;
-    static std::unique_ptr<QImage> DecodeThumbnail(Image* image);
+    // The stored thumbnail of the picture id, ready to draw (null: none or undecodable).
+    static TrayThumbnailCache::Picture DecodeThumbnail(long imageId);
+    // Decodes into the cache now (one picture on the user-interface thread).
+    void CacheThumbnail(Image* image);
+    // Asks the worker for the cells on screen that have no thumbnail yet and a margin of
+    // rows around them (under the list lock).
+    void RequestThumbnailsUnlocked(int firstRow, int lastRow);
+    void OnThumbnailsDecoded();
 
     int m_mode = 0;
     QString m_notice;
@@ -303,6 +316,7 @@ private:
     int m_columnCount = 0;
     int m_lineStep = LineStep;
     int m_pageHeight = 0;
+    WheelAccumulator m_wheel;
     int m_scrollPos = 0;
     int m_anchorIndex = 0;
     bool m_anchorSelected = false;
@@ -314,6 +328,13 @@ private:
     bool m_settingScrollBar = false;
     std::atomic<bool> m_layoutQueued{false};
     std::vector<int> m_repaintLog;
+    // The number of entries when the cells were last painted: a loader batch that lands
+    // below the screen needs no repaint.
+    int m_paintedCount = 0;
+    TrayThumbnailCache m_thumbnails;
+    std::atomic<bool> m_decodedUpdateQueued{false};
+    // Last member: joined before the cache and the lists go.
+    std::unique_ptr<TrayThumbnailDecoder> m_decoder;
 };
 
 #endif

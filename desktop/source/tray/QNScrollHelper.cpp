@@ -82,9 +82,8 @@ bool QNScrollHelper::OnMouseWheel(int delta)
 {
     if (GetContentHeight() == 0)
         return true;
-    const int lines = QApplication::wheelScrollLines();
-    const int count = std::abs(delta) * lines / 120;
-    for (int i = 0; i < count; ++i)
-        OnVScroll(delta < 0 ? LineDown : LineUp);
+    const int lines = m_wheel.Take(delta, QApplication::wheelScrollLines());
+    for (int i = 0; i < std::abs(lines); ++i)
+        OnVScroll(lines < 0 ? LineDown : LineUp);
     return true;
 }

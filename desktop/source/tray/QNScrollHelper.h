@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNSCROLLHELPER_H
 #define QN_UI_QNSCROLLHELPER_H
 
+#include "tray/WheelAccumulator.h"
+
 class QScrollBar;
 class QWidget;
 
@@ -47,6 +49,7 @@ private:
     bool m_fits = true;
     int m_position = 0;
     int m_page = 0;
+    WheelAccumulator m_wheel;
     QScrollBar* m_bar = nullptr;
 };
 

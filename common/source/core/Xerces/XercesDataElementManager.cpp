@@ -360,6 +360,18 @@ LanguageDefinition* XercesDataElementManager::LanguageByCode(int dbCode)
     return m_defaultLanguage.get();
 }
 
+LanguageDefinition* XercesDataElementManager::LanguageForStoredCode(int dbCode)
+{
+    std::lock_guard<std::recursive_mutex> lock(GetMutex());
+    LanguageDefinition* defined = LanguageByCode(dbCode);
+    if (defined->GetDBCode() == dbCode)
+        return defined;
+    std::unique_ptr<LanguageDefinition>& standIn = m_undefinedLanguages[dbCode];
+    if (!standIn)
+        standIn.reset(new LanguageDefinition(defined->GetLocale(), dbCode, false, "", false));
+    return standIn.get();
+}
+
 FieldDefinition* XercesDataElementManager::FieldByKey(std::string category, std::string fieldKey)
 {
     std::lock_guard<std::recursive_mutex> lock(GetMutex());

@@ -63,6 +63,12 @@ public:
     bool AddLanguage(int dbCode, std::string locale, bool uiSupport) override;
     bool AddCountry(int dbCode, std::string iso) override;
 
+    // The language of a code read from the catalogue: the defined one, else a stand-in with
+    // the default language's locale that keeps the code, one per code for the manager's
+    // lifetime, so that rows stored under a code no longer defined are updated and deleted
+    // under their own code (never under the default's 0).
+    LanguageDefinition* LanguageForStoredCode(int dbCode);
+
     // Writes the flags into the document and the document to the file; clears the modified flag.
     void Save();
 
@@ -86,6 +92,7 @@ private:
     std::unique_ptr<FieldDefinition> m_defaultField;
     std::unique_ptr<FieldDefinition> m_defaultCategory;
     std::unique_ptr<LanguageDefinition> m_defaultLanguage;
+    std::map<int, std::unique_ptr<LanguageDefinition>> m_undefinedLanguages;
     std::unique_ptr<CountryDefinition> m_defaultCountry;
     std::unique_ptr<EnumerationOption> m_defaultOption;
     bool m_modified = false;

@@ -3,6 +3,7 @@
 #include "core/DebugSink.h"
 #include "core/QNException.h"
 #include "core/Xerces/QNXercesException.h"
+#include "core/Xerces/QNXmlLoadException.h"
 #include "core/Xerces/XercesPlatform.h"
 
 #include <xercesc/dom/DOM.hpp>
@@ -12,6 +13,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -163,9 +165,16 @@ void XercesDocumentStore::Load()
     if (m_handler->HasDiagnostic() || !doc) {
         if (doc)
             doc->release();
-        if (!m_handler->HasDiagnostic())
+        if (!m_handler->HasDiagnostic()) {
             DebugOutput("Fatal: unable to read " + m_fileName + "\n");
-        ThrowUnknown(__LINE__);
+            throw QNXmlLoadException(m_sourceName, __LINE__, m_fileName, m_fileName, 0, 0,
+                                     "unable to read the file");
+        }
+        // Still "Unknown exception!" to every handler, with the file and the first
+        // diagnostic for the one that tells the user.
+        throw QNXmlLoadException(m_sourceName, __LINE__, m_fileName, m_handler->GetLocation(),
+                                 m_handler->GetLineNumber(), m_handler->GetColumnNumber(),
+                                 m_handler->GetMessage());
     }
     if (m_document)
         m_document->release();
@@ -366,6 +375,50 @@ void XercesDocumentStore::SetElementText(DOMElement* element, const std::string&
     }
     if (!first)
         element->appendChild(element->getOwnerDocument()->createTextNode(v.c_str()));
+}
+
+std::string XercesDocumentStore::XmlTextProblem(const std::string& utf8)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t size = utf8.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        std::size_t length = 1;
+        char32_t c = lead;
+        if (lead >= 0x80) {
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                length = 2;
+                c = lead & 0x1F;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                length = 3;
+                c = lead & 0x0F;
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                length = 4;
+                c = lead & 0x07;
+            } else {
+                return "malformed UTF-8 at byte " + std::to_string(i);
+            }
+            if (i + length > size)
+                return "malformed UTF-8 at byte " + std::to_string(i);
+            for (std::size_t k = 1; k < length; ++k) {
+                if ((bytes[i + k] & 0xC0) != 0x80)
+                    return "malformed UTF-8 at byte " + std::to_string(i);
+                c = (c << 6) | (bytes[i + k] & 0x3F);
+            }
+            const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+            if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+                return "malformed UTF-8 at byte " + std::to_string(i);
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        if (!allowed) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            return std::string("character ") + code + " at byte " + std::to_string(i);
+        }
+        i += length;
+    }
+    return std::string();
 }
 
 DOMElement* XercesDocumentStore::AppendElement(DOMNode* parent, const std::string& name)

@@ -4,6 +4,7 @@
 #include "core/Xerces/QNXercesException.h"
 
 #include <xercesc/dom/DOMError.hpp>
+#include <xercesc/dom/DOMLocator.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstdint>
@@ -45,7 +46,10 @@ std::string Narrow(const XMLCh* text)
 
 } // namespace
 
-XercesErrorHandler::XercesErrorHandler() : m_hasDiagnostic(false), m_code(0), m_line(0) {}
+XercesErrorHandler::XercesErrorHandler()
+    : m_hasDiagnostic(false), m_code(0), m_line(0), m_lineNumber(0), m_columnNumber(0)
+{
+}
 
 XercesErrorHandler::~XercesErrorHandler() = default;
 
@@ -70,6 +74,14 @@ bool XercesErrorHandler::handleError(const xercesc::DOMError& error)
         break;
     }
     m_message = Narrow(error.getMessage());
+    if (const xercesc::DOMLocator* where = error.getLocation()) {
+        std::string location = Narrow(where->getURI());
+        if (location.compare(0, 7, "file://") == 0)
+            location.erase(0, 7);
+        m_location = location;
+        m_lineNumber = static_cast<long>(where->getLineNumber());
+        m_columnNumber = static_cast<long>(where->getColumnNumber());
+    }
     m_hasDiagnostic = true;
     m_line = __LINE__;
     DebugOutput(std::string(prefix) + m_message + "\n");
@@ -82,6 +94,9 @@ void XercesErrorHandler::Reset()
     m_code = 0;
     m_line = 0;
     m_message.clear();
+    m_location.clear();
+    m_lineNumber = 0;
+    m_columnNumber = 0;
 }
 
 void XercesErrorHandler::ThrowDiagnostic() const

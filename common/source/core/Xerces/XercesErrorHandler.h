@@ -25,6 +25,11 @@ public:
     // 32 warning, 33 error, 34 fatal; 0 when nothing was recorded.
     int GetCode() const { return m_code; }
     const std::string& GetMessage() const { return m_message; }
+    // Where the diagnostic points: the document's location (a file URI or path), line and
+    // column; empty and 0 when the parser gave no place.
+    const std::string& GetLocation() const { return m_location; }
+    long GetLineNumber() const { return m_lineNumber; }
+    long GetColumnNumber() const { return m_columnNumber; }
     // The exception the recorded diagnostic stands for (source XercesErrorHandler).
     [[noreturn]] void ThrowDiagnostic() const;
 
@@ -33,6 +38,9 @@ private:
     int m_code;
     int m_line;
     std::string m_message;
+    std::string m_location;
+    long m_lineNumber;
+    long m_columnNumber;
 };
 
 } // namespace QN

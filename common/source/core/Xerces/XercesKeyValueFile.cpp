@@ -83,6 +83,13 @@ std::string XercesKeyValueFile::GetString(std::string key)
 void XercesKeyValueFile::SetString(std::string key, std::string value)
 {
     std::lock_guard<std::recursive_mutex> lock(GetMutex());
+    // One such value would make every later save of the file fail.
+    const std::string problem = XmlTextProblem(value);
+    if (!problem.empty())
+        throw QNCoreException(40, GetSourceName().c_str(), __LINE__,
+                              ("The value of " + key + " cannot be stored in " + GetFileName() +
+                               ": " + problem)
+                                  .c_str());
     try {
         SetElementText(KeyElement("Strings", key), value);
     } catch (...) {

@@ -24,6 +24,9 @@ public:
     virtual void SetInt(std::string key, int value);
     // "" for an empty element.
     virtual std::string GetString(std::string key);
+    // A value that XML 1.0 cannot hold (malformed UTF-8, a control character other than tab,
+    // line feed and carriage return) is refused with QNCoreException 40 naming the key, and
+    // the stored value stays; the other setters only write texts they make themselves.
     virtual void SetString(std::string key, std::string value);
     // Attributes X1, Y1, X2, Y2.
     virtual Rectangle GetRect(std::string key);

@@ -1,6 +1,7 @@
 #include "database/sqlite/SQLiteDatabase.h"
 
 #include "core/DebugSink.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteAuthorEntity.h"
 #include "database/sqlite/SQLiteCommentElementEntity.h"
@@ -17,12 +18,22 @@
 #include "database/sqlite/SQLiteStorageEntity.h"
 #include "database/sqlite/SQLiteThumbnailEntity.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
+#include "database/sqlite/SQLiteUnicodeLike.h"
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <set>
 #include <system_error>
 
@@ -65,6 +76,158 @@ bool SameFile(const std::string& a, const std::string& b)
     if (ea || eb)
         return a == b;
     return pa == pb;
+}
+
+std::atomic<int> g_busyTimeout{5000};
+
+// A lock that another connection holds (SQLITE_BUSY, SQLITE_LOCKED and their extended codes).
+bool IsBusy(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+struct ConnectionCloser {
+    void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+};
+using OwnedConnection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+// A connection to an existing file with the busy timeout; null with the reason in error.
+OwnedConnection OpenFile(const std::string& path, int flags, std::string& error)
+{
+    sqlite3* connection = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
+    OwnedConnection owned(connection);
+    if (rc != SQLITE_OK || !connection) {
+        error = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
+        return OwnedConnection();
+    }
+    sqlite3_busy_timeout(connection, g_busyTimeout);
+    return owned;
+}
+
+void RemoveQuietly(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+// A new empty file beside target, made exclusively so that nothing lying there is written
+// through; empty, with the reason in error, when none can be made.
+std::string NewFileBeside(const std::string& target, std::string& error)
+{
+    const fs::path targetPath(target);
+    const fs::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : fs::path(".");
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            folder / ("." + targetPath.filename().string() + ".new-" + std::to_string(::getpid()) +
+                      "-" + std::to_string(random()));
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate.string();
+        }
+        if (errno != EEXIST) {
+            error = std::strerror(errno);
+            return std::string();
+        }
+    }
+    error = "no free temporary name";
+    return std::string();
+}
+
+// Copies the main database of source into the empty file at path with SQLite's online backup
+// (one step, so the copy is one consistent snapshot); false with the reason in error, and
+// busy set when another program's lock was in the way.
+bool CopyInto(sqlite3* source, const std::string& path, std::string& error, bool& busy)
+{
+    OwnedConnection target = OpenFile(path, SQLITE_OPEN_READWRITE, error);
+    if (!target)
+        return false;
+    sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source, "main");
+    if (!backup) {
+        error = sqlite3_errmsg(target.get());
+        busy = IsBusy(sqlite3_errcode(target.get()));
+        return false;
+    }
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE || finish != SQLITE_OK) {
+        const int rc = step != SQLITE_DONE ? step : finish;
+        error = sqlite3_errstr(rc);
+        busy = IsBusy(rc);
+        return false;
+    }
+    if (sqlite3_close(target.release()) != SQLITE_OK) {
+        error = "the copy could not be closed";
+        return false;
+    }
+    return true;
+}
+
+// Makes a rename in the folder of path durable.
+void SyncFolderOf(const std::string& path)
+{
+    const fs::path p(path);
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Renames from over to (atomically replacing it); false with the reason, crossDevice set when
+// the two lie on different file systems.
+bool RenameOver(const std::string& from, const std::string& to, std::string& error,
+                bool& crossDevice)
+{
+    if (std::rename(from.c_str(), to.c_str()) == 0) {
+        SyncFolderOf(to);
+        return true;
+    }
+    crossDevice = errno == EXDEV;
+    error = std::strerror(errno);
+    return false;
+}
+
+} // namespace
+
+void SQLiteDatabase::SetBusyTimeout(int milliseconds) { g_busyTimeout = milliseconds; }
+
+int SQLiteDatabase::BusyTimeout() { return g_busyTimeout; }
+
+namespace {
+
+// Puts a verified copy of the catalogue file from in place of to: a consistent copy into a
+// new file beside to, its check, then one rename. False with the reason; to is then as it was.
+bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::string& error)
+{
+    OwnedConnection source = OpenFile(from, SQLITE_OPEN_READONLY, error);
+    if (!source)
+        return false;
+    const std::string copy = NewFileBeside(to, error);
+    if (copy.empty())
+        return false;
+    bool busy = false;
+    if (!CopyInto(source.get(), copy, error, busy)) {
+        RemoveQuietly(copy);
+        return false;
+    }
+    source.reset();
+    const std::string verdict = SQLiteDatabase::CheckCatalogueFile(copy, true);
+    if (!verdict.empty()) {
+        error = "the copy does not verify: " + verdict;
+        RemoveQuietly(copy);
+        return false;
+    }
+    bool crossDevice = false;
+    if (!RenameOver(copy, to, error, crossDevice)) {
+        RemoveQuietly(copy);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -112,14 +275,27 @@ bool SQLiteDatabase::Open()
     }
     if (!connection)
         QN_THROW_DB(DatabaseCode::OpenFailed, "Unable to open DB. (no message)");
+    // Another program's lock (a second instance, the sqlite3 shell, a sync tool) is waited
+    // for a while; one held longer means the catalogue is in use, not damaged.
+    sqlite3_busy_timeout(connection, g_busyTimeout);
 
     // SQLite opens any file, a foreign or an empty one included, and fails only at the first
     // statement: refuse what is no catalogue, so that start-up recovers from a backup
     // instead of working on it (and a later backup never copies it over a generation).
     const std::string notCatalogue = CheckCatalogue(connection, false);
     if (!notCatalogue.empty()) {
+        const bool busy = IsBusy(sqlite3_extended_errcode(connection));
         sqlite3_close_v2(connection);
+        if (busy)
+            QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + notCatalogue);
         QN_THROW_DB(DatabaseCode::OpenFailed, notCatalogue);
+    }
+
+    // Searches compare texts of every language: LIKE ignores case beyond ASCII.
+    if (SQLiteUnicodeLike::Register(connection) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(connection);
+        sqlite3_close_v2(connection);
+        QN_THROW_DB(DatabaseCode::OpenFailed, message);
     }
 
     char* error = nullptr;
@@ -185,70 +361,157 @@ std::string SQLiteDatabase::CheckCatalogueFile(const std::string& path, bool qui
     sqlite3* connection = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr);
     std::string verdict;
-    if (rc != SQLITE_OK || !connection)
+    if (rc != SQLITE_OK || !connection) {
         verdict = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
-    else
+    } else {
+        sqlite3_busy_timeout(connection, g_busyTimeout);
         verdict = CheckCatalogue(connection, quickCheck);
+    }
     sqlite3_close_v2(connection);
     return verdict;
 }
 
-bool SQLiteDatabase::RotateBackups(const std::string& databasePath,
-                                   const std::string& backupPath1,
+void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& backupPath1,
                                    const std::string& backupPath2)
 {
-    // The order is fixed: the copy refuses to overwrite, so each removal makes room for the
-    // copy after it. The first failure ends the rotation.
-    std::error_code ec;
+    std::string error;
     bool ok = true;
-    if (Exists(backupPath2, ok) && ok) {
-        if (!fs::remove(backupPath2, ec) || ec)
-            return false;
+    const bool present = Exists(backupPath1, ok);
+    if (!ok) {
+        RemoveQuietly(copy);
+        QN_THROW_DB(DatabaseCode::BackupFailed, "Backup failed: cannot examine " + backupPath1);
     }
-    if (!ok)
-        return false;
-    if (Exists(backupPath1, ok) && ok) {
-        if (!fs::copy_file(backupPath1, backupPath2, fs::copy_options::none, ec) || ec)
-            return false;
-        if (!fs::remove(backupPath1, ec) || ec)
-            return false;
+    if (present) {
+        // Only a generation that verifies moves on; a damaged one is replaced, so that the
+        // second generation, perhaps the last good one, stays.
+        const std::string verdict = CheckCatalogueFile(backupPath1, true);
+        if (verdict.empty()) {
+            bool crossDevice = false;
+            if (!RenameOver(backupPath1, backupPath2, error, crossDevice) &&
+                !(crossDevice && PlaceVerifiedCopy(backupPath1, backupPath2, error))) {
+                RemoveQuietly(copy);
+                QN_THROW_DB(DatabaseCode::BackupFailed, "Backup failed while moving " +
+                                                            backupPath1 + " to " + backupPath2 +
+                                                            ": " + error);
+            }
+        } else {
+            DebugOutput("Backup: " + backupPath1 + " does not verify (" + verdict +
+                        "); it is replaced and " + backupPath2 + " kept");
+        }
     }
-    if (!ok)
-        return false;
-    if (!fs::copy_file(databasePath, backupPath1, fs::copy_options::none, ec) || ec)
-        return false;
-    return true;
+    bool crossDevice = false;
+    if (!RenameOver(copy, backupPath1, error, crossDevice)) {
+        RemoveQuietly(copy);
+        QN_THROW_DB(DatabaseCode::BackupFailed,
+                    "Backup failed while putting the copy in place of " + backupPath1 + ": " +
+                        error);
+    }
 }
 
 bool SQLiteDatabase::MakeBackup()
 {
     DatabaseLock lock;
-    const bool wasOpen = Close();
+    if (DatabaseTransaction::Depth() > 0)
+        QN_THROW_DB(DatabaseCode::BackupFailed,
+                    "Backup refused: a change to the catalogue is still in progress");
     const std::string databasePath = ReadSetting("DatabasePath");
     const std::string backupPath1 = ReadSetting("BackupPath1");
     const std::string backupPath2 = ReadSetting("BackupPath2");
 
-    bool result = false;
     bool ok = true;
-    if (databasePath.empty() || !Exists(databasePath, ok) || !ok) {
-        // Rotating now would push the newest copy out and write none in its place.
-        DebugOutput("Backup refused: database file not found: " + databasePath);
-    } else if (backupPath1.empty() || backupPath2.empty() ||
-               SameFile(databasePath, backupPath1) || SameFile(databasePath, backupPath2) ||
-               SameFile(backupPath1, backupPath2)) {
-        DebugOutput("Backup refused: the database and its two backups need three files");
-    } else {
-        // A damaged catalogue never replaces a good generation.
-        const std::string verdict = CheckCatalogueFile(databasePath, true);
-        if (!verdict.empty())
-            DebugOutput("Backup refused: " + databasePath + ": " + verdict);
-        else if (!(result = RotateBackups(databasePath, backupPath1, backupPath2)))
-            DebugOutput("Backup failed while rotating the copies of " + databasePath);
+    if (databasePath.empty() || !Exists(databasePath, ok) || !ok)
+        QN_THROW_DB(DatabaseCode::BackupFailed,
+                    "Backup refused: database file not found: " + databasePath);
+    if (backupPath1.empty() || backupPath2.empty() || SameFile(databasePath, backupPath1) ||
+        SameFile(databasePath, backupPath2) || SameFile(backupPath1, backupPath2))
+        QN_THROW_DB(DatabaseCode::BackupFailed,
+                    "Backup refused: the database and its two backups need three files");
+
+    // The open connection gives a snapshot of what is committed; at exit, when it is closed,
+    // a read-only connection of its own.
+    std::string error;
+    OwnedConnection own;
+    sqlite3* source = m_connection;
+    if (!source) {
+        own = OpenFile(databasePath, SQLITE_OPEN_READONLY, error);
+        if (!own)
+            QN_THROW_DB(DatabaseCode::BackupFailed,
+                        "Backup failed: cannot open " + databasePath + ": " + error);
+        source = own.get();
     }
 
-    if (wasOpen)
-        Open();
-    return result;
+    const std::string copy = NewFileBeside(backupPath1, error);
+    if (copy.empty())
+        QN_THROW_DB(DatabaseCode::BackupFailed,
+                    "Backup failed: cannot create a file beside " + backupPath1 + ": " + error);
+    bool busy = false;
+    if (!CopyInto(source, copy, error, busy)) {
+        RemoveQuietly(copy);
+        if (busy)
+            QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + error);
+        QN_THROW_DB(DatabaseCode::BackupFailed,
+                    "Backup failed while copying the catalogue beside " + backupPath1 + ": " +
+                        error);
+    }
+    own.reset();
+
+    // A damaged catalogue (or a bad copy) never replaces a generation.
+    const std::string verdict = CheckCatalogueFile(copy, true);
+    if (!verdict.empty()) {
+        RemoveQuietly(copy);
+        QN_THROW_DB(DatabaseCode::BackupFailed,
+                    "Backup refused: the copy of " + databasePath + " does not verify: " +
+                        verdict);
+    }
+    RotateBackups(copy, backupPath1, backupPath2);
+    return true;
+}
+
+std::string SQLiteDatabase::QuickCheck()
+{
+    DatabaseLock lock;
+    if (!m_connection)
+        QN_THROW_DB(DatabaseCode::StatementFailed, "Database not open");
+    const std::string verdict = CheckCatalogue(m_connection, true);
+    if (!verdict.empty() && IsBusy(sqlite3_extended_errcode(m_connection)))
+        QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + verdict);
+    return verdict;
+}
+
+std::string SQLiteDatabase::RestoreBackup()
+{
+    DatabaseLock lock;
+    if (DatabaseTransaction::Depth() > 0)
+        QN_THROW_DB(DatabaseCode::RecoveryFailed,
+                    "Recovery refused: a change to the catalogue is still in progress");
+    const std::string databasePath = ReadSetting("DatabasePath");
+    if (databasePath.empty())
+        QN_THROW_DB(DatabaseCode::RecoveryFailed, "Recovery refused: no database path");
+    CloseConnection();
+
+    std::string findings;
+    for (const char* key : {"BackupPath1", "BackupPath2"}) {
+        const std::string generation = ReadSetting(key);
+        std::string verdict;
+        bool ok = true;
+        if (generation.empty())
+            verdict = "no path";
+        else if (SameFile(generation, databasePath))
+            verdict = "names the catalogue file itself";
+        else if (!Exists(generation, ok) || !ok)
+            verdict = "not found";
+        else
+            verdict = CheckCatalogueFile(generation, true);
+        if (verdict.empty()) {
+            std::string error;
+            if (PlaceVerifiedCopy(generation, databasePath, error))
+                return generation;
+            verdict = error;
+        }
+        findings += (findings.empty() ? "" : "; ") + std::string(key) + " " + generation + ": " +
+                    verdict;
+    }
+    QN_THROW_DB(DatabaseCode::RecoveryFailed, "No backup can replace the catalogue: " + findings);
 }
 
 void SQLiteDatabase::Savepoint(const std::string& name)

@@ -11,25 +11,37 @@ namespace QN {
 
 // The catalogue on SQLite 3: one connection to the file named by "DatabasePath", which it
 // opens but never creates, and the two-generation backup to "BackupPath1" (newest) and
-// "BackupPath2". Entities reach the connection through CurrentConnection at every statement,
-// so they keep working across the close and re-open of a backup.
+// "BackupPath2". Entities reach the connection through CurrentConnection at every statement.
+// Every connection waits up to the busy timeout for a lock another program holds.
 class SQLiteDatabase : public Database {
 public:
     SQLiteDatabase();
     ~SQLiteDatabase() override;
 
-    // Opens the configured file: code 30 when nothing exists there; code 29 when SQLite
-    // cannot open it or it is not a catalogue (not an SQLite file, an empty file, tables or
-    // the repository storage row missing); code 16 when "PRAGMA synchronous = OFF" fails.
-    // A connection left from an earlier open is closed first; a failed open keeps none.
+    // Opens the configured file: code 30 when nothing exists there; code 31 when another
+    // program holds a lock on it beyond the busy timeout; code 29 when SQLite cannot open it
+    // or it is not a catalogue (not an SQLite file, an empty file, tables or the repository
+    // storage row missing); code 16 when "PRAGMA synchronous = OFF" fails. A connection left
+    // from an earlier open is closed first; a failed open keeps none.
     bool Open() override;
     // False when nothing was open.
     bool Close() override;
-    // Closes, rotates the copies (BackupPath2 removed, BackupPath1 copied to BackupPath2, the
-    // database copied to BackupPath1) and re-opens when it was open. Refuses (false, both
-    // copies untouched) when the database file is missing or fails its integrity check.
-    // False on any file-system failure; a failing re-open passes through as its exception.
+    // Copies a consistent snapshot of the catalogue (SQLite's online backup, through the open
+    // connection or a read-only one) into a new file beside BackupPath1 and verifies the copy
+    // (integrity check, tables, repository row). Only then: a BackupPath1 that verifies moves
+    // to BackupPath2 (a damaged one is replaced and BackupPath2 kept), and the copy becomes
+    // BackupPath1. Every refusal or failure throws code 38 with the reason (31 when the
+    // catalogue is in use), leaves both generations as they were (at worst the newest good
+    // one in BackupPath2) and leaves no partial file. The connection stays as it was.
     bool MakeBackup() override;
+    // "PRAGMA quick_check" and the catalogue's tables on the open connection: empty when they
+    // pass, else the first finding. Code 31 when the catalogue is in use, 16 when not open.
+    std::string QuickCheck() override;
+    // Closes the connection; then BackupPath1, else BackupPath2, whichever verifies first, is
+    // copied beside the catalogue file, verified again and renamed over it. Answers the
+    // generation's path; code 39 with each generation's verdict when none verifies (the
+    // catalogue file is then untouched).
+    std::string RestoreBackup() override;
     void Savepoint(const std::string& name) override;
     void ReleaseSavepoint(const std::string& name) override;
     void RollbackToSavepoint(const std::string& name, bool outermost) override;
@@ -59,9 +71,14 @@ public:
     // row 1 and, with quickCheck, "PRAGMA quick_check"); otherwise why it is not.
     static std::string CheckCatalogueFile(const std::string& path, bool quickCheck);
 
+    // How long a connection waits for another program's lock (5000 ms unless a test sets
+    // it); applies to connections opened afterwards.
+    static void SetBusyTimeout(int milliseconds);
+    static int BusyTimeout();
+
 private:
     static std::string CheckCatalogue(sqlite3* connection, bool quickCheck);
-    bool RotateBackups(const std::string& databasePath, const std::string& backupPath1,
+    void RotateBackups(const std::string& copy, const std::string& backupPath1,
                        const std::string& backupPath2);
     void CloseConnection();
 

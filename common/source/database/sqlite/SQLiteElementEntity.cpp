@@ -5,6 +5,8 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "database/CommentElementEntity.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
+#include "database/ElementPersistence.h"
 #include "database/EventElementEntity.h"
 #include "database/LocationElementEntity.h"
 #include "database/OtherElementEntity.h"
@@ -50,13 +52,14 @@ template <class Interface>
 bool SQLiteElementEntity<Interface>::RemoveLanguage(const LanguageDefinition* language)
 {
     DatabaseLock lock;
-    if (!Interface::RemoveLanguage(language))
+    if (!this->HasLanguage(language))
         return false;
+    // The row goes first: a refused delete leaves the element as the catalogue has it.
     if (this->GetImageId() > 0)
         SQLiteStatement::Run(Site(DatabaseCode::ElementDeleteFailed, m_sites.deleteLanguage),
                              m_statements.deleteLanguage, this->GetElementId(),
                              LanguageCode(language));
-    return true;
+    return Interface::RemoveLanguage(language);
 }
 
 template <class Interface> void SQLiteElementEntity<Interface>::Save()
@@ -65,31 +68,43 @@ template <class Interface> void SQLiteElementEntity<Interface>::Save()
     if (this->GetImageId() < 1)
         return;
     DatabaseLock lock;
-    if (this->IsStored()) {
-        const long elementId = this->GetElementId();
-        SQLiteStatement::Run(Site(DatabaseCode::ElementUpdateFailed, m_sites.updateElement),
-                             kUpdateElement, this->GetImageId(), elementId);
-        for (LanguageDefinition* language : this->GetLanguages()) {
-            if (this->IsLanguageStored(language)) {
-                UpdateLanguage(Site(DatabaseCode::ElementUpdateFailed, m_sites.updateLanguage),
-                               elementId, language);
-            } else {
+    // The element row and its language rows go in together; a failure rolls them back and
+    // puts the id and the stored flags back as they were, so that memory matches the rows.
+    const ElementPersistence before(*this);
+    try {
+        DatabaseTransaction transaction;
+        if (this->IsStored()) {
+            const long elementId = this->GetElementId();
+            SQLiteStatement::Run(Site(DatabaseCode::ElementUpdateFailed, m_sites.updateElement),
+                                 kUpdateElement, this->GetImageId(), elementId);
+            for (LanguageDefinition* language : this->GetLanguages()) {
+                if (this->IsLanguageStored(language)) {
+                    UpdateLanguage(
+                        Site(DatabaseCode::ElementUpdateFailed, m_sites.updateLanguage),
+                        elementId, language);
+                } else {
+                    InsertLanguage(
+                        Site(DatabaseCode::ElementUpdateFailed, m_sites.insertLanguageOfStored),
+                        elementId, language);
+                    this->SetLanguageStored(language, true);
+                }
+            }
+        } else {
+            SQLiteStatement::Run(Site(DatabaseCode::ElementInsertFailed, m_sites.insertElement),
+                                 kInsertElement, this->GetImageId(), Type());
+            this->SetElementId(SQLiteStatement::LastInsertRowId());
+            const long elementId = this->GetElementId();
+            for (LanguageDefinition* language : this->GetLanguages()) {
                 InsertLanguage(
-                    Site(DatabaseCode::ElementUpdateFailed, m_sites.insertLanguageOfStored),
+                    Site(DatabaseCode::ElementInsertFailed, m_sites.insertLanguageOfNew),
                     elementId, language);
                 this->SetLanguageStored(language, true);
             }
         }
-    } else {
-        SQLiteStatement::Run(Site(DatabaseCode::ElementInsertFailed, m_sites.insertElement),
-                             kInsertElement, this->GetImageId(), Type());
-        this->SetElementId(SQLiteStatement::LastInsertRowId());
-        const long elementId = this->GetElementId();
-        for (LanguageDefinition* language : this->GetLanguages()) {
-            InsertLanguage(Site(DatabaseCode::ElementInsertFailed, m_sites.insertLanguageOfNew),
-                           elementId, language);
-            this->SetLanguageStored(language, true);
-        }
+        transaction.Commit();
+    } catch (...) {
+        before.Restore(*this);
+        throw;
     }
     this->SetDirty(false);
 }
@@ -100,10 +115,14 @@ template <class Interface> void SQLiteElementEntity<Interface>::Remove()
     if (this->GetImageId() <= 0 || !this->IsStored())
         return;
     const long elementId = this->GetElementId();
+    // Both or neither: language rows left behind would pass to the next element that gets
+    // the same id.
+    DatabaseTransaction transaction;
     SQLiteStatement::Run(Site(DatabaseCode::ElementDeleteFailed, m_sites.deleteElement),
                          kDeleteElement, elementId);
     SQLiteStatement::Run(Site(DatabaseCode::ElementDeleteFailed, m_sites.deleteLanguages),
                          m_statements.deleteLanguages, elementId);
+    transaction.Commit();
     this->SetElementId(-1);
 }
 
@@ -151,8 +170,9 @@ template <class Interface> bool SQLiteElementEntity<Interface>::Next()
     LoadLanguages(row.elementId);
     XercesDataElementManager& elements = XercesDataElementManager::Instance();
     for (const LanguageRow& languageRow : m_languageRows) {
-        // Rows whose codes all miss collapse into the default language; the last one wins.
-        LanguageDefinition* language = elements.LanguageByCode(languageRow.languageLabel);
+        // A code that is no longer defined keeps its own stand-in language, so that the row
+        // is saved and removed under its code.
+        LanguageDefinition* language = elements.LanguageForStoredCode(languageRow.languageLabel);
         this->AddLanguage(language);
         SetTexts(language, languageRow.texts);
         this->SetLanguageStored(language, true);

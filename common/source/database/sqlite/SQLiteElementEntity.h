@@ -23,19 +23,20 @@ class SQLiteElementEntity : public Interface {
 public:
     ~SQLiteElementEntity() override;
 
-    // Drops the language from the element, then (with an owning picture) deletes its row
-    // whether or not it was stored.
+    // With an owning picture, deletes the language's row (whether or not it was stored),
+    // then drops the language from the element; a failed delete leaves the element as it was.
     bool RemoveLanguage(const LanguageDefinition* language) override;
     // Stored element: update its row, update each stored language, insert each new one.
-    // New element: insert its row and every language. Each written language is flagged
-    // stored at once, so that after a failure the next save inserts exactly what is missing.
+    // New element: insert its row and every language. All in one transaction: a failure
+    // rolls the rows back and leaves id, stored flags and dirty flag as before the save.
     void Save() override;
     // With an owning picture and when stored: deletes the element row and its language
-    // rows; the id becomes -1 (and the element dirty), the languages and texts stay.
+    // rows in one transaction; the id becomes -1 (and the element dirty), the languages and
+    // texts stay. A failure changes nothing.
     void Remove() override;
     bool LoadForImage(long imageId) override;
-    // The next listed element with all its languages (an unknown language code becomes the
-    // manager's default language).
+    // The next listed element with all its languages (a code no longer defined becomes a
+    // stand-in language that keeps the code).
     bool Next() override;
     // Fills the language-row cache with the rows of one element.
     virtual bool LoadLanguages(long elementId);

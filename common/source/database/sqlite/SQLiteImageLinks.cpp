@@ -1,6 +1,7 @@
 #include "database/sqlite/SQLiteImageLinks.h"
 
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 
 namespace QN {
 
@@ -72,8 +73,12 @@ bool SQLiteImageLinks::RemoveRecord(bool stored, long id) const
     DatabaseLock lock;
     if (!stored)
         return false;
+    // Together or not at all: link rows left behind would pass to the next record that
+    // gets the same id.
+    DatabaseTransaction transaction;
     SQLiteStatement::Run(m_statements.removeRecord.site, m_statements.removeRecord.sql, id);
     SQLiteStatement::Run(m_statements.removeLinks.site, m_statements.removeLinks.sql, id);
+    transaction.Commit();
     return true;
 }
 

@@ -37,8 +37,8 @@ public:
     // -1 for a record that is not stored.
     int Count(bool stored, long id) const;
     bool IsLinked(long id, long imageId) const;
-    // Deletes the record's row, then its link rows; the linked pictures stay. False, with
-    // nothing run, for a record that is not stored.
+    // Deletes the record's row, then its link rows, in one transaction; the linked pictures
+    // stay. False, with nothing run, for a record that is not stored.
     bool RemoveRecord(bool stored, long id) const;
 
 private:

@@ -7,8 +7,10 @@
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace QN {
@@ -214,6 +216,164 @@ const char* ElementTable(const std::string& category)
     return nullptr;
 }
 
+// SQLite refuses an expression nested more than 1000 deep, and a chain of n joined terms nests
+// n deep (a simple search of 150 words has 1,050 terms). Up to this many terms form one chain;
+// more are joined as at most this many parenthesised groups, each joined the same way, which
+// means the same and nests about this many deep per level.
+constexpr std::size_t kTermsPerChain = 100;
+
+std::string JoinConditions(const std::vector<std::string>& conditions, std::size_t begin,
+                           std::size_t end, const char* joiner)
+{
+    std::string sql;
+    const std::size_t count = end - begin;
+    if (count <= kTermsPerChain) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i > begin)
+                sql += joiner;
+            sql += conditions[i];
+        }
+        return sql;
+    }
+    const std::size_t groupSize = (count + kTermsPerChain - 1) / kTermsPerChain;
+    for (std::size_t first = begin; first < end; first += groupSize) {
+        const std::size_t last = std::min(end, first + groupSize);
+        if (first > begin)
+            sql += joiner;
+        if (last - first == 1)
+            sql += conditions[first];
+        else
+            sql += "(" + JoinConditions(conditions, first, last, joiner) + ")";
+    }
+    return sql;
+}
+
+// A term's SQL is head + condition + tail. For the subquery forms the condition is the
+// innermost comparison, and the term is shareable when the subquery is not negated: then
+// alternatives that differ only in that comparison can share the subquery.
+struct TermSql {
+    std::string head;
+    std::string condition;
+    std::string tail;
+    bool shareable;
+};
+
+TermSql TranslateTerm(const SearchTerm& term)
+{
+    const FieldDefinition* category = term.GetCategory();
+    const FieldDefinition* field = term.GetField();
+    if (!category || !field)
+        UnknownField(__LINE__);
+    const int condition = term.GetCondition();
+    if (condition < SearchTerm::Is || condition > SearchTerm::DoesNotContain)
+        Refuse(__LINE__, "Invalid search condition.");
+
+    const std::string name = category->GetCategory();
+    const std::string key = field->GetLabel();
+    const bool amount = EndsWith(key, "Amount");
+
+    if (name == "Technical" || name == "General") {
+        const std::string column = CheckedColumn(field);
+        const std::string v = SQLiteSearchEntity::ValueToSqlText(term);
+        if (IsOrdering(condition))
+            CheckOrderingValue(term, v);
+        return {std::string(), column + " " + ColumnOperatorSql(term, v), std::string(), false};
+    }
+
+    // The forms below put the ordering values unquoted into the statement.
+    auto value = [&term, condition]() {
+        const std::string v = SQLiteSearchEntity::ValueToSqlText(term);
+        if (IsOrdering(condition))
+            CheckOrderingValue(term, v);
+        return v;
+    };
+    const char* negation = NegationPrefix(condition);
+    const bool positive = std::string(negation) == " ";
+
+    if (name == "Group") {
+        const std::string v = value();
+        return {std::string("imageId") + negation +
+                    "IN (SELECT imageId FROM QNGroupImageLink WHERE groupId IN (SELECT groupId FROM "
+                    "QNGroup WHERE ",
+                "name " + SubqueryOperatorSql(term, v), "))", positive};
+    }
+    if (name == "Author" || name == "Distributor") {
+        const std::string column = CheckedColumn(field);
+        const std::string v = value();
+        const char* inner =
+            name == "Author"
+                ? "IN (SELECT imageId FROM QNAuthorImageLink WHERE authorId IN (SELECT authorID "
+                  "FROM QNAuthor WHERE "
+                : "IN (SELECT imageId FROM QNCompanyImageLink WHERE companyId IN (SELECT "
+                  "companyID FROM QNCompany WHERE ";
+        return {std::string("imageId") + negation + inner,
+                column + " " + SubqueryOperatorSql(term, v), "))", positive};
+    }
+    if (key == "MetadataUsageAmount")
+        return {std::string(), AmountSql(term, "QNUsage"), std::string(), false};
+    if (key == "MetadataLimitAmount")
+        return {std::string(), AmountSql(term, "QNLimit"), std::string(), false};
+    if (amount) {
+        // Elements are counted by kind: the category's DBCode is the element kind code.
+        const int kind = category->GetDBCode();
+        if (!ElementTable(name) || kind < 0 || kind > 4)
+            UnknownField(__LINE__);
+        return {std::string(), AmountSql(term, "QNElement WHERE type = " + std::to_string(kind)),
+                std::string(), false};
+    }
+    if (const char* table = ElementTable(name)) {
+        const std::string column = CheckedColumn(field);
+        const std::string v = value();
+        return {std::string("imageId") + negation +
+                    "IN (SELECT imageId FROM QNElement WHERE elementId IN (SELECT elementId FROM " +
+                    table + " WHERE ",
+                column + " " + SubqueryOperatorSql(term, v), "))", positive};
+    }
+    if (name == "Limit" || name == "Usage") {
+        const std::string column = CheckedColumn(field);
+        const std::string v = value();
+        return {std::string("imageId") + negation + "IN (SELECT imageId FROM " +
+                    (name == "Limit" ? "QNLimit" : "QNUsage") + " WHERE ",
+                column + " " + SubqueryOperatorSql(term, v), ")", positive};
+    }
+    UnknownField(__LINE__);
+}
+
+// Alternatives on the same rows share one subquery: "imageId IN (... WHERE a) OR imageId IN
+// (... WHERE b)" finds what "imageId IN (... WHERE a OR b)" finds. A negated subquery and the
+// other forms stay as they are; a shared subquery takes the place of its first term.
+std::vector<std::string> ShareSubqueries(const std::vector<TermSql>& terms)
+{
+    struct Entry {
+        std::string sql;      // a term on its own
+        const TermSql* first; // or the first term of a shared subquery
+        std::vector<std::string> alternatives;
+    };
+    std::vector<Entry> entries;
+    std::map<std::string, std::size_t> entryOf;
+    for (const TermSql& t : terms) {
+        if (!t.shareable) {
+            entries.push_back({t.head + t.condition + t.tail, nullptr, {}});
+            continue;
+        }
+        const auto [at, added] = entryOf.emplace(t.head + '\n' + t.tail, entries.size());
+        if (added)
+            entries.push_back({std::string(), &t, {}});
+        entries[at->second].alternatives.push_back(t.condition);
+    }
+    std::vector<std::string> conditions;
+    conditions.reserve(entries.size());
+    for (Entry& e : entries) {
+        if (!e.first)
+            conditions.push_back(std::move(e.sql));
+        else
+            conditions.push_back(e.first->head +
+                                 JoinConditions(e.alternatives, 0, e.alternatives.size(), " OR ") +
+                                 e.first->tail);
+    }
+    return conditions;
+}
+
 } // namespace
 
 SQLiteSearchEntity::SQLiteSearchEntity() = default;
@@ -257,100 +417,37 @@ std::string SQLiteSearchEntity::ValueToSqlText(const SearchTerm& term)
 
 std::string SQLiteSearchEntity::ConditionToSql(const SearchTerm& term)
 {
-    const FieldDefinition* category = term.GetCategory();
-    const FieldDefinition* field = term.GetField();
-    if (!category || !field)
-        UnknownField(__LINE__);
-    const int condition = term.GetCondition();
-    if (condition < SearchTerm::Is || condition > SearchTerm::DoesNotContain)
-        Refuse(__LINE__, "Invalid search condition.");
-
-    const std::string name = category->GetCategory();
-    const std::string key = field->GetLabel();
-    const bool amount = EndsWith(key, "Amount");
-
-    if (name == "Technical" || name == "General") {
-        const std::string column = CheckedColumn(field);
-        const std::string v = ValueToSqlText(term);
-        if (IsOrdering(condition))
-            CheckOrderingValue(term, v);
-        return column + " " + ColumnOperatorSql(term, v);
-    }
-
-    // The forms below put the ordering values unquoted into the statement.
-    auto value = [&term, condition]() {
-        const std::string v = ValueToSqlText(term);
-        if (IsOrdering(condition))
-            CheckOrderingValue(term, v);
-        return v;
-    };
-
-    if (name == "Group") {
-        const std::string v = value();
-        return std::string("imageId") + NegationPrefix(condition) +
-               "IN (SELECT imageId FROM QNGroupImageLink WHERE groupId IN (SELECT groupId FROM "
-               "QNGroup WHERE name " +
-               SubqueryOperatorSql(term, v) + "))";
-    }
-    if (name == "Author" || name == "Distributor") {
-        const std::string column = CheckedColumn(field);
-        const std::string v = value();
-        const char* inner =
-            name == "Author"
-                ? "IN (SELECT imageId FROM QNAuthorImageLink WHERE authorId IN (SELECT authorID "
-                  "FROM QNAuthor WHERE "
-                : "IN (SELECT imageId FROM QNCompanyImageLink WHERE companyId IN (SELECT "
-                  "companyID FROM QNCompany WHERE ";
-        return std::string("imageId") + NegationPrefix(condition) + inner + column + " " +
-               SubqueryOperatorSql(term, v) + "))";
-    }
-    if (key == "MetadataUsageAmount")
-        return AmountSql(term, "QNUsage");
-    if (key == "MetadataLimitAmount")
-        return AmountSql(term, "QNLimit");
-    if (amount) {
-        // Elements are counted by kind: the category's DBCode is the element kind code.
-        const int kind = category->GetDBCode();
-        if (!ElementTable(name) || kind < 0 || kind > 4)
-            UnknownField(__LINE__);
-        return AmountSql(term, "QNElement WHERE type = " + std::to_string(kind));
-    }
-    if (const char* table = ElementTable(name)) {
-        const std::string column = CheckedColumn(field);
-        const std::string v = value();
-        return std::string("imageId") + NegationPrefix(condition) +
-               "IN (SELECT imageId FROM QNElement WHERE elementId IN (SELECT elementId FROM " +
-               table + " WHERE " + column + " " + SubqueryOperatorSql(term, v) + "))";
-    }
-    if (name == "Limit" || name == "Usage") {
-        const std::string column = CheckedColumn(field);
-        const std::string v = value();
-        return std::string("imageId") + NegationPrefix(condition) + "IN (SELECT imageId FROM " +
-               (name == "Limit" ? "QNLimit" : "QNUsage") + " WHERE " + column + " " +
-               SubqueryOperatorSql(term, v) + ")";
-    }
-    UnknownField(__LINE__);
+    const TermSql sql = TranslateTerm(term);
+    return sql.head + sql.condition + sql.tail;
 }
 
 std::string SQLiteSearchEntity::BuildSearchQuery() const
 {
     const std::vector<SearchTerm> terms = GetTerms();
     const bool matchAll = GetMatchAll();
-    const char* joiner = matchAll ? " AND " : " OR ";
-    // Any of several terms: the alternatives stand in one pair of parentheses so that the
-    // status restriction holds for each of them.
-    const bool group = !matchAll && terms.size() > 1;
+    std::vector<TermSql> translated;
+    translated.reserve(terms.size());
+    for (const SearchTerm& term : terms)
+        translated.push_back(TranslateTerm(term));
+
+    // Any of many terms (a simple search of many words) shares the subqueries: SQLite's time
+    // grows with the square of the number of subqueries joined by OR.
+    std::vector<std::string> conditions;
+    if (!matchAll && translated.size() > kTermsPerChain)
+        conditions = ShareSubqueries(translated);
+    else
+        for (const TermSql& t : translated)
+            conditions.push_back(t.head + t.condition + t.tail);
 
     std::string sql = kBaseQuery;
-    for (std::size_t i = 0; i < terms.size(); ++i) {
-        if (i == 0)
-            sql += group ? " AND (" : " AND ";
-        else
-            sql += joiner;
-        sql += ConditionToSql(terms[i]);
+    if (matchAll || conditions.size() == 1) {
+        if (!conditions.empty())
+            sql += " AND " + JoinConditions(conditions, 0, conditions.size(), " AND ");
+    } else if (!conditions.empty()) {
+        // Any of several terms: the alternatives stand in one pair of parentheses so that the
+        // status restriction holds for each of them.
+        sql += " AND (" + JoinConditions(conditions, 0, conditions.size(), " OR ") + ")";
     }
-    if (group)
-        sql += ")";
     sql += kOrdering;
     return sql;
 }

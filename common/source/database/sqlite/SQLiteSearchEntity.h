@@ -19,6 +19,11 @@ namespace QN {
 // column name ("Invalid search column."), and for the ordering conditions 4-7 a value that is
 // not a number of the term's value type, or a real that is not finite ("Invalid search
 // value."). Every text value is quoted, single quotes doubled.
+//
+// SQLite refuses expressions nested more than 1000 deep: up to 100 terms are joined in one
+// chain, more as parenthesised groups of groups. Any of more than 100 terms (a simple search of
+// many words) also shares one subquery among the alternatives that differ only in its
+// innermost comparison. Both mean what the plain chain means.
 class SQLiteSearchEntity : public SearchEntity {
 public:
     SQLiteSearchEntity();

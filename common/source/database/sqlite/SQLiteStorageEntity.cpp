@@ -107,6 +107,19 @@ int SQLiteStorageEntity::CountImages()
     return m_count;
 }
 
+int SQLiteStorageEntity::CountImagesWithFileName(const std::string& fileName)
+{
+    if (!IsStored())
+        return -1;
+    DatabaseLock lock;
+    m_count = 0;
+    SQLiteStatement::Query(Site(__LINE__), [this](const SQLiteRow& row) { m_count = row.Int(0); },
+                           "SELECT COUNT(storageId) FROM QNImage WHERE storageId = '%ld' AND "
+                           "overspillFileName = '%q'",
+                           GetStorageId(), fileName);
+    return m_count;
+}
+
 void SQLiteStorageEntity::Reload()
 {
     if (IsStored())

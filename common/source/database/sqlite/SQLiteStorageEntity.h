@@ -25,6 +25,7 @@ public:
     void LoadForImage(long imageId) override;
     void Save() override;
     int CountImages() override;
+    int CountImagesWithFileName(const std::string& fileName) override;
     // Writes this storage's id into the picture's row (true also when there is no such row).
     bool AssignImage(long imageId) override;
     void Reload() override;

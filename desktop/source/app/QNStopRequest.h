@@ -1,0 +1,22 @@
+#ifndef QN_APP_QNSTOPREQUEST_H
+#define QN_APP_QNSTOPREQUEST_H
+
+// A termination request (SIGTERM, Ctrl+C) ends the program the normal way whatever is open:
+// the signal handler only raises a flag; Poll, run by a timer on the user-interface thread,
+// closes the open modal dialogs and message boxes (each returns as cancelled) and ends the
+// main event loop once it runs. Start-up code that runs before that loop checks Requested().
+class QNStopRequest {
+public:
+    // Installs the handlers for SIGINT and SIGTERM.
+    static void InstallSignalHandlers();
+    // Raises the flag (what the signal handler does; async-signal-safe).
+    static void Request();
+    static bool Requested();
+    // Clears the flag (tests).
+    static void Reset();
+    // On the user-interface thread: when the flag is up, cancels every visible modal window and
+    // asks the running event loops to end. True when it acted.
+    static bool Poll();
+};
+
+#endif
