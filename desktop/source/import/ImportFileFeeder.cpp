@@ -159,6 +159,8 @@ std::unique_ptr<ImportItem> ImportFileFeeder::OpenArchive(const QString& path)
     m_archiveName = QFileInfo(path).fileName();
     m_entry = -1;
     m_moreEntries = true;
+    m_archivePictures = 0;
+    m_archiveNotes = 0;
     return NextEntry();
 }
 
@@ -168,19 +170,28 @@ std::unique_ptr<ImportItem> ImportFileFeeder::NextEntry()
         const bool more = m_entry < 0 ? m_archive->GoToFirstEntry() : m_archive->GoToNextEntry();
         if (!more) {
             m_moreEntries = false;
-            if (m_archive->LastErrorCode() != 0)
+            if (m_archive->LastErrorCode() != 0) {
+                ++m_archiveNotes;
                 return Skipped(m_archiveName + QStringLiteral(": ") + QString::fromStdString(m_archive->LastError()));
+            }
         } else {
             ++m_entry;
         }
     }
     if (!m_moreEntries) {
+        if (m_archivePictures == 0 && m_archiveNotes == 0) {
+            // An empty archive, or one of texts only, is no failure: it is named in the run's list.
+            ++m_archiveNotes;
+            return Skipped(m_archiveName + QStringLiteral(": ") +
+                           LabelText(XercesLabelFile::Instance().GetLabel("UIDialogImportArchiveHoldsNoPictures")));
+        }
         // The step of the archive itself.
         m_archive.reset();
         return Step();
     }
     QNZipEntryInfo info;
     if (!m_archive->GetCurrentEntryInfo(info)) {
+        ++m_archiveNotes;
         std::unique_ptr<ImportItem> item =
             Skipped(m_archiveName + QStringLiteral(": ") + QString::fromStdString(m_archive->LastError()));
         item->steps = 1;
@@ -195,6 +206,7 @@ std::unique_ptr<ImportItem> ImportFileFeeder::NextEntry()
         return Step();
     }
     if (!QNZipArchive::IsSafeEntryName(name) || !ImageManager::IsPlainFileName(leaf)) {
+        ++m_archivePictures;
         std::unique_ptr<ImportItem> item =
             Skipped(shown + QStringLiteral(": ") +
                     LabelText(XercesLabelFile::Instance().GetLabel("UIDialogImportUnsafeEntry")));
@@ -205,6 +217,7 @@ std::unique_ptr<ImportItem> ImportFileFeeder::NextEntry()
         // Not a picture (a text, a document): skipped without a word.
         return Step();
     }
+    ++m_archivePictures;
     auto item = std::make_unique<ImportItem>();
     item->kind = ImportItem::Kind::ArchiveEntry;
     item->stopsRun = false;

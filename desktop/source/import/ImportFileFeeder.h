@@ -53,6 +53,8 @@ private:
     QString m_archiveName;
     long m_entry = -1; // the entry under the cursor, -1 before the first
     bool m_moreEntries = false;
+    int m_archivePictures = 0; // entries that are pictures, imported or not
+    int m_archiveNotes = 0;    // lines of the run's list about this archive
     std::unique_ptr<QTemporaryDir> m_extractRoot;
     long m_extractCount = 0;
 };

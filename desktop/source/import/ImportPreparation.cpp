@@ -274,7 +274,8 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
                                   &item.comments);
             item.width = loaded.GetWidth();
             item.height = loaded.GetHeight();
-            item.bits = loaded.GetBitsPerPixel();
+            // The depth of the file written, which is what the catalogue describes.
+            item.bits = ImageFileReader::ReadInfo(item.workFile).bitsPerPixel;
         }
         {
             PhaseTimer timer(item.metadataSeconds);
