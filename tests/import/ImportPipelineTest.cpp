@@ -337,3 +337,19 @@ TEST_F(ImportPipeline, StartUpRemovesWhatTheJournalNamesWithoutEntryAndTheWorkFo
     EXPECT_EQ(again.removedFiles, 0);
     EXPECT_EQ(again.thumbnailsMade, 0);
 }
+
+TEST_F(ImportPipeline, ARunFirstCleansWhatADeadRunLeftInTheWorkFolder)
+{
+    const fs::path repository = File("repository");
+    const fs::path work = repository / ImportWorkFolder::FolderName;
+    fs::create_directories(work);
+    QNTest::WriteFile(work / ImportWorkFolder::JournalName, "image1.png\n");
+    QNTest::WriteFile(repository / "image1.png", "moved before the commit that never came");
+    QNTest::WriteFile(work / "1.png", "half made");
+
+    const std::string picture = Picture("fresh.png");
+    ASSERT_TRUE(engine.ImportFile(Q(picture))) << engine.LastFailure().toStdString();
+    EXPECT_EQ(FilesIn("repository"), std::set<std::string>{"image1.png"});
+    EXPECT_EQ(Slurp((repository / "image1.png").string()), Slurp(picture));
+    EXPECT_FALSE(WorkFolderLeft());
+}

@@ -60,9 +60,12 @@ void Report(const std::string& what, const std::string& reason)
     QN::DebugOutput("Import clean-up: " + what + ": " + reason);
 }
 
+} // namespace
+
 // Files the journal names that no entry holds, then the work folder.
-int CleanWorkFolder(const fs::path& repository)
+int ImportRecovery::CleanWorkFolder(const std::string& repositoryFolder)
 {
+    const fs::path repository(repositoryFolder);
     int removed = 0;
     const fs::path work = ImportWorkFolder::FolderOf(repository.string());
     std::error_code ec;
@@ -98,6 +101,8 @@ int CleanWorkFolder(const fs::path& repository)
     fs::remove(work, ec);
     return removed;
 }
+
+namespace {
 
 // The file a thumbnail of the picture is made from, or empty when none is at hand.
 std::string ThumbnailSource(Image* image)
@@ -151,7 +156,7 @@ ImportRecovery::Result ImportRecovery::Run()
     try {
         const std::string repository = XercesConfigurationFile::Instance().GetString("RepositoryPath");
         if (!repository.empty())
-            result.removedFiles = CleanWorkFolder(fs::path(repository));
+            result.removedFiles = CleanWorkFolder(repository);
     } catch (const QNException& e) {
         Report("the work folder", e.GetMessage());
     } catch (const std::exception& e) {

@@ -1,6 +1,8 @@
 #ifndef QN_IMPORT_IMPORTRECOVERY_H
 #define QN_IMPORT_IMPORTRECOVERY_H
 
+#include <string>
+
 // The start-up clean-up after an import whose process died in the middle of a run:
 //  - the files that the import's journal names (moved into the repository before the commit
 //    that never came) are removed when no entry holds their id;
@@ -16,6 +18,9 @@ public:
         int thumbnailsMade = 0;
     };
     static Result Run();
+    // The first two steps alone, for the given repository folder (an import run starts with
+    // them when a work folder is there). The number of files removed.
+    static int CleanWorkFolder(const std::string& repository);
 };
 
 #endif

@@ -17,6 +17,7 @@
 #include "imaging/ReadMetadataFromFileComments.h"
 #include "import/ImportFeeder.h"
 #include "import/ImportItem.h"
+#include "import/ImportRecovery.h"
 #include "import/ImportWorkFolder.h"
 #include "import/ImportWorkerPool.h"
 #include "tray/QNImageTrayTarget.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -97,9 +99,24 @@ ImportRun::~ImportRun() = default;
 
 bool ImportRun::Execute()
 {
+    // One run at a time: runs share the repository's work folder.
+    static std::atomic<bool> running{false};
+    if (running.exchange(true)) {
+        m_stopped = true;
+        m_stoppedReason = QStringLiteral("another import is running");
+        return false;
+    }
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = false; }
+    } release{running};
     try {
         ImagingThreads::Prepare();
         try {
+            // What a run that died left there (when the start-up did not clean it).
+            std::error_code ec;
+            if (fs::exists(ImportWorkFolder::FolderOf(m_settings.repository), ec))
+                ImportRecovery::CleanWorkFolder(m_settings.repository);
             m_work = std::make_unique<ImportWorkFolder>(m_settings.repository);
         } catch (const QNException& e) {
             // Every picture fails with the reason; the run's rules decide what that ends.
