@@ -343,9 +343,10 @@ TEST_F(ImportPipeline, ARunFirstCleansWhatADeadRunLeftInTheWorkFolder)
     const fs::path repository = File("repository");
     const fs::path work = repository / ImportWorkFolder::FolderName;
     fs::create_directories(work);
-    QNTest::WriteFile(work / ImportWorkFolder::JournalName, "image1.png\n");
+    QNTest::WriteFile(work / ImportWorkFolder::JournalName, "image1.png\nimage5.png\n");
     QNTest::WriteFile(repository / "image1.png", "moved before the commit that never came");
-    QNTest::WriteFile(work / "1.png", "half made");
+    QNTest::WriteFile(repository / "image5.png", "this one too");
+    QNTest::WriteFile(work / "9.png", "half made");
 
     const std::string picture = Picture("fresh.png");
     ASSERT_TRUE(engine.ImportFile(Q(picture))) << engine.LastFailure().toStdString();
