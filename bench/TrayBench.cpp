@@ -12,6 +12,7 @@
 //                    the first run, with the catalogue made and no picture loaded);
 //   ui_gap_ms        the longest the window's thread went without running its event loop
 //                    (a 5 ms timer measures it): decoding stays on the loader's thread.
+// ScrollTray then drags through the loaded tray (see there).
 // The catalogue is made once at start in a temporary folder and removed at the end; the image
 // manager is built afresh for every run, so that every run reads the pictures from the file.
 
@@ -210,9 +211,80 @@ void LoadTray(benchmark::State& state)
     }
 }
 
+// Drags the scroll thumb of a full tray from the top to the bottom and back in 400 steps, one
+// every 10 ms, as a user would: the window's thread must never stall (the thumbnails of each
+// new screen are decoded on the worker), and the decoded thumbnails stay within the cache's cap
+// whatever has been scrolled past.
+//   scroll_gap_ms   the longest the window's thread went without running its event loop
+//   cache_peak_MB   the most the thumbnail cache held at any step (its cap: cache_cap_MB)
+//   rss_MB          the resident memory after the scroll
+void ScrollTray(benchmark::State& state)
+{
+    if (!g_catalogue) {
+        state.SkipWithError("no catalogue");
+        return;
+    }
+    double gap = 0;
+    double peak = 0;
+    double rss = 0;
+    double cap = 0;
+    for (auto _ : state) {
+        ImageManager::ResetInstance();
+        auto tray = std::make_unique<QNImageTray>();
+        tray->SetMode(5);
+        tray->resize(kTrayWidth, kTrayHeight);
+        tray->show();
+        QCoreApplication::processEvents();
+        tray->StartThumbnailLoader(1);
+        QElapsedTimer clock;
+        clock.start();
+        while ((QNImageTray::IsLoaderRunning() || tray->GetVisibleCount() < kPictures) && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+        const int steps = 200;
+        int step = 0;
+        double longest = 0;
+        double most = 0;
+        qint64 lastTick = clock.nsecsElapsed();
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, (now - lastTick) / 1e6);
+            lastTick = now;
+        });
+        QTimer mover;
+        mover.setInterval(10);
+        QObject::connect(&mover, &QTimer::timeout, [&] {
+            const int range = std::max(0, tray->ContentHeight() - tray->ClientHeight());
+            const int at = step <= steps ? step : 2 * steps - step;
+            tray->VScroll(QNImageTray::ThumbTrack, static_cast<int>(static_cast<long long>(range) * at / steps));
+            most = std::max(most, tray->Thumbnails().Bytes() / 1048576.0);
+            ++step;
+        });
+        lastTick = clock.nsecsElapsed();
+        ticker.start();
+        mover.start();
+        while (step <= 2 * steps)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        mover.stop();
+        ticker.stop();
+        gap = std::max(gap, longest);
+        peak = std::max(peak, most);
+        cap = tray->Thumbnails().Capacity() / 1048576.0;
+        rss = ResidentMegabytes();
+        tray.reset();
+    }
+    state.counters["scroll_gap_ms"] = gap;
+    state.counters["cache_peak_MB"] = peak;
+    state.counters["cache_cap_MB"] = cap;
+    state.counters["rss_MB"] = rss;
+}
+
 } // namespace
 
 BENCHMARK(LoadTray)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ScrollTray)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -12,6 +12,7 @@
 #include "metadata/QNGenericBlock.h"
 #include "explorer/QNMetadataTree.h"
 #include "metadata/QNMetadataView.h"
+#include "tray/QNRefreshablePanel.h"
 #include "elements/QNMultiLanguageElementBlock.h"
 
 #include <QLabel>
@@ -203,6 +204,52 @@ TEST_F(ElementsBlockTest, RefreshHangsTheElementsOfOnePicture)
     explorer->Refresh();
     EXPECT_EQ(elements->childCount(), 0);
 }
+
+// The catalogue refuses the element of one picture: no picture keeps the new element, in memory
+// or in the catalogue, and a later save of the pictures stores none.
+struct RefusedAddCase {
+    const char* name;
+    std::vector<int> selected;
+    long refused;
+};
+
+void PrintTo(const RefusedAddCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedAddTest : public ElementsBlockTest, public ::testing::WithParamInterface<RefusedAddCase> {};
+
+TEST_P(RefusedAddTest, NoPictureKeepsTheElement)
+{
+    const RefusedAddCase& c = GetParam();
+    MakeTray({1, 2, 3}, c.selected);
+    MakeExplorer();
+    Sql("CREATE TRIGGER Refuse BEFORE INSERT ON QNElement WHEN NEW.imageId = " + std::to_string(c.refused) +
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Answer(1, "Concert");
+    Block()->OnAddElement();
+    EXPECT_EQ(prompts.size(), 1u);
+    for (long id : {1, 2, 3}) {
+        EXPECT_TRUE(Picture(id)->GetAllElements().empty()) << id;
+        EXPECT_FALSE(Picture(id)->IsDirty()) << id;
+    }
+    EXPECT_EQ(StoredRows("QNElement"), 0);
+    EXPECT_EQ(StoredRows("QNEventElement"), 0);
+    EXPECT_EQ(explorer->GetTree()->ElementsItem()->childCount(), 0);
+    EXPECT_EQ(Status(), Label(c.selected.size() > 1 ? "UIBlockElementMultipleSelection"
+                                                     : "UIBlockImageDoesNotHaveElements"));
+
+    // The next selection change stores nothing behind the user's back.
+    Sql("DROP TRIGGER Refuse;");
+    Select({0});
+    RefreshAllPanels();
+    EXPECT_EQ(StoredRows("QNElement"), 0);
+    EXPECT_EQ(prompts.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedAddTest,
+                         ::testing::Values(RefusedAddCase{"SecondOfThree", {0, 1, 2}, 2},
+                                           RefusedAddCase{"LastOfThree", {0, 1, 2}, 3},
+                                           RefusedAddCase{"TheOnlyOne", {0}, 1}),
+                         [](const ::testing::TestParamInfo<RefusedAddCase>& info) { return info.param.name; });
 
 class ElementsWithKindBlocksTest : public ElementsFixture {};
 

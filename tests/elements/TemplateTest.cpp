@@ -8,6 +8,7 @@
 #include "core/CommentElement.h"
 #include "core/EventElement.h"
 #include "core/PersonElement.h"
+#include "core/QNException.h"
 #include "core/Rectangle.h"
 #include "elements/QNElementCollectionDialog.h"
 #include "elements/QNElementEditorDialog.h"
@@ -121,6 +122,28 @@ TEST_F(TemplateTest, IconsFollowTheKindAndInactiveCategoriesAreNotShown)
     page->OnApply();
     EXPECT_TRUE(Picture(1)->GetPersonElements().empty());
     EXPECT_EQ(Picture(1)->GetCommentElements().size(), 1u);
+}
+
+TEST_F(TemplateTest, ApplyRefusedForOnePictureAddsNothingAnywhere)
+{
+    AddToSet(0, "Ann");
+    AddToSet(1, "Party");
+    MakeTray({1, 2, 3}, {0, 2});
+    // The second element of the second picture is refused.
+    Sql("CREATE TRIGGER Refuse BEFORE INSERT ON QNElement WHEN NEW.imageId = 3 AND NEW.type = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_THROW(page->OnApply(), QN::QNException);
+    for (long id : {1, 3}) {
+        EXPECT_TRUE(Picture(id)->GetAllElements().empty()) << id;
+        EXPECT_FALSE(Picture(id)->IsDirty()) << id;
+    }
+    EXPECT_EQ(StoredRows("QNElement"), 0);
+    EXPECT_EQ(StoredRows("QNPersonElement"), 0);
+    // Once the catalogue takes them, applying again adds each element once.
+    Sql("DROP TRIGGER Refuse;");
+    page->OnApply();
+    EXPECT_EQ(StoredRows("QNElement"), 4);
+    EXPECT_EQ(Picture(3)->GetAllElements().size(), 2u);
 }
 
 TEST_F(TemplateTest, ApplyAddsAllOrTheSelectedElementsToEachPicture)

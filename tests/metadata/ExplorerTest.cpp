@@ -5,6 +5,8 @@
 
 #include "core/EnumerationOption.h"
 #include "core/ImageRecord.h"
+#include "core/QNException.h"
+#include "controls/LabelFormatter.h"
 #include "metadata/QNExplorerHeaderBar.h"
 #include "metadata/QNGeneralBlock.h"
 #include "frame/QNMetadataPanel.h"
@@ -194,6 +196,120 @@ TEST_F(ExplorerTest, DestroyedWithPendingEditsAsksAndSaves)
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0], Label("UIExplorerConfirmSave"));
     EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "7.0");
+}
+
+// A picture whose store the catalogue refuses keeps its edits: it is told once per selection
+// change, marked as not stored while it is shown, stored again at each later selection change
+// and stored once the catalogue takes it.
+TEST_F(ExplorerTest, RefusedSaveKeepsThePictureUnstoredUntilItIsStored)
+{
+    FillAndConnect();
+    MakeTray({1, 2}, {0});
+    MakeExplorer();
+    Sql("CREATE TRIGGER Refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TypeLatitude(QStringLiteral("7"));
+    prompts.clear();
+
+    // Edits still in the block: the save question, then one report of the refusal.
+    Select({1});
+    RefreshAllPanels();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0], Label("UIExplorerConfirmSave"));
+    EXPECT_NE(prompts[1].find("image #1"), std::string::npos) << prompts[1];
+    EXPECT_EQ(explorer->GetUnstoredIds(), std::vector<long>{1});
+    EXPECT_TRUE(Picture(1)->IsDirty());
+    EXPECT_DOUBLE_EQ(Picture(1)->GetRecord()->GetLatitude(), 7.0);
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "48.5");
+    EXPECT_EQ(Tree()->RootItem()->text(0), QStringLiteral("Image #2"));
+
+    // Shown again: tried again, told again, and named as not stored.
+    Pump();
+    prompts.clear();
+    Select({0});
+    RefreshAllPanels();
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Tree()->RootItem()->text(0),
+              LabelFormatter::Format(QLabelText("UIExplorerImageNumberNotStored"), {QStringLiteral("1")}));
+    Pump();
+    Select({0, 1});
+    RefreshAllPanels();
+    EXPECT_EQ(Tree()->RootItem()->text(0), QLabelText("UIExplorerMultipleSelectionNotStored"));
+
+    // The catalogue takes it at the next selection change, without a word.
+    Sql("DROP TRIGGER Refuse;");
+    Pump();
+    prompts.clear();
+    Select({1});
+    RefreshAllPanels();
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(explorer->GetUnstoredIds().empty());
+    EXPECT_FALSE(Picture(1)->IsDirty());
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "7.0");
+    EXPECT_EQ(Tree()->RootItem()->text(0), QStringLiteral("Image #2"));
+}
+
+struct ExitCase {
+    const char* name;
+    QMessageBox::StandardButton answer;
+    const char* stored;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedAtExitTest : public ExplorerTest, public ::testing::WithParamInterface<ExitCase> {};
+
+// When the explorer goes, an unstored picture is asked about: Yes tries again (the catalogue
+// takes it now), No gives the edits up knowingly.
+TEST_P(RefusedAtExitTest, AskedWhetherToTryAgain)
+{
+    FillAndConnect();
+    MakeTray({1, 2}, {0});
+    MakeExplorer();
+    Sql("CREATE TRIGGER Refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TypeLatitude(QStringLiteral("7"));
+    General()->OnSaveButton();
+    Select({1});
+    RefreshAllPanels();
+    ASSERT_EQ(explorer->GetUnstoredIds(), std::vector<long>{1});
+    Pump();
+
+    std::vector<std::string> asked;
+    QNPrompt::ScopedHandler exitBoxes([this, &asked](const QNPrompt::Request& r) {
+        asked.push_back(r.text.toStdString());
+        if (r.buttons.testFlag(QMessageBox::Yes) && GetParam().answer == QMessageBox::Yes)
+            Sql("DROP TRIGGER IF EXISTS Refuse;");
+        return GetParam().answer;
+    });
+    explorer.reset();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("image #1"), std::string::npos) << asked[0];
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedAtExitTest,
+                         ::testing::Values(ExitCase{"TryAgain", QMessageBox::Yes, "7.0"},
+                                           ExitCase{"GiveUp", QMessageBox::No, "48.5"}),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+// A delete the catalogue refuses leaves the picture selectable, shown as the catalogue has it.
+TEST_F(ExplorerTest, RefusedDeleteLeavesThePictureShownAsStored)
+{
+    FillAndConnect();
+    MakeTray({1, 2}, {1});
+    MakeExplorer();
+    Sql("CREATE TRIGGER Refuse BEFORE DELETE ON QNImage BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_THROW(ImageManager::Instance().DeleteImage(1, false), QN::QNException);
+    Select({0});
+    explorer->Refresh();
+    Pump();
+    ASSERT_EQ(explorer->GetImages(), std::vector<Image*>{Picture(1)});
+    ASSERT_EQ(General()->GetRecords(), std::vector<ImageRecord*>{Picture(1)->GetRecord()});
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    EXPECT_EQ(General()->RowEdit(QNGeneralBlock::RowLatitude)->text(), QStringLiteral("48.5"));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = 1"), "1");
 }
 
 TEST_F(ExplorerTest, HeaderSaveAllWritesEveryShownBlock)

@@ -42,6 +42,14 @@ protected:
     // The block shown in a view for the records of these pictures.
     void Show(const std::vector<long>& ids, bool editable = true)
     {
+        std::vector<ImageRecord*> records;
+        for (long id : ids)
+            records.push_back(Picture(id)->GetRecord());
+        ShowRecords(records, editable);
+    }
+
+    void ShowRecords(const std::vector<ImageRecord*>& records, bool editable = true)
+    {
         host = std::make_unique<QWidget>();
         host->resize(420, 600);
         view = new QNMetadataView(host.get());
@@ -50,9 +58,6 @@ protected:
         host->activateWindow();
         (void)QTest::qWaitForWindowActive(host.get());
         block = std::make_unique<QNGeneralBlock>();
-        std::vector<ImageRecord*> records;
-        for (long id : ids)
-            records.push_back(Picture(id)->GetRecord());
         block->SetRecords(records);
         view->SetEditable(editable);
         view->ShowBlocks({block.get()});
@@ -333,6 +338,24 @@ TEST_F(GeneralBlockTest, CountryChoiceListsTheRecentCountries)
     EXPECT_EQ(config.GetString("RecentCountry1"), "FR");
     EXPECT_EQ(config.GetString("RecentCountry2"), "DE");
     EXPECT_EQ(config.GetString("RecentCountry3"), "");
+}
+
+TEST_F(GeneralBlockTest, NullRecordsAreLeftOut)
+{
+    // A picture whose delete failed half way may have no record: it shows nothing, the
+    // others are shown and saved as usual.
+    ShowRecords({nullptr, Record(1), nullptr});
+    ASSERT_EQ(block->GetRecords(), std::vector<ImageRecord*>{Record(1)});
+    EXPECT_EQ(block->RowEdit(QNGeneralBlock::RowLatitude)->text(), QStringLiteral("48.5"));
+    Type(QNGeneralBlock::RowLatitude, QStringLiteral("3"));
+    block->OnSaveButton();
+    EXPECT_DOUBLE_EQ(Record(1)->GetLatitude(), 3.0);
+
+    ShowRecords({nullptr});
+    EXPECT_TRUE(block->GetRecords().empty());
+    EXPECT_EQ(block->RowEdit(QNGeneralBlock::RowLatitude)->text(), QString());
+    block->OnSaveButton();
+    EXPECT_TRUE(block->IsUnchanged());
 }
 
 TEST_F(GeneralBlockTest, NoRecordsChangeNothing)

@@ -250,6 +250,15 @@ Image::Image(long imageId) : m_record(nullptr), m_storage(nullptr)
     }
 }
 
+Image::Image(std::unique_ptr<ImageEntity> loadedRecord) : m_record(nullptr), m_storage(nullptr)
+{
+    std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
+    Lock lock(m_mutex);
+    m_record = loadedRecord.release();
+    AttachStorage();
+    m_detailsLoaded = !m_record || !m_record->IsStored();
+}
+
 Image::~Image()
 {
     Lock lock(m_mutex);
@@ -261,14 +270,17 @@ void Image::LoadById(long imageId)
     m_record = Database::CreateImageEntity();
     m_record->Load(imageId);
 
-    std::unique_ptr<StorageEntity> storageRow(Database::CreateStorageEntity());
-    storageRow->LoadForImage(imageId);
-    if (storageRow->IsStored())
-        m_storage = dynamic_cast<StorageEntity*>(
-            ImageManager::Instance().GetStorageById(storageRow->GetStorageId()));
+    AttachStorage();
     // The elements, limits, usages and links wait for their first use: lists of many
     // pictures (the tray, search results) need the record and the storage only.
     m_detailsLoaded = false;
+}
+
+void Image::AttachStorage()
+{
+    // The record names its storage; the manager holds every storage of the catalogue.
+    if (m_record && m_record->IsStored())
+        m_storage = dynamic_cast<StorageEntity*>(ImageManager::Instance().GetStorageById(m_record->GetStorageId()));
 }
 
 void Image::EnsureDetails() const

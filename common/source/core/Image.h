@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ public:
     // failure: the record keeps its defaults (id -1) and nothing else is found. Only
     // ImageManager::GetImageById calls it (with the manager's mutexes held).
     explicit Image(long imageId);
+    // A stored picture whose record was read already (a batch of a list); takes the record.
+    explicit Image(std::unique_ptr<ImageEntity> loadedRecord);
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
     // Deletes the record and every element, limit and usage; links and storage stay.
@@ -161,6 +164,7 @@ private:
     class Snapshot;
     Snapshot TakeSnapshot() const;
     void LoadById(long imageId);
+    void AttachStorage();
     // Loads the elements, limits, usages and links on first use (any member that reads or
     // changes them calls it first).
     void EnsureDetails() const;

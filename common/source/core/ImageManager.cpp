@@ -186,6 +186,28 @@ Image* ImageManager::InsertNewImage(Image* image)
     return image;
 }
 
+void ImageManager::PreloadImages(const std::vector<long>& ids)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    // The pictures that are not cached yet are read in one statement.
+    std::vector<long> missing;
+    for (long id : ids)
+        if (m_cache.find(id) == m_cache.end())
+            missing.push_back(id);
+    if (missing.size() < 2)
+        return;
+    std::unique_ptr<ImageEntity> reader(Database::CreateImageEntity());
+    for (std::unique_ptr<ImageEntity>& record : reader->LoadMany(missing)) {
+        const long id = record->GetImageId();
+        if (m_cache.find(id) != m_cache.end())
+            continue;
+        std::unique_ptr<Image> image(new Image(std::move(record)));
+        m_cache.emplace(id, image.get());
+        image.release();
+    }
+}
+
 Image* ImageManager::GetImageById(long id)
 {
     Lock managerLock(ImageManagerMutex());
@@ -284,12 +306,12 @@ int ImageManager::FetchNextImages(int status, std::vector<Image*>& images, int c
     Lock lock(m_mutex);
     if (m_queryIds.empty())
         RunImageQuery(status);
+    const std::size_t end = std::min(m_queryIds.size(), m_queryCursor + static_cast<std::size_t>(std::max(count, 0)));
+    PreloadImages(std::vector<long>(m_queryIds.begin() + static_cast<std::ptrdiff_t>(m_queryCursor),
+                                    m_queryIds.begin() + static_cast<std::ptrdiff_t>(end)));
     int appended = 0;
-    while (appended < count && m_queryCursor < m_queryIds.size()) {
+    for (; m_queryCursor < end; ++m_queryCursor, ++appended)
         images.push_back(GetImageById(m_queryIds[m_queryCursor]));
-        ++m_queryCursor;
-        ++appended;
-    }
     return appended;
 }
 

@@ -60,6 +60,9 @@ public:
     // Code 69 unless the picture is new (id -1); else saves it (it gets its id; Save's codes
     // and database failures pass on and nothing is cached) and caches it. Returns it.
     Image* InsertNewImage(Image* image);
+    // Reads the pictures of the ids that are not cached yet, in one statement (ids without a
+    // row are left to GetImageById).
+    void PreloadImages(const std::vector<long>& ids);
     // The cached picture, or on a miss the picture loaded by id and cached (also when no row
     // exists: its record keeps the defaults). A failed load caches nothing.
     Image* GetImageById(long id);

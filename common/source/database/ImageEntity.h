@@ -3,6 +3,7 @@
 
 #include "core/ImageRecord.h"
 
+#include <memory>
 #include <vector>
 
 namespace QN {
@@ -28,6 +29,10 @@ public:
     virtual bool LoadAll() = 0;
     virtual bool LoadByStatus(int status) = 0;
     virtual bool Next() = 0;
+    // The stored pictures among the ids, each in an entity of its own (the caller owns them),
+    // read in one statement: lists of many pictures load in batches. Ids with no row are left
+    // out; the order is not the ids' order.
+    virtual std::vector<std::unique_ptr<ImageEntity>> LoadMany(const std::vector<long>& ids) = 0;
     virtual int CountByCreationDate(int year, int month) = 0;
     virtual int CountByStatus(int status) = 0;
     virtual std::vector<MonthCount> GetCountsPerMonth() = 0;

@@ -9,6 +9,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
+#include "elements/ElementAddition.h"
 #include "app/QNApplication.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
@@ -451,18 +452,12 @@ QN::Element* QNAddElementDialog::AddElementToImage(QN::Image* image) const
 {
     if (!image)
         return nullptr;
-    switch (m_kind) {
-    case Element::PersonKind: return image->AddOrUpdatePersonElement(BuildPersonElement(), nullptr);
-    case Element::EventKind: return image->AddOrUpdateEventElement(BuildEventElement(), nullptr);
-    case Element::LocationKind: return image->AddOrUpdateLocationElement(BuildLocationElement(), nullptr);
-    case Element::OtherKind: return image->AddOrUpdateOtherElement(BuildOtherElement(), nullptr);
-    case Element::CommentKind: return image->AddOrUpdateCommentElement(BuildCommentElement(), nullptr);
-    default: return nullptr;
-    }
+    const std::vector<QN::Element*> added = AddElementToImages({image});
+    return added.empty() ? nullptr : added.front();
 }
 
-void QNAddElementDialog::AddElementToImages(const std::vector<QN::Image*>& images) const
+std::vector<QN::Element*> QNAddElementDialog::AddElementToImages(const std::vector<QN::Image*>& images) const
 {
-    for (QN::Image* image : images)
-        AddElementToImage(image);
+    const std::unique_ptr<QN::Element> value(BuildElement());
+    return AddElementsToImages(images, {value.get()});
 }

@@ -94,10 +94,12 @@ public:
 
     // Adds a new element of the chosen kind with the entered texts to the picture; the picture
     // stores it at once and owns it. Null for a null picture or a kind outside 0 to 4.
-    // Failures of the catalogue are exceptions of the QNException family.
+    // Failures of the catalogue are exceptions of the QNException family; the picture then
+    // keeps no new element.
     QN::Element* AddElementToImage(QN::Image* image) const;
-    // AddElementToImage for each picture of the list, in list order.
-    void AddElementToImages(const std::vector<QN::Image*>& images) const;
+    // The same for each picture of the list, in list order and in one transaction: every
+    // picture gets its element or none does (AddElementsToImages). Answers the new elements.
+    std::vector<QN::Element*> AddElementToImages(const std::vector<QN::Image*>& images) const;
 
     // Marks the kind's radio button, sets the seen label and the edits' states by the kind's
     // fields, and remembers the kind (also run by each radio button's click).

@@ -9,6 +9,7 @@
 #include "controls/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"
 #include "controls/QNHistoryCombo.h"
+#include "metadata/QNBlockModalScope.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -192,8 +193,12 @@ void QNElementTextBlock::AddLanguage()
     QNAddElementDialog dialog(element->GetKind(), false, nullptr);
     PrefillDialog(dialog);
     dialog.SetExcludedLanguages(element->GetLanguages());
-    if (!dialog.Run())
-        return;
+    {
+        // The dialog runs a loop of its own: the block or its element may be gone after it.
+        QNBlockModalScope scope(this);
+        if (!dialog.Run() || scope.Gone() || GetElement() != element)
+            return;
+    }
     MergeFromDialog(dialog);
     if (AddLanguageButton())
         AddLanguageButton()->setEnabled(true);

@@ -10,6 +10,7 @@
 #include "tray/QNImageTray.h"
 #include "explorer/QNMetadataTree.h"
 #include "elements/QNMultiLanguageElementBlock.h"
+#include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNPrompt.h"
 
@@ -134,13 +135,19 @@ void QNElementsBlock::UpdateCaption()
 void QNElementsBlock::OnAddElement()
 {
     QNAddElementDialog dialog(Element::PersonKind, true, nullptr);
-    if (!dialog.Run())
-        return;
+    {
+        // The dialog runs a loop of its own; a refresh waits until it has closed.
+        QNBlockModalScope scope(this);
+        if (!dialog.Run() || scope.Gone())
+            return;
+    }
     try {
         const std::vector<Image*> images = TraySelection();
-        if (images.size() == 1) {
+        // All pictures get their element, or none keeps one.
+        const std::vector<QN::Element*> added = dialog.AddElementToImages(images);
+        if (images.size() == 1 && !added.empty()) {
             Image* image = images.front();
-            QN::Element* element = dialog.AddElementToImage(image);
+            QN::Element* element = added.front();
             QNMetadataTree* tree = QNMetadataTree::Instance();
             // The tree owns the element blocks: without it no block is made.
             if (QNMetadataBlock* block = tree ? MakeElementBlock(element, image, this) : nullptr) {
@@ -152,13 +159,17 @@ void QNElementsBlock::OnAddElement()
                     view->InsertBlock(block, static_cast<unsigned>(index + 1));
                 tree->InsertElementItem(block, true);
             }
-        } else {
-            dialog.AddElementToImages(images);
         }
     } catch (const QN::QNException& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportException(Window(), e);
+        if (scope.Gone())
+            return;
     } catch (const std::exception& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportUnexpected(Window(), e.what());
+        if (scope.Gone())
+            return;
     }
     UpdateCaption();
 }

@@ -22,6 +22,7 @@
 #include "tray/QNImageTray.h"
 #include "elements/QNLocationBlock.h"
 #include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
 #include "elements/QNOtherBlock.h"
 #include "elements/QNPersonBlock.h"
@@ -310,10 +311,15 @@ void QNMultiLanguageElementBlock::OnLanguageChange()
     if (chosen == m_currentLanguage)
         return;
     if (!IsUnchanged()) {
-        const QMessageBox::StandardButton answer =
-            QNPrompt::Show({Window(), QMessageBox::Question, QString(),
-                            Label("UIBlockElementConfirmSaveChanges"),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        {
+            QNBlockModalScope scope(this);
+            answer = QNPrompt::Show({Window(), QMessageBox::Question, QString(),
+                                     Label("UIBlockElementConfirmSaveChanges"),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
+            if (scope.Gone())
+                return;
+        }
         if (answer == QMessageBox::Yes) {
             StoreLanguage(m_currentLanguage);
             RefreshCaption();
@@ -333,12 +339,24 @@ void QNMultiLanguageElementBlock::RemoveLanguage()
     const QString text =
         LabelFormatter::Format(Label("UIBlockElementLanguageRemove"),
                                {QString::fromStdString(m_currentLanguage->GetLabelText())});
-    const QMessageBox::StandardButton answer =
-        QNPrompt::Show({Window(), QMessageBox::Warning, QString(), text,
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
-    if (answer != QMessageBox::Yes)
+    {
+        QNBlockModalScope scope(this);
+        const QMessageBox::StandardButton answer =
+            QNPrompt::Show({Window(), QMessageBox::Warning, QString(), text,
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
+        if (scope.Gone() || answer != QMessageBox::Yes)
+            return;
+    }
+    if (!m_element || !m_currentLanguage)
         return;
-    m_element->RemoveLanguage(m_currentLanguage);
+    try {
+        m_element->RemoveLanguage(m_currentLanguage);
+    } catch (const QN::QNException& e) {
+        // The catalogue refused: the language stays shown as it is.
+        QNBlockModalScope scope(this);
+        QNPrompt::ReportException(Window(), e);
+        return;
+    }
     RevertChanges();
     LoadLanguages();
     RefreshCaption();
@@ -346,15 +364,21 @@ void QNMultiLanguageElementBlock::RemoveLanguage()
 
 void QNMultiLanguageElementBlock::DeleteElement()
 {
-    const QMessageBox::StandardButton answer =
-        QNPrompt::Show({Window(), QMessageBox::Warning, QString(),
-                        Label("UIBlockMultiLanguageElementConfirmDelete"),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
-    if (answer != QMessageBox::Yes)
-        return;
+    // The pictures asked about: the selection when the question was put.
     std::vector<Image*> images;
     if (QNImageTray* tray = QNImageTray::Instance())
         images = tray->SelectedImages();
+    {
+        QNBlockModalScope scope(this);
+        const QMessageBox::StandardButton answer =
+            QNPrompt::Show({Window(), QMessageBox::Warning, QString(),
+                            Label("UIBlockMultiLanguageElementConfirmDelete"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
+        if (scope.Gone() || answer != QMessageBox::Yes)
+            return;
+    }
+    if (!m_element)
+        return;
     RevertChanges();
     // The element belongs to one picture (the block's), which deletes it: that picture comes
     // last, after the others of the selection (which hold nothing of it) were asked.
@@ -373,6 +397,7 @@ void QNMultiLanguageElementBlock::DeleteElement()
                 image->RemoveElement(element);
     } catch (const QN::QNException& e) {
         // The catalogue refused: the block stays with its element.
+        QNBlockModalScope scope(this);
         QNPrompt::ReportException(Window(), e);
         return;
     }

@@ -9,6 +9,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
+#include "elements/ElementAddition.h"
 #include "elements/QNAddElementDialog.h"
 #include "app/QNApplication.h"
 #include "elements/QNElementCollectionDialog.h"
@@ -431,18 +432,9 @@ void QNTemplateCollectionPage::OnApply()
     for (QListWidgetItem* item : items)
         if (QN::Element* element = ElementOf(item))
             chosen.push_back(element);
-    try {
-        for (QN::Image* image : tray->SelectedImages()) {
-            if (!image)
-                continue;
-            for (QN::Element* element : chosen)
-                image->AddOrUpdateElement(*element, nullptr);
-        }
-    } catch (...) {
-        // What was added is in the catalogue: the panels show it before the failure is told.
-        RefreshAllPanels();
-        throw;
-    }
+    // Every chosen element reaches every selected picture, or none does.
+    AddElementsToImages(tray->SelectedImages(),
+                        std::vector<const QN::Element*>(chosen.begin(), chosen.end()));
     RefreshAllPanels();
 }
 

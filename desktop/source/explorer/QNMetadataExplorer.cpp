@@ -4,7 +4,9 @@
 #include "core/Element.h"
 #include "core/EventElement.h"
 #include "core/FieldDefinition.h"
+#include "core/DebugSink.h"
 #include "core/Image.h"
+#include "core/ImageManager.h"
 #include "core/LocationElement.h"
 #include "core/OtherElement.h"
 #include "core/PersonElement.h"
@@ -13,6 +15,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "elements/QNElementsBlock.h"
+#include "metadata/QNBlockModalScope.h"
 #include "metadata/QNExplorerHeaderBar.h"
 #include "metadata/QNGeneralBlock.h"
 #include "tray/QNImageTray.h"
@@ -25,7 +28,12 @@
 #include "limits/QNUsagesBlock.h"
 
 #include <QResizeEvent>
+#include <QStringList>
 #include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -65,17 +73,18 @@ QNMetadataExplorer::QNMetadataExplorer(QWidget* parent) : QWidget(parent)
 
 QNMetadataExplorer::~QNMetadataExplorer()
 {
-    // Edits still pending in the blocks would be lost with the windows: ask first.
+    // Edits still pending in the blocks would be lost with the windows: ask first. The boxes
+    // get no parent: the windows around the explorer may be going away too.
     try {
-        // The box gets no parent: the windows around the explorer may be going away too.
         if (m_view && !IsUnchanged())
-            AskAndSave(nullptr);
+            AskAndSave(nullptr, true);
+        else
+            SaveDirtyImages(true);
     } catch (const QNException& e) {
-        QNPrompt::ReportException(this, e);
+        QNPrompt::ReportException(nullptr, e);
     } catch (...) {
-        QNPrompt::ReportUnexpected(this);
+        QNPrompt::ReportUnexpected(nullptr);
     }
-    SaveDirtyImages();
     UnregisterPanel(this);
     if (m_view)
         m_view->SetHeaderBar(nullptr);
@@ -114,31 +123,195 @@ void QNMetadataExplorer::ConfirmSave()
         QMetaObject::invokeMethod(this, [this] { ConfirmSave(); }, Qt::QueuedConnection);
         return;
     }
+    // A handler of the pane has a box open: its block must not change under it. The question
+    // comes with the refresh once the box has closed.
+    if (QNBlockModalScope::IsAnyOpen()) {
+        DeferRefresh();
+        return;
+    }
     AskAndSave(this);
 }
 
-void QNMetadataExplorer::AskAndSave(QWidget* boxParent)
+void QNMetadataExplorer::AskAndSave(QWidget* boxParent, bool atExit)
 {
     if (m_view) {
-        if (QNPrompt::AskYesNo(boxParent, Label("UIExplorerConfirmSave")))
+        bool yes = false;
+        {
+            QNBlockModalScope scope;
+            yes = QNPrompt::AskYesNo(boxParent, Label("UIExplorerConfirmSave"));
+        }
+        if (yes)
             m_view->SaveAllBlocks();
         else
             m_view->RevertAllBlocks();
     }
-    SaveDirtyImages();
+    SaveDirtyImages(atExit);
 }
 
-void QNMetadataExplorer::SaveDirtyImages() noexcept
+bool QNMetadataExplorer::IsUnstored(const Image* image) const
 {
-    for (Image* image : m_images) {
+    return image && std::find(m_unstoredIds.begin(), m_unstoredIds.end(), image->GetImageId()) !=
+                        m_unstoredIds.end();
+}
+
+std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
+{
+    std::vector<Image*> pictures;
+    auto add = [&pictures](Image* image) {
+        if (image && image->GetRecord() &&
+            std::find(pictures.begin(), pictures.end(), image) == pictures.end())
+            pictures.push_back(image);
+    };
+    for (Image* image : m_images)
+        add(image);
+    // An unstored picture is looked up again rather than kept by pointer: it may have been
+    // deleted since. A picture no longer cached comes back clean and is left alone.
+    for (long id : m_unstoredIds) {
         try {
-            if (image && image->IsDirty())
-                image->Save();
+            add(ImageManager::Instance().GetImageById(id));
         } catch (const QNException& e) {
-            QNPrompt::ReportException(this, e);
-        } catch (...) {
-            QNPrompt::ReportUnexpected(this);
+            QN::DebugOutput("Metadata explorer: picture " + std::to_string(id) +
+                            " not found again: " + e.GetMessage());
         }
+    }
+    return pictures;
+}
+
+std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pictures,
+                                                   QString& reason) const
+{
+    std::vector<Image*> failed;
+    for (Image* image : pictures) {
+        QString text;
+        try {
+            if (!image->IsDirty())
+                continue;
+            image->Save();
+            continue;
+        } catch (const QNException& e) {
+            text = QString::fromStdString(e.GetMessage());
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+            text = QStringLiteral("Unknown exception!");
+        }
+        failed.push_back(image);
+        if (reason.isEmpty())
+            reason = text;
+    }
+    return failed;
+}
+
+void QNMetadataExplorer::SaveDirtyImages(bool atExit) noexcept
+{
+    try {
+        std::vector<Image*> pictures = PicturesToStore();
+        for (;;) {
+            QString reason;
+            const std::vector<Image*> failed = StoreDirty(pictures, reason);
+            m_unstoredIds.clear();
+            QStringList ids;
+            for (Image* image : failed) {
+                m_unstoredIds.push_back(image->GetImageId());
+                ids << QString::number(image->GetImageId());
+            }
+            if (failed.empty())
+                break;
+            const QString text = LabelFormatter::Format(
+                Label(atExit ? "UIExplorerSaveFailedAtExit" : "UIExplorerSaveFailed"),
+                {ids.join(QStringLiteral(", ")), reason});
+            if (atExit) {
+                bool again = false;
+                {
+                    QNBlockModalScope scope;
+                    again = QNPrompt::AskYesNo(nullptr, text, {}, QMessageBox::Warning);
+                }
+                if (again) {
+                    pictures = failed;
+                    continue;
+                }
+                // Given up by the user, who was told what goes.
+                m_unstoredIds.clear();
+                break;
+            }
+            // The save question and the refresh of one selection change report a failure once.
+            const bool reported = std::all_of(failed.begin(), failed.end(), [this](Image* image) {
+                return std::find(m_reportedIds.begin(), m_reportedIds.end(), image->GetImageId()) !=
+                       m_reportedIds.end();
+            });
+            if (!reported) {
+                {
+                    QNBlockModalScope scope;
+                    QNPrompt::Error(this, text);
+                }
+                if (m_reportedIds.empty())
+                    QMetaObject::invokeMethod(this, [this] { m_reportedIds.clear(); }, Qt::QueuedConnection);
+                m_reportedIds.insert(m_reportedIds.end(), m_unstoredIds.begin(), m_unstoredIds.end());
+            }
+            break;
+        }
+        if (!atExit)
+            UpdateRootText();
+    } catch (const QNException& e) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(atExit ? nullptr : this, e);
+    } catch (...) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportUnexpected(atExit ? nullptr : this);
+    }
+}
+
+void QNMetadataExplorer::UpdateRootText()
+{
+    if (!m_tree)
+        return;
+    const bool unstored = std::any_of(m_images.begin(), m_images.end(),
+                                      [this](const Image* image) { return IsUnstored(image); });
+    if (m_images.empty()) {
+        m_tree->SetRootText(Label("UIExplorerNoSelection"));
+    } else if (m_images.size() > 1) {
+        m_tree->SetRootText(Label(unstored ? "UIExplorerMultipleSelectionNotStored"
+                                           : "UIExplorerMultipleSelection"));
+    } else {
+        const QString id = QString::number(m_images.front()->GetImageId());
+        m_tree->SetRootText(LabelFormatter::Format(
+            Label(unstored ? "UIExplorerImageNumberNotStored" : "UIBlockImageNumber"), {id}));
+    }
+}
+
+void QNMetadataExplorer::DeferRefresh()
+{
+    m_refreshWaiting = true;
+    QNBlockModalScope::WhenClosed(this, [this] { RunDeferred(); });
+}
+
+void QNMetadataExplorer::DeferTreeSelChanged()
+{
+    m_treeSelWaiting = true;
+    QNBlockModalScope::WhenClosed(this, [this] { RunDeferred(); });
+}
+
+void QNMetadataExplorer::RunDeferred() noexcept
+{
+    // A refresh shows the tree's selected blocks as well.
+    const bool refresh = m_refreshWaiting;
+    const bool treeSel = m_treeSelWaiting && !refresh;
+    m_refreshWaiting = false;
+    m_treeSelWaiting = false;
+    try {
+        if (refresh) {
+            if (!IsUnchanged())
+                ConfirmSave();
+            Refresh();
+        } else if (treeSel) {
+            OnTreeSelChanged();
+        }
+    } catch (const QNException& e) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(this, e);
+    } catch (...) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportUnexpected(this);
     }
 }
 
@@ -150,9 +323,20 @@ void QNMetadataExplorer::Refresh()
     }
     if (!m_tree || !m_view)
         return;
+    // A box of one of the blocks is open: the blocks stay until it has closed.
+    if (QNBlockModalScope::IsAnyOpen()) {
+        DeferRefresh();
+        return;
+    }
     SaveDirtyImages();
     QNImageTray* tray = QNImageTray::Instance();
-    m_images = tray ? tray->SelectedImages() : std::vector<Image*>();
+    m_images.clear();
+    // A picture without a record is no catalogue entry any more (a delete that failed half
+    // way): its blocks would have nothing to show.
+    if (tray)
+        for (Image* image : tray->SelectedImages())
+            if (image && image->GetRecord())
+                m_images.push_back(image);
     m_view->ClearBlocks();
     m_tree->ClearImageItems();
 
@@ -164,8 +348,7 @@ void QNMetadataExplorer::Refresh()
 
     std::vector<ImageRecord*> records;
     for (Image* image : m_images)
-        if (image)
-            records.push_back(image->GetRecord());
+        records.push_back(image->GetRecord());
 
     if (technical)
         technical->SetImages(m_images);
@@ -180,16 +363,9 @@ void QNMetadataExplorer::Refresh()
     if (distributor)
         distributor->SetImages(m_images);
 
-    if (m_images.empty()) {
-        m_tree->SetRootText(Label("UIExplorerNoSelection"));
-    } else {
-        if (m_images.size() > 1) {
-            m_tree->SetRootText(Label("UIExplorerMultipleSelection"));
-        } else {
-            const long id = m_images.front() ? m_images.front()->GetImageId() : -1;
-            m_tree->SetRootText(LabelFormatter::Format(Label("UIBlockImageNumber"), {QString::number(id)}));
-        }
-        if (m_images.size() == 1 && m_images.front()) {
+    UpdateRootText();
+    if (!m_images.empty()) {
+        if (m_images.size() == 1) {
             AddElementItems(m_images.front());
             // The stored usages and limits of the one picture, each with its own item.
             QNUsagesBlock::AppendBlocksOf(m_images.front(), m_tree);
@@ -225,6 +401,11 @@ void QNMetadataExplorer::OnTreeSelChanged()
 {
     if (!m_tree || !m_view)
         return;
+    // Showing other blocks destroys the windows of those shown: not under an open box.
+    if (QNBlockModalScope::IsAnyOpen()) {
+        DeferTreeSelChanged();
+        return;
+    }
     QNImageTray* tray = QNImageTray::Instance();
     if (!tray || tray->SelectedImages().empty())
         return;
@@ -240,7 +421,11 @@ bool QNMetadataExplorer::event(QEvent* event)
             try {
                 OnTreeSelChanged();
             } catch (const QNException& e) {
+                QNBlockModalScope scope;
                 QNPrompt::ReportException(this, e);
+            } catch (...) {
+                QNBlockModalScope scope;
+                QNPrompt::ReportUnexpected(this);
             }
         }
         return true;

@@ -23,6 +23,13 @@ class QNSplitterWnd;
 // selected pictures to the blocks and names the selection in the tree's root. Edited pictures
 // are saved before a new selection is shown, after the save question and when the explorer
 // goes away (edits still pending in its blocks are asked about first).
+//
+// A picture whose store fails keeps its edits in memory and stays on a list of unstored
+// pictures: it is stored again at every later selection change and save question, the root
+// names it as not stored while it is shown, and when the explorer goes away the user is asked
+// to try again or to give the edits up. A refresh or save question that arrives while a
+// handler of the pane has a box, dialog or menu open (QNBlockModalScope) waits until it has
+// closed, so that no block is deleted under its own handler.
 class QNMetadataExplorer : public QWidget, public QNRefreshablePanel {
     Q_OBJECT
 
@@ -61,6 +68,8 @@ public:
     QNExplorerHeaderBar* GetHeaderBar() const { return m_headerBar; }
     QNSplitterWnd* GetSplitter() const { return m_splitter; }
     const std::vector<Image*>& GetImages() const { return m_images; }
+    // Ids of the pictures whose last store failed.
+    const std::vector<long>& GetUnstoredIds() const { return m_unstoredIds; }
 
 protected:
     bool event(QEvent* event) override;
@@ -68,18 +77,39 @@ protected:
 
 private:
     // The save question over boxParent, then the edited pictures are stored.
-    void AskAndSave(QWidget* boxParent);
+    void AskAndSave(QWidget* boxParent, bool atExit = false);
+    // The selection's name, marked while a shown picture is unstored.
+    void UpdateRootText();
     // The element blocks of the one selected picture, hung below the tree's elements item.
     void AddElementItems(Image* image);
-    // Image::Save for every picture of the list with unsaved changes; a failure is reported
-    // and the other pictures are still saved.
-    void SaveDirtyImages() noexcept;
+    // Image::Save for every picture of the list and of the unstored ones with unsaved
+    // changes; the others are still saved after a failure. Failures are reported in one box
+    // and their pictures stay unstored; atExit asks instead whether to try once more.
+    void SaveDirtyImages(bool atExit = false) noexcept;
+    // The pictures SaveDirtyImages looks at: the list, then the unstored ones (looked up again
+    // by id: one may have been deleted since).
+    std::vector<Image*> PicturesToStore() const;
+    // Stores the pictures with unsaved changes; answers those that failed, with the first
+    // failure's text.
+    std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason) const;
+    bool IsUnstored(const Image* image) const;
+    // The refresh (with the save question when edits are pending), or the blocks of the
+    // tree's new selection, once no box is open.
+    void DeferRefresh();
+    void DeferTreeSelChanged();
+    void RunDeferred() noexcept;
 
     QNSplitterWnd* m_splitter = nullptr;
     QNExplorerHeaderBar* m_headerBar = nullptr;
     QNMetadataTree* m_tree = nullptr;
     QNMetadataView* m_view = nullptr;
     std::vector<Image*> m_images;
+    std::vector<long> m_unstoredIds;
+    bool m_refreshWaiting = false;
+    bool m_treeSelWaiting = false;
+    // Failures already reported since the last return to the event loop (the save question
+    // and the refresh that follows it in one selection change report once).
+    std::vector<long> m_reportedIds;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
 #include "metadata/QNAuthorBlock.h"
+#include "metadata/QNBlockModalScope.h"
 #include "metadata/QNDistributorBlock.h"
 #include "elements/QNElementsBlock.h"
 #include "metadata/QNGeneralBlock.h"
@@ -23,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -444,16 +446,28 @@ void QNMetadataTree::contextMenuEvent(QContextMenuEvent* event)
     const std::vector<MenuEntry> entries = MenuEntriesFor(item);
     if (entries.empty())
         return;
-    QMenu menu(this);
+    // On the heap: a menu that went with the tree during its loop is not deleted twice.
+    QPointer<QMenu> menu = new QMenu(this);
     for (const MenuEntry& e : entries) {
         const char* key = e.command == CollapseAllCommand ? "UIBlockCollapseAll"
                           : e.command == ExpandAllCommand ? "UIBlockExpandAll"
                           : e.command == AddElementCommand ? "UIBlockAddElement"
                                                            : "UIBlockAddUsage";
-        QAction* a = menu.addAction(LabelText(XercesLabelFile::Instance().GetLabel(key)));
+        QAction* a = menu->addAction(LabelText(XercesLabelFile::Instance().GetLabel(key)));
         a->setData(e.command);
         a->setEnabled(e.enabled);
     }
-    if (QAction* chosen = menu.exec(global))
-        RunMenuCommand(chosen->data().toInt());
+    int command = 0;
+    {
+        // The menu runs a loop of its own; a refresh waits until it has closed.
+        QNBlockModalScope scope;
+        QPointer<QNMetadataTree> self(this);
+        QAction* chosen = menu->exec(global);
+        if (!self || !menu)
+            return;
+        command = chosen ? chosen->data().toInt() : 0;
+        delete menu.data();
+    }
+    if (command)
+        RunMenuCommand(command);
 }

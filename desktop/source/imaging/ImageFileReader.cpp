@@ -13,26 +13,23 @@
 
 namespace {
 
-// One decode through Qt: the reader on the file (or on the bitmap of a metafile), with the
-// orientation applied and the size requested.
+// One decode through Qt: the reader on the file, with the orientation applied and the size
+// requested. A metafile is played into a picture of that size.
 QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& rawSize)
 {
     ImagingLimits::Apply();
-    QByteArray bmp;
-    QBuffer buffer;
-    std::unique_ptr<QImageReader> reader;
     if (info.format == "wmf") {
         QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::ReadOnly))
             QN_THROW_IMAGING(QNImagingException::LoadFailed, "Cannot open picture file: " + path);
-        bmp = WmfContainer::ExtractBmp(file.readAll());
-        buffer.setBuffer(&bmp);
-        buffer.open(QIODevice::ReadOnly);
-        reader = std::make_unique<QImageReader>(&buffer, "bmp");
-    } else {
-        reader = std::make_unique<QImageReader>(QString::fromStdString(path));
-        reader->setDecideFormatFromContent(true);
+        try {
+            return WmfContainer::Render(WmfContainer::ReadAll(file), rawSize);
+        } catch (const QNImagingException& e) {
+            QN_THROW_IMAGING(e.GetCode(), e.GetMessage() + ": " + path);
+        }
     }
+    auto reader = std::make_unique<QImageReader>(QString::fromStdString(path));
+    reader->setDecideFormatFromContent(true);
     reader->setAutoTransform(true);
     if (rawSize.isValid()) {
         reader->setScaledSize(rawSize);
@@ -84,7 +81,12 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
     ImagingLimits::Apply();
     const ImageFileInfo info = ImageHeaderReader::ReadBytes(bytes);
     ImagingLimits::CheckHeaderSize(info.width, info.height, "picture in memory");
-    QByteArray data = info.format == "wmf" ? WmfContainer::ExtractBmp(bytes) : bytes;
+    if (info.format == "wmf") {
+        RasterImage result(WmfContainer::Render(bytes), info.bitsPerPixel);
+        result.SetSource(std::string(), info);
+        return result;
+    }
+    QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

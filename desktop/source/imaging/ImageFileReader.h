@@ -10,8 +10,8 @@
 
 #include <string>
 
-// Loads picture files: BMP, PNG, JPEG, TIFF, WMF holding a bitmap, and whatever else Qt's
-// readers take. The format is decided from the content, not the name. Pictures come out
+// Loads picture files: BMP, PNG, JPEG, TIFF, WMF (its records played into a picture), and
+// whatever else Qt's readers take. The format is decided from the content, not the name. Pictures come out
 // upright (Exif orientation applied); files are never changed. Headers beyond the program's
 // decode limit are refused before any pixel is allocated. Every failure is a
 // QNImagingException (LoadFailed, PictureTooLarge, Cancelled).

@@ -248,11 +248,7 @@ ImageFileInfo ReadTiff(Source& src)
 
 ImageFileInfo ReadWmf(QIODevice& device)
 {
-    device.seek(0);
-    const QByteArray bmp = WmfContainer::ExtractBmp(device.readAll());
-    ImageFileInfo info = ReadBmp(bmp);
-    info.format = "wmf";
-    return info;
+    return WmfContainer::ReadInfo(WmfContainer::ReadAll(device));
 }
 
 ImageFileInfo ReadWithQt(QIODevice& device)

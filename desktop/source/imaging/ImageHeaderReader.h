@@ -8,9 +8,9 @@
 #include <string>
 
 // Reads width, height, bits per pixel and the Exif orientation from a picture's header,
-// without decoding pixels: BMP, PNG, JPEG, TIFF (classic and big) and WMF holding a bitmap
-// are read by hand (Qt's depth() says 32 for a 24-bit picture, the record needs the file's
-// own depth); any other format Qt reads is asked of Qt.
+// without decoding pixels: BMP, PNG, JPEG and TIFF (classic and big) are read by hand (Qt's
+// depth() says 32 for a 24-bit picture, the record needs the file's own depth), a WMF by
+// reading its records once without drawing; any other format Qt reads is asked of Qt.
 class ImageHeaderReader {
 public:
     // Throws QNImagingException LoadFailed for a missing, unreadable or unknown file.

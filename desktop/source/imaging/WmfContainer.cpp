@@ -1,8 +1,10 @@
 #include "imaging/WmfContainer.h"
 
 #include "imaging/QNImagingException.h"
+#include "imaging/WmfPlayer.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QImageWriter>
 
 #include <cstdint>
@@ -10,13 +12,10 @@
 namespace {
 
 const std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
-const int kPlaceableSize = 22;
 const int kHeaderSize = 18;
 
-// Metafile record functions that carry a bitmap, with the offset of the bitmap in the record.
+// The records that Build writes.
 const std::uint16_t kStretchDib = 0x0F43;
-const std::uint16_t kDibStretchBlt = 0x0B41;
-const std::uint16_t kDibBitBlt = 0x0940;
 const std::uint16_t kSetWindowOrg = 0x020B;
 const std::uint16_t kSetWindowExt = 0x020C;
 const std::uint16_t kEof = 0x0000;
@@ -44,36 +43,6 @@ void Put32(QByteArray& b, std::uint32_t v)
     Put16(b, static_cast<std::uint16_t>(v >> 16));
 }
 
-[[noreturn]] void Damaged(const char* what)
-{
-    QN_THROW_IMAGING(QNImagingException::LoadFailed, std::string("Metafile ") + what);
-}
-
-// Size of the colour table and masks between the DIB header and the pixels.
-qsizetype DibColourBytes(const QByteArray& dib)
-{
-    if (dib.size() < 12)
-        Damaged("bitmap header is cut short");
-    const std::uint32_t headerSize = U32(dib, 0);
-    if (headerSize == 12) { // the old core header: 3-byte colour entries
-        const int bits = U16(dib, 10);
-        return bits <= 8 ? qsizetype(3) << bits : 0;
-    }
-    if (headerSize < 40 || dib.size() < 40)
-        Damaged("bitmap header is not understood");
-    const int bits = U16(dib, 14);
-    const std::uint32_t compression = U32(dib, 16);
-    std::uint32_t colours = U32(dib, 32);
-    if (colours == 0 && bits <= 8)
-        colours = 1u << bits;
-    if (colours > 256 && bits <= 8)
-        Damaged("colour table is too long");
-    qsizetype bytes = qsizetype(colours) * 4;
-    if (headerSize == 40 && (compression == 3 || compression == 6))
-        bytes += compression == 3 ? 12 : 16; // bit-field masks after the short header
-    return bytes;
-}
-
 } // namespace
 
 bool WmfContainer::LooksLikeWmf(const QByteArray& bytes)
@@ -85,41 +54,35 @@ bool WmfContainer::LooksLikeWmf(const QByteArray& bytes)
            U16(bytes, 2) == 9 && (U16(bytes, 4) == 0x0100 || U16(bytes, 4) == 0x0300);
 }
 
-QByteArray WmfContainer::ExtractBmp(const QByteArray& wmf)
+QByteArray WmfContainer::ReadAll(QIODevice& device)
+{
+    if (device.size() > MaxFileBytes)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge, "Metafile is too large to load");
+    if (!device.seek(0))
+        QN_THROW_IMAGING(QNImagingException::LoadFailed, "Metafile cannot be read");
+    return device.readAll();
+}
+
+ImageFileInfo WmfContainer::ReadInfo(const QByteArray& wmf, std::int64_t pixelLimit)
 {
     if (!LooksLikeWmf(wmf))
-        Damaged("header is not understood");
-    qsizetype at = U32(wmf, 0) == kPlaceableKey ? kPlaceableSize : 0;
-    if (wmf.size() < at + kHeaderSize)
-        Damaged("header is cut short");
-    at += qsizetype(U16(wmf, at + 2)) * 2;
-    while (at + 6 <= wmf.size()) {
-        const qsizetype words = U32(wmf, at);
-        const std::uint16_t function = U16(wmf, at + 4);
-        if (function == kEof)
-            break;
-        if (words < 3 || at + words * 2 > wmf.size())
-            Damaged("record is damaged");
-        qsizetype dibAt = -1;
-        if (function == kStretchDib)
-            dibAt = at + 28;
-        else if (function == kDibStretchBlt && words * 2 > 26)
-            dibAt = at + 26;
-        else if (function == kDibBitBlt && words * 2 > 22)
-            dibAt = at + 22;
-        if (dibAt >= 0) {
-            const QByteArray dib = wmf.mid(dibAt, at + words * 2 - dibAt);
-            const qsizetype offBits = 14 + U32(dib, 0) + DibColourBytes(dib);
-            QByteArray bmp("BM");
-            Put32(bmp, static_cast<std::uint32_t>(14 + dib.size()));
-            Put32(bmp, 0);
-            Put32(bmp, static_cast<std::uint32_t>(offBits));
-            bmp.append(dib);
-            return bmp;
-        }
-        at += words * 2;
-    }
-    Damaged("holds no bitmap");
+        QN_THROW_IMAGING(QNImagingException::LoadFailed, "Metafile header is not understood");
+    const WmfPlayer player(wmf, pixelLimit);
+    ImageFileInfo info;
+    info.format = "wmf";
+    info.width = player.NaturalSize().width();
+    info.height = player.NaturalSize().height();
+    info.bitsPerPixel = player.BitsPerPixel();
+    return info;
+}
+
+QImage WmfContainer::Render(const QByteArray& wmf, const QSize& size, std::int64_t pixelLimit)
+{
+    if (!LooksLikeWmf(wmf))
+        QN_THROW_IMAGING(QNImagingException::LoadFailed, "Metafile header is not understood");
+    ImagingLimits::Apply(); // the bitmaps inside are decoded by Qt's readers
+    WmfPlayer player(wmf, pixelLimit);
+    return player.Render(size);
 }
 
 QByteArray WmfContainer::Build(const QImage& image)

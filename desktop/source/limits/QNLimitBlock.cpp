@@ -16,6 +16,7 @@
 #include "explorer/QNMetadataTree.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
 #include "controls/TextConversion.h"
 
 #include <QComboBox>
@@ -306,12 +307,12 @@ bool QNLimitBlock::ApplyEditedParts(const QNDateTimeCtrl& control, DateTime& val
     return true;
 }
 
-void QNLimitBlock::SaveDate(int row)
+bool QNLimitBlock::SaveDate(int row)
 {
     const int id = Fields[row].id;
     auto* control = qobject_cast<QNDateTimeCtrl*>(m_rows[row].control);
     if (!control || !IsModified(id))
-        return;
+        return true;
     const bool start = row == RowStart;
     DateTime value = start ? m_limit->GetStartDate() : m_limit->GetStopDate();
     if (ApplyEditedParts(*control, value)) {
@@ -322,18 +323,25 @@ void QNLimitBlock::SaveDate(int row)
         if (m_rows[row].text)
             m_rows[row].text->setText(QString::fromStdString(value.GetDateText()));
     } else {
-        QNPrompt::Error(Window(), Label(start ? "UIBlockFieldInvalidStartDate" : "UIBlockFieldInvalidStopDate"));
+        {
+            QNBlockModalScope scope(this);
+            QNPrompt::Error(Window(), Label(start ? "UIBlockFieldInvalidStartDate" : "UIBlockFieldInvalidStopDate"));
+            if (scope.Gone() || !m_limit)
+                return false;
+        }
         control->SetValue(start ? m_limit->GetStartDate() : m_limit->GetStopDate());
     }
     control->ClearModified();
+    return true;
 }
 
 void QNLimitBlock::SaveChanges()
 {
     if (IsAllFieldsHidden() || !m_limit)
         return;
-    SaveDate(RowStart);
-    SaveDate(RowStop);
+    // A refused date shows a box; the block may be gone when it closes.
+    if (!SaveDate(RowStart) || !SaveDate(RowStop))
+        return;
     if (QComboBox* combo = TypeCombo(); combo && IsModified(TypeId) && combo->currentIndex() >= 0) {
         m_limit->SetTypeLabel(OptionOf(combo));
         if (m_rows[RowType].text)
@@ -365,18 +373,25 @@ void QNLimitBlock::OnDelete()
     try {
         Delete();
     } catch (const QNException& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportException(Window(), e);
     } catch (const std::exception& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportUnexpected(Window(), e.what());
     }
 }
 
 void QNLimitBlock::Delete()
 {
-    if (!QNPrompt::AskYesNo(Window(), Label("UIBlockLimitConfirmDelete"), {}, QMessageBox::Warning))
-        return;
+    // The pictures asked about: the selection when the question was put.
     QNImageTray* tray = QNImageTray::Instance();
     const std::vector<Image*> images = tray ? tray->SelectedImages() : std::vector<Image*>();
+    {
+        QNBlockModalScope scope(this);
+        const bool yes = QNPrompt::AskYesNo(Window(), Label("UIBlockLimitConfirmDelete"), {}, QMessageBox::Warning);
+        if (scope.Gone() || !yes || !m_limit)
+            return;
+    }
     RevertChanges();
     // The picture that holds the limit deletes its row and the object; the others ignore it.
     for (Image* image : images)

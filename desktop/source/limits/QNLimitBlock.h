@@ -91,7 +91,8 @@ private:
 
     // Saves a marked date; an entry that is not a valid date is refused with the message and
     // the control shows the stored date again.
-    void SaveDate(int row);
+    // False when a refused entry's box closed after the block or its window went away.
+    bool SaveDate(int row);
 
     Limit* m_limit;
     QNLimitsBlock* m_owner;

@@ -5,6 +5,7 @@
 #include "limits/QNAddLimitDialog.h"
 #include "limits/QNLimitBlock.h"
 #include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockModalScope.h"
 
 namespace {
 
@@ -36,9 +37,13 @@ bool QNLimitsBlock::HasRecords(Image* image) const { return !image->GetLimits().
 void QNLimitsBlock::Add()
 {
     QNAddLimitDialog dialog(nullptr);
-    const bool ok = DialogRunnerSlot() ? DialogRunnerSlot()(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!ok)
-        return;
+    {
+        // The dialog runs a loop of its own; a refresh waits until it has closed.
+        QNBlockModalScope scope(this);
+        const bool ok = DialogRunnerSlot() ? DialogRunnerSlot()(dialog) : dialog.exec() == QDialog::Accepted;
+        if (!ok || scope.Gone())
+            return;
+    }
     const Limit limit = dialog.BuildLimit();
     const std::vector<Image*> images = SelectedImages();
     if (images.size() == 1) {

@@ -7,6 +7,7 @@
 #include "tray/QNImageTray.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -96,8 +97,10 @@ void QNRecordListBlock::OnAdd()
     try {
         Add();
     } catch (const QNException& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportException(Window(), e);
     } catch (const std::exception& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportUnexpected(Window(), e.what());
     }
 }

@@ -17,6 +17,7 @@
 #include "explorer/QNMetadataTree.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
 #include "limits/QNUsagesBlock.h"
 #include "controls/TextConversion.h"
 
@@ -294,12 +295,12 @@ bool QNUsageBlock::OnValidateDate(const QNDateTimeCtrl& control)
     return DateTime(third, second, first, 0, 0, 0).IsValid();
 }
 
-void QNUsageBlock::SaveDateTime(int row)
+bool QNUsageBlock::SaveDateTime(int row)
 {
     const int id = Fields[row].id;
     auto* control = qobject_cast<QNDateTimeCtrl*>(m_rows[row].control);
     if (!control || !IsModified(id))
-        return;
+        return true;
     const bool time = row == RowTime;
     // A fresh copy each time: the time goes onto the date saved just before.
     DateTime value = m_usage->GetUsageDateTime();
@@ -308,10 +309,16 @@ void QNUsageBlock::SaveDateTime(int row)
         if (m_rows[row].text)
             m_rows[row].text->setText(QString::fromStdString(time ? value.GetTimeText() : value.GetDateText()));
     } else {
-        QNPrompt::Error(Window(), Label(time ? "UIBlockFieldInvalidCreationTime" : "UIBlockFieldInvalidCreationDate"));
+        {
+            QNBlockModalScope scope(this);
+            QNPrompt::Error(Window(), Label(time ? "UIBlockFieldInvalidCreationTime" : "UIBlockFieldInvalidCreationDate"));
+            if (scope.Gone() || !m_usage)
+                return false;
+        }
         control->SetValue(m_usage->GetUsageDateTime());
     }
     control->ClearModified();
+    return true;
 }
 
 void QNUsageBlock::SaveChanges()
@@ -327,8 +334,9 @@ void QNUsageBlock::SaveChanges()
         // The history may have moved the entry; the edit keeps what was saved.
         combo->setEditText(user);
     }
-    SaveDateTime(RowDate);
-    SaveDateTime(RowTime);
+    // A refused entry shows a box; the block may be gone when it closes.
+    if (!SaveDateTime(RowDate) || !SaveDateTime(RowTime))
+        return;
     if (QComboBox* combo = MediaCombo(); combo && IsModified(MediaId) && combo->currentIndex() >= 0) {
         m_usage->SetMediaLabel(OptionOf(combo));
         if (m_rows[RowMedia].text)
@@ -357,18 +365,25 @@ void QNUsageBlock::OnDelete()
     try {
         Delete();
     } catch (const QNException& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportException(Window(), e);
     } catch (const std::exception& e) {
+        QNBlockModalScope scope(this);
         QNPrompt::ReportUnexpected(Window(), e.what());
     }
 }
 
 void QNUsageBlock::Delete()
 {
-    if (!QNPrompt::AskYesNo(Window(), Label("UIBlockUsageConfirmDelete"), {}, QMessageBox::Warning))
-        return;
+    // The pictures asked about: the selection when the question was put.
     QNImageTray* tray = QNImageTray::Instance();
     const std::vector<Image*> images = tray ? tray->SelectedImages() : std::vector<Image*>();
+    {
+        QNBlockModalScope scope(this);
+        const bool yes = QNPrompt::AskYesNo(Window(), Label("UIBlockUsageConfirmDelete"), {}, QMessageBox::Warning);
+        if (scope.Gone() || !yes || !m_usage)
+            return;
+    }
     RevertChanges();
     for (Image* image : images)
         if (image && m_usage)

@@ -81,7 +81,8 @@ private:
         QLabel* help = nullptr;
     };
 
-    void SaveDateTime(int row);
+    // False when a refused entry's box closed after the block or its window went away.
+    bool SaveDateTime(int row);
 
     Usage* m_usage;
     QNUsagesBlock* m_owner;

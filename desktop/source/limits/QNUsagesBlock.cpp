@@ -4,6 +4,7 @@
 #include "core/Usage.h"
 #include "limits/QNAddUsageDialog.h"
 #include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockModalScope.h"
 #include "limits/QNUsageBlock.h"
 #include "controls/TextConversion.h"
 
@@ -37,9 +38,13 @@ bool QNUsagesBlock::HasRecords(Image* image) const { return !image->GetUsages().
 void QNUsagesBlock::Add()
 {
     QNAddUsageDialog dialog(nullptr);
-    const bool ok = DialogRunnerSlot() ? DialogRunnerSlot()(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!ok)
-        return;
+    {
+        // The dialog runs a loop of its own; a refresh waits until it has closed.
+        QNBlockModalScope scope(this);
+        const bool ok = DialogRunnerSlot() ? DialogRunnerSlot()(dialog) : dialog.exec() == QDialog::Accepted;
+        if (!ok || scope.Gone())
+            return;
+    }
     Usage usage;
     usage.SetUsername(ToUtf8String(dialog.GetUser()));
     usage.SetMethod(ToUtf8String(dialog.GetMethod()));

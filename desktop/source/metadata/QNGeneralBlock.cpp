@@ -13,6 +13,7 @@
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNDigitEdit.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
 #include "metadata/RecentCountries.h"
 
 #include <QComboBox>
@@ -123,6 +124,12 @@ QNGeneralBlock::QNGeneralBlock(QWidget* parent)
 }
 
 QNGeneralBlock::~QNGeneralBlock() = default;
+
+void QNGeneralBlock::SetRecords(std::vector<ImageRecord*> records)
+{
+    records.erase(std::remove(records.begin(), records.end(), nullptr), records.end());
+    m_records = std::move(records);
+}
 
 int QNGeneralBlock::RowId(int row)
 {
@@ -450,11 +457,11 @@ bool QNGeneralBlock::OnValidateDateTimePart(int part, QNDateTimeCtrl& control)
     return true;
 }
 
-void QNGeneralBlock::SaveDateTimeRow(Row& row)
+bool QNGeneralBlock::SaveDateTimeRow(Row& row)
 {
     auto* control = qobject_cast<QNDateTimeCtrl*>(row.control);
     if (!control || !IsModified(row.id))
-        return;
+        return true;
     // The entry is checked here too: a click on Save takes no focus from the field, so the
     // check of a field being left may not have run.
     std::vector<DateTime> values;
@@ -466,8 +473,13 @@ void QNGeneralBlock::SaveDateTimeRow(Row& row)
         values.push_back(copy);
     }
     if (!valid) {
-        QNPrompt::Error(Window(), Label(row.kind == Kind::Time ? "UIBlockFieldInvalidCreationTime"
-                                                                : "UIBlockFieldInvalidCreationDate"));
+        {
+            QNBlockModalScope scope(this);
+            QNPrompt::Error(Window(), Label(row.kind == Kind::Time ? "UIBlockFieldInvalidCreationTime"
+                                                                    : "UIBlockFieldInvalidCreationDate"));
+            if (scope.Gone())
+                return false;
+        }
         std::vector<DateTime> stored;
         for (const ImageRecord* r : m_records)
             stored.push_back(r->GetCreationDateTime());
@@ -479,6 +491,7 @@ void QNGeneralBlock::SaveDateTimeRow(Row& row)
             m_records[i]->SetCreationDateTime(values[i]);
     }
     control->ClearModified();
+    return true;
 }
 
 void QNGeneralBlock::OnSave()
@@ -508,8 +521,9 @@ void QNGeneralBlock::OnSave()
             }
         }
     }
-    SaveDateTimeRow(m_rows[RowDate]);
-    SaveDateTimeRow(m_rows[RowTime]);
+    // A refused entry shows a box; the block may be gone when it closes.
+    if (!SaveDateTimeRow(m_rows[RowDate]) || !SaveDateTimeRow(m_rows[RowTime]))
+        return;
     EnableButtons(false);
     ClearModifiedMap();
     PostToParent(QNBlockEvent::BlockSaved);

@@ -64,8 +64,9 @@ public:
     explicit QNGeneralBlock(QWidget* parent = nullptr);
     ~QNGeneralBlock() override;
 
-    // The records to show and edit (not owned); given before the window is created.
-    void SetRecords(std::vector<ImageRecord*> records) { m_records = std::move(records); }
+    // The records to show and edit (not owned); given before the window is created. A null
+    // record (a picture no longer in the catalogue) is left out: it has nothing to show.
+    void SetRecords(std::vector<ImageRecord*> records);
     const std::vector<ImageRecord*>& GetRecords() const { return m_records; }
 
     int CreateFields(int top) override;
@@ -121,8 +122,9 @@ private:
     void ShowConflict(int id);
     void ShowTextValue(Row& row, const QString& text, bool multiple);
     void LoadDateTimeRow(Row& row);
-    // Saves the date (or time) row when it was edited; false when the entry was refused.
-    void SaveDateTimeRow(Row& row);
+    // Saves the date (or time) row when it was edited; a refused entry is told and the
+    // stored values shown again. False when the block or its window went away meanwhile.
+    bool SaveDateTimeRow(Row& row);
     // The record's creation date and time with the parts the control reports as edited taken
     // from their own fields; false when such a field holds no valid number.
     static bool ComposeEdited(const QNDateTimeCtrl& control, DateTime& value);

@@ -9,6 +9,7 @@
 #include "controls/LabelFormatter.h"
 #include "settings/QNGroupDialog.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
 #include "controls/TextConversion.h"
 
 #include <QCheckBox>
@@ -110,6 +111,8 @@ int QNGroupsBlock::CreateGroupCheckboxes(int top)
     try {
         groups = ImageManager::Instance().GetGroups();
     } catch (const QN::QNException& e) {
+        // The window is being made: a refresh must wait until the box has closed.
+        QNBlockModalScope scope;
         QNPrompt::ReportException(Window(), e);
     }
     for (Group* group : groups)
@@ -204,7 +207,12 @@ bool QNGroupsBlock::SaveMembership()
         LabelText(XercesLabelFile::Instance().GetLabel("UIBlockGroupLinkFailed")), {QString::number(failures)});
     if (!detail.isEmpty())
         text += QStringLiteral("\n\n") + detail;
-    QNPrompt::Error(Window(), text);
+    {
+        QNBlockModalScope scope(this);
+        QNPrompt::Error(Window(), text);
+        if (scope.Gone())
+            return false;
+    }
     // The boxes show what the pictures hold now, not what was asked for.
     LoadMembership();
     return false;
@@ -212,14 +220,21 @@ bool QNGroupsBlock::SaveMembership()
 
 void QNGroupsBlock::OnSaveButton()
 {
+    // A failure is told in a box: the block may be gone when it closes.
+    const QPointer<QObject> self(this);
     SaveMembership();
+    if (!self)
+        return;
     EnableButtons(false);
     PostToParent(QNBlockEvent::BlockSaved);
 }
 
 void QNGroupsBlock::SaveChanges()
 {
+    const QPointer<QObject> self(this);
     SaveMembership();
+    if (!self)
+        return;
     EnableButtons(false);
 }
 
@@ -250,8 +265,10 @@ void QNGroupsBlock::OnAddGroup()
         return;
     QString name;
     {
+        // The dialog runs a loop of its own; a refresh waits until it has closed.
+        QNBlockModalScope scope(this);
         QNGroupDialog dialog(Window());
-        if (!RunDialog(dialog))
+        if (!RunDialog(dialog) || scope.Gone())
             return;
         name = dialog.Name();
     }
@@ -270,6 +287,7 @@ void QNGroupsBlock::OnAddGroup()
             } catch (const QN::QNException&) {
             }
         }
+        QNBlockModalScope scope(this);
         QNPrompt::ReportException(Window(), e);
         return;
     }

@@ -13,6 +13,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNBlockModalScope.h"
 #include "controls/TextConversion.h"
 
 #include <QComboBox>
@@ -184,8 +185,10 @@ int QNLinkedRecordBlock<Record>::CreateFields(int top)
     try {
         m_records = T::All();
     } catch (const QN::QNException& e) {
-        // Without the catalogue's records only the not-set entry can be offered.
+        // Without the catalogue's records only the not-set entry can be offered. The window
+        // is being made: a refresh must wait until the box has closed.
         m_records.clear();
+        QNBlockModalScope scope;
         QNPrompt::ReportException(window, e);
     }
     InsertSorted(m_chooser, NotSetText(), QVariant::fromValue<void*>(nullptr));
@@ -342,7 +345,12 @@ void QNLinkedRecordBlock<Record>::SaveChanges()
         QString text = LabelFormatter::Format(T::Failed(), {QString::number(failures)});
         if (!detail.isEmpty())
             text += QStringLiteral("\n\n") + detail;
-        QNPrompt::Error(Window(), text);
+        {
+            QNBlockModalScope scope(this);
+            QNPrompt::Error(Window(), text);
+            if (scope.Gone())
+                return;
+        }
         LoadValues();
     }
     PostToParent(QNBlockEvent::BlockSaved);

@@ -7,6 +7,7 @@
 #include "controls/LabelFormatter.h"
 #include "app/QNApplication.h"
 #include "controls/QNIconButton.h"
+#include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
 
 #include <QApplication>
@@ -544,17 +545,25 @@ QNMetadataBlock::MenuChooser QNMetadataBlock::SetMenuChooser(MenuChooser chooser
 void QNMetadataBlock::ShowContextMenu(const QPoint& globalPos)
 {
     int command = 0;
+    // The menu runs a loop of its own: the block may be gone when it returns.
+    QNBlockModalScope scope(this);
     if (MenuChooserSlot()) {
         command = MenuChooserSlot()(*this, globalPos);
     } else {
-        QMenu menu(m_window);
-        QAction* collapse = menu.addAction(Label("UIBlockCollapse"));
-        QAction* expand = menu.addAction(Label("UIBlockExpand"));
+        // On the heap: a menu that went with the window during its loop is not deleted twice.
+        QPointer<QMenu> menu = new QMenu(m_window);
+        QAction* collapse = menu->addAction(Label("UIBlockCollapse"));
+        QAction* expand = menu->addAction(Label("UIBlockExpand"));
         collapse->setEnabled(!m_collapsed);
         expand->setEnabled(m_collapsed);
-        QAction* chosen = menu.exec(globalPos);
+        QAction* chosen = menu->exec(globalPos);
+        if (!menu)
+            return;
         command = chosen == collapse ? CollapseCommand : chosen == expand ? ExpandCommand : 0;
+        delete menu.data();
     }
+    if (scope.Gone())
+        return;
     if (command == CollapseCommand || command == ExpandCommand)
         ToggleCollapsed();
 }

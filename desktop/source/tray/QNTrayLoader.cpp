@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <string>
 
 QNTrayLoader::QNTrayLoader(QNImageTray* tray, QNStopEvent& stop) : m_tray(tray), m_stop(stop) {}
@@ -69,6 +70,8 @@ void QNTrayLoader::RunIds(std::vector<long> ids)
     try {
         ImageManager& manager = ImageManager::Instance();
         for (;;) {
+            const std::size_t take = std::min<std::size_t>(QNImageTray::BatchSize, ids.size());
+            manager.PreloadImages(std::vector<long>(ids.end() - static_cast<std::ptrdiff_t>(take), ids.end()));
             for (int n = 0; n < QNImageTray::BatchSize && !ids.empty(); ++n) {
                 const long id = ids.back();
                 ids.pop_back();

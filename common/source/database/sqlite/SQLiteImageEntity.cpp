@@ -227,6 +227,31 @@ bool SQLiteImageEntity::LoadByStatus(int status)
     return LoadRows(437, "SELECT " QN_IMAGE_COLUMNS " FROM QNImage WHERE statusLabel = '%d'", status);
 }
 
+std::vector<std::unique_ptr<ImageEntity>> SQLiteImageEntity::LoadMany(const std::vector<long>& ids)
+{
+    std::vector<std::unique_ptr<ImageEntity>> loaded;
+    if (ids.empty())
+        return loaded;
+    // Ids are numbers: the list is written with the C locale's digits, no outside text.
+    std::string list;
+    for (long id : ids) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(id);
+    }
+    DatabaseLock lock;
+    std::vector<Row> rows;
+    SQLiteStatement::Query(Site(447), [&rows](const SQLiteRow& row) { rows.push_back(ReadRow(row)); },
+                           "SELECT " QN_IMAGE_COLUMNS " FROM QNImage WHERE imageId IN (%s)", list.c_str());
+    loaded.reserve(rows.size());
+    for (const Row& row : rows) {
+        auto entity = std::make_unique<SQLiteImageEntity>();
+        entity->Apply(row);
+        loaded.push_back(std::move(entity));
+    }
+    return loaded;
+}
+
 bool SQLiteImageEntity::Next()
 {
     if (m_cursor >= m_rows.size())

@@ -33,6 +33,7 @@ public:
     bool LoadAll() override;
     bool LoadByStatus(int status) override;
     bool Next() override;
+    std::vector<std::unique_ptr<ImageEntity>> LoadMany(const std::vector<long>& ids) override;
     // Accepted pictures (status 1) created in that month of that year; an unknown month
     // counts the dates of the year whose month is unknown, an unknown year the wholly
     // unknown dates.

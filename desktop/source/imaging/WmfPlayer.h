@@ -1,0 +1,136 @@
+#ifndef QN_IMAGING_WMFPLAYER_H
+#define QN_IMAGING_WMFPLAYER_H
+
+#include "imaging/WmfBytes.h"
+#include "imaging/WmfDeviceContext.h"
+#include "imaging/WmfObject.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPainterPath;
+class WmfDib;
+
+// Plays a Windows metafile into a raster picture over QPainter. The constructor reads every
+// record once without drawing: each record length and each field read is checked against the
+// bytes there are (damage throws QNImagingException LoadFailed), the frame (the placeable
+// header's bounds, else the window, else what the records draw) and the picture's natural
+// size are found, and a size beyond the pixel limit is refused (PictureTooLarge). Render then
+// plays the records again onto a white picture of any size.
+//
+// A metafile that only wraps one bitmap filling its frame is given at the bitmap's own
+// resolution and depth, so that a picture stored as a metafile comes back pixel for pixel.
+class WmfPlayer {
+public:
+    WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit);
+    ~WmfPlayer();
+    WmfPlayer(const WmfPlayer&) = delete;
+    WmfPlayer& operator=(const WmfPlayer&) = delete;
+
+    QSize NaturalSize() const { return m_naturalSize; }
+    // 24 for a drawing; a wrapped bitmap's own depth.
+    int BitsPerPixel() const;
+    bool IsWrappedBitmap() const { return m_wrapped != nullptr; }
+
+    // The picture at the given size (the natural size when the size is not valid). Throws
+    // PictureTooLarge beyond the pixel limit and LoadFailed for a bitmap that cannot be decoded.
+    QImage Render(const QSize& size);
+
+    // Device pixels per logical unit and offset: picture x = x * sx + tx.
+    struct Affine {
+        double sx = 1;
+        double sy = 1;
+        double tx = 0;
+        double ty = 0;
+    };
+
+private:
+    struct Record;
+    struct WrappedBitmap;
+
+    void Play(QPainter* painter, const Affine& frameToPicture);
+    void Dispatch(const Record& r);
+
+    // Mapping
+    Affine LogicalToDevice() const;
+    Affine LogicalToPicture() const;
+    QPointF Map(double x, double y) const;
+    QRectF MapRect(double left, double top, double right, double bottom) const;
+    QRectF FrameRect() const;
+
+    // Object table and state
+    void AddObject(WmfObject object);
+    const WmfObject* ObjectAt(int index) const;
+    QRgb Colour(std::uint32_t colourRef) const;
+    void SetClip(const QRegion& region);
+    QRegion MapRegion(const WmfObject& region) const;
+
+    // Drawing: BeginDraw counts and measures; it returns true only when painting.
+    bool BeginDraw(const QRectF& bounds);
+    bool PrepareRop2();
+    void ApplyClip();
+    void PaintPath(const QPainterPath& path, bool fill, bool stroke);
+    void FillRect(const QRectF& rect, std::uint32_t rop);
+    void DrawText(double x, double y, const QByteArray& text, const std::vector<int>* dx,
+                  std::uint16_t options, const QRectF* rect);
+    void DrawBitmap(const WmfDib& dib, const QRectF& dest, double srcX, double srcY,
+                    double srcW, double srcH, std::uint32_t rop);
+    void DrawArc(const Record& r, int kind);
+    void DrawBitmapRecord(const Record& r);
+    void DrawSetDIBitsToDevice(const Record& r);
+
+    // Records
+    void CreatePen(const Record& r);
+    void CreateBrush(const Record& r);
+    void CreatePatternBrush(const Record& r);
+    void CreateFont(const Record& r);
+    void CreatePalette(const Record& r);
+    void CreateRegion(const Record& r);
+    void SelectObject(int index);
+    void DeleteObject(int index);
+    void RestoreDC(int which);
+    void ScaleExtent(const Record& r, bool window);
+    void Polygon(const Record& r, bool closed);
+    void PolyPolygon(const Record& r);
+    void TextOut(const Record& r);
+    void ExtTextOut(const Record& r);
+    void ClipRect(const Record& r, bool intersect);
+
+    const QByteArray& m_wmf;
+    std::int64_t m_pixelLimit;
+    qsizetype m_recordsAt = 0;
+    std::uint16_t m_declaredObjects = 0;
+    bool m_placeable = false;
+    WmfObject::Rect m_bounds = {0, 0, 0, 0};
+    int m_inch = 0;
+
+    // Found by the reading pass.
+    QRectF m_frame; // in device units
+    QSize m_naturalSize;
+    std::unique_ptr<WrappedBitmap> m_wrapped;
+
+    // One play.
+    QPainter* m_painter = nullptr;
+    Affine m_frameToPicture;
+    QSize m_pictureSize;
+    WmfDeviceContext m_dc;
+    std::vector<WmfDeviceContext> m_saved;
+    int m_lostSaves = 0;
+    std::vector<WmfObject> m_objects;
+    std::size_t m_firstFree = 0;
+    int m_draws = 0;
+    bool m_windowSet = false;
+    bool m_haveFrame = false;
+    QRectF m_firstFrame;
+    QRectF m_drawn;
+    bool m_textPossible = false;
+};
+
+#endif
