@@ -152,6 +152,12 @@ bool ImportRun::Execute()
             if (!more && m_items.empty())
                 break;
             ShowProgress();
+            if (!m_items.empty() && m_items.front()->done.load(std::memory_order_acquire)) {
+                // More is ready than one round writes: let the window breathe, then go on.
+                if (m_dispatcher)
+                    QCoreApplication::processEvents();
+                continue;
+            }
             Wait();
         }
         if (m_stopped) {
@@ -164,13 +170,9 @@ bool ImportRun::Execute()
         pool.reset();
         m_pool = nullptr;
     } catch (const QNException& e) {
-        if (!m_stopped && !m_items.empty())
-            Stop(*m_items.front(), ExceptionText(e));
-        m_stopped = true;
+        StopUnexpectedly(ExceptionText(e));
     } catch (const std::exception& e) {
-        if (!m_stopped && !m_items.empty())
-            Stop(*m_items.front(), QString::fromLocal8Bit(e.what()));
-        m_stopped = true;
+        StopUnexpectedly(QString::fromLocal8Bit(e.what()));
     }
     m_pool = nullptr;
     for (std::unique_ptr<ImportItem>& item : m_items)
@@ -443,6 +445,18 @@ void ImportRun::Discard(ImportItem& item)
 {
     RemoveQuietly(item.workFile);
     RemoveQuietly(item.workPreview);
+}
+
+void ImportRun::StopUnexpectedly(const QString& reason)
+{
+    if (m_stopped)
+        return;
+    if (!m_items.empty()) {
+        Stop(*m_items.front(), reason);
+    } else {
+        m_stopped = true;
+        m_stoppedReason = reason;
+    }
 }
 
 void ImportRun::Stop(const ImportItem& item, const QString& reason)

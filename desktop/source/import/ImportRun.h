@@ -83,6 +83,7 @@ private:
     void Wake();
     void Wait();
     void Stop(const ImportItem& item, const QString& reason);
+    void StopUnexpectedly(const QString& reason);
 
     ImportFeeder& m_feeder;
     ImportSettings m_settings;
