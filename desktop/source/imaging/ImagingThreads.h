@@ -20,7 +20,10 @@
 //                     a list the thread owns (exiv2 behind ExivAccess, set up by Prepare).
 //   RasterImage       a copy per thread; a const RasterImage may be read (copied, saved,
 //                     scaled from) by several threads at once, never changed meanwhile.
-//   QualityFactorTable, FileFormatCodes, ImagingLimits::CheckHeaderSize, WmfContainer: pure.
+//   WmfContainer      plays a metafile with a QPainter on a QImage of its own: Qt allows that,
+//                     text and fonts included, on any thread (measured on the offscreen and
+//                     the X11 platforms).
+//   QualityFactorTable, FileFormatCodes, ImagingLimits::CheckHeaderSize: pure functions.
 // Not from a worker: ReadMetadataFromFileComments (it looks options up in the data-element
 // manager and changes a picture's record: the thread that owns the record calls it), and
 // anything that shows a window or asks the user.
