@@ -20,9 +20,9 @@
 //                     a list the thread owns (exiv2 behind ExivAccess, set up by Prepare).
 //   RasterImage       a copy per thread; a const RasterImage may be read (copied, saved,
 //                     scaled from) by several threads at once, never changed meanwhile.
-//   WmfContainer      plays a metafile with a QPainter on a QImage of its own: Qt allows that,
-//                     text and fonts included, on any thread (measured on the offscreen and
-//                     the X11 platforms).
+//   WmfContainer      plays a metafile with a QPainter on a QImage of its own: Qt allows
+//                     painting on a QImage from any thread (text drawn that way on four
+//                     threads at once came out right on the offscreen platform).
 //   QualityFactorTable, FileFormatCodes, ImagingLimits::CheckHeaderSize: pure functions.
 // Not from a worker: ReadMetadataFromFileComments (it looks options up in the data-element
 // manager and changes a picture's record: the thread that owns the record calls it), and
