@@ -4,7 +4,8 @@
 //
 //   crash_import_child PROFILE WORKERS FILE...
 //
-// Prints "importing" once the catalogue is open and the first run begins.
+// Prints "importing" once the catalogue is open and the first run begins, and "done" after
+// each run.
 
 #include "controls/QNPrompt.h"
 #include "core/QNException.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
     engine.SetWorkerCount(std::atoi(argv[2]));
     std::puts("importing");
     std::fflush(stdout);
-    for (;;)
+    for (;;) {
         engine.RunFileImport(paths);
+        std::puts("done");
+        std::fflush(stdout);
+    }
 }

@@ -138,15 +138,17 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
         QProcess child;
         child.start(QStringLiteral(QN_CRASH_CHILD), arguments);
         ASSERT_TRUE(child.waitForStarted(10000)) << child.errorString().toStdString();
-        // Killed only once its import runs: at any moment from then on.
+        // Killed only once its import runs: at any moment from then on. The last kill comes
+        // after one whole run at least, so that the last check sees pictures.
+        const QByteArray awaited = kill == kills ? QByteArray("done") : QByteArray("importing");
         QByteArray out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!out.contains("importing") && child.state() == QProcess::Running &&
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!out.contains(awaited) && child.state() == QProcess::Running &&
                std::chrono::steady_clock::now() < deadline) {
             child.waitForReadyRead(100);
             out += child.readAllStandardOutput();
         }
-        ASSERT_TRUE(out.contains("importing")) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(out.contains(awaited)) << child.readAllStandardError().toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
