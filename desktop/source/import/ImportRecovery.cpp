@@ -9,6 +9,7 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "database/Database.h"
 #include "database/ImageEntity.h"
+#include "database/ThumbnailEntity.h"
 #include "imaging/ThumbnailMaker.h"
 #include "import/ImportWorkFolder.h"
 #include "tray/ImageFileHelpers.h"
@@ -125,14 +126,10 @@ std::string ThumbnailSource(Image* image)
 int MakeMissingThumbnails()
 {
     int made = 0;
-    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    std::unique_ptr<ThumbnailEntity> thumbnails(Database::CreateThumbnailEntity());
     ImageManager& manager = ImageManager::Instance();
-    for (long id : entity->GetIdsByStatus(0)) {
+    for (long id : thumbnails->GetImageIdsWithout(0)) {
         try {
-            ByteBuffer bytes;
-            manager.LoadThumbnail(bytes, id);
-            if (bytes.GetSize() > 0)
-                continue;
             Image* image = manager.GetImageById(id);
             const std::string source = ThumbnailSource(image);
             if (source.empty())
