@@ -16,7 +16,6 @@ class RasterImage;
 namespace QN {
 class DataElementManager;
 class EnumerationOption;
-class Image;
 } // namespace QN
 
 // Brings pictures into the catalogue: picture files, zip archives of them and scanned pages.
