@@ -3,7 +3,8 @@
 // file and its thumbnail, and every file in the repository must belong to an entry.
 //
 // QN_CRASH_KILLS sets the number of kills (default 5), QN_CRASH_SEED the moments (default: a
-// new seed, printed, so that a failing run can be repeated).
+// new seed, printed, so that a failing run can be repeated). Every tenth kill the profile
+// starts again with an empty catalogue, so that a long run takes the same time per kill.
 
 #include "import/ImportFixture.h"
 #include "import/ZipTestSupport.h"
@@ -160,6 +161,12 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
         most = std::max(most, entries);
         Exit();
         ImageManager::ResetInstance();
+        if (kill % 10 == 0) {
+            fs::remove(File("catalogue.db"));
+            QNTest::CreateCatalogue(File("catalogue.db"));
+            fs::remove_all(File("repository"));
+            fs::create_directories(File("repository"));
+        }
     }
     // The kills came while pictures went in.
     EXPECT_GT(most, 0u);

@@ -7,6 +7,8 @@
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "core/ImageRecord.h"
+#include "core/QNException.h"
+#include "database/sqlite/SQLiteStatement.h"
 #include "core/Storage.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
@@ -107,6 +109,46 @@ TEST_F(ReimportTest, BringsPicturesInAndReportsThoseThatStayOutside)
     EXPECT_EQ(frame->ReimportImages({home, found}), 0);
     EXPECT_TRUE(prompts.empty());
     EXPECT_EQ(frame->ReimportImages({}), 0);
+}
+
+TEST_F(ReimportTest, TheWarningSaysWhyAndACatalogueFailureEndsTheRun)
+{
+    MakeFrame();
+    Storage* volume = Volume("volume");
+    Image* a = PictureOn(volume, "a.png", true);
+    Image* b = PictureOn(volume, "b.png", true);
+    // b's repository name is taken by a picture of a volume whose folder is the repository.
+    const std::string bName = ImageManager::RepositoryFileName(
+        b->GetImageId(), b->GetRecord()->GetFormat()->GetExtension());
+    Storage* repositoryFolder = Manager().NewStorage();
+    repositoryFolder->SetPath(File("repository").string());
+    repositoryFolder->SetVolumeName("Repository folder");
+    Manager().SaveStorageIfDirty(repositoryFolder);
+    PictureOn(repositoryFolder, bName, true);
+
+    EXPECT_EQ(frame->ReimportImages({a, b}), 1);
+    EXPECT_TRUE(a->GetStorage()->IsRepository());
+    EXPECT_EQ(b->GetStorage(), volume);
+    EXPECT_EQ(QNTest::ReadFile(File("repository") / bName), "picture " + bName);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("another picture"), std::string::npos) << prompts[0];
+
+    // The catalogue refuses c's switch: c stays whole on the volume, d is not tried.
+    prompts.clear();
+    Image* c = PictureOn(volume, "c.png", true);
+    Image* d = PictureOn(volume, "d.png", true);
+    SQLiteStatement::RunText(QN_SQL_SITE(16),
+                             "CREATE TRIGGER refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = " +
+                                 std::to_string(c->GetImageId()) +
+                                 " AND NEW.storageId = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(frame->ReimportImages({c, d}), QNException);
+    EXPECT_TRUE(prompts.empty());
+    for (Image* image : {c, d}) {
+        EXPECT_EQ(image->GetStorage(), volume);
+        EXPECT_TRUE(fs::exists(image->GetFilePath())) << image->GetFilePath();
+    }
+    EXPECT_FALSE(fs::exists(File("repository") /
+                            ImageManager::RepositoryFileName(c->GetImageId(), "png")));
 }
 
 } // namespace

@@ -274,6 +274,11 @@ TEST(ScanPageAssembler, RefusesFramesThatMakeNoPicture)
         frame(ScanFrameParameters::Gray, 8, 0, 10, 10),
         frame(ScanFrameParameters::Gray, 8, 10, 10, 0),
         frame(ScanFrameParameters::Gray, 8, 100000, 100000, 100000), // beyond the decode limit
+        // 13 pixels in lines of 512 MB: 2.5 GB announced, which was reserved at once.
+        frame(ScanFrameParameters::Gray, 1, 13, 0x20000002, 5),
+        // Lines of 2^29 pixels of 48 bits said to take 0 bytes: the bytes the pixels need
+        // overflowed, the frame was taken, and its data were divided into lines of 0 bytes.
+        frame(ScanFrameParameters::Rgb, 16, 0x20000000, 0, -1),
     };
     for (const ScanFrameParameters& p : bad) {
         ScanPageAssembler page;

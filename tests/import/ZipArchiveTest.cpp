@@ -303,3 +303,55 @@ TEST(ZipArchive, LongNamesAreReadWhole)
     EXPECT_TRUE(zip.ExtractCurrentEntryTo((dir / "short.jpg").string()));
     EXPECT_EQ(Slurp((dir / "short.jpg").string()), "x");
 }
+
+TEST(ZipArchive, AnArchiveWithoutEntriesOpensAndHasNoEntries)
+{
+    QNTest::TempDir dir;
+    const std::string endRecord("PK\x05\x06", 4);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"written by minizip", std::string(), true},
+        {"end record alone", endRecord + std::string(18, '\0'), true},
+        {"with a comment", endRecord + std::string(16, '\0') + std::string("\x05\0", 2) + "notes", true},
+        // Not empty archives: a record that counts entries, a comment longer than the file,
+        // bytes after the comment, nothing at all.
+        {"counts an entry", endRecord + std::string(4, '\0') + std::string("\x01\0\x01\0", 4) + std::string(10, '\0'), false},
+        {"comment cut short", endRecord + std::string(16, '\0') + std::string("\x09\0", 2) + "cut", false},
+        {"trailing bytes", endRecord + std::string(18, '\0') + "more", false},
+        {"zero bytes", std::string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = (dir / "empty.zip").string();
+        fs::remove(archive);
+        if (std::string(c.name) == "written by minizip") {
+            QNZipArchive writer(archive);
+            ASSERT_TRUE(writer.OpenForWriting(false));
+            writer.Close();
+        } else {
+            Spill(archive, c.bytes);
+        }
+        QNZipArchive zip(archive);
+        EXPECT_EQ(zip.OpenForReading(), c.opens) << zip.LastError();
+        if (!c.opens) {
+            EXPECT_EQ(zip.LastErrorCode(), QNZipException::OpenFailed);
+            EXPECT_FALSE(zip.IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(zip.GetMode(), QNZipArchive::Reading);
+        EXPECT_TRUE(zip.IsEmpty());
+        EXPECT_FALSE(zip.GoToFirstEntry());
+        EXPECT_EQ(zip.LastErrorCode(), 0) << zip.LastError();
+        EXPECT_FALSE(zip.GoToNextEntry());
+        QNZipEntryInfo info;
+        EXPECT_FALSE(zip.GetCurrentEntryInfo(info));
+        EXPECT_FALSE(zip.ExtractCurrentEntry(dir.Path().string()));
+        EXPECT_EQ(zip.ExtractAll(dir.Path().string()), 0);
+        EXPECT_EQ(zip.Close(), 0);
+        EXPECT_EQ(zip.Close(), -2);
+    }
+}

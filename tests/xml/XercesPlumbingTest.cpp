@@ -11,7 +11,15 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace QNXmlTest;
 using QNTest::ReadFile;
@@ -176,6 +184,62 @@ TEST_F(XercesTest, WarningOnlyFileFailsToLoad)
     EXPECT_EQ(CodeOf([&] { ProbeStore store((dir / "warn.xml").string()); }), 1);
     ASSERT_EQ(capture.Lines().size(), 1u);
     EXPECT_EQ(capture.CountStartingWith("Warning: "), 1) << capture.Lines()[0];
+}
+
+TEST_F(XercesTest, AFileNeverMakesTheLoaderContactAHost)
+{
+    // A listener on the loopback that notes a connection and closes it at once.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> contacted{false};
+    std::thread server([&] {
+        while (!done) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                contacted = true;
+                ::close(::accept(listener, nullptr, nullptr));
+            }
+        }
+    });
+
+    // The grammar, and an entity, named by a network address.
+    TempDir dir;
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/Small.xsd";
+    WriteFile(dir / "grammar.xml", "<?xml version=\"1.0\"?>\n"
+                                   "<Root xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                   "xsi:noNamespaceSchemaLocation=\"" + url + "\"/>\n");
+    WriteFile(dir / "entity.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Root SYSTEM \"" + url + "\">\n<Root/>\n");
+    for (const char* name : {"grammar.xml", "entity.xml"}) {
+        DebugCapture capture;
+        EXPECT_EQ(CodeOf([&] { ProbeStore store((dir / name).string()); }), 1) << name;
+    }
+    done = true;
+    server.join();
+    ::close(listener);
+    EXPECT_FALSE(contacted);
+}
+
+TEST_F(XercesTest, ADocumentTypeIsRefused)
+{
+    // Entities of a document type can expand without end (a file of a few lines that the
+    // loader expanded for minutes); the files have none and the grammars say all.
+    TempDir dir;
+    WriteFile(dir / "Small.xsd", SmallXsd);
+    WriteFile(dir / "typed.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<!DOCTYPE Root [<!ENTITY n \"42\">]>\n"
+                                 "<Root xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                 "xsi:noNamespaceSchemaLocation=\"Small.xsd\"><Count>&n;</Count></Root>\n");
+    DebugCapture capture;
+    EXPECT_EQ(CodeOf([&] { ProbeStore store((dir / "typed.xml").string()); }), 1);
+    EXPECT_EQ(capture.CountStartingWith("Fatal: "), 1);
 }
 
 TEST_F(XercesTest, ValidFileLoadsAndDropsWhitespaceBetweenElements)

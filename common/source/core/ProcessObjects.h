@@ -15,7 +15,8 @@
 //                                               application; its base constructor makes it
 //                                               the one Database
 //   7 the database mutex                        Database::Mutex()
-//   8 the image-manager mutex                   ImageManager::ImageManagerMutex()
+//   8 the image-manager mutex                   ImageManager::ImageManagerMutex() (the
+//                                               database mutex: one lock, one order)
 //   9 the last search (match all, no terms)     Search::GetLastSearch()
 // Objects 7 to 9 are built by this file's static initialisation, in that order; the two
 // mutexes are never destroyed, so whatever runs at exit may still take them.

@@ -12,10 +12,11 @@
 
 namespace {
 
-int BytesForPixels(int pixels, int depth, int channels)
+// 64 bits: a line of 2^29 pixels of 48 bits needs more bytes than an int counts.
+std::int64_t BytesForPixels(int pixels, int depth, int channels)
 {
-    const long long bits = static_cast<long long>(pixels) * depth * channels;
-    return static_cast<int>((bits + 7) / 8);
+    const std::int64_t bits = static_cast<std::int64_t>(pixels) * depth * channels;
+    return (bits + 7) / 8;
 }
 
 // One sample of a line as a 16-bit value (1 bit: 0 or 65535 before any inversion).
@@ -58,7 +59,8 @@ void ScanPageAssembler::BeginFrame(const ScanFrameParameters& p)
         QN_THROW_ACQUIRE(QNAcquireException::BadFrame, "the scanner sent lines too short for their pixels");
     if (p.lines == 0 || p.lines < -1)
         QN_THROW_ACQUIRE(QNAcquireException::BadFrame, "the scanner sent a page without lines");
-    if (p.lines > 0 && static_cast<std::int64_t>(p.pixelsPerLine) * p.lines > ImagingLimits::MaxPixels)
+    if (p.lines > 0 && (static_cast<std::int64_t>(p.pixelsPerLine) * p.lines > ImagingLimits::MaxPixels ||
+                        static_cast<std::int64_t>(p.bytesPerLine) * p.lines > MaxPageBytes))
         QN_THROW_ACQUIRE(QNAcquireException::BadFrame, "the scanned page is larger than the program takes");
     if (!m_frames.empty()) {
         const ScanFrameParameters& first = m_frames.front().parameters;
@@ -71,8 +73,10 @@ void ScanPageAssembler::BeginFrame(const ScanFrameParameters& p)
                 QN_THROW_ACQUIRE(QNAcquireException::BadFrame, "a colour frame came twice");
     }
     m_frames.push_back(Frame{p, {}});
+    // Room for the page as announced, up to a bound: the data decide how much is held.
     if (p.lines > 0)
-        m_frames.back().data.reserve(static_cast<std::size_t>(p.lines) * p.bytesPerLine);
+        m_frames.back().data.reserve(std::min<std::size_t>(static_cast<std::size_t>(p.lines) * p.bytesPerLine,
+                                                           ReserveLimit));
     m_inFrame = true;
 }
 
@@ -82,10 +86,16 @@ void ScanPageAssembler::AddData(const unsigned char* data, std::size_t size)
         QN_THROW_ACQUIRE(QNAcquireException::BadFrame, "picture data came outside a frame");
     Frame& frame = m_frames.back();
     const std::size_t width = static_cast<std::size_t>(frame.parameters.bytesPerLine);
-    if (frame.parameters.lines < 0 &&
-        (frame.data.size() + size) / width > static_cast<std::size_t>(ImagingLimits::MaxPixels) /
-                                                  static_cast<std::size_t>(frame.parameters.pixelsPerLine))
+    if (frame.parameters.lines > 0) {
+        // Data beyond the announced lines are never part of the picture: they are not kept.
+        const std::size_t page = static_cast<std::size_t>(frame.parameters.lines) * width;
+        const std::size_t room = page > frame.data.size() ? page - frame.data.size() : 0;
+        size = std::min(size, room);
+    } else if ((frame.data.size() + size) / width > static_cast<std::size_t>(ImagingLimits::MaxPixels) /
+                                                        static_cast<std::size_t>(frame.parameters.pixelsPerLine) ||
+               frame.data.size() + size > static_cast<std::size_t>(MaxPageBytes)) {
         QN_THROW_ACQUIRE(QNAcquireException::BadFrame, "the scanned page is too long");
+    }
     frame.data.insert(frame.data.end(), data, data + size);
 }
 
@@ -135,7 +145,7 @@ RasterImage ScanPageAssembler::TakePicture()
             // Line art: a set bit is black.
             image = QImage(width, height, QImage::Format_Mono);
             image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-            const int bytes = BytesForPixels(width, 1, 1);
+            const std::size_t bytes = static_cast<std::size_t>(BytesForPixels(width, 1, 1));
             for (int y = 0; y < height; ++y)
                 std::memcpy(image.scanLine(y), data + static_cast<std::size_t>(y) * p.bytesPerLine, bytes);
             bits = 1;

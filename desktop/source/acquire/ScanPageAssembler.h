@@ -2,9 +2,11 @@
 #define QN_ACQUIRE_SCANPAGEASSEMBLER_H
 
 #include "acquire/ScanFrameParameters.h"
+#include "imaging/ImagingLimits.h"
 #include "imaging/RasterImage.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Turns the frames of one scanned page into a picture: one grey or colour frame, or the three
@@ -18,6 +20,11 @@
 //     RasterImage picture = page.TakePicture();
 class ScanPageAssembler {
 public:
+    // The most data one frame may hold (the decode limit's pixels at 16-bit RGB, with room
+    // for padded lines), and the most room made for a frame before its data arrive.
+    static constexpr std::int64_t MaxPageBytes = ImagingLimits::MaxPixels * 8;
+    static constexpr std::size_t ReserveLimit = std::size_t(64) << 20;
+
     void BeginFrame(const ScanFrameParameters& parameters);
     void AddData(const unsigned char* data, std::size_t size);
     void EndFrame();

@@ -5,6 +5,7 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -26,6 +27,29 @@ void* MinizipAccess::OpenReader(const std::string& archive)
     if (!handle)
         QN_THROW_ZIP(QNZipException::OpenFailed, "cannot open the zip archive " + archive);
     return handle;
+}
+
+bool MinizipAccess::IsEmptyArchive(const std::string& archive)
+{
+    // End of central directory: signature, disk numbers, entry counts, directory size and
+    // offset, comment length, comment. Nothing before it, nothing after its comment.
+    constexpr std::size_t EndRecordSize = 22;
+    std::ifstream in(archive, std::ios::binary);
+    if (!in)
+        return false;
+    unsigned char record[EndRecordSize];
+    if (!in.read(reinterpret_cast<char*>(record), EndRecordSize))
+        return false;
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(record[at] | (record[at + 1] << 8)); };
+    if (record[0] != 'P' || record[1] != 'K' || record[2] != 5 || record[3] != 6)
+        return false;
+    for (std::size_t at = 4; at < 20; ++at)
+        if (record[at] != 0)
+            return false;
+    const unsigned commentLength = u16(20);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    return size == static_cast<std::streamoff>(EndRecordSize + commentLength);
 }
 
 int MinizipAccess::CloseReader(void* reader)

@@ -14,6 +14,9 @@ class MinizipAccess {
 public:
     // Reading.
     static void* OpenReader(const std::string& archive);
+    // True for a well-formed archive without entries (only its end record, perhaps with a
+    // comment), which minizip refuses to open because that record starts the file.
+    static bool IsEmptyArchive(const std::string& archive);
     // minizip's result; never throws (closing happens in destructors too).
     static int CloseReader(void* reader);
     // false past the last entry (and for an archive without entries).

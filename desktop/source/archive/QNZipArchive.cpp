@@ -33,7 +33,7 @@ int QNZipArchive::Close()
 {
     int result = -2;
     if (m_mode == Reading)
-        result = MinizipAccess::CloseReader(m_handle);
+        result = m_handle ? MinizipAccess::CloseReader(m_handle) : 0; // 0: the empty archive
     else if (m_mode == Writing)
         result = MinizipAccess::CloseWriter(m_handle);
     m_handle = nullptr;
@@ -50,6 +50,12 @@ bool QNZipArchive::OpenForReading()
         m_mode = Reading;
         return true;
     } catch (const QNZipException& e) {
+        if (MinizipAccess::IsEmptyArchive(m_path)) {
+            // Readable, with nothing in it: no handle, and no entry to go to.
+            m_handle = nullptr;
+            m_mode = Reading;
+            return true;
+        }
         SetError(e.GetCode(), e.GetMessage());
         return false;
     }
@@ -76,6 +82,8 @@ bool QNZipArchive::GoToFirstEntry()
         SetError(QNZipException::NotOpen, "the archive " + m_path + " is not open for reading");
         return false;
     }
+    if (IsEmpty())
+        return false;
     try {
         return MinizipAccess::GoToFirstEntry(m_handle, m_path);
     } catch (const QNZipException& e) {
@@ -91,6 +99,8 @@ bool QNZipArchive::GoToNextEntry()
         SetError(QNZipException::NotOpen, "the archive " + m_path + " is not open for reading");
         return false;
     }
+    if (IsEmpty())
+        return false;
     try {
         return MinizipAccess::GoToNextEntry(m_handle, m_path);
     } catch (const QNZipException& e) {
@@ -104,6 +114,10 @@ bool QNZipArchive::GetCurrentEntryInfo(QNZipEntryInfo& info)
     ClearError();
     if (m_mode != Reading) {
         SetError(QNZipException::NotOpen, "the archive " + m_path + " is not open for reading");
+        return false;
+    }
+    if (IsEmpty()) {
+        SetError(QNZipException::EntryFailed, "the archive " + m_path + " holds no entries");
         return false;
     }
     try {

@@ -15,7 +15,8 @@
 // Entry names come from outside and are checked before anything is written: an absolute
 // name ("/x", "\x", "C:x"), a name with a ".." component, an empty name and a folder entry
 // ("photos/") are never extracted. Entry data that is corrupt (an inflate error, a checksum
-// that does not match) is reported and its partly written file removed.
+// that does not match) is reported and its partly written file removed. An archive without
+// entries opens for reading and has no first entry (IsEmpty tells it apart).
 //     QNZipArchive zip(path);
 //     if (zip.OpenForReading() && zip.GoToFirstEntry())
 //         do { zip.ExtractCurrentEntry(folder); } while (zip.GoToNextEntry());
@@ -57,6 +58,8 @@ public:
     int ExtractAll(const std::string& folder);
 
     int GetMode() const { return m_mode; }
+    // Open for reading and without a single entry.
+    bool IsEmpty() const { return m_mode == Reading && !m_handle; }
     const std::string& GetPath() const { return m_path; }
     int LastErrorCode() const { return m_lastErrorCode; }
     const std::string& LastError() const { return m_lastError; }

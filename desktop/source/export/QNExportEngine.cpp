@@ -1,7 +1,7 @@
 #include "export/QNExportEngine.h"
 
 #include "archive/QNZipArchive.h"
-#include "export/QNCatalogueFiles.h"
+#include "tray/QNCatalogueFiles.h"
 #include "core/DateTime.h"
 #include "core/DebugSink.h"
 #include "core/EnumerationOption.h"
@@ -19,6 +19,7 @@
 #include "imaging/ImageOperations.h"
 #include "imaging/RasterImage.h"
 #include "tray/ImageFileHelpers.h"
+#include "tray/QNVerifiedCopy.h"
 #include "controls/LabelFormatter.h"
 #include "import/QNImportEngine.h"
 #include "controls/QNProgressWnd.h"
@@ -75,43 +76,14 @@ void RemoveFile(const std::string& path)
         QN_THROW(ExportFailed, "cannot remove " + path + " (" + ec.message() + ")");
 }
 
-// Copies through a temporary file beside the target that is renamed to it once its size
-// matches the source's, so that a failed copy leaves nothing behind.
+// Copies through a free temporary name beside the target (nothing lying at such a name is
+// written through), checks the copy byte for byte and renames it to the target, which must
+// still be free; a failed copy leaves nothing behind.
 void CopyChecked(const std::string& source, const std::string& target)
 {
-    // A free name: nothing that lies there already (a link above all) is written through.
-    std::string temporary = target + ".exporting";
-    for (int n = 1; Exists(temporary); ++n)
-        temporary = target + ".exporting" + std::to_string(n);
-    std::error_code ec;
-    bool copied = fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec) && !ec;
-    std::string reason = ec ? ec.message() : std::string();
-    if (copied) {
-        std::error_code sourceError;
-        std::error_code copyError;
-        const std::uintmax_t sourceSize = fs::file_size(source, sourceError);
-        const std::uintmax_t copySize = fs::file_size(temporary, copyError);
-        copied = !sourceError && !copyError && sourceSize == copySize;
-        if (!copied)
-            reason = "the copy is incomplete";
-    }
-    if (copied) {
-        // The target was checked to be free; a file that appeared meanwhile is kept.
-        if (Exists(target)) {
-            copied = false;
-            reason = "the file exists";
-        } else {
-            fs::rename(temporary, target, ec);
-            copied = !ec;
-            if (ec)
-                reason = ec.message();
-        }
-    }
-    if (!copied) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
+    std::string reason;
+    if (!QNVerifiedCopy::Copy(source, target, ".exporting", QNVerifiedCopy::KeepExisting, reason))
         QN_THROW(ExportFailed, "cannot copy " + source + " to " + target + " (" + reason + ")");
-    }
 }
 
 std::string FileNameOf(const std::string& path)

@@ -24,6 +24,7 @@
 #include "frame/QNModeView.h"
 #include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
+#include "controls/TextConversion.h"
 #include "frame/QNSearchView.h"
 #include "settings/QNSettingsSheet.h"
 #include "controls/QNUrlOpener.h"
@@ -428,24 +429,34 @@ int QNMainFrame::ReimportImages(const std::vector<Image*>& images)
     XercesLabelFile& labels = XercesLabelFile::Instance();
     const QString title = LabelText(labels.GetLabel("UIDialogReimportReimporting"));
     int failed = 0;
+    // Why the first picture that stayed outside did, for the warning (a failed copy, another
+    // entry's file at its repository name; a cancelled search gives no reason).
+    std::string firstReason;
     {
         QNProgressWnd progress(this, title);
         progress.BeginModal(title);
         progress.SetRange(0, static_cast<int>(images.size()), 1);
         progress.SetText(LabelText(labels.GetLabel("UIDialogReimportReimportingImages")), {});
         for (Image* image : images) {
-            // Pictures in the repository are left alone (true at once).
-            if (!ReimportImage(image))
+            // Pictures in the repository are left alone (true at once). A database failure
+            // has rolled its picture back and ends the run.
+            std::string reason;
+            if (!ReimportImage(image, &reason)) {
                 ++failed;
+                if (firstReason.empty())
+                    firstReason = reason;
+            }
             progress.Step();
             progress.PumpMessages();
         }
     }
-    if (failed > 0)
-        QNPrompt::Warning(this,
-                          LabelFormatter::Format(LabelText(labels.GetLabel("UIDialogReimportFailed")),
-                                                 {QString::number(failed)}),
-                          LabelText(labels.GetLabel("UIDialogWarning")));
+    if (failed > 0) {
+        QString text = LabelFormatter::Format(LabelText(labels.GetLabel("UIDialogReimportFailed")),
+                                              {QString::number(failed)});
+        if (!firstReason.empty())
+            text += QStringLiteral("\n\n") + ToWideStringAnsi(firstReason); // it names paths
+        QNPrompt::Warning(this, text, LabelText(labels.GetLabel("UIDialogWarning")));
+    }
     return failed;
 }
 

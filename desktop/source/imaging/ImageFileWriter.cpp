@@ -139,9 +139,9 @@ bool CarriesComments(int formatCode)
 QImage ImageFileWriter::ConvertForFormat(const QImage& image, int formatCode, int bits)
 {
     if (FileFormatCodes::IsJpeg(formatCode)) {
-        // JPEG holds grey or RGB only.
-        if (bits <= 8 && (image.format() == QImage::Format_Grayscale8 ||
-                          image.format() == QImage::Format_Grayscale16 || image.isGrayscale()))
+        // JPEG holds 8-bit grey or RGB only: grey pictures of 16 bits stay grey.
+        if (bits <= 16 && (image.format() == QImage::Format_Grayscale8 ||
+                           image.format() == QImage::Format_Grayscale16 || image.isGrayscale()))
             return Grey8(image);
         return Rgb(image);
     }
@@ -157,8 +157,15 @@ QImage ImageFileWriter::ConvertForFormat(const QImage& image, int formatCode, in
     }
     if (!wide) // BMP and the bitmap of a metafile: 24 bits
         return Rgb(image);
-    if (bits == 16 && (image.format() == QImage::Format_Grayscale16 || image.isGrayscale()))
-        return image.convertToFormat(QImage::Format_Grayscale16);
+    if (bits == 16) {
+        // 16 is 16-bit grey. A picture with alpha (a grey one with alpha, stored with that
+        // depth before) keeps its alpha: no grey format of the writers holds it.
+        if (image.hasAlphaChannel())
+            return image.depth() == 64 ? image.convertToFormat(QImage::Format_RGBA64)
+                                       : image.convertToFormat(QImage::Format_ARGB32);
+        if (image.format() == QImage::Format_Grayscale16 || image.isGrayscale())
+            return image.convertToFormat(QImage::Format_Grayscale16);
+    }
     if (bits == 32)
         return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32) : Rgb(image);
     if (bits == 48)

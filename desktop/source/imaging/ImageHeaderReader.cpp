@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -66,6 +67,7 @@ struct TiffFields {
     std::int64_t height = 0;
     int bitsPerSample = 1;
     int samplesPerPixel = 1;
+    int photometric = -1; // -1: not given
     int orientation = 1;
 };
 
@@ -125,6 +127,7 @@ TiffFields ReadTiffDirectory(Source& src, qint64 base)
         case 256: f.width = first(); break;
         case 257: f.height = first(); break;
         case 258: f.bitsPerSample = static_cast<int>(first()); break;
+        case 262: f.photometric = static_cast<int>(first()); break;
         case 274: f.orientation = static_cast<int>(first()); break;
         case 277: f.samplesPerPixel = static_cast<int>(first()); break;
         default: break;
@@ -146,8 +149,11 @@ ImageFileInfo ReadBmp(const QByteArray& h)
         info.bitsPerPixel = static_cast<int>(Get(h, 24, 2, false));
     } else if (dibSize >= 40) {
         info.width = static_cast<std::int32_t>(Get(h, 18, 4, false));
-        const std::int32_t height = static_cast<std::int32_t>(Get(h, 22, 4, false));
-        info.height = height < 0 ? -height : height; // negative: rows stored top-down
+        const std::int64_t height = static_cast<std::int32_t>(Get(h, 22, 4, false));
+        // Negative: rows stored top-down. The most negative height has no positive twin.
+        if (height == std::numeric_limits<std::int32_t>::min())
+            Unreadable("has an impossible BMP size");
+        info.height = static_cast<int>(height < 0 ? -height : height);
         info.bitsPerPixel = static_cast<int>(Get(h, 28, 2, false));
     } else {
         Unreadable("has an unknown BMP header");
@@ -174,7 +180,7 @@ ImageFileInfo ReadPng(const QByteArray& h)
     case 0: channels = 1; break; // grey
     case 2: channels = 3; break; // RGB
     case 3: channels = 1; break; // palette
-    case 4: channels = 2; break; // grey and alpha
+    case 4: channels = 4; break; // grey and alpha: held and written as RGB with alpha
     case 6: channels = 4; break; // RGBA
     default: Unreadable("has an unknown PNG colour type");
     }
@@ -232,6 +238,34 @@ ImageFileInfo ReadJpeg(Source& src)
     Unreadable("has no JPEG frame");
 }
 
+// The depth in the program's terms (the layout the picture is held and written in: 8 and 16
+// grey, 24 and 48 RGB, 32 and 64 RGB with alpha, 1 to 8 palette), not bits per sample times
+// samples: an 8-bit grey picture with an alpha sample is 8-bit grey (the decoder drops the
+// alpha of grey pictures), not 16-bit grey; inks and YCbCr are decoded to 8-bit RGB.
+int TiffPixelDepth(const TiffFields& f)
+{
+    const int bits = f.bitsPerSample;
+    const int samples = f.samplesPerPixel;
+    if (bits <= 0 || bits > 64 || samples <= 0 || samples > 64)
+        return 0; // no picture that can be decoded
+    int photometric = f.photometric;
+    if (photometric < 0)
+        photometric = samples >= 3 ? 2 : 1;
+    switch (photometric) {
+    case 0: // white is zero
+    case 1: // black is zero
+    case 3: // palette
+        return bits;
+    case 2: // RGB, with or without alpha
+        return samples >= 4 ? 4 * bits : samples == 3 ? 3 * bits : bits * samples;
+    case 5: // inks (CMYK)
+    case 6: // YCbCr
+        return 24;
+    default:
+        return bits * samples;
+    }
+}
+
 ImageFileInfo ReadTiff(Source& src)
 {
     const TiffFields f = ReadTiffDirectory(src, 0);
@@ -241,7 +275,7 @@ ImageFileInfo ReadTiff(Source& src)
         Unreadable("has an impossible TIFF size");
     info.width = static_cast<int>(f.width);
     info.height = static_cast<int>(f.height);
-    info.bitsPerPixel = f.bitsPerSample * f.samplesPerPixel;
+    info.bitsPerPixel = TiffPixelDepth(f);
     info.orientation = f.orientation;
     return info;
 }
@@ -294,10 +328,12 @@ ImageFileInfo ReadDevice(QIODevice& device)
         info = ReadTiff(src);
     else if (WmfContainer::LooksLikeWmf(h))
         info = ReadWmf(device);
-    else
-        return ReadWithQt(device);
-    if (src.WasShort())
+    if (info.format.empty()) {
+        // Formats read by Qt: a size of 0 passes for valid there, never here.
+        info = ReadWithQt(device);
+    } else if (src.WasShort()) {
         Unreadable("is cut short");
+    }
     if (info.width <= 0 || info.height <= 0 || info.bitsPerPixel <= 0)
         Unreadable("gives no size or depth");
     return info;

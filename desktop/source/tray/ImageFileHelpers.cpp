@@ -9,6 +9,7 @@
 #include "core/Storage.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
+#include "database/DatabaseTransaction.h"
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileInfo.h"
 #include "imaging/ImageFileReader.h"
@@ -20,6 +21,8 @@
 #include "frame/QNMainFrame.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
+#include "tray/QNCatalogueFiles.h"
+#include "tray/QNVerifiedCopy.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +35,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -155,32 +159,6 @@ void MakePreview(const std::string& source, const std::string& preview)
                                     : ImageFileReader::LoadScaled(source, size);
     ImageFileWriter::Save(picture, preview, FileFormatCodes::Jfif, picture.GetBitsPerPixel(),
                           PreviewQualityFactor);
-}
-
-// Copies source to target through a temporary file beside the target that is renamed over it
-// once its size matches. False, with nothing left behind, when any step fails.
-bool CopyChecked(const std::string& source, const std::string& target)
-{
-    const std::string temporary = target + ".copying";
-    std::error_code ec;
-    bool copied = fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec) &&
-                  !ec;
-    if (copied) {
-        std::error_code sourceError;
-        std::error_code copyError;
-        const std::uintmax_t sourceSize = fs::file_size(source, sourceError);
-        const std::uintmax_t copySize = fs::file_size(temporary, copyError);
-        copied = !sourceError && !copyError && sourceSize == copySize;
-    }
-    if (copied) {
-        fs::rename(temporary, target, ec);
-        copied = !ec;
-    }
-    if (!copied) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-    }
-    return copied;
 }
 
 } // namespace
@@ -349,13 +327,22 @@ QSize PreviewSize(int width, int height)
     return QSize(newWidth, newHeight);
 }
 
-bool ReimportImage(Image* image)
+bool ReimportImage(Image* image, std::string* reason)
 {
+    const auto refuse = [reason](const std::string& text) {
+        if (reason)
+            *reason = text;
+        QN::DebugOutput("Re-import: " + text);
+        return false;
+    };
+    if (reason)
+        reason->clear();
     if (!image)
         return false;
     if (IsInRepository(image))
         return true;
-    if (!image->GetRecord())
+    ImageRecord* record = image->GetRecord();
+    if (!record)
         return false;
     const std::string source = ImageFilePath(image, true);
     if (!IsFile(source))
@@ -363,39 +350,85 @@ bool ReimportImage(Image* image)
     ImageManager& manager = ImageManager::Instance();
     Storage* repository = manager.GetStorageById(1);
     if (!repository)
-        return false;
+        return refuse("the catalogue has no repository storage");
     // Both names are taken while the picture still lies on its volume: afterwards the
     // manager names the repository file as the picture's preview.
+    const long imageId = image->GetImageId();
     const std::string preview = image->GetPreviewPath();
-    const EnumerationOption* format = image->GetRecord()->GetFormat();
+    const EnumerationOption* format = record->GetFormat();
     const std::string target = JoinPath(
         XercesConfigurationFile::Instance().GetString("RepositoryPath"),
-        ImageManager::RepositoryFileName(image->GetImageId(),
-                                         format ? format->GetExtension() : std::string()));
+        ImageManager::RepositoryFileName(imageId, format ? format->GetExtension() : std::string()));
 
+    // The volume may be the repository folder itself, with the file under its repository
+    // name: then nothing is copied. A link at the target is no such file: it is replaced.
     std::error_code ec;
-    const bool sameFile = fs::equivalent(source, target, ec) && !ec;
-    if (!sameFile && !CopyChecked(source, target))
-        return false;
+    const bool targetIsLink = fs::is_symlink(target, ec);
+    const bool sameFile = !targetIsLink && fs::equivalent(source, target, ec) && !ec;
+    // Another entry's file is never replaced; what else lies at the target (a copy left by an
+    // earlier attempt that ended with the program) names no picture and is replaced whole.
+    if (!sameFile && QNCatalogueFiles::IsFileOfAnotherEntry(target, imageId))
+        return refuse(target + " is the file of another picture");
+    // The old file goes once the picture has left it, unless another entry names it too.
+    const bool keepSource = sameFile || QNCatalogueFiles::IsFileOfAnotherEntry(source, imageId);
+
+    if (!sameFile) {
+        std::string why;
+        if (!QNVerifiedCopy::Copy(source, target, ".copying", QNVerifiedCopy::ReplaceExisting, why))
+            return refuse("cannot copy " + source + " to " + target + " (" + why + ")");
+    }
+
+    // The storage id and the record go in together; the preview and the old file are removed
+    // only once that has committed. The details are loaded before the catalogue is locked
+    // (their loading takes the image manager's mutex, which comes before the database's).
+    image->GetAllElements();
+    Storage* const oldStorage = image->GetStorage();
+    const long oldStorageId = record->GetStorageId();
+    const std::string oldName = record->GetOverspillFileName();
+    const bool wasDirty = record->IsDirty();
     try {
+        std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
+        DatabaseTransaction transaction;
         image->SetStorage(repository);
-    } catch (...) {
-        if (!sameFile) {
+        image->Save();
+        transaction.AfterCommit([preview, source, keepSource] {
             std::error_code ignored;
-            fs::remove(target, ignored);
+            fs::remove(preview, ignored);
+            if (keepSource)
+                return;
+            std::error_code error;
+            fs::remove(source, error);
+            if (error)
+                QN::DebugOutput("Re-import: the old file " + source + " stays (" + error.message() +
+                                ")");
+        });
+        transaction.Commit();
+    } catch (...) {
+        // The rows are as they were: the picture in memory points back at its volume and the
+        // copy goes. Only when the picture cannot be pointed back (the catalogue failed once
+        // more) do both files stay, so that it is found wherever it is looked for.
+        bool restored = true;
+        if (image->GetStorage() != oldStorage) {
+            try {
+                image->SetStorage(oldStorage);
+            } catch (const QNException& e) {
+                restored = false;
+                QN::DebugOutput("Re-import: " + target + " stays; the picture could not be put back (" +
+                                e.GetMessage() + ")");
+            }
+        }
+        if (restored) {
+            record->SetStorageId(oldStorageId);
+            record->SetOverspillFileName(oldName);
+            record->SetDirty(wasDirty);
+            if (!sameFile) {
+                std::error_code ignored;
+                fs::remove(target, ignored);
+            }
         }
         throw;
     }
-    // The row names the repository now; a failed save of the rest of the record passes on
-    // with the copy in place and the old file kept.
-    image->Save();
-
-    std::error_code ignored;
-    fs::remove(preview, ignored);
-    if (!sameFile) {
-        fs::remove(source, ec);
-        if (ec)
-            QN::DebugOutput("Re-import: the old file " + source + " stays (" + ec.message() + ")");
-    }
+    if (keepSource && !sameFile)
+        QN::DebugOutput("Re-import: the old file " + source + " stays (another entry names it)");
     return true;
 }

@@ -100,14 +100,18 @@ void RenewPreview(Image* image);
 // is not resized (100 or less, or a side that would become 0).
 QSize PreviewSize(int width, int height);
 
-// Brings a picture from an overspill volume back into the repository: the file is copied
-// into the repository (under a temporary name, checked and renamed), then the picture's
-// storage becomes the repository and the picture is saved, then its preview and the old file
-// are removed. True when the picture is in the repository afterwards (a repository picture:
-// true at once); false for a null picture, a file that cannot be found (or the user
-// cancelled) and a failed copy, which leave the catalogue, the preview and the file as they
-// were. An old file that cannot be removed (a read-only volume) stays where it is. Database
-// failures pass on; when the storage could not be written the copy is removed again.
-bool ReimportImage(Image* image);
+// Brings a picture from an overspill volume back into the repository. The file is copied to
+// its repository name through a free temporary name beside it (created anew, so nothing lying
+// there is written through), checked byte for byte and renamed into place; then, in one
+// catalogue transaction, the picture's storage becomes the repository and the picture is
+// saved; once that has committed, its preview and the old file are removed (the old file stays
+// when another entry names it too, or cannot be removed: a read-only volume).
+// True when the picture is in the repository afterwards (a repository picture: true at once).
+// False, with the catalogue, the preview and the file as they were, for a null picture, a file
+// that cannot be found (or the user cancelled), a repository name that is another entry's
+// file and a failed copy; the last two say why in reason (when given). A database failure
+// passes on after the rows were rolled back, the picture in memory points at its volume again
+// and the copy was removed.
+bool ReimportImage(Image* image, std::string* reason = nullptr);
 
 #endif

@@ -88,6 +88,9 @@ XercesDocumentStore::XercesDocumentStore(const std::string& fileName,
         SetIfPossible(p, XMLUni::fgDOMValidate, true);
         SetIfPossible(p, XMLUni::fgDOMNamespaces, true);
         SetIfPossible(p, XMLUni::fgDOMDatatypeNormalization, true);
+        // The files are valid against their grammars and declare no document type: a
+        // document type could only bring in entities that expand without end.
+        SetIfPossible(p, XMLUni::fgDOMDisallowDoctype, true);
         p->setParameter(XMLUni::fgXercesSchema, true);
         p->setParameter(XMLUni::fgDOMElementContentWhitespace, false);
         if (!m_options.keepComments)

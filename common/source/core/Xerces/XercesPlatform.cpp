@@ -1,6 +1,7 @@
 #include "core/Xerces/XercesPlatform.h"
 
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <atomic>
@@ -22,6 +23,11 @@ void InitializeXmlPlatform()
         return;
     try {
         xercesc::XMLPlatformUtils::Initialize();
+        // The profile files and their grammars are local: a file that names a grammar or an
+        // entity by a network address must not make the program contact that host (or wait
+        // for it). Without a net accessor such an address fails like a missing file.
+        delete xercesc::XMLPlatformUtils::fgNetAccessor;
+        xercesc::XMLPlatformUtils::fgNetAccessor = nullptr;
     } catch (const xercesc::XMLException&) {
         // Nothing to report to: the first store's load fails with its own diagnostic.
     }

@@ -1,5 +1,5 @@
-#ifndef QN_EXPORT_QNCATALOGUEFILES_H
-#define QN_EXPORT_QNCATALOGUEFILES_H
+#ifndef QN_TRAY_QNCATALOGUEFILES_H
+#define QN_TRAY_QNCATALOGUEFILES_H
 
 #include <string>
 
@@ -15,6 +15,9 @@ public:
     // whose volume is not mounted still holds its name). Folders are compared as the file
     // system sees them (links, "." and ".." parts, a closing "/").
     static bool IsCatalogueFile(const std::string& path);
+    // The same, leaving out the entry with that id: whether the path is a file of any other
+    // entry (a picture about to leave its file asks whether the file may go with it).
+    static bool IsFileOfAnotherEntry(const std::string& path, long imageId);
 
     // True when the two folders are one.
     static bool IsSameFolder(const std::string& a, const std::string& b);

@@ -1,4 +1,4 @@
-#include "export/QNCatalogueFiles.h"
+#include "tray/QNCatalogueFiles.h"
 
 #include "core/EnumerationOption.h"
 #include "core/ImageManager.h"
@@ -67,18 +67,38 @@ bool QNCatalogueFiles::IsSameFolder(const std::string& a, const std::string& b)
 
 bool QNCatalogueFiles::IsCatalogueFile(const std::string& path)
 {
+    return IsFileOfAnotherEntry(path, -1);
+}
+
+bool QNCatalogueFiles::IsFileOfAnotherEntry(const std::string& path, long imageId)
+{
     const fs::path file(path);
     const std::string folder = file.parent_path().string();
     const std::string name = file.filename().string();
     if (name.empty())
         return false;
     if (IsSameFolder(folder, XercesConfigurationFile::Instance().GetString("RepositoryPath")) &&
-        IsRepositoryFileOfEntry(name))
+        (imageId < 0 || RepositoryId(name) != imageId) && IsRepositoryFileOfEntry(name))
         return true;
+    // Where the catalogue keeps the left-out entry: its own name on its storage is not counted.
+    long ownStorageId = -1;
+    std::string ownName;
+    if (imageId >= 0) {
+        std::unique_ptr<ImageEntity> entry(Database::CreateImageEntity());
+        entry->Load(imageId);
+        if (entry->GetImageId() == imageId) {
+            ownStorageId = entry->GetStorageId();
+            ownName = entry->GetOverspillFileName();
+        }
+    }
     for (Storage* storage : ImageManager::Instance().GetStorages()) {
         auto* entity = dynamic_cast<StorageEntity*>(storage);
-        if (entity && !entity->IsRepository() && IsSameFolder(folder, entity->GetPath()) &&
-            entity->CountImagesWithFileName(name) > 0)
+        if (!entity || entity->IsRepository() || !IsSameFolder(folder, entity->GetPath()))
+            continue;
+        int count = entity->CountImagesWithFileName(name);
+        if (entity->GetStorageId() == ownStorageId && ownName == name)
+            --count;
+        if (count > 0)
             return true;
     }
     return false;

@@ -1,0 +1,60 @@
+// The reading of picture comments (Exif, IPTC, XMP) on files from anywhere, as the import
+// reads them: the comments of the file, the values the catalogue takes, every entry as text,
+// and the record filled from them. A file whose comments cannot be read has none; no crash,
+// no sanitizer report, no exception the import does not expect.
+
+#include "FuzzSupport.h"
+
+#include "core/DebugSink.h"
+#include "core/ImageRecord.h"
+#include "core/QNException.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesPlatform.h"
+#include "imaging/QNImageComments.h"
+#include "imaging/QNImagingException.h"
+#include "imaging/ReadMetadataFromFileComments.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<XercesDataElementManager> g_elements;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The options the record takes come from the data-element file, whose labels come from
+    // the label file: a profile as the program's working folder.
+    if (!QNFuzz::EnterProfileCopy())
+        return 1;
+    QN::SetDebugSink([](const std::string&) {});
+    QN::InitializeXmlPlatform();
+    g_elements = std::make_unique<XercesDataElementManager>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const fs::path file = QNFuzz::ScratchFolder() / "picture";
+    QNFuzz::WriteBytes(file, data, size);
+    QNImageComments comments;
+    comments.ReadFromFile(file.string());
+    if (comments.IsEmpty())
+        return 0;
+    try {
+        comments.GetValues();
+        comments.Entries();
+        for (const char* key : {"Exif.Image.Model", "Iptc.Application2.Caption", "Xmp.dc.title"})
+            comments.GetValueText(key);
+        QN::ImageRecord record;
+        ReadMetadataFromFileComments(record, comments, *g_elements);
+    } catch (const QNImagingException&) {
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+// Damaged headers, among them inputs the fuzzing of the header reader found (fuzz/header):
+// each is a load failure, never a size of nothing, an overflow or a crash.
+
+#include "imaging/ImageFileReader.h"
+#include "imaging/ImageHeaderReader.h"
+#include "imaging/QNImagingException.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Put(QByteArray& b, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A BMP file header and information header with the given height, no pixels.
+QByteArray BmpWithHeight(std::uint32_t height)
+{
+    QByteArray b("BM");
+    Put(b, 58, 4);
+    Put(b, 0, 4);
+    Put(b, 54, 4);
+    Put(b, 40, 4);     // information header
+    Put(b, 1, 4);      // width
+    Put(b, height, 4);
+    Put(b, 1, 2);      // planes
+    Put(b, 24, 2);     // bits
+    b.append(QByteArray(24, '\0'));
+    b.append(QByteArray(4, '\x7f'));
+    return b;
+}
+
+// A little-endian TIFF directory of SHORT entries, no pixels.
+QByteArray TiffWith(const std::vector<std::pair<int, int>>& entries)
+{
+    QByteArray b("II*\0", 4);
+    Put(b, 8, 4);
+    Put(b, static_cast<std::uint32_t>(entries.size()), 2);
+    for (const auto& e : entries) {
+        Put(b, static_cast<std::uint32_t>(e.first), 2);
+        Put(b, 3, 2);
+        Put(b, 1, 4);
+        Put(b, static_cast<std::uint32_t>(e.second), 4);
+    }
+    Put(b, 0, 4);
+    return b;
+}
+
+} // namespace
+
+TEST(DamagedHeader, IsALoadFailure)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        // Rows stored top-down are given a negative height; the most negative one has no
+        // positive twin (its negation overflowed).
+        {"BMP of height -2147483648", BmpWithHeight(0x80000000u)},
+        // A format read by Qt that answers a valid size of 0 pixels.
+        {"a size of nothing from Qt", QByteArray("\0\0d\0", 4)},
+        // Bits a sample times samples beyond any depth (the product overflowed).
+        {"TIFF of 65535 samples of 65535 bits", TiffWith({{256, 1}, {257, 1}, {258, 65535}, {277, 65535}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ImageHeaderReader::ReadBytes(c.bytes);
+            ADD_FAILURE() << "the header was read";
+        } catch (const QNImagingException& e) {
+            EXPECT_EQ(e.GetCode(), QNImagingException::LoadFailed);
+        }
+        EXPECT_THROW(ImageFileReader::LoadBytes(c.bytes), QNImagingException);
+    }
+}
