@@ -14,25 +14,83 @@ function(qn_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
+# qn_make_include_root(<var> <name> <folder>...): the include root of a desktop library, a folder
+# in the build tree that holds one link per given folder of desktop/source (and nothing else:
+# links left from an earlier configuration are removed). Sets <var> to its path.
+function(qn_make_include_root var name)
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${name})
+  file(MAKE_DIRECTORY ${root})
+  set(folders ${ARGN})
+  list(REMOVE_DUPLICATES folders)
+  file(GLOB present LIST_DIRECTORIES true ${root}/*)
+  foreach(entry ${present})
+    get_filename_component(folder ${entry} NAME)
+    if(IS_SYMLINK ${entry} AND NOT folder IN_LIST folders)
+      file(REMOVE ${entry})
+    endif()
+  endforeach()
+  foreach(folder ${folders})
+    file(CREATE_LINK ${QN_SOURCE_ROOT}/desktop/source/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  set_property(GLOBAL PROPERTY QN_INCLUDE_ROOT_OF_${name} ${root})
+  set(${var} ${root} PARENT_SCOPE)
+endfunction()
+
+# qn_map_include_root(<target> <root>): a header the target reads through an include root keeps
+# its real path in __FILE__ and in the debug information (exception source names stay
+# "desktop/source/<folder>/<file>"), whether the compiler sees the root's absolute path or the
+# relative one that a compiler cache passes from the folder the compiler runs in.
+function(qn_map_include_root target root)
+  get_target_property(binaryDir ${target} BINARY_DIR)
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(binaryDir ${CMAKE_BINARY_DIR})
+  endif()
+  file(RELATIVE_PATH relativeRoot ${binaryDir} ${root})
+  file(RELATIVE_PATH relativeSource ${binaryDir} ${QN_SOURCE_ROOT}/desktop/source)
+  target_compile_options(${target} PRIVATE
+    "-ffile-prefix-map=${root}/=${QN_SOURCE_ROOT}/desktop/source/"
+    "-ffile-prefix-map=${relativeRoot}/=${relativeSource}/")
+endfunction()
+
+# qn_map_linked_roots(<target> <lib>...): qn_map_include_root for each desktop library named.
+function(qn_map_linked_roots target)
+  foreach(lib ${ARGN})
+    get_property(root GLOBAL PROPERTY QN_INCLUDE_ROOT_OF_${lib})
+    if(root)
+      qn_map_include_root(${target} ${root})
+    endif()
+  endforeach()
+endfunction()
+
 # qn_add_test(<name> SOURCES ... LIBS ... [ENV ...]): one GoogleTest executable run by CTest.
 # Tests run with the source root in QN_SOURCE_DIR (shipped profile, schema) and Qt offscreen.
 function(qn_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  qn_map_linked_roots(${name} ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QN_SOURCE_DIR=${QN_SOURCE_ROOT};QT_QPA_PLATFORM=offscreen;${T_ENV}"
     TIMEOUT 900)
 endfunction()
 
-# qn_add_window_suite(<name>): a suite of window tests made of every .cpp in the calling folder
-# and the shared main (one Qt application on the offscreen platform, settings in a temporary
-# folder, one database object), linked against the window library and QTest.
+# qn_add_window_suite(<name> [WORKING_PROFILE] [WATCHDOG <seconds>] [LIBS ...]): a suite of
+# window tests made of every .cpp in the calling folder and the shared main (one guarded Qt
+# application on the offscreen platform, the artwork, settings in a temporary folder, one
+# database object), linked against the window library, QTest and LIBS. WORKING_PROFILE runs the
+# suite in a copy of the shipped profile; WATCHDOG ends a run whose one test takes longer.
 function(qn_add_window_suite name)
+  cmake_parse_arguments(W "WORKING_PROFILE" "WATCHDOG" "LIBS" ${ARGN})
   find_package(Qt6 REQUIRED COMPONENTS Test)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   qn_add_test(${name} SOURCES ${sources} ${QN_SOURCE_ROOT}/tests/support/WindowTestMain.cpp
-              LIBS qnui Qt6::Test)
+              LIBS qnui Qt6::Test ${W_LIBS})
   target_include_directories(${name} PRIVATE ${QN_SOURCE_ROOT}/tests)
+  if(W_WORKING_PROFILE)
+    target_compile_definitions(${name} PRIVATE QN_TEST_WORKING_PROFILE)
+  endif()
+  if(W_WATCHDOG)
+    target_compile_definitions(${name} PRIVATE QN_TEST_WATCHDOG_SECONDS=${W_WATCHDOG})
+  endif()
 endfunction()

@@ -5,11 +5,11 @@
 #include "commands/CommandsFixture.h"
 
 #include "core/Xerces/XercesConfigurationFile.h"
-#include "controls/QNCommandIds.h"
-#include "controls/QNFolderChooser.h"
+#include "commands/QNCommandIds.h"
+#include "system/QNFolderChooser.h"
 #include "frame/QNModeViewCommands.h"
-#include "controls/QNProcessLauncher.h"
-#include "controls/QNProgramChooser.h"
+#include "system/QNProcessLauncher.h"
+#include "system/QNProgramChooser.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "controls/QNCommandIds.h"
-#include "controls/QNDiskSpace.h"
+#include "commands/QNCommandIds.h"
+#include "system/QNDiskSpace.h"
 #include "frame/QNModeView.h"
 #include "frame/QNModeViewCommands.h"
 

@@ -7,7 +7,7 @@
 #include "core/Search.h"
 #include "core/SearchResultList.h"
 #include "controls/ControlId.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "frame/QNMainMenuPanel.h"
 #include "frame/QNMainMenuView.h"
 #include "frame/QNModeView.h"

@@ -3,7 +3,7 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "tray/QNImageTray.h"
 #include "frame/QNModeView.h"
 #include "frame/QNModeViewCommands.h"

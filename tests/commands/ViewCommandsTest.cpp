@@ -5,7 +5,7 @@
 
 #include "core/Search.h"
 #include "core/Xerces/XercesSearchFile.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "settings/QNGroupDialog.h"
 #include "tray/QNImageTray.h"
 #include "explorer/QNMetadataTree.h"

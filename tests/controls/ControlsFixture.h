@@ -10,7 +10,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "support/TestSupport.h"
 #include "controls/QNPrompt.h"
-#include "controls/QNUrlOpener.h"
+#include "system/QNUrlOpener.h"
 
 #include <QApplication>
 #include <QSettings>

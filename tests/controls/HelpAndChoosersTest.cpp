@@ -3,9 +3,9 @@
 #include "ControlsFixture.h"
 
 #include "controls/ControlId.h"
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 #include "controls/QNHelp.h"
-#include "controls/QNOpenFilesChooser.h"
+#include "system/QNOpenFilesChooser.h"
 #include "controls/QNPropertySheet.h"
 
 #include <QDir>

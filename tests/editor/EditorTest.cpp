@@ -8,7 +8,7 @@
 #include "core/QNException.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "imaging/ImageFileReader.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "editor/QNGammaDialog.h"
 #include "tray/ImageFileHelpers.h"
 #include "tray/QNImageTray.h"

@@ -5,8 +5,8 @@
 #include "ElementsFixture.h"
 
 #include "frame/QNCatalogueView.h"
-#include "controls/QNCommandIds.h"
-#include "frame/QNCommandUI.h"
+#include "commands/QNCommandIds.h"
+#include "commands/QNCommandUI.h"
 #include "elements/QNTemplateCollectionPage.h"
 #include "elements/QNTemplateWindow.h"
 

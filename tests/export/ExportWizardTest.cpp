@@ -16,7 +16,7 @@
 #include "export/QNExportTypePage.h"
 #include "export/QNExportVolumePage.h"
 #include "export/QNExportWizard.h"
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -17,7 +17,7 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "support/TestSupport.h"
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 #include "controls/QNPrompt.h"
 
 #include <QColor>

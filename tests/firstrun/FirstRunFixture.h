@@ -8,7 +8,7 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "support/TestSupport.h"
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 #include "controls/QNPrompt.h"
 
 #include <gtest/gtest.h>

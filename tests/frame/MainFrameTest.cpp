@@ -6,9 +6,9 @@
 #include "core/Rectangle.h"
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
-#include "frame/QNCommandDispatcher.h"
-#include "controls/QNCommandIds.h"
-#include "frame/QNFrameLayout.h"
+#include "commands/QNCommandDispatcher.h"
+#include "commands/QNCommandIds.h"
+#include "commands/QNFrameLayout.h"
 #include "frame/QNModeView.h"
 #include "settings/QNSettingsSheet.h"
 

@@ -7,10 +7,10 @@
 #include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "frame/QNMainMenuView.h"
 #include "frame/QNModeView.h"
-#include "frame/QNSplitterWnd.h"
+#include "controls/QNSplitterWnd.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -13,7 +13,7 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 
 #include <filesystem>
 #include <string>

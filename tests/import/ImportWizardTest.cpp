@@ -8,12 +8,12 @@
 #include "acquire/QNTwainSource.h"
 #include "acquire/SaneAccess.h"
 #include "controls/ControlId.h"
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 #include "import/QNImportFilesPage.h"
 #include "import/QNImportSourcePage.h"
 #include "import/QNImportWizard.h"
 #include "import/QNNameDialog.h"
-#include "controls/QNOpenFilesChooser.h"
+#include "system/QNOpenFilesChooser.h"
 #include "imaging/RasterImage.h"
 
 #include <QAbstractButton>

@@ -16,7 +16,7 @@
 #include "app/QNApplication.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
-#include "controls/QNUrlOpener.h"
+#include "system/QNUrlOpener.h"
 
 #if __has_include("core/Xerces/XercesElementFile.h")
 #include "core/Xerces/XercesElementFile.h"

@@ -18,7 +18,7 @@
 #include "controls/QNProgressWnd.h"
 #include "tray/QNScrollHelper.h"
 #include "tray/WheelAccumulator.h"
-#include "frame/QNSplitterWnd.h"
+#include "controls/QNSplitterWnd.h"
 
 #include <QAction>
 #include <QGroupBox>

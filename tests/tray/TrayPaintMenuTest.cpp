@@ -5,7 +5,7 @@
 #include "tray/TrayFixture.h"
 
 #include "browse/QNBrowsePanel.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "tray/QNImageTrayPanel.h"
 #include "frame/QNMainFrame.h"
 #include "frame/QNModeView.h"

@@ -1,35 +1,23 @@
 #ifndef QN_CORE_PERSONELEMENT_H
 #define QN_CORE_PERSONELEMENT_H
 
-#include "core/Element.h"
+#include "core/SeenUnseenElement.h"
 
 #include <string>
-#include <vector>
 
 namespace QN {
 
-// Element of kind Person (a person shown in the picture).
-class PersonElement : public Element {
+// Element of kind Person (a person shown in the picture): the seen and unseen texts of the
+// shared shape, and per content language a title and a name; the display text is the name, or
+// the seen text when the name is empty.
+class PersonElement : public SeenUnseenElement {
 public:
-    struct LanguageEntry {
-        LanguageDefinition* language = nullptr;
-        std::string title;
-        std::string name;
-        std::string seen;
-        std::string unseen;
-        bool stored = false;
-    };
-
     PersonElement();
     PersonElement(const PersonElement& other) = default;
     PersonElement& operator=(const PersonElement& other) = default;
     ~PersonElement() override;
 
-    std::string GetKindName() const override;
     std::string GetDisplayText() const override;
-    bool IsLanguageStored(const LanguageDefinition* language) const override;
-    bool SetLanguageStored(const LanguageDefinition* language, bool value) override;
-    std::vector<LanguageDefinition*> GetLanguages() const override;
     bool AddLanguage(LanguageDefinition* language) override;
     bool RemoveLanguage(const LanguageDefinition* language) override;
     using Element::CopyFrom;
@@ -40,18 +28,21 @@ public:
     // a setter refuses it (false) and never adds a language.
     std::string GetTitle(const LanguageDefinition* language) const;
     std::string GetName(const LanguageDefinition* language) const;
-    std::string GetSeen(const LanguageDefinition* language) const;
-    std::string GetUnseen(const LanguageDefinition* language) const;
     bool SetTitle(const LanguageDefinition* language, const std::string& text);
     bool SetName(const LanguageDefinition* language, const std::string& text);
-    bool SetSeen(const LanguageDefinition* language, const std::string& text);
-    bool SetUnseen(const LanguageDefinition* language, const std::string& text);
 
 private:
-    bool SetText(const LanguageDefinition* language, std::string LanguageEntry::*text,
-                 const std::string& value);
+    // The title and name of one language; the languages follow the shared table.
+    struct NameEntry {
+        LanguageDefinition* language = nullptr;
+        std::string title;
+        std::string name;
+        bool stored = false;
+    };
 
-    LanguageTable<LanguageEntry> m_languages;
+    bool SetText(const LanguageDefinition* language, std::string NameEntry::*text, const std::string& value);
+
+    LanguageTable<NameEntry> m_names;
 };
 
 } // namespace QN

@@ -8,8 +8,9 @@
 
 namespace QN {
 
-// The shape shared by the Event, Location and Other elements: per content language a seen and
-// an unseen text; the display text is the seen text. The kinds differ only by kind and name.
+// The shape shared by the Event, Location, Other and Person elements: per content language a
+// seen and an unseen text; the display text is the seen text. Event, Location and Other differ
+// only by kind and name; Person adds a title and a name per language.
 class SeenUnseenElement : public Element {
 public:
     struct LanguageEntry {

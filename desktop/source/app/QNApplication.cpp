@@ -12,12 +12,14 @@
 #include "database/QNDatabaseException.h"
 #include "imaging/ImagingLimits.h"
 #include "controls/LabelFormatter.h"
+#include "controls/QNArtwork.h"
 #include "app/QNDataUpgrade.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
 #include "import/ImportRecovery.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
+#include "system/QNMainWindow.h"
 
 #if __has_include("core/Xerces/XercesElementFile.h")
 #include "core/Xerces/XercesElementFile.h"
@@ -31,8 +33,6 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-
-static void InitArtwork() { Q_INIT_RESOURCE(qncatalogue); }
 
 namespace {
 
@@ -61,26 +61,6 @@ QString LabelWithReason(const char* key, const std::string& reason)
     return text;
 }
 
-// A font from a configured face (UTF-8; empty: the platform's face) and a point size.
-QFont MakeFont(const std::string& face, int pointSize)
-{
-    QFont font = QApplication::font();
-    if (!face.empty())
-        font.setFamily(QString::fromStdString(face));
-    font.setPointSize(pointSize);
-    font.setBold(false);
-    font.setItalic(false);
-    return font;
-}
-
-// The bold caption and italic fonts come from a description whose face field holds 31
-// characters: a longer configured face is cut there.
-std::string DescriptionFace(const std::string& face)
-{
-    const QString f = QString::fromStdString(face);
-    return f.left(31).toStdString();
-}
-
 void CopyOver(const std::string& from, const std::string& to)
 {
     std::error_code ec;
@@ -94,25 +74,29 @@ void CopyOver(const std::string& from, const std::string& to)
 QNApplication::QNApplication()
 {
     g_instance = this;
+    QNAppFonts::Install(&m_fonts);
     InitResources();
-    m_defaultFont = m_captionFont = m_boldCaptionFont = m_italicFont = QApplication::font();
 }
 
 QNApplication::~QNApplication()
 {
-    m_frame.reset();
+    CloseMainFrame();
     if (g_instance == this)
         g_instance = nullptr;
+    if (QNAppFonts::Installed() == &m_fonts)
+        QNAppFonts::Install(nullptr);
 }
 
 QNApplication* QNApplication::Instance() { return g_instance; }
 
-QFont QNApplication::AppDefaultFont()
+void QNApplication::CloseMainFrame()
 {
-    return g_instance ? g_instance->GetDefaultFont() : QApplication::font();
+    if (m_frame && QNMainWindow::Get() == m_frame.get())
+        QNMainWindow::Set(nullptr);
+    m_frame.reset();
 }
 
-void QNApplication::InitResources() { InitArtwork(); }
+void QNApplication::InitResources() { QNArtwork::Register(); }
 
 QNApplication::FirstRunWizardRunner QNApplication::SetFirstRunWizardRunner(FirstRunWizardRunner runner)
 {
@@ -157,15 +141,16 @@ bool QNApplication::InitInstance()
     ImportRecovery::Run();
 
     try {
-        CreateFonts();
+        m_fonts.Create();
         m_frame = std::make_unique<QNMainFrame>();
+        QNMainWindow::Set(m_frame.get());
         if (XercesConfigurationFile::Instance().GetBool("MainWindowMaximized"))
             m_frame->showMaximized();
         else
             m_frame->show();
     } catch (const QNException& e) {
         QNPrompt::ReportException(nullptr, e);
-        m_frame.reset();
+        CloseMainFrame();
         return false;
     }
 
@@ -321,26 +306,6 @@ bool QNApplication::ConnectDatabase()
     }
 }
 
-void QNApplication::CreateFonts()
-{
-    XercesConfigurationFile& config = XercesConfigurationFile::Instance();
-    const std::string defaultFace = config.GetString("DefaultFont");
-    const std::string captionFace = config.GetString("CaptionFont");
-    m_defaultFont = MakeFont(defaultFace, 8);
-    m_captionFont = MakeFont(captionFace, 14);
-    m_boldCaptionFont = MakeFont(DescriptionFace(captionFace), 12);
-    m_boldCaptionFont.setWeight(QFont::Bold);
-    m_italicFont = MakeFont(DescriptionFace(defaultFace), 8);
-    m_italicFont.setItalic(true);
-}
-
-void QNApplication::RecreateFonts()
-{
-    XercesConfigurationFile& config = XercesConfigurationFile::Instance();
-    m_defaultFont = MakeFont(config.GetString("DefaultFont"), 8);
-    m_captionFont = MakeFont(config.GetString("CaptionFont"), 14);
-}
-
 void QNApplication::PlaceForFirstRun()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -389,7 +354,7 @@ void QNApplication::PromptForProductUpdate()
 
 int QNApplication::ExitInstance()
 {
-    m_frame.reset();
+    CloseMainFrame();
 
     std::string backupProblem;
     try {

@@ -2,6 +2,7 @@
 #define QN_UI_QNAPPLICATION_H
 
 #include "app/QNProfileLock.h"
+#include "controls/QNAppFonts.h"
 
 #include <QFont>
 
@@ -50,21 +51,16 @@ public:
     bool InitInstance();
     int ExitInstance();
 
-    // Re-creates the default and caption fonts from the current configuration (the bold
-    // caption and italic fonts keep their faces until the next start).
-    void RecreateFonts();
-
     // "DefaultFont" 8 pt, "CaptionFont" 14 pt, "CaptionFont" 12 pt bold, "DefaultFont" 8 pt
-    // italic. Before start-up created them: the Qt application's font.
-    const QFont& GetDefaultFont() const { return m_defaultFont; }
-    const QFont& GetCaptionFont() const { return m_captionFont; }
-    const QFont& GetBoldCaptionFont() const { return m_boldCaptionFont; }
-    const QFont& GetItalicFont() const { return m_italicFont; }
-    // The running application's default font, or the Qt application's font when there is none
-    // (windows built in tests).
-    static QFont AppDefaultFont();
+    // italic. Before start-up created them: the Qt application's font. The windows read them
+    // through QNAppFonts, which this object installs while it lives.
+    const QFont& GetDefaultFont() const { return m_fonts.Default(); }
+    const QFont& GetCaptionFont() const { return m_fonts.Caption(); }
+    const QFont& GetBoldCaptionFont() const { return m_fonts.BoldCaption(); }
+    const QFont& GetItalicFont() const { return m_fonts.Italic(); }
 
-    // The main window (null before start-up built it and after shutdown).
+    // The main window (null before start-up built it and after shutdown); QNMainWindow holds
+    // the same window for the rooms below the frame.
     QNMainFrame* GetMainFrame() const { return m_frame.get(); }
 
     // True once the catalogue was connected during this run.
@@ -84,18 +80,16 @@ public:
     static constexpr const char* RecoveryFileName = "recovery.db";
 
 private:
+    // Destroys the main window (it leaves QNMainWindow first).
+    void CloseMainFrame();
     bool LoadXmlStores();
     bool ClaimProfile();
     bool ConnectDatabase();
-    void CreateFonts();
     void PlaceForFirstRun();
     void PromptForProductUpdate();
     void SaveStores();
 
-    QFont m_defaultFont;
-    QFont m_captionFont;
-    QFont m_boldCaptionFont;
-    QFont m_italicFont;
+    QNAppFonts m_fonts;
     std::unique_ptr<QNMainFrame> m_frame;
     bool m_storesLoaded = false;
     bool m_connectedThisRun = false;

@@ -1,13 +1,13 @@
 #include "browse/QNBrowsePanel.h"
 
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "tray/QNImageTray.h"
 
 #include <QResizeEvent>
 
 QNBrowsePanel::QNBrowsePanel(QWidget* parent) : QWidget(parent)
 {
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     m_tray = new QNImageTray(this);
     m_tray->Create(QRect(0, 0, 100, 100), this, QNImageTray::BrowsePanelTrayId);
     m_tray->SetDetailsOnDoubleClick(true);

@@ -3,7 +3,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "browse/QNDateBrowsePanel.h"
 #include "browse/QNGroupBrowsePanel.h"
 
@@ -16,7 +16,7 @@ QNBrowseSelectionPanel::QNBrowseSelectionPanel(QWidget* parent) : QWidget(parent
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
 
     m_title = new QLabel(LabelText(labels.GetLabel("UIBrowseModeTitle")), this);
     m_title->setFont(font);

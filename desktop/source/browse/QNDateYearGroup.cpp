@@ -3,7 +3,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNCaptionStatic.h"
 #include "browse/QNMonthBar.h"
 
@@ -73,7 +73,7 @@ void QNDateYearGroup::AddMonth(int month, unsigned count)
 
 void QNDateYearGroup::CreateControls(QWidget* parent, unsigned scale)
 {
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     for (const MonthCount& m : m_months) {
         auto* bar = new QNMonthBar(m_year, m.month, m.count, scale, parent);
         bar->hide();

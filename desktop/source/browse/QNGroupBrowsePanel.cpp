@@ -10,7 +10,7 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "browse/QNBrowseSearch.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
@@ -44,7 +44,7 @@ QNGroupBrowsePanel::QNGroupBrowsePanel(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
 
     m_all = new QRadioButton(LabelText(labels.GetLabel("UIShowAllImages")), this);
     m_new = new QRadioButton(LabelText(labels.GetLabel("UIShowNewImages")), this);

@@ -5,7 +5,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/NumberConversion.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNDigitEdit.h"
 #include "controls/QNPrompt.h"
 
@@ -50,7 +50,7 @@ QNDateTimeCtrl::QNDateTimeCtrl(QWidget* parent) : QWidget(parent)
     m_firstField->hide();
     m_secondField->hide();
     m_thirdField->hide();
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
 }
 
 QNDateTimeCtrl::~QNDateTimeCtrl() = default;

@@ -2,7 +2,7 @@
 
 #include "controls/LabelFormatter.h"
 #include "controls/QNPrompt.h"
-#include "controls/QNUrlOpener.h"
+#include "system/QNUrlOpener.h"
 #include "core/Xerces/XercesLabelFile.h"
 
 #include <QDir>

@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNPROMPT_H
 #define QN_UI_QNPROMPT_H
 
+#include "system/QNScopedHandler.h"
+
 #include <QMessageBox>
 #include <QString>
 
@@ -71,16 +73,7 @@ public:
     static Handler SetHandler(Handler handler);
 
     // Installs a handler for its own lifetime and restores the previous one afterwards.
-    class ScopedHandler {
-    public:
-        explicit ScopedHandler(Handler handler) : m_previous(SetHandler(std::move(handler))) {}
-        ScopedHandler(const ScopedHandler&) = delete;
-        ScopedHandler& operator=(const ScopedHandler&) = delete;
-        ~ScopedHandler() { SetHandler(std::move(m_previous)); }
-
-    private:
-        Handler m_previous;
-    };
+    using ScopedHandler = QNScopedHandler<QNPrompt>;
 };
 
 #endif

@@ -17,15 +17,15 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
-#include "frame/QNCommandDispatcher.h"
+#include "controls/QNAppFonts.h"
+#include "commands/QNCommandDispatcher.h"
 #include "editor/QNEditorCanvas.h"
 #include "controls/QNFrameInterface.h"
-#include "frame/QNFrameLayout.h"
+#include "commands/QNFrameLayout.h"
 #include "editor/QNGammaDialog.h"
 #include "tray/QNImageTray.h"
-#include "frame/QNMainFrame.h"
 #include "controls/QNPrompt.h"
+#include "system/QNMainWindow.h"
 #include "editor/QNRotateDialog.h"
 
 #include <QAction>
@@ -248,13 +248,12 @@ QIcon ButtonImage(int id)
 
 QWidget* ApplicationMainWindow()
 {
-    QNApplication* application = QNApplication::Instance();
-    if (application && application->GetMainFrame())
-        return application->GetMainFrame();
+    if (QWidget* window = QNMainWindow::Get())
+        return window;
     // Without the application object (windows built on their own) the one main window there is.
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<QNMainFrame*>(widget))
-            return frame;
+        if (dynamic_cast<QNFrameInterface*>(widget))
+            return widget;
     return nullptr;
 }
 
@@ -267,7 +266,7 @@ QNImageEditor::QNImageEditor(Image* image, QWidget* mainWindow)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/qncatalogue/icon.png")));
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     m_dispatcher = std::make_unique<QNCommandDispatcher>(this, [this] {
         return std::vector<QNCommandTarget*>{this};
     });

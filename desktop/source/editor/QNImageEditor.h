@@ -3,8 +3,8 @@
 
 #include "imaging/QNImageComments.h"
 #include "imaging/RasterImage.h"
-#include "frame/QNCommandTarget.h"
-#include "frame/QNCommandUI.h"
+#include "commands/QNCommandTarget.h"
+#include "commands/QNCommandUI.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "editor/QNEditorCanvas.h"
 
 #include <QDialogButtonBox>
@@ -87,7 +87,7 @@ void QNPreviewDialog::FinishControls(const QString& title)
     setWindowTitle(title);
     m_buttons->button(QDialogButtonBox::Ok)->setText(LabelText(labels.GetLabel("UIDialogOK")));
     m_buttons->button(QDialogButtonBox::Cancel)->setText(LabelText(labels.GetLabel("UIDialogCancel")));
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     setFont(font);
     for (QWidget* child : findChildren<QWidget*>())
         child->setFont(font);

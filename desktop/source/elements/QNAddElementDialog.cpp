@@ -9,8 +9,8 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
+#include "controls/QNAppFonts.h"
 #include "elements/ElementAddition.h"
-#include "app/QNApplication.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
 
@@ -234,7 +234,7 @@ void QNAddElementDialog::InitDialog()
     LimitGrowth(m_seenEdit, SeenMaxLength);
     LimitGrowth(m_unseenEdit, UnseenMaxLength);
 
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     for (QWidget* w : findChildren<QWidget*>())
         w->setFont(font);
 

@@ -5,7 +5,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNPrompt.h"
 
 #include <QHBoxLayout>
@@ -46,7 +46,7 @@ QNElementCollectionDialog::QNElementCollectionDialog(QWidget* parent, bool saveM
     auto* cancel = new QPushButton(Label("UIDialogCancel"), this);
     ControlId::Set(cancel, 2);
 
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     for (QWidget* w : {static_cast<QWidget*>(nameLabel), static_cast<QWidget*>(m_edit),
                        static_cast<QWidget*>(listLabel), static_cast<QWidget*>(m_list),
                        static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)})

@@ -4,7 +4,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "elements/QNMultiLanguageElementBlock.h"
 
 #include <QApplication>
@@ -18,8 +18,8 @@ QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().Ge
 
 QFont DialogFont()
 {
-    if (QNApplication* app = QNApplication::Instance())
-        return app->GetDefaultFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        return fonts->Default();
     return QApplication::font();
 }
 

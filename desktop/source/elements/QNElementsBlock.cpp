@@ -8,7 +8,7 @@
 #include "controls/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"
 #include "tray/QNImageTray.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "elements/QNMultiLanguageElementBlock.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
@@ -148,7 +148,7 @@ void QNElementsBlock::OnAddElement()
         if (images.size() == 1 && !added.empty()) {
             Image* image = images.front();
             QN::Element* element = added.front();
-            QNMetadataTree* tree = QNMetadataTree::Instance();
+            QNBlockTree* tree = QNBlockTree::Instance();
             // The tree owns the element blocks: without it no block is made.
             if (QNMetadataBlock* block = tree ? MakeElementBlock(element, image, this) : nullptr) {
                 // Shown right below this block; while this block is not shown, the new one

@@ -21,7 +21,7 @@
 #include "elements/QNEventBlock.h"
 #include "tray/QNImageTray.h"
 #include "elements/QNLocationBlock.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
 #include "elements/QNOtherBlock.h"
@@ -93,7 +93,7 @@ QNMultiLanguageElementBlock::QNMultiLanguageElementBlock(Image* image, Element* 
       m_image(image),
       m_element(element)
 {
-    QNMetadataTree::SetElementTextFunction(&ElementItemText);
+    QNBlockTree::SetElementTextFunction(&ElementItemText);
     SetCaptionRightMargin(CaptionRightMargin);
     FieldDefinition* category =
         element ? XercesDataElementManager::Instance().CategoryByName(element->GetKindName()) : nullptr;
@@ -142,7 +142,7 @@ QNMultiLanguageElementBlock* QNMultiLanguageElementBlock::CreateForElement(
 void QNMultiLanguageElementBlock::RefreshCaption()
 {
     SetCaption(CaptionOf(m_element));
-    if (QNMetadataTree* tree = QNMetadataTree::Instance())
+    if (QNBlockTree* tree = QNBlockTree::Instance())
         tree->RelabelElementItems();
 }
 
@@ -404,7 +404,7 @@ void QNMultiLanguageElementBlock::DeleteElement()
     m_element = nullptr;
     if (QNMetadataView* view = QNMetadataView::Instance())
         view->RemoveBlock(this);
-    if (QNMetadataTree* tree = QNMetadataTree::Instance())
+    if (QNBlockTree* tree = QNBlockTree::Instance())
         tree->RemoveItemOfBlock(this);
     DestroyWindow();
     if (m_owner) {

@@ -11,7 +11,7 @@
 #include "controls/LabelFormatter.h"
 #include "elements/ElementAddition.h"
 #include "elements/QNAddElementDialog.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "elements/QNElementCollectionDialog.h"
 #include "elements/QNElementEditorDialog.h"
 #include "tray/QNImageTray.h"
@@ -161,7 +161,7 @@ QNTemplateCollectionPage::QNTemplateCollectionPage(QWidget* parent)
     m_list->setGridSize(QSize(70, 53));
     m_list->setWordWrap(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setFont(QNApplication::AppDefaultFont());
+    m_list->setFont(QNAppFonts::AppDefaultFont());
     BuildToolbar();
 }
 
@@ -185,7 +185,7 @@ void QNTemplateCollectionPage::BuildToolbar()
     ControlId::Set(m_toolbar, ToolbarId);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolbar->setIconSize(QSize(16, 15));
-    m_toolbar->setFont(QNApplication::AppDefaultFont());
+    m_toolbar->setFont(QNAppFonts::AppDefaultFont());
     m_toolbar->setMovable(false);
 
     auto add = [this](int command, const char* textKey, const char* tipKey) {

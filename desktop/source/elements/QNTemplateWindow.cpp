@@ -6,7 +6,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "elements/QNTemplateCollectionPage.h"
 
 #include <QCloseEvent>
@@ -20,7 +20,7 @@ QNTemplateWindow::QNTemplateWindow(QWidget* parent)
     setWindowTitle(LabelText(XercesLabelFile::Instance().GetLabel("UITemplateCaption")));
     m_tabs = new QTabWidget(this);
     ControlId::Set(m_tabs, TabControlId);
-    m_tabs->setFont(QNApplication::AppDefaultFont());
+    m_tabs->setFont(QNAppFonts::AppDefaultFont());
     m_page = new QNTemplateCollectionPage;
     m_tabs->addTab(m_page, m_page->GetTitle());
     auto* layout = new QVBoxLayout(this);

@@ -24,7 +24,7 @@
 #include "explorer/QNMetadataTree.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNPrompt.h"
-#include "frame/QNSplitterWnd.h"
+#include "controls/QNSplitterWnd.h"
 #include "limits/QNUsagesBlock.h"
 
 #include <QResizeEvent>

@@ -4,7 +4,7 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNDistributorBlock.h"
@@ -29,7 +29,6 @@
 namespace {
 
 QNMetadataTree* g_instance = nullptr;
-QNMetadataTree::ElementTextFunction g_elementText = nullptr;
 QNMetadataTree::AddHandler g_addHandler = nullptr;
 
 QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
@@ -48,11 +47,12 @@ QString CategoryLabel(const char* name)
 QNMetadataTree::QNMetadataTree(QWidget* parent) : QTreeWidget(parent)
 {
     g_instance = this;
+    SetInstance(this);
     setHeaderHidden(true);
     setColumnCount(1);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     CreateFixedBlocks();
     BuildTree();
     // The data fields settings page rebuilds the tree after it changed Active flags.
@@ -91,6 +91,8 @@ QNMetadataTree::~QNMetadataTree()
     }
     delete m_generalBlock;
     m_generalBlock = nullptr;
+    if (QNBlockTree::Instance() == this)
+        SetInstance(nullptr);
     if (g_instance == this) {
         g_instance = nullptr;
         QNSettingsSheet::GetHooks().rebuildMetadataTree = nullptr;
@@ -237,8 +239,6 @@ void QNMetadataTree::CollectBlocks(QTreeWidgetItem* item, std::vector<QNMetadata
         CollectBlocks(item->child(i), list);
 }
 
-void QNMetadataTree::SetElementTextFunction(ElementTextFunction function) { g_elementText = function; }
-
 void QNMetadataTree::SetAddHandler(AddHandler handler) { g_addHandler = handler; }
 
 void QNMetadataTree::InsertChild(QTreeWidgetItem* parent, QNMetadataBlock* block, const QString& text,
@@ -258,7 +258,7 @@ void QNMetadataTree::InsertElementItem(QNMetadataBlock* block, bool first)
 {
     if (!m_elements || !block)
         return;
-    InsertChild(m_elements, block, g_elementText ? g_elementText(block) : block->GetCaption(), first);
+    InsertChild(m_elements, block, ElementText() ? ElementText()(block) : block->GetCaption(), first);
 }
 
 void QNMetadataTree::InsertUsageItem(QNMetadataBlock* block, bool first)
@@ -297,7 +297,7 @@ void QNMetadataTree::RelabelElementItems()
     for (int i = 0; i < m_elements->childCount(); ++i) {
         QTreeWidgetItem* item = m_elements->child(i);
         if (QNMetadataBlock* block = BlockOf(item))
-            item->setText(0, g_elementText ? g_elementText(block) : block->GetCaption());
+            item->setText(0, ElementText() ? ElementText()(block) : block->GetCaption());
     }
 }
 

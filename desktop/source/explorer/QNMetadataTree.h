@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNMETADATATREE_H
 #define QN_UI_QNMETADATATREE_H
 
+#include "metadata/QNBlockTree.h"
+
 #include <QTreeWidget>
 
 #include <vector>
@@ -14,7 +16,7 @@ class QNGeneralBlock;
 // active. Selecting an item shows its block and the blocks below it in the metadata view. The
 // tree owns the eleven fixed blocks and the per-picture element, usage and limit blocks hung
 // below Elements, Usage and Limit.
-class QNMetadataTree : public QTreeWidget {
+class QNMetadataTree : public QTreeWidget, public QNBlockTree {
     Q_OBJECT
 
 public:
@@ -45,19 +47,18 @@ public:
     void CollectBlocks(QTreeWidgetItem* item, std::vector<QNMetadataBlock*>& list) const;
 
     // Per-picture items (the tree takes the block); first puts it before the other children.
-    void InsertElementItem(QNMetadataBlock* block, bool first);
-    void InsertUsageItem(QNMetadataBlock* block, bool first);
-    void InsertLimitItem(QNMetadataBlock* block, bool first);
-    // The display text of an element block's element; set by the element blocks' file.
-    using ElementTextFunction = QString (*)(QNMetadataBlock* block);
-    static void SetElementTextFunction(ElementTextFunction function);
-    void RelabelElementItems();
-    void RenumberUsageItems();
-    void RenumberLimitItems();
-    void RelabelAllItems();
+    void InsertElementItem(QNMetadataBlock* block, bool first) override;
+    void InsertUsageItem(QNMetadataBlock* block, bool first) override;
+    void InsertLimitItem(QNMetadataBlock* block, bool first) override;
+    // The display text of an element block's element comes from the function the element
+    // blocks' file sets (QNBlockTree::SetElementTextFunction).
+    void RelabelElementItems() override;
+    void RenumberUsageItems() override;
+    void RenumberLimitItems() override;
+    void RelabelAllItems() override;
 
     // Deletes the item that carries the block (the block is not touched); false when none.
-    bool RemoveItemOfBlock(QNMetadataBlock* block, QTreeWidgetItem* start = nullptr);
+    bool RemoveItemOfBlock(QNMetadataBlock* block, QTreeWidgetItem* start = nullptr) override;
     void DestroyBlockOfItem(QTreeWidgetItem* item);
     void DeleteChildItems(QTreeWidgetItem* item);
     void ClearImageItems();
@@ -87,8 +88,8 @@ public:
     QTreeWidgetItem* ElementsItem() const { return m_elements; }
     QTreeWidgetItem* AuthorItem() const { return m_author; }
     QTreeWidgetItem* DistributorItem() const { return m_distributor; }
-    QTreeWidgetItem* UsageItem() const { return m_usage; }
-    QTreeWidgetItem* LimitItem() const { return m_limit; }
+    QTreeWidgetItem* UsageItem() const override { return m_usage; }
+    QTreeWidgetItem* LimitItem() const override { return m_limit; }
 
     QNMetadataBlock* GetInfoBlock() const { return m_infoBlock; }
     QNMetadataBlock* GetTechnicalBlock() const { return m_technicalBlock; }
@@ -97,11 +98,13 @@ public:
     QNMetadataBlock* GetAuthorBlock() const { return m_authorBlock; }
     QNMetadataBlock* GetDistributorBlock() const { return m_distributorBlock; }
     QNMetadataBlock* GetElementsBlock() const { return m_elementsBlock; }
-    QNMetadataBlock* GetUsagesBlock() const { return m_usagesBlock; }
-    QNMetadataBlock* GetLimitsBlock() const { return m_limitsBlock; }
+    QNMetadataBlock* GetUsagesBlock() const override { return m_usagesBlock; }
+    QNMetadataBlock* GetLimitsBlock() const override { return m_limitsBlock; }
 
     // Whether a data-element category is active (a failed look-up is not).
     static bool IsCategoryActive(const char* name);
+
+    int TreeWidth() const override { return width(); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -17,11 +17,11 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageOperations.h"
+#include "imaging/QualityFactorTable.h"
 #include "imaging/RasterImage.h"
 #include "tray/ImageFileHelpers.h"
 #include "tray/QNVerifiedCopy.h"
 #include "controls/LabelFormatter.h"
-#include "import/QNImportEngine.h"
 #include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
@@ -356,8 +356,8 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
     LimitedSize(width, height, m_widthLimit, m_heightLimit, newWidth, newHeight);
     if (newWidth != width || newHeight != height)
         ImageOperations::Resize(bitmap, newWidth, newHeight, ImageOperations::ResizeResample);
-    const int factor = code == FileFormatCodes::Png ? QNImportEngine::PngQualityFactor(m_compression)
-                                                    : QNImportEngine::JpegQualityFactor(m_quality);
+    const int factor = code == FileFormatCodes::Png ? QualityFactorTable::PngQualityFactor(m_compression)
+                                                    : QualityFactorTable::JpegQualityFactor(m_quality);
     const int depth = image->GetRecord()->GetColorDepthLabel();
     ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor);
 }

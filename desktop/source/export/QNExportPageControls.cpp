@@ -2,7 +2,7 @@
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -32,7 +32,7 @@ QCheckBox* QNExportPageControls::Check(QWidget* parent, int id, const std::strin
 
 void QNExportPageControls::SetFonts(QWidget* page)
 {
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     for (QWidget* child : page->findChildren<QWidget*>())
         child->setFont(font);
 }

@@ -7,7 +7,7 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "export/QNExportLimitPage.h"
 #include "export/QNExportMobileSizePage.h"
 #include "export/QNExportNamingPage.h"
@@ -46,7 +46,7 @@ QNExportWizard::QNExportWizard(std::vector<Image*> images, QWidget* parent)
     }
     setStartId(TypePageId);
 
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     const struct {
         QWizard::WizardButton which;
         int id;

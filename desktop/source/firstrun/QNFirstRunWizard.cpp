@@ -9,7 +9,7 @@
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "firstrun/QNCameraTypePage.h"
 #include "firstrun/QNLocalePage.h"
 #include "controls/QNPrompt.h"
@@ -86,7 +86,7 @@ QNFirstRunWizard::QNFirstRunWizard(QWidget* parent)
     }
     setStartId(StoragePageId);
 
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     const struct {
         QWizard::WizardButton which;
         int id;

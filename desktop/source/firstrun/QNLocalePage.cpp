@@ -7,7 +7,7 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "controls/TextConversion.h"
 
@@ -28,7 +28,7 @@ QNLocalePage::QNLocalePage(QN::XercesConfigurationFile* config, QN::XercesDataEl
       m_dataElements(dataElements)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     auto* layout = new QVBoxLayout(this);
     auto label = [&](int id, const std::string& text) {
         auto* l = new QLabel(LabelText(text), this);

@@ -3,9 +3,9 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "firstrun/QNFirstRunWizard.h"
-#include "controls/QNFolderChooser.h"
+#include "system/QNFolderChooser.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
 
@@ -25,7 +25,7 @@ QNStoragePage::QNStoragePage(QWidget* parent)
     : QNWizardPage(QNFirstRunWizard::StoragePageId, "UIDialogFirstRunTitle", parent)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     auto label = [&](int id, const std::string& text) {
         auto* l = new QLabel(LabelText(text), this);
         l->setWordWrap(true);

@@ -3,7 +3,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "firstrun/QNFirstRunWizard.h"
 
 #include <QButtonGroup>
@@ -15,7 +15,7 @@ QNUserLevelPage::QNUserLevelPage(QWidget* parent)
     : QNWizardPage(QNFirstRunWizard::UserLevelPageId, "UIDialogFirstRunTitle", parent)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     auto* layout = new QVBoxLayout(this);
     auto label = [&](int id, const std::string& text, int indent) {
         auto* l = new QLabel(LabelText(text), this);

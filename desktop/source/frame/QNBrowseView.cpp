@@ -5,7 +5,7 @@
 #include "core/QNException.h"
 #include "browse/QNBrowsePanel.h"
 #include "browse/QNBrowseSelectionPanel.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "settings/QNGroupDialog.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"

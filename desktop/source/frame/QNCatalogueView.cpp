@@ -8,7 +8,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNImageTrayPanel.h"

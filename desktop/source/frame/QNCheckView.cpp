@@ -1,6 +1,6 @@
 #include "frame/QNCheckView.h"
 
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNImageTrayPanel.h"
 #include "frame/QNModeViewCommands.h"

@@ -10,16 +10,17 @@
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
+#include "tray/QNImageTray.h"
 #include "controls/LabelFormatter.h"
 #include "frame/LoadToolbarImages.h"
 #include "settings/QNAboutDialog.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "frame/QNBrowseView.h"
 #include "frame/QNCatalogueView.h"
 #include "frame/QNCheckView.h"
-#include "frame/QNCommandDispatcher.h"
-#include "controls/QNCommandIds.h"
-#include "frame/QNFrameLayout.h"
+#include "commands/QNCommandDispatcher.h"
+#include "commands/QNCommandIds.h"
+#include "commands/QNFrameLayout.h"
 #include "frame/QNMainMenuView.h"
 #include "frame/QNModeView.h"
 #include "controls/QNProgressWnd.h"
@@ -27,7 +28,7 @@
 #include "controls/TextConversion.h"
 #include "frame/QNSearchView.h"
 #include "settings/QNSettingsSheet.h"
-#include "controls/QNUrlOpener.h"
+#include "system/QNUrlOpener.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,7 +43,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrlQuery>
 
 #include <exception>
 
@@ -64,14 +64,14 @@ QNMainFrame::QNMainFrame(QWidget* parent) : QMainWindow(parent)
     m_toolbar->setFloatable(false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolbar->setIconSize(QSize(16, 16));
-    m_toolbar->setFont(QNApplication::AppDefaultFont());
+    m_toolbar->setFont(QNAppFonts::AppDefaultFont());
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     m_toolbar->hide();
 
     QStatusBar* bar = statusBar();
     ControlId::Set(bar, StatusBarId);
-    bar->setFont(QNApplication::AppDefaultFont());
+    bar->setFont(QNAppFonts::AppDefaultFont());
     m_statusPane = new QLabel(bar);
     m_statusPane->setTextFormat(Qt::PlainText);
     bar->addWidget(m_statusPane, 1);
@@ -313,9 +313,9 @@ void QNMainFrame::ReapplyFonts()
     const int remembered = m_currentMode;
     m_currentMode = 0;
     SwitchMode();
-    m_toolbar->setFont(QNApplication::AppDefaultFont());
-    statusBar()->setFont(QNApplication::AppDefaultFont());
-    m_statusPane->setFont(QNApplication::AppDefaultFont());
+    m_toolbar->setFont(QNAppFonts::AppDefaultFont());
+    statusBar()->setFont(QNAppFonts::AppDefaultFont());
+    m_statusPane->setFont(QNAppFonts::AppDefaultFont());
     m_currentMode = remembered;
     SwitchMode();
 }
@@ -462,12 +462,7 @@ int QNMainFrame::ReimportImages(const std::vector<Image*>& images)
 
 bool QNMainFrame::AnyOutsideRepository(const std::vector<Image*>& images)
 {
-    for (const Image* image : images) {
-        const Storage* storage = image ? image->GetStorage() : nullptr;
-        if (storage && !storage->IsRepository())
-            return true;
-    }
-    return false;
+    return QNImageTray::AnyOutsideRepository(images);
 }
 
 void QNMainFrame::OnHelp() { QNHelp::Show(this); }
@@ -477,33 +472,9 @@ QUrl QNMainFrame::HelpUrl()
     return QNHelp::PageUrl();
 }
 
-QUrl QNMainFrame::ProductUpdateUrl()
-{
-    QString base =
-        LabelText(XercesConfigurationFile::Instance().GetString("ProductUpdateURL")).trimmed();
-    if (base.isEmpty())
-        return {};
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    QUrl url = QUrl(base, QUrl::StrictMode).resolved(QUrl(QStringLiteral("update.php")));
-    if (!url.isValid() || url.scheme().isEmpty())
-        return {};
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("edition"), QStringLiteral("sprig"));
-    query.addQueryItem(QStringLiteral("version"), QString::number(20));
-    url.setQuery(query);
-    return url;
-}
+QUrl QNMainFrame::ProductUpdateUrl() { return QNUrlOpener::ProductUpdateUrl(); }
 
-bool QNMainFrame::ShowProductUpdates()
-{
-    const QUrl url = ProductUpdateUrl();
-    if (url.isEmpty()) {
-        QN::DebugOutput("No product-update address is configured (ProductUpdateURL)");
-        return false;
-    }
-    return QNUrlOpener::Open(url);
-}
+bool QNMainFrame::ShowProductUpdates() { return QNUrlOpener::OpenProductUpdates(); }
 
 // ---- Placement -------------------------------------------------------------------------
 

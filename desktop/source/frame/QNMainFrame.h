@@ -1,8 +1,8 @@
 #ifndef QN_UI_QNMAINFRAME_H
 #define QN_UI_QNMAINFRAME_H
 
-#include "frame/QNCommandTarget.h"
-#include "frame/QNCommandUI.h"
+#include "commands/QNCommandTarget.h"
+#include "commands/QNCommandUI.h"
 #include "controls/QNFrameInterface.h"
 
 #include <QMainWindow>
@@ -96,7 +96,7 @@ public:
     QNCommandUI QueryCommand(int id) const;
     bool ExecuteCommand(int id);
     // Runs the command once the event loop runs again.
-    void PostCommand(int id);
+    void PostCommand(int id) override;
     // Brings menus and toolbar buttons in line with the update rules now.
     void UpdateCommandUI();
     // Screen rectangle of the toolbar button of that command (empty when it is not shown).
@@ -104,8 +104,8 @@ public:
 
     // Overlays the tray draws over thumbnails: the picture lies on an overspill volume; the
     // picture's cataloguing is complete (32 x 32 with transparency).
-    const QPixmap& GetOverspillOverlay() const { return m_overspillOverlay; }
-    const QPixmap& GetCompleteOverlay() const { return m_completeOverlay; }
+    const QPixmap& GetOverspillOverlay() const override { return m_overspillOverlay; }
+    const QPixmap& GetCompleteOverlay() const override { return m_completeOverlay; }
 
     // Re-import (command 1417, wired with the image tray: its selected pictures, then the tray
     // repainted): brings the pictures that lie on overspill volumes back into the repository
@@ -113,8 +113,9 @@ public:
     // found, the user cancelled the search, the copy failed) stays where it was, catalogue
     // entry included; at the end one warning ("UIDialogReimportFailed") says how many. Returns
     // that number. A database failure ends the run and passes on (the dispatcher reports it).
-    int ReimportImages(const std::vector<Image*>& images);
-    // The rule of command 1417: one of the pictures lies outside the repository.
+    int ReimportImages(const std::vector<Image*>& images) override;
+    // The rule of command 1417: one of the pictures lies outside the repository (the image
+    // tray's rule).
     static bool AnyOutsideRepository(const std::vector<Image*>& images);
 
     // After the fonts changed: the view is destroyed and built anew with the new fonts; the

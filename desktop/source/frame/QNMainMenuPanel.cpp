@@ -11,8 +11,8 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
-#include "controls/QNCommandIds.h"
+#include "controls/QNAppFonts.h"
+#include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
 #include "frame/QNMainFrame.h"
 
@@ -80,7 +80,7 @@ void DrawBadge(QPainter& p, const QPointF& centre, double radius, const QColor& 
 
 QNMainMenuPanel::QNMainMenuPanel(QNFrameInterface* frame, QWidget* parent) : QWidget(parent), m_frame(frame)
 {
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     // The panel paints over the view's background: nothing of its own is erased.
     setAutoFillBackground(false);
     const QFontMetrics metrics(font());
@@ -136,7 +136,7 @@ QLabel* QNMainMenuPanel::MakeCaption(int id, int y, const char* titleKey, const 
     const QPoint at = DialogUnits(CaptionX, y);
     const QPoint size = DialogUnits(CaptionWidth, CaptionHeight);
     caption->setGeometry(at.x(), at.y(), size.x(), size.y());
-    caption->setFont(QNApplication::AppDefaultFont());
+    caption->setFont(QNAppFonts::AppDefaultFont());
     caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     caption->setWordWrap(true);
@@ -151,7 +151,7 @@ QLabel* QNMainMenuPanel::MakeCount(int id, int y, const char* labelKey, int (*co
     const QPoint at = DialogUnits(CountX, y);
     const QPoint size = DialogUnits(CountWidth, CountHeight);
     label->setGeometry(at.x(), at.y(), size.x(), std::max(size.y(), label->fontMetrics().height()));
-    label->setFont(QNApplication::AppDefaultFont());
+    label->setFont(QNAppFonts::AppDefaultFont());
     label->setTextFormat(Qt::PlainText);
     try {
         label->setText(LabelFormatter::Format(Label(labelKey), {QString::number(count())}));

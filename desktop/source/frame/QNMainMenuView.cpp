@@ -4,7 +4,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/Database.h"
 #include "controls/LabelFormatter.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "frame/QNMainMenuPanel.h"
 #include "frame/QNModeViewCommands.h"
 #include "controls/QNPrompt.h"

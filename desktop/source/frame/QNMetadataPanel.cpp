@@ -6,7 +6,7 @@
 #include "controls/ControlId.h"
 #include "explorer/QNMetadataExplorer.h"
 #include "tray/QNPreviewPanel.h"
-#include "frame/QNSplitterWnd.h"
+#include "controls/QNSplitterWnd.h"
 
 #include <QResizeEvent>
 

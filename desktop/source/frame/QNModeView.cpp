@@ -6,10 +6,10 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
 #include "frame/QNModeViewCommands.h"
-#include "frame/QNSplitterWnd.h"
+#include "controls/QNSplitterWnd.h"
 
 #include <QAction>
 #include <QApplication>

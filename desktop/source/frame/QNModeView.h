@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNMODEVIEW_H
 #define QN_UI_QNMODEVIEW_H
 
-#include "frame/QNCommandTarget.h"
+#include "commands/QNCommandTarget.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "frame/QNSearchView.h"
 
 #include "core/Search.h"
-#include "controls/QNCommandIds.h"
+#include "commands/QNCommandIds.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNImageTrayPanel.h"
 #include "explorer/QNMetadataExplorer.h"
@@ -13,11 +13,16 @@
 
 QNSearchView::QNSearchView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    // The pictures a search finds go to whichever tray is showing.
-    QNSearchSheet::SetFoundImagesHandler([](const std::vector<long>& ids) {
-        if (QNImageTray* tray = QNImageTray::Instance())
-            tray->StartThumbnailLoaderForIds(ids);
-    });
+    // The pictures a search finds go to whichever tray is showing: one handler, installed by
+    // the first search view, serves them all.
+    static const bool foundHandlerInstalled = [] {
+        QNSearchSheet::SetFoundImagesHandler([](const std::vector<long>& ids) {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->StartThumbnailLoaderForIds(ids);
+        });
+        return true;
+    }();
+    (void)foundHandlerInstalled;
     m_commands.On(QNCommand::NewSearch, [this] { OnNewSearch(); });
     m_commands.On(QNCommand::EditSearch, [this] { OnEditSearch(); });
     m_commands.On(QNCommand::SaveSearch, [this] { OnSaveSearch(); });

@@ -26,6 +26,10 @@ public:
     // Qt's PNG writer takes its level as a "quality" (level = (100 - quality) * 9 / 91):
     // the quality that gives exactly the zlib level, or -1 for the default.
     static int PngQualityForLevel(int level);
+    // The factors of the settings' values (import and export): JPEG 232 - 23 x quality; PNG the
+    // configured compression, 5 passed as 0.
+    static int JpegQualityFactor(int quality) { return 232 - 23 * quality; }
+    static int PngQualityFactor(int compression) { return compression == 5 ? 0 : compression; }
     // The whole mapping; throws QNImagingException UnknownFormatCode for an unknown code.
     static WriterSettings SettingsFor(int formatCode, int factor);
 

@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNIMPORTENGINE_H
 #define QN_UI_QNIMPORTENGINE_H
 
+#include "imaging/QualityFactorTable.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -93,8 +95,8 @@ public:
 
     // The imaging layer's quality factors: JPEG 232 - 23 x quality; PNG the configured value,
     // 5 passed as 0.
-    static int JpegQualityFactor(int quality) { return 232 - 23 * quality; }
-    static int PngQualityFactor(int compression) { return compression == 5 ? 0 : compression; }
+    static int JpegQualityFactor(int quality) { return QualityFactorTable::JpegQualityFactor(quality); }
+    static int PngQualityFactor(int compression) { return QualityFactorTable::PngQualityFactor(compression); }
 
 private:
     bool ReadSettings(ImportSettings& settings, const QString& first);

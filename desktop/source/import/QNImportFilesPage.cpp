@@ -9,10 +9,10 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "import/QNImportEngine.h"
 #include "import/QNImportWizard.h"
-#include "controls/QNOpenFilesChooser.h"
+#include "system/QNOpenFilesChooser.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
 
@@ -57,7 +57,7 @@ QNImportFilesPage::QNImportFilesPage(QWidget* parent) : QNImportWizardPage(paren
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
     m_advanced = XercesConfigurationFile::Instance().GetBool("AdvancedMode");
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
 
     m_heading = new QLabel(LabelText(labels.GetLabel("UIDialogImportSelectFilesLabel")), this);
     ControlId::Set(m_heading, HeadingId);

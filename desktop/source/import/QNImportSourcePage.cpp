@@ -5,7 +5,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "import/QNImportFilesPage.h"
 #include "import/QNImportWizard.h"
 #include "controls/QNProgressWnd.h"
@@ -23,7 +23,7 @@
 QNImportSourcePage::QNImportSourcePage(QWidget* parent) : QNImportWizardPage(parent)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     auto* layout = new QVBoxLayout(this);
     auto label = [&](int id, const std::string& text) {
         auto* l = new QLabel(LabelText(text), this);

@@ -4,7 +4,7 @@
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "import/QNImportFilesPage.h"
 #include "import/QNImportSourcePage.h"
 
@@ -41,7 +41,7 @@ QNImportWizard::QNImportWizard(QWidget* parent)
     setPage(FilesPageId, m_filesPage);
     setStartId(SourcePageId);
 
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     const struct {
         QWizard::WizardButton which;
         int id;

@@ -2,7 +2,7 @@
 
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/TextConversion.h"
 
 #include <QDialogButtonBox>
@@ -25,7 +25,7 @@ QNNameDialog::QNNameDialog(QWidget* parent, const QString& caption, const QStrin
                            const QString& initial)
     : QDialog(parent), m_caption(caption), m_promptText(prompt), m_initial(initial), m_result(initial)
 {
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     setWindowTitle(m_caption);
     auto* layout = new QVBoxLayout(this);
     m_prompt = new QLabel(m_promptText, this);

@@ -6,7 +6,7 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
@@ -31,7 +31,7 @@ QNAddLimitDialog::~QNAddLimitDialog() = default;
 
 void QNAddLimitDialog::OnInitDialog()
 {
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     setFont(font);
     setWindowTitle(Label("UIDialogAddLimit"));
     auto* layout = new QGridLayout(this);

@@ -6,7 +6,7 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNPrompt.h"
 
 #include <QComboBox>
@@ -94,7 +94,7 @@ QWidget* QNAddUsageDialog::MakeSpin(int part)
 
 void QNAddUsageDialog::OnInitDialog()
 {
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     setFont(font);
     setWindowTitle(Label("UIDialogAddUsage"));
     auto* layout = new QVBoxLayout(this);

@@ -4,36 +4,28 @@
 #include "core/FieldDefinition.h"
 #include "core/Image.h"
 #include "core/Limit.h"
-#include "core/QNException.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNDateTimeCtrl.h"
-#include "tray/QNImageTray.h"
 #include "limits/QNLimitsBlock.h"
-#include "explorer/QNMetadataTree.h"
-#include "metadata/QNMetadataView.h"
-#include "controls/QNPrompt.h"
-#include "metadata/QNBlockModalScope.h"
+#include "metadata/QNBlockTree.h"
 #include "controls/TextConversion.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVariant>
 
 #include <algorithm>
-#include <exception>
+
 
 using QN::EnumerationOption;
 using QN::FieldDefinition;
 
 namespace {
-
-const char* const Category = "Limit";
 
 struct FieldInfo {
     const char* key;
@@ -47,24 +39,13 @@ const FieldInfo Fields[QNLimitBlock::RowCount] = {
     {"MetadataLimitDescription", QNLimitBlock::DescriptionId},
 };
 
-QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
-
-EnumerationOption* OptionOf(const QComboBox* combo)
-{
-    if (!combo || combo->currentIndex() < 0)
-        return nullptr;
-    return reinterpret_cast<EnumerationOption*>(combo->currentData().value<quintptr>());
-}
-
-QString OptionText(const EnumerationOption* option)
-{
-    return option ? QString::fromStdString(option->GetLabelText()) : QString();
-}
+const QNRecordBlock::Kind LimitKind = {"Limit", "UIBlockCaptionLimit", "UIToolTipLimitDelete",
+                                       "UIBlockLimitConfirmDelete"};
 
 } // namespace
 
 QNLimitBlock::QNLimitBlock(Limit* limit, QNLimitsBlock* owner, QWidget* parent)
-    : QNMetadataBlock(235, Label("UIBlockCaptionLimit"), true, parent), m_limit(limit), m_owner(owner)
+    : QNRecordBlock(LimitKind, owner, parent), m_limit(limit)
 {
 }
 
@@ -90,30 +71,12 @@ QLineEdit* QNLimitBlock::DescriptionEdit() const
 int QNLimitBlock::CreateFields(int top)
 {
     int y = top + 5;
+    if (!CreateNoticeOrButtons(y))
+        return y;
     XercesDataElementManager& elements = XercesDataElementManager::Instance();
     QWidget* window = Window();
-    SetAllFieldsHidden(AreAllFieldsHidden(elements.CategoryByName(Category)));
-    if (IsAllFieldsHidden()) {
-        m_notice = new QLabel(Label("UIBlockFieldAllHidden"), window);
-        m_notice->setGeometry(40, y, 260, 20);
-        m_notice->setFont(DefaultFont());
-        m_notice->show();
-        return y + RowStep;
-    }
-    CreateButtons(false);
-    m_delete = new QPushButton(Label("UIBlockDelete"), window);
-    ControlId::Set(m_delete, DeleteButtonId);
-    m_delete->setFont(DefaultFont());
-    // At least 40 wide, and room for its text where the font needs it (Save stands 55 to
-    // the right).
-    m_delete->setGeometry(210, 6, std::clamp(m_delete->sizeHint().width(), 40, 52), 22);
-    m_delete->setToolTip(OnToolTipText(m_delete));
-    m_delete->show();
-    // Queued: deleting takes the block's window, and so the button, away.
-    connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); }, Qt::QueuedConnection);
-
     for (int index = 0; index < RowCount; ++index) {
-        FieldDefinition* field = elements.FieldByKey(Category, Fields[index].key);
+        FieldDefinition* field = elements.FieldByKey(LimitKind.category, Fields[index].key);
         if (!field || field == elements.DefaultField() || !field->IsActive())
             continue;
         Row& row = m_rows[index];
@@ -215,8 +178,7 @@ void QNLimitBlock::ApplyEditable()
     for (Row& row : m_rows)
         ShowEditOrText(row.control, row.text, nullptr);
     ShowButtons(IsEditable());
-    if (m_delete)
-        m_delete->setVisible(IsEditable());
+    ShowDeleteButton();
     UpdateDescriptionState();
 }
 
@@ -231,8 +193,7 @@ void QNLimitBlock::OnSize(int cx, int)
         // free to read and to click past.
         StretchToRightEdge(m_rows[RowType].control, -1, 20);
         StretchToRightEdge(m_rows[RowDescription].control, -1, 20);
-        if (m_delete)
-            m_delete->move(GetWidth() - 114, m_delete->y());
+        PlaceDeleteButton();
     } else {
         for (Row& row : m_rows)
             StretchToRightEdge(row.text, -1, 20);
@@ -243,9 +204,7 @@ void QNLimitBlock::OnDestroy()
 {
     for (Row& row : m_rows)
         row = Row();
-    m_delete = nullptr;
-    m_notice = nullptr;
-    QNMetadataBlock::OnDestroy();
+    QNRecordBlock::OnDestroy();
 }
 
 QString QNLimitBlock::OnToolTipText(QWidget* tool)
@@ -255,10 +214,8 @@ QString QNLimitBlock::OnToolTipText(QWidget* tool)
             return Label("UIToolTipLimitType");
         if (tool == m_rows[RowDescription].control)
             return Label("UIToolTipLimitOtherType");
-        if (tool == m_delete)
-            return Label("UIToolTipLimitDelete");
     }
-    return QNMetadataBlock::OnToolTipText(tool);
+    return QNRecordBlock::OnToolTipText(tool);
 }
 
 void QNLimitBlock::OnFieldChanged(int id)
@@ -270,77 +227,17 @@ void QNLimitBlock::OnFieldChanged(int id)
 
 void QNLimitBlock::OnDateChanged(int id) { FieldChanged(id); }
 
-bool QNLimitBlock::OnValidateDate(const QNDateTimeCtrl& control)
-{
-    const DateTime value(control.GetYearOrSecond(), control.GetMonthOrMinute(), control.GetDayOrHour(), 0, 0, 0);
-    return value.IsValid();
-}
-
-bool QNLimitBlock::ApplyEditedParts(const QNDateTimeCtrl& control, DateTime& value)
-{
-    // Checked here too: a click on Save takes no focus from the field being typed in, so the
-    // check of a field being left may not have run.
-    if (control.HasInvalidField() || !control.IsValueValid())
-        return false;
-    const DateTime entry = control.GetValue();
-    DateTime result = value;
-    if (control.IsTimeMode()) {
-        if (control.IsDayOrHourModified())
-            result.SetHour(entry.GetHour());
-        if (control.IsMonthOrMinuteModified())
-            result.SetMinute(entry.GetMinute());
-        if (control.IsYearOrSecondModified())
-            result.SetSecond(entry.GetSecond());
-        if (!result.IsTimeValid())
-            return false;
-    } else {
-        if (control.IsDayOrHourModified())
-            result.SetDay(entry.GetDay());
-        if (control.IsMonthOrMinuteModified())
-            result.SetMonth(entry.GetMonth());
-        if (control.IsYearOrSecondModified())
-            result.SetYear(entry.GetYear());
-        if (!result.IsDateValid())
-            return false;
-    }
-    value = result;
-    return true;
-}
-
-bool QNLimitBlock::SaveDate(int row)
-{
-    const int id = Fields[row].id;
-    auto* control = qobject_cast<QNDateTimeCtrl*>(m_rows[row].control);
-    if (!control || !IsModified(id))
-        return true;
-    const bool start = row == RowStart;
-    DateTime value = start ? m_limit->GetStartDate() : m_limit->GetStopDate();
-    if (ApplyEditedParts(*control, value)) {
-        if (start)
-            m_limit->SetStartDate(value);
-        else
-            m_limit->SetStopDate(value);
-        if (m_rows[row].text)
-            m_rows[row].text->setText(QString::fromStdString(value.GetDateText()));
-    } else {
-        {
-            QNBlockModalScope scope(this);
-            QNPrompt::Error(Window(), Label(start ? "UIBlockFieldInvalidStartDate" : "UIBlockFieldInvalidStopDate"));
-            if (scope.Gone() || !m_limit)
-                return false;
-        }
-        control->SetValue(start ? m_limit->GetStartDate() : m_limit->GetStopDate());
-    }
-    control->ClearModified();
-    return true;
-}
-
 void QNLimitBlock::SaveChanges()
 {
     if (IsAllFieldsHidden() || !m_limit)
         return;
     // A refused date shows a box; the block may be gone when it closes.
-    if (!SaveDate(RowStart) || !SaveDate(RowStop))
+    if (!SaveDateTimeField(StartControl(), StartDateId, m_limit->GetStartDate(), m_rows[RowStart].text,
+                           "UIBlockFieldInvalidStartDate",
+                           [this](const DateTime& value) { m_limit->SetStartDate(value); }) ||
+        !SaveDateTimeField(StopControl(), StopDateId, m_limit->GetStopDate(), m_rows[RowStop].text,
+                           "UIBlockFieldInvalidStopDate",
+                           [this](const DateTime& value) { m_limit->SetStopDate(value); }))
         return;
     if (QComboBox* combo = TypeCombo(); combo && IsModified(TypeId) && combo->currentIndex() >= 0) {
         m_limit->SetTypeLabel(OptionOf(combo));
@@ -352,60 +249,17 @@ void QNLimitBlock::SaveChanges()
         if (m_rows[RowDescription].text)
             m_rows[RowDescription].text->setText(edit->text());
     }
-    ClearModifiedMap();
-    EnableButtons(false);
-    PostToParent(QNBlockEvent::BlockSaved);
+    FinishSave();
 }
 
-void QNLimitBlock::RevertChanges()
+void QNLimitBlock::RemoveRecord(const std::vector<Image*>& images)
 {
-    if (IsAllFieldsHidden())
-        return;
-    LoadValues();
-    ClearModifiedMap();
-    EnableButtons(false);
-    PostToParent(QNBlockEvent::BlockReverted);
-}
-
-void QNLimitBlock::OnDelete()
-{
-    // The command's entry: a failure of the catalogue is shown, never passed on.
-    try {
-        Delete();
-    } catch (const QNException& e) {
-        QNBlockModalScope scope(this);
-        QNPrompt::ReportException(Window(), e);
-    } catch (const std::exception& e) {
-        QNBlockModalScope scope(this);
-        QNPrompt::ReportUnexpected(Window(), e.what());
-    }
-}
-
-void QNLimitBlock::Delete()
-{
-    // The pictures asked about: the selection when the question was put.
-    QNImageTray* tray = QNImageTray::Instance();
-    const std::vector<Image*> images = tray ? tray->SelectedImages() : std::vector<Image*>();
-    {
-        QNBlockModalScope scope(this);
-        const bool yes = QNPrompt::AskYesNo(Window(), Label("UIBlockLimitConfirmDelete"), {}, QMessageBox::Warning);
-        if (scope.Gone() || !yes || !m_limit)
-            return;
-    }
-    RevertChanges();
-    // The picture that holds the limit deletes its row and the object; the others ignore it.
     for (Image* image : images)
         if (image && m_limit)
             image->RemoveLimit(m_limit);
     m_limit = nullptr;
-    if (QNMetadataView* view = QNMetadataView::Instance())
-        view->RemoveBlock(this);
-    DestroyWindow();
-    if (QNMetadataTree* tree = QNMetadataTree::Instance()) {
-        tree->RemoveItemOfBlock(this);
-        tree->RenumberLimitItems();
-    }
-    if (m_owner)
-        m_owner->UpdateCaption();
-    deleteLater();
 }
+
+bool QNLimitBlock::HasRecord() const { return m_limit != nullptr; }
+
+void QNLimitBlock::RenumberItems(QNBlockTree& tree) { tree.RenumberLimitItems(); }

@@ -4,7 +4,7 @@
 #include "core/Limit.h"
 #include "limits/QNAddLimitDialog.h"
 #include "limits/QNLimitBlock.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 
 namespace {
@@ -48,7 +48,7 @@ void QNLimitsBlock::Add()
     const std::vector<Image*> images = SelectedImages();
     if (images.size() == 1) {
         Limit* stored = images.front()->AddLimit(limit);
-        QNMetadataTree* tree = QNMetadataTree::Instance();
+        QNBlockTree* tree = QNBlockTree::Instance();
         // The tree owns the limit blocks; without its Limit item no block is made.
         if (stored && tree && tree->LimitItem()) {
             auto* block = new QNLimitBlock(stored, this);
@@ -62,7 +62,7 @@ void QNLimitsBlock::Add()
     UpdateCaption();
 }
 
-void QNLimitsBlock::AppendBlocksOf(Image* image, QNMetadataTree* tree)
+void QNLimitsBlock::AppendBlocksOf(Image* image, QNBlockTree* tree)
 {
     if (!image || !tree || !tree->LimitItem())
         return;

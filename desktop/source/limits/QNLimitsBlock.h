@@ -6,7 +6,7 @@
 #include <functional>
 
 class QNAddLimitDialog;
-class QNMetadataTree;
+class QNBlockTree;
 
 // The list block of the usage limits (category "Limit"). Add stores the new limit of every
 // selected picture at once (Image::AddLimit); for one picture the new limit's block comes
@@ -21,7 +21,7 @@ public:
 
     // The explorer's refresh for one selected picture: a limit block per limit of the
     // picture, in list order, hung below the tree's Limit item (nothing without that item).
-    static void AppendBlocksOf(Image* image, QNMetadataTree* tree);
+    static void AppendBlocksOf(Image* image, QNBlockTree* tree);
 
     // Runs the add dialog modally (true on OK); tests answer it instead. An empty runner
     // brings the real dialog back; the previous runner is returned.

@@ -3,7 +3,6 @@
 #include "core/EnumerationOption.h"
 #include "core/FieldDefinition.h"
 #include "core/Image.h"
-#include "core/QNException.h"
 #include "core/Usage.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
@@ -12,12 +11,7 @@
 #include "controls/LabelFormatter.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNHistoryCombo.h"
-#include "tray/QNImageTray.h"
-#include "limits/QNLimitBlock.h"
-#include "explorer/QNMetadataTree.h"
-#include "metadata/QNMetadataView.h"
-#include "controls/QNPrompt.h"
-#include "metadata/QNBlockModalScope.h"
+#include "metadata/QNBlockTree.h"
 #include "limits/QNUsagesBlock.h"
 #include "controls/TextConversion.h"
 
@@ -25,18 +19,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVariant>
 
 #include <algorithm>
-#include <exception>
 
 using QN::EnumerationOption;
 using QN::FieldDefinition;
 
 namespace {
 
-const char* const Category = "Usage";
 const char* const SettingsSection = "Settings";
 const char* const HistoryPrefix = "UsageUser";
 
@@ -51,24 +42,13 @@ const FieldInfo Fields[QNUsageBlock::RowCount] = {
     {"MetadataUsageMethod", QNUsageBlock::MethodId},
 };
 
-QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
-
-EnumerationOption* OptionOf(const QComboBox* combo)
-{
-    if (!combo || combo->currentIndex() < 0)
-        return nullptr;
-    return reinterpret_cast<EnumerationOption*>(combo->currentData().value<quintptr>());
-}
-
-QString OptionText(const EnumerationOption* option)
-{
-    return option ? QString::fromStdString(option->GetLabelText()) : QString();
-}
+const QNRecordBlock::Kind UsageKind = {"Usage", "UIBlockCaptionUsage", "UIToolTipUsageDelete",
+                                       "UIBlockUsageConfirmDelete"};
 
 } // namespace
 
 QNUsageBlock::QNUsageBlock(Usage* usage, QNUsagesBlock* owner, QWidget* parent)
-    : QNMetadataBlock(235, Label("UIBlockCaptionUsage"), true, parent), m_usage(usage), m_owner(owner)
+    : QNRecordBlock(UsageKind, owner, parent), m_usage(usage)
 {
 }
 
@@ -96,30 +76,12 @@ QPlainTextEdit* QNUsageBlock::MethodEdit() const
 int QNUsageBlock::CreateFields(int top)
 {
     int y = top + 5;
+    if (!CreateNoticeOrButtons(y))
+        return y;
     XercesDataElementManager& elements = XercesDataElementManager::Instance();
     QWidget* window = Window();
-    SetAllFieldsHidden(AreAllFieldsHidden(elements.CategoryByName(Category)));
-    if (IsAllFieldsHidden()) {
-        m_notice = new QLabel(Label("UIBlockFieldAllHidden"), window);
-        m_notice->setGeometry(40, y, 260, 20);
-        m_notice->setFont(DefaultFont());
-        m_notice->show();
-        return y + RowStep;
-    }
-    CreateButtons(false);
-    m_delete = new QPushButton(Label("UIBlockDelete"), window);
-    ControlId::Set(m_delete, DeleteButtonId);
-    m_delete->setFont(DefaultFont());
-    // At least 40 wide, and room for its text where the font needs it (Save stands 55 to
-    // the right).
-    m_delete->setGeometry(210, 6, std::clamp(m_delete->sizeHint().width(), 40, 52), 22);
-    m_delete->setToolTip(OnToolTipText(m_delete));
-    m_delete->show();
-    // Queued: deleting takes the block's window, and so the button, away.
-    connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); }, Qt::QueuedConnection);
-
     for (int index = 0; index < RowCount; ++index) {
-        FieldDefinition* field = elements.FieldByKey(Category, Fields[index].key);
+        FieldDefinition* field = elements.FieldByKey(UsageKind.category, Fields[index].key);
         if (!field || field == elements.DefaultField() || !field->IsActive())
             continue;
         Row& row = m_rows[index];
@@ -232,8 +194,7 @@ void QNUsageBlock::ApplyEditable()
         ShowEditOrText(m_rows[index].control, m_rows[index].text, nullptr);
     if (QPlainTextEdit* edit = MethodEdit())
         edit->setReadOnly(!IsEditable());
-    if (m_delete)
-        m_delete->setVisible(IsEditable());
+    ShowDeleteButton();
 }
 
 void QNUsageBlock::OnSize(int cx, int)
@@ -247,8 +208,7 @@ void QNUsageBlock::OnSize(int cx, int)
         // them stay free to read and to click past.
         StretchToRightEdge(m_rows[RowUser].control, -1, 20);
         StretchToRightEdge(m_rows[RowMedia].control, -1, 20);
-        if (m_delete)
-            m_delete->move(GetWidth() - 114, m_delete->y());
+        PlaceDeleteButton();
     } else {
         StretchToRightEdge(m_rows[RowUser].text, -1, 20);
         StretchToRightEdge(m_rows[RowMedia].text, -1, 20);
@@ -263,9 +223,7 @@ void QNUsageBlock::OnDestroy()
         combo->SaveHistory(false);
     for (Row& row : m_rows)
         row = Row();
-    m_delete = nullptr;
-    m_notice = nullptr;
-    QNMetadataBlock::OnDestroy();
+    QNRecordBlock::OnDestroy();
 }
 
 QString QNUsageBlock::OnToolTipText(QWidget* tool)
@@ -277,49 +235,11 @@ QString QNUsageBlock::OnToolTipText(QWidget* tool)
             return Label("UIToolTipUsageMedia");
         if (tool == m_rows[RowMethod].control)
             return Label("UIToolTipUsageMethod");
-        if (tool == m_delete)
-            return Label("UIToolTipUsageDelete");
     }
-    return QNMetadataBlock::OnToolTipText(tool);
+    return QNRecordBlock::OnToolTipText(tool);
 }
 
 void QNUsageBlock::OnFieldChanged(int id) { FieldChanged(id); }
-
-bool QNUsageBlock::OnValidateDate(const QNDateTimeCtrl& control)
-{
-    const int first = control.GetDayOrHour();
-    const int second = control.GetMonthOrMinute();
-    const int third = control.GetYearOrSecond();
-    if (control.IsTimeMode())
-        return DateTime(DateTime::Unknown, DateTime::Unknown, DateTime::Unknown, first, second, third).IsTimeValid();
-    return DateTime(third, second, first, 0, 0, 0).IsValid();
-}
-
-bool QNUsageBlock::SaveDateTime(int row)
-{
-    const int id = Fields[row].id;
-    auto* control = qobject_cast<QNDateTimeCtrl*>(m_rows[row].control);
-    if (!control || !IsModified(id))
-        return true;
-    const bool time = row == RowTime;
-    // A fresh copy each time: the time goes onto the date saved just before.
-    DateTime value = m_usage->GetUsageDateTime();
-    if (QNLimitBlock::ApplyEditedParts(*control, value)) {
-        m_usage->SetUsageDateTime(value);
-        if (m_rows[row].text)
-            m_rows[row].text->setText(QString::fromStdString(time ? value.GetTimeText() : value.GetDateText()));
-    } else {
-        {
-            QNBlockModalScope scope(this);
-            QNPrompt::Error(Window(), Label(time ? "UIBlockFieldInvalidCreationTime" : "UIBlockFieldInvalidCreationDate"));
-            if (scope.Gone() || !m_usage)
-                return false;
-        }
-        control->SetValue(m_usage->GetUsageDateTime());
-    }
-    control->ClearModified();
-    return true;
-}
 
 void QNUsageBlock::SaveChanges()
 {
@@ -334,8 +254,13 @@ void QNUsageBlock::SaveChanges()
         // The history may have moved the entry; the edit keeps what was saved.
         combo->setEditText(user);
     }
+    // The time goes onto the date saved just before.
+    const auto store = [this](const DateTime& value) { m_usage->SetUsageDateTime(value); };
     // A refused entry shows a box; the block may be gone when it closes.
-    if (!SaveDateTime(RowDate) || !SaveDateTime(RowTime))
+    if (!SaveDateTimeField(DateControl(), DateId, m_usage->GetUsageDateTime(), m_rows[RowDate].text,
+                           "UIBlockFieldInvalidCreationDate", store) ||
+        !SaveDateTimeField(TimeControl(), TimeId, m_usage->GetUsageDateTime(), m_rows[RowTime].text,
+                           "UIBlockFieldInvalidCreationTime", store))
         return;
     if (QComboBox* combo = MediaCombo(); combo && IsModified(MediaId) && combo->currentIndex() >= 0) {
         m_usage->SetMediaLabel(OptionOf(combo));
@@ -344,59 +269,17 @@ void QNUsageBlock::SaveChanges()
     }
     if (QPlainTextEdit* edit = MethodEdit(); edit && IsModified(MethodId))
         m_usage->SetMethod(ToUtf8String(edit->toPlainText()));
-    ClearModifiedMap();
-    EnableButtons(false);
-    PostToParent(QNBlockEvent::BlockSaved);
+    FinishSave();
 }
 
-void QNUsageBlock::RevertChanges()
+void QNUsageBlock::RemoveRecord(const std::vector<Image*>& images)
 {
-    if (IsAllFieldsHidden())
-        return;
-    LoadValues();
-    ClearModifiedMap();
-    EnableButtons(false);
-    PostToParent(QNBlockEvent::BlockReverted);
-}
-
-void QNUsageBlock::OnDelete()
-{
-    // The command's entry: a failure of the catalogue is shown, never passed on.
-    try {
-        Delete();
-    } catch (const QNException& e) {
-        QNBlockModalScope scope(this);
-        QNPrompt::ReportException(Window(), e);
-    } catch (const std::exception& e) {
-        QNBlockModalScope scope(this);
-        QNPrompt::ReportUnexpected(Window(), e.what());
-    }
-}
-
-void QNUsageBlock::Delete()
-{
-    // The pictures asked about: the selection when the question was put.
-    QNImageTray* tray = QNImageTray::Instance();
-    const std::vector<Image*> images = tray ? tray->SelectedImages() : std::vector<Image*>();
-    {
-        QNBlockModalScope scope(this);
-        const bool yes = QNPrompt::AskYesNo(Window(), Label("UIBlockUsageConfirmDelete"), {}, QMessageBox::Warning);
-        if (scope.Gone() || !yes || !m_usage)
-            return;
-    }
-    RevertChanges();
     for (Image* image : images)
         if (image && m_usage)
             image->RemoveUsage(m_usage);
     m_usage = nullptr;
-    if (QNMetadataView* view = QNMetadataView::Instance())
-        view->RemoveBlock(this);
-    DestroyWindow();
-    if (QNMetadataTree* tree = QNMetadataTree::Instance()) {
-        tree->RemoveItemOfBlock(this);
-        tree->RenumberUsageItems();
-    }
-    if (m_owner)
-        m_owner->UpdateCaption();
-    deleteLater();
 }
+
+bool QNUsageBlock::HasRecord() const { return m_usage != nullptr; }
+
+void QNUsageBlock::RenumberItems(QNBlockTree& tree) { tree.RenumberUsageItems(); }

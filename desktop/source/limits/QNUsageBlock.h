@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNUSAGEBLOCK_H
 #define QN_UI_QNUSAGEBLOCK_H
 
-#include "metadata/QNMetadataBlock.h"
+#include "limits/QNRecordBlock.h"
 
 #include <QString>
 
@@ -15,17 +15,14 @@ using QN::Usage;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QNDateTimeCtrl;
 class QNHistoryCombo;
 class QNUsagesBlock;
 
 // One usage record of the one selected picture: user (with the history of recent users),
-// date and time of the use, medium and method. Save writes the edited fields into the Usage in
-// memory (the explorer stores the picture later); a date or time edit replaces only the parts
-// the user edited. Delete removes the record from the catalogue at once, takes the block out
-// of the view and the tree, and the block deletes itself.
-class QNUsageBlock : public QNMetadataBlock {
+// date and time of the use, medium and method. A date or time edit replaces only the parts the
+// user edited. Notice, Delete and Save as QNRecordBlock says.
+class QNUsageBlock : public QNRecordBlock {
     Q_OBJECT
 
 public:
@@ -43,7 +40,6 @@ public:
     ~QNUsageBlock() override;
 
     void SaveChanges() override;
-    void RevertChanges() override;
     int CreateFields(int top) override;
     void ApplyEditable() override;
     void OnSize(int cx, int cy) override;
@@ -53,11 +49,7 @@ public:
 
     // A field was changed by the user.
     void OnFieldChanged(int id);
-    // The check of a field being left: the date control's fields as a date (time 00:00:00),
-    // the time control's as a time (date unset).
-    static bool OnValidateDate(const QNDateTimeCtrl& control);
-    void OnDelete();
-    void LoadValues();
+    void LoadValues() override;
 
     Usage* GetUsage() const { return m_usage; }
     QLabel* RowLabel(int row) const { return m_rows[row].label; }
@@ -68,12 +60,13 @@ public:
     QNDateTimeCtrl* TimeControl() const;
     QComboBox* MediaCombo() const;
     QPlainTextEdit* MethodEdit() const;
-    QPushButton* DeleteButton() const { return m_delete; }
-    QLabel* Notice() const { return m_notice; }
+
+protected:
+    bool HasRecord() const override;
+    void RemoveRecord(const std::vector<Image*>& images) override;
+    void RenumberItems(QNBlockTree& tree) override;
 
 private:
-    // The command's steps; failures of the catalogue pass out as exceptions.
-    void Delete();
     struct Row {
         QLabel* label = nullptr;
         QLabel* text = nullptr;
@@ -81,14 +74,8 @@ private:
         QLabel* help = nullptr;
     };
 
-    // False when a refused entry's box closed after the block or its window went away.
-    bool SaveDateTime(int row);
-
     Usage* m_usage;
-    QNUsagesBlock* m_owner;
     std::array<Row, RowCount> m_rows;
-    QPushButton* m_delete = nullptr;
-    QLabel* m_notice = nullptr;
     bool m_loading = false;
 };
 

@@ -3,7 +3,7 @@
 #include "core/Image.h"
 #include "core/Usage.h"
 #include "limits/QNAddUsageDialog.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 #include "limits/QNUsageBlock.h"
 #include "controls/TextConversion.h"
@@ -55,7 +55,7 @@ void QNUsagesBlock::Add()
     const std::vector<Image*> images = SelectedImages();
     if (images.size() == 1) {
         Usage* stored = images.front()->AddUsage(usage);
-        QNMetadataTree* tree = QNMetadataTree::Instance();
+        QNBlockTree* tree = QNBlockTree::Instance();
         // The tree owns the usage blocks; without its Usage item no block is made.
         if (stored && tree && tree->UsageItem()) {
             auto* block = new QNUsageBlock(stored, this);
@@ -69,7 +69,7 @@ void QNUsagesBlock::Add()
     UpdateCaption();
 }
 
-void QNUsagesBlock::AppendBlocksOf(Image* image, QNMetadataTree* tree)
+void QNUsagesBlock::AppendBlocksOf(Image* image, QNBlockTree* tree)
 {
     if (!image || !tree || !tree->UsageItem())
         return;

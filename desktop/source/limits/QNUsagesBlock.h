@@ -6,7 +6,7 @@
 #include <functional>
 
 class QNAddUsageDialog;
-class QNMetadataTree;
+class QNBlockTree;
 
 // The list block of the usage records (category "Usage"), the twin of the limits list block:
 // Add stores the entered record for every selected picture at once (Image::AddUsage); for one
@@ -21,7 +21,7 @@ public:
 
     // The explorer's refresh for one selected picture: a usage block per record of the
     // picture, in list order, hung below the tree's Usage item (nothing without that item).
-    static void AppendBlocksOf(Image* image, QNMetadataTree* tree);
+    static void AppendBlocksOf(Image* image, QNBlockTree* tree);
 
     // Runs the add dialog modally (true on OK); tests answer it instead.
     using DialogRunner = std::function<bool(QNAddUsageDialog& dialog)>;

@@ -3,10 +3,10 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataBlock.h"
-#include "explorer/QNMetadataTree.h"
+#include "metadata/QNBlockTree.h"
 #include "metadata/QNMetadataView.h"
 
 #include <QPainter>
@@ -43,10 +43,10 @@ void QNExplorerHeaderBar::EnableButtons(bool enable)
 
 void QNExplorerHeaderBar::PlaceButtons()
 {
-    QNMetadataTree* tree = QNMetadataTree::Instance();
+    QNBlockTree* tree = QNBlockTree::Instance();
     if (!tree)
         return;
-    const int a = tree->width() + 425;
+    const int a = tree->TreeWidth() + 425;
     int b = std::min(a, width());
     if (m_view && !m_view->IsScrollBarShown())
         b += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -61,7 +61,7 @@ void QNExplorerHeaderBar::OnSaveAll()
     if (m_view)
         m_view->SaveAllBlocks();
     EnableButtons(false);
-    if (QNMetadataTree* tree = QNMetadataTree::Instance())
+    if (QNBlockTree* tree = QNBlockTree::Instance())
         tree->RelabelAllItems();
 }
 
@@ -95,8 +95,8 @@ void QNExplorerHeaderBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     QFont font = this->font();
-    if (QNApplication* app = QNApplication::Instance())
-        font = app->GetBoldCaptionFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        font = fonts->BoldCaption();
     else
         font.setBold(true);
     p.setFont(font);
@@ -108,6 +108,6 @@ void QNExplorerHeaderBar::paintEvent(QPaintEvent*)
 void QNExplorerHeaderBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (QNMetadataTree::Instance())
+    if (QNBlockTree::Instance())
         PlaceButtons();
 }

@@ -5,7 +5,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
@@ -512,15 +512,15 @@ QImage QNMetadataBlock::BlockIcon(int id)
 
 QFont QNMetadataBlock::DefaultFont() const
 {
-    if (QNApplication* app = QNApplication::Instance())
-        return app->GetDefaultFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        return fonts->Default();
     return QApplication::font();
 }
 
 QFont QNMetadataBlock::CaptionFont() const
 {
-    if (QNApplication* app = QNApplication::Instance())
-        return app->GetCaptionFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        return fonts->Caption();
     QFont f = QApplication::font();
     f.setPointSize(12);
     return f;
@@ -528,8 +528,8 @@ QFont QNMetadataBlock::CaptionFont() const
 
 QFont QNMetadataBlock::ItalicFont() const
 {
-    if (QNApplication* app = QNApplication::Instance())
-        return app->GetItalicFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        return fonts->Italic();
     QFont f = QApplication::font();
     f.setItalic(true);
     return f;

@@ -2,7 +2,7 @@
 
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "metadata/QNMetadataBlock.h"
 
 #include <QApplication>
@@ -46,8 +46,8 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Button));
         QFont font = QApplication::font();
-        if (QNApplication* app = QNApplication::Instance())
-            font = app->GetCaptionFont();
+        if (const QNAppFonts* fonts = QNAppFonts::Installed())
+            font = fonts->Caption();
         p.setFont(font);
         // One centred line; a narrow pane wraps it rather than cutting it at both ends.
         p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap,

@@ -4,7 +4,7 @@
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "search/QNSearchTermList.h"
 
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ QNAdvancedSearchPage::QNAdvancedSearchPage(QWidget* parent)
 
 void QNAdvancedSearchPage::OnInitDialog()
 {
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     XercesLabelFile& labels = XercesLabelFile::Instance();
     auto* label = new QLabel(LabelText(labels.GetLabel("UIDialogAdvancedSearchLabel")), this);
     m_matchAll = new QRadioButton(LabelText(labels.GetLabel("UIDialogAdvancedMatchAll")), this);

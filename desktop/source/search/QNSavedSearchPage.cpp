@@ -5,7 +5,7 @@
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "search/SavedSearchNames.h"
 
 #include <QLabel>
@@ -20,7 +20,7 @@ QNSavedSearchPage::QNSavedSearchPage(QWidget* parent)
 
 void QNSavedSearchPage::OnInitDialog()
 {
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     auto* label = new QLabel(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogSavedSearchLabel")), this);
     m_names = new QListWidget(this);
     m_names->setSelectionMode(QAbstractItemView::SingleSelection);

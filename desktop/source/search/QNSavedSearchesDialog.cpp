@@ -6,7 +6,7 @@
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNPrompt.h"
 #include "search/SavedSearchNames.h"
 
@@ -37,7 +37,7 @@ QNSavedSearchesDialog::QNSavedSearchesDialog(QWidget* parent)
     ControlId::Set(m_ok, 1);
     ControlId::Set(m_cancel, 2);
 
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     for (QWidget* w : {static_cast<QWidget*>(m_nameLabel), static_cast<QWidget*>(m_nameEdit),
                        static_cast<QWidget*>(m_listLabel), static_cast<QWidget*>(m_nameList),
                        static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_cancel)})

@@ -6,7 +6,7 @@
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -23,7 +23,7 @@ QNSearchByIdPage::QNSearchByIdPage(QWidget* parent)
 
 void QNSearchByIdPage::OnInitDialog()
 {
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     XercesLabelFile& labels = XercesLabelFile::Instance();
     auto* label = new QLabel(LabelText(labels.GetLabel("UIDialogSearchByIdLabel")), this);
     auto* fromLabel = new QLabel(LabelText(labels.GetLabel("UIDialogSearchByIdFrom")), this);

@@ -8,7 +8,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "search/QNAdvancedSearchPage.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNPrompt.h"
 #include "search/QNSavedSearchPage.h"
 #include "search/QNSavedSearchesDialog.h"
@@ -73,7 +73,7 @@ QNSearchSheet::QNSearchSheet(QWidget* parent)
     Button(Ok)->setEnabled(false);
     Button(Cancel)->setEnabled(false);
 
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     const std::pair<QPushButton*, int> buttons[] = {{m_searchButton, SearchButtonId},
                                                     {m_saveButton, SaveButtonId},
                                                     {m_clearButton, ClearButtonId},
@@ -125,7 +125,7 @@ QNSearchSheet::FoundImagesHandler QNSearchSheet::SetFoundImagesHandler(FoundImag
 
 void QNSearchSheet::OnInitDialog()
 {
-    TabControl()->setFont(QNApplication::AppDefaultFont());
+    TabControl()->setFont(QNAppFonts::AppDefaultFont());
     setWindowTitle(Label("UIDialogSearchCaption"));
     if (m_showCurrentSearch)
         ShowSearchInPage(Search::GetLastSearch());

@@ -13,7 +13,7 @@
 #include "database/Database.h"
 
 #include "controls/ControlId.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -120,7 +120,7 @@ QNSearchTermList::QNSearchTermList(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::ClickFocus);
     setWidgetResizable(false);
-    m_content->setFont(QNApplication::AppDefaultFont());
+    m_content->setFont(QNAppFonts::AppDefaultFont());
     m_content->resize(kContentWidth, 0);
     setWidget(m_content);
     verticalScrollBar()->setSingleStep(LineStep);
@@ -148,7 +148,7 @@ QRect QNSearchTermList::RowRect(int row, int left, int right) const
 {
     static const int comboHeight = [] {
         QComboBox probe;
-        probe.setFont(QNApplication::AppDefaultFont());
+        probe.setFont(QNAppFonts::AppDefaultFont());
         return probe.sizeHint().height();
     }();
     return QRect(left, RowHeight * row + 5, right - left, std::min(comboHeight, kDropHeight));
@@ -158,7 +158,7 @@ QComboBox* QNSearchTermList::NewCombo(int id, const QRect& rect, bool editable)
 {
     auto* combo = new QComboBox(m_content);
     ControlId::Set(combo, id);
-    combo->setFont(QNApplication::AppDefaultFont());
+    combo->setFont(QNAppFonts::AppDefaultFont());
     combo->setEditable(editable);
     if (editable)
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -197,7 +197,7 @@ void QNSearchTermList::MakePicker(Row& row, int rowIndex, bool timeMode)
         picker = edit;
     }
     ControlId::Set(picker, kValueId + rowIndex);
-    picker->setFont(QNApplication::AppDefaultFont());
+    picker->setFont(QNAppFonts::AppDefaultFont());
     picker->setGeometry(RowRect(rowIndex, kValueLeft, kValueRight));
     picker->show();
     row.picker = picker;

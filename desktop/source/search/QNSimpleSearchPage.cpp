@@ -6,7 +6,7 @@
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,7 +20,7 @@ QNSimpleSearchPage::QNSimpleSearchPage(QWidget* parent)
 
 void QNSimpleSearchPage::OnInitDialog()
 {
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     m_label = new QLabel(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogSimpleSearchSearchFor")), this);
     m_words = new QComboBox(this);
     m_words->setEditable(true);

@@ -1,14 +1,13 @@
 #include "settings/QNAboutDialog.h"
 
-#include "core/DebugSink.h"
 #include "core/QNException.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
-#include "frame/QNMainFrame.h"
+#include "controls/QNAppFonts.h"
+#include "controls/QNArtwork.h"
 #include "controls/QNPrompt.h"
-#include "controls/QNUrlOpener.h"
+#include "system/QNUrlOpener.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -41,8 +40,8 @@ QString QNAboutDialog::ProductLine()
 QNAboutDialog::QNAboutDialog(QWidget* parent) : QDialog(parent)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    QNApplication::InitResources();
-    setFont(QNApplication::AppDefaultFont());
+    QNArtwork::Register();
+    setFont(QNAppFonts::AppDefaultFont());
     setWindowTitle(LabelText(labels.GetLabel("UIDialogAbout")));
     const QString productLine = ProductLine();
 
@@ -116,19 +115,8 @@ void QNAboutDialog::OnProductUpdates()
 void QNAboutDialog::OpenProductUpdatePage()
 {
     try {
-        // The main window's product-update command when there is a main window.
-        if (QNApplication* app = QNApplication::Instance()) {
-            if (QNMainFrame* frame = app->GetMainFrame()) {
-                frame->ShowProductUpdates();
-                return;
-            }
-        }
-        const QUrl url = QNMainFrame::ProductUpdateUrl();
-        if (url.isEmpty()) {
-            QN::DebugOutput("No product-update address is configured (ProductUpdateURL)");
-            return;
-        }
-        QNUrlOpener::Open(url);
+        // What the main window's product-update command opens.
+        QNUrlOpener::OpenProductUpdates();
     } catch (const QNException& e) {
         QNPrompt::ReportException(nullptr, e);
     }

@@ -3,7 +3,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +21,7 @@ QNCompressionQualityDialog::QNCompressionQualityDialog(int quality, int compress
       m_compression(compression)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     setWindowTitle(LabelText(labels.GetLabel("UIDialogCompressionQualityCaption")));
 
     QLabel* qualityLabel = new QLabel(LabelText(labels.GetLabel("UIDialogQualityLabel")), this);

@@ -4,7 +4,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "settings/QNSettingsSheet.h"
 
 #include <QComboBox>
@@ -132,8 +132,8 @@ void QNFontsSettingsPage::OnDestroy()
 {
     if (!m_fontsWritten)
         return;
-    if (QNApplication* app = QNApplication::Instance())
-        app->RecreateFonts();
+    if (QNAppFonts* fonts = QNAppFonts::Installed())
+        fonts->Recreate();
     const QNSettingsSheet::Hooks& hooks = QNSettingsSheet::GetHooks();
     if (hooks.reapplyFonts)
         hooks.reapplyFonts();

@@ -6,7 +6,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "controls/QNPrompt.h"
 
 #include <QHBoxLayout>
@@ -31,7 +31,7 @@ QNGroupDialog::~QNGroupDialog() = default;
 void QNGroupDialog::Build()
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
     setWindowTitle(m_editMode ? LabelText(labels.GetLabel("UIDialogGroupEdit"))
                               : LabelText(labels.GetLabel("UIDialogGroupAdd")));
 

@@ -4,7 +4,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 #include "settings/QNAdvancedSettingsPage.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "settings/QNFieldsSettingsPage.h"
 #include "settings/QNFontsSettingsPage.h"
 #include "settings/QNFormatSettingsPage.h"
@@ -55,7 +55,7 @@ QNSettingsSheet::~QNSettingsSheet() = default;
 void QNSettingsSheet::OnInitDialog()
 {
     // The controls take the application's default font (the pages inherit it).
-    setFont(QNApplication::AppDefaultFont());
+    setFont(QNAppFonts::AppDefaultFont());
 
     // Pending metadata edits are settled before any setting changes.
     ConfirmPanelChanges();

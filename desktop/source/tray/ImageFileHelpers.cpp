@@ -16,9 +16,8 @@
 #include "imaging/ImageFileWriter.h"
 #include "imaging/RasterImage.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
-#include "controls/QNFolderChooser.h"
-#include "frame/QNMainFrame.h"
+#include "system/QNMainWindow.h"
+#include "system/QNFolderChooser.h"
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
 #include "tray/QNCatalogueFiles.h"
@@ -48,10 +47,8 @@ constexpr int PreviewQualityFactor = 32;
 
 QWidget* MainWindow()
 {
-    if (QNApplication* application = QNApplication::Instance()) {
-        if (QNMainFrame* frame = application->GetMainFrame())
-            return frame;
-    }
+    if (QWidget* window = QNMainWindow::Get())
+        return window;
     return QApplication::activeWindow();
 }
 

@@ -7,7 +7,7 @@
 #include "imaging/ImageFileReader.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -76,7 +76,7 @@ QNImageDetailsDialog::QNImageDetailsDialog(QWidget* parent, const QN::ImageRecor
     : QDialog(parent)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     setFont(font);
 
     if (!displayPath.isEmpty()) {

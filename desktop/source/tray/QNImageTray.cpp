@@ -13,11 +13,13 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
-#include "controls/QNCommandIds.h"
+#include "controls/QNAppFonts.h"
+#include "commands/QNCommandIds.h"
+#include "controls/QNFrameInterface.h"
+#include "commands/QNCommandTarget.h"
+#include "system/QNMainWindow.h"
 #include "tray/QNFolderWatcher.h"
 #include "tray/QNImageDetailsDialog.h"
-#include "frame/QNMainFrame.h"
 #include "tray/QNMemDC.h"
 #include "tray/QNRefreshablePanel.h"
 #include "tray/QNTrayLoader.h"
@@ -68,19 +70,18 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QNMainFrame* MainFrameOf(const QWidget* widget)
+QNFrameInterface* MainFrameOf(const QWidget* widget)
 {
     if (widget)
-        if (auto* frame = qobject_cast<QNMainFrame*>(widget->window()))
+        if (auto* frame = dynamic_cast<QNFrameInterface*>(widget->window()))
             return frame;
-    QNApplication* app = QNApplication::Instance();
-    return app ? app->GetMainFrame() : nullptr;
+    return dynamic_cast<QNFrameInterface*>(QNMainWindow::Get());
 }
 
 QFont CaptionFont()
 {
-    if (QNApplication* app = QNApplication::Instance())
-        return app->GetCaptionFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        return fonts->Caption();
     QFont font = QApplication::font();
     font.setPointSize(14);
     return font;
@@ -693,6 +694,14 @@ bool QNImageTray::AnySelected(bool complete)
     return false;
 }
 
+bool QNImageTray::AnyOutsideRepository(const std::vector<Image*>& images)
+{
+    for (const Image* image : images)
+        if (IsOutsideRepository(image))
+            return true;
+    return false;
+}
+
 void QNImageTray::SortTray(int kind, bool stable)
 {
     if (kind < SortCreatedAscending || kind > SortAreaDescending)
@@ -1069,7 +1078,7 @@ void QNImageTray::DrawTray(QPainter& painter)
     const QPalette& pal = palette();
     painter.fillRect(QRect(0, 0, clientWidth, clientHeight), pal.color(QPalette::Dark));
 
-    const QNMainFrame* frame = MainFrameOf(this);
+    const QNFrameInterface* frame = MainFrameOf(this);
     Lock lock(TrayListLock());
     const int count = static_cast<int>(m_visible.size());
     if (count == 0) {
@@ -1276,7 +1285,7 @@ void QNImageTray::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     }
     try {
-        QWidget* parent = MainFrameOf(this);
+        QWidget* parent = dynamic_cast<QWidget*>(MainFrameOf(this));
         QNImageDetailsDialog dialog(parent ? parent : window(), *image->GetRecord(),
                                     QString::fromLocal8Bit(DisplayImagePath(image).c_str()));
         dialog.exec();
@@ -1312,7 +1321,7 @@ void QNImageTray::contextMenuEvent(QContextMenuEvent* e)
 void QNImageTray::BuildTrayMenu(QMenu& menu, int mode) const
 {
     if (mode < 0) {
-        const QNMainFrame* frame = MainFrameOf(this);
+        const QNFrameInterface* frame = MainFrameOf(this);
         mode = frame ? frame->CurrentMode() : m_mode;
     }
     const std::vector<Image*> selected = SelectedImages();
@@ -1373,7 +1382,7 @@ int QNImageTray::ShowTrayMenu(const QPoint& globalPos)
     const int id = chosen ? chosen->data().toInt() : 0;
     if (id == 0)
         return 0;
-    if (QNMainFrame* frame = MainFrameOf(this))
+    if (QNFrameInterface* frame = MainFrameOf(this))
         frame->PostCommand(id);
     else
         QMetaObject::invokeMethod(
@@ -1437,10 +1446,11 @@ void QNImageTray::OnTrayCommand(int id)
 
 void QNImageTray::RegisterFrameCommands(QNFrameInterface* frameInterface)
 {
-    auto* frame = dynamic_cast<QNMainFrame*>(frameInterface);
-    if (!frame)
+    auto* target = dynamic_cast<QNCommandTarget*>(frameInterface);
+    if (!target)
         return;
-    QNCommandMap& commands = frame->Commands();
+    QNFrameInterface* frame = frameInterface;
+    QNCommandMap& commands = target->Commands();
     auto trayExists = [](QNCommandUI& ui) { ui.Enable(Instance() != nullptr); };
     for (int id = QNCommand::TrayFirst; id <= QNCommand::TrayLast; ++id) {
         if (id == 1408)
@@ -1465,7 +1475,7 @@ void QNImageTray::RegisterFrameCommands(QNFrameInterface* frameInterface)
         },
         [](QNCommandUI& ui) {
             QNImageTray* tray = Instance();
-            ui.Enable(tray && QNMainFrame::AnyOutsideRepository(tray->SelectedImages()));
+            ui.Enable(tray && AnyOutsideRepository(tray->SelectedImages()));
         });
 }
 

@@ -182,6 +182,8 @@ public:
     // The rules of 1420 and 1421: a tray exists and a selected picture is (complete = false:
     // not yet) marked complete.
     static bool AnySelected(bool complete);
+    // The rule of Re-import: one of the pictures lies outside the repository.
+    static bool AnyOutsideRepository(const std::vector<Image*>& images);
 
     // Reorders the visible list (kinds 1-8). Unknown dates go after all dated entries in
     // their previous order, in both directions.

@@ -3,7 +3,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "tray/QNImageTray.h"
 
 #include <QLabel>
@@ -13,7 +13,7 @@
 
 QNImageTrayPanel::QNImageTrayPanel(QWidget* parent) : QWidget(parent)
 {
-    const QFont font = QNApplication::AppDefaultFont();
+    const QFont font = QNAppFonts::AppDefaultFont();
     setFont(font);
     XercesLabelFile& labels = XercesLabelFile::Instance();
 

@@ -6,7 +6,7 @@
 #include "imaging/ImageFileReader.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "app/QNApplication.h"
+#include "controls/QNAppFonts.h"
 #include "tray/QNImageTray.h"
 
 #include <QApplication>
@@ -18,8 +18,8 @@ namespace {
 
 QFont CaptionFont()
 {
-    if (QNApplication* app = QNApplication::Instance())
-        return app->GetCaptionFont();
+    if (const QNAppFonts* fonts = QNAppFonts::Installed())
+        return fonts->Caption();
     QFont font = QApplication::font();
     font.setPointSize(14);
     return font;

@@ -8,8 +8,6 @@
 #include "database/sqlite/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
 
-#include <utility>
-
 namespace QN {
 
 namespace {
@@ -33,87 +31,79 @@ const SQLiteImageLinks& Links()
     return links;
 }
 
+const SQLiteAddressRows::Statements& RowStatements()
+{
+    static const SQLiteAddressRows::Statements statements{
+        {"SELECT authorId, title, name, email, url, phone, street1, street2, postcode, city, "
+         "state, countryLabel, languageLabel FROM QNAuthor WHERE authorId = '%ld'",
+         Site(119)},
+        {"UPDATE QNAuthor SET title = '%q', name = '%q', email = '%q', url = '%q', phone = "
+         "'%q', street1 = '%q', street2 = '%q', postcode = '%q', city = '%q', state = '%q', "
+         "countryLabel = '%d', languageLabel = '%d' WHERE authorId = '%ld'",
+         Site(154)},
+        {"INSERT INTO QNAuthor (authorId, title, name, email, url, phone, street1, street2, "
+         "postcode, city, state, countryLabel, languageLabel) VALUES (NULL, '%q', '%q', "
+         "'%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%d', '%d')",
+         Site(179)},
+        {"SELECT authorId, title, name, email, url, phone, street1, street2, postcode, city, "
+         "state, countryLabel, languageLabel FROM QNAuthor WHERE authorId IN (SELECT authorId "
+         "FROM QNAuthorImageLink WHERE imageId = '%ld')",
+         Site(374)},
+        {"SELECT authorId, title, name, email, url, phone, street1, street2, postcode, city, "
+         "state, countryLabel, languageLabel FROM QNAuthor",
+         Site(351)},
+    };
+    return statements;
+}
+
 int CodeOf(const CountryDefinition* country) { return country ? country->GetDBCode() : 0; }
 int CodeOf(const LanguageDefinition* language) { return language ? language->GetDBCode() : 0; }
 
 } // namespace
 
-SQLiteAuthorEntity::SQLiteAuthorEntity() : m_cursor(0) {}
+SQLiteAuthorEntity::SQLiteAuthorEntity() : m_records(RowStatements()) {}
 
 SQLiteAuthorEntity::~SQLiteAuthorEntity() = default;
 
-SQLiteAuthorEntity::Row SQLiteAuthorEntity::ReadRow(const SQLiteRow& row)
-{
-    Row r;
-    r.id = row.Long(0);
-    r.title = row.Text(1);
-    r.name = row.Text(2);
-    r.email = row.Text(3);
-    r.url = row.Text(4);
-    r.phone = row.Text(5);
-    r.street1 = row.Text(6);
-    r.street2 = row.Text(7);
-    r.postcode = row.Text(8);
-    r.city = row.Text(9);
-    r.state = row.Text(10);
-    r.country = row.Short(11);
-    r.language = row.Short(12);
-    return r;
-}
-
-void SQLiteAuthorEntity::Apply(const Row& r)
+void SQLiteAuthorEntity::Apply(const SQLiteAddressRows::Row& r)
 {
     XercesDataElementManager& elements = XercesDataElementManager::Instance();
-    SetTitle(r.title);
-    SetName(r.name);
-    SetEmail(r.email);
-    SetUrl(r.url);
-    SetPhone(r.phone);
-    SetStreet1(r.street1);
-    SetStreet2(r.street2);
-    SetPostcode(r.postcode);
-    SetCity(r.city);
-    SetState(r.state);
+    const auto& t = r.texts;
+    SetTitle(t[0]);
+    SetName(t[1]);
+    SetEmail(t[2]);
+    SetUrl(t[3]);
+    SetPhone(t[4]);
+    SetStreet1(t[5]);
+    SetStreet2(t[6]);
+    SetPostcode(t[7]);
+    SetCity(t[8]);
+    SetState(t[9]);
     SetCountryLabel(elements.CountryByCode(r.country));
     SetLanguageLabel(elements.LanguageByCode(r.language));
     SetAuthorId(r.id);
     SetDirty(false);
 }
 
+SQLiteAddressRows::Row SQLiteAuthorEntity::Values() const
+{
+    return {GetAuthorId(),
+            {GetTitle(), GetName(), GetEmail(), GetUrl(), GetPhone(),
+             GetStreet1(), GetStreet2(), GetPostcode(), GetCity(), GetState()},
+            CodeOf(GetCountryLabel()),
+            CodeOf(GetLanguageLabel())};
+}
+
 void SQLiteAuthorEntity::Load(long id)
 {
     DatabaseLock lock;
-    // The whole row converts before the object changes, so a bad value changes nothing.
-    SQLiteStatement::Query(
-        Site(119), [this](const SQLiteRow& row) { Apply(ReadRow(row)); },
-        "SELECT authorId, title, name, email, url, phone, street1, street2, postcode, city, "
-        "state, countryLabel, languageLabel FROM QNAuthor WHERE authorId = '%ld'",
-        id);
+    m_records.Load(id, [this](const SQLiteAddressRows::Row& row) { Apply(row); });
 }
 
 void SQLiteAuthorEntity::Save()
 {
     DatabaseLock lock;
-    if (IsStored()) {
-        SQLiteStatement::Run(
-            Site(154),
-            "UPDATE QNAuthor SET title = '%q', name = '%q', email = '%q', url = '%q', phone = "
-            "'%q', street1 = '%q', street2 = '%q', postcode = '%q', city = '%q', state = '%q', "
-            "countryLabel = '%d', languageLabel = '%d' WHERE authorId = '%ld'",
-            GetTitle(), GetName(), GetEmail(), GetUrl(), GetPhone(), GetStreet1(), GetStreet2(),
-            GetPostcode(), GetCity(), GetState(), CodeOf(GetCountryLabel()),
-            CodeOf(GetLanguageLabel()), GetAuthorId());
-    } else {
-        SQLiteStatement::Run(
-            Site(179),
-            "INSERT INTO QNAuthor (authorId, title, name, email, url, phone, street1, street2, "
-            "postcode, city, state, countryLabel, languageLabel) VALUES (NULL, '%q', '%q', "
-            "'%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%d', '%d')",
-            GetTitle(), GetName(), GetEmail(), GetUrl(), GetPhone(), GetStreet1(), GetStreet2(),
-            GetPostcode(), GetCity(), GetState(), CodeOf(GetCountryLabel()),
-            CodeOf(GetLanguageLabel()));
-        SetAuthorId(SQLiteStatement::LastInsertRowId());
-    }
+    SetAuthorId(m_records.Save(IsStored(), Values()));
     SetDirty(false);
 }
 
@@ -150,41 +140,19 @@ void SQLiteAuthorEntity::Remove()
 bool SQLiteAuthorEntity::LoadForImage(long imageId)
 {
     DatabaseLock lock;
-    m_rows.clear();
-    m_cursor = 0;
-    std::vector<Row> rows;
-    SQLiteStatement::Query(
-        Site(374), [&rows](const SQLiteRow& row) { rows.push_back(ReadRow(row)); },
-        "SELECT authorId, title, name, email, url, phone, street1, street2, postcode, city, "
-        "state, countryLabel, languageLabel FROM QNAuthor WHERE authorId IN (SELECT authorId "
-        "FROM QNAuthorImageLink WHERE imageId = '%ld')",
-        imageId);
-    m_rows = std::move(rows);
-    return !m_rows.empty();
+    return m_records.LoadForImage(imageId);
 }
 
 bool SQLiteAuthorEntity::LoadAll()
 {
     DatabaseLock lock;
-    m_rows.clear();
-    m_cursor = 0;
-    std::vector<Row> rows;
-    SQLiteStatement::Query(
-        Site(351), [&rows](const SQLiteRow& row) { rows.push_back(ReadRow(row)); },
-        "SELECT authorId, title, name, email, url, phone, street1, street2, postcode, city, "
-        "state, countryLabel, languageLabel FROM QNAuthor");
-    m_rows = std::move(rows);
-    return !m_rows.empty();
+    return m_records.LoadAll();
 }
 
 bool SQLiteAuthorEntity::Next()
 {
     DatabaseLock lock;
-    if (m_cursor >= m_rows.size())
-        return false;
-    Apply(m_rows[m_cursor]);
-    ++m_cursor;
-    return true;
+    return m_records.Next([this](const SQLiteAddressRows::Row& row) { Apply(row); });
 }
 
 } // namespace QN

@@ -2,17 +2,13 @@
 #define QN_DATABASE_SQLITE_SQLITEAUTHORENTITY_H
 
 #include "database/AuthorEntity.h"
-
-#include <cstddef>
-#include <string>
-#include <vector>
+#include "database/sqlite/SQLiteAddressRows.h"
 
 namespace QN {
 
-class SQLiteRow;
-
-// An author in QNAuthor and its links in QNAuthorImageLink. LoadAll and LoadForImage fill a
-// row cache that Next copies into the object row after row.
+// An author in QNAuthor and its links in QNAuthorImageLink. Its rows load, save and fill
+// the cursor of LoadAll and LoadForImage as SQLiteAddressRows does; Next copies a row into the
+// object.
 class SQLiteAuthorEntity : public AuthorEntity {
 public:
     SQLiteAuthorEntity();
@@ -32,19 +28,11 @@ public:
     bool Next() override;
 
 private:
-    // One row as read: the id, the ten texts in column order, the country and language codes.
-    struct Row {
-        long id = -1;
-        std::string title, name, email, url, phone, street1, street2, postcode, city, state;
-        short country = 0;
-        short language = 0;
-    };
+    void Apply(const SQLiteAddressRows::Row& row);
+    // The object's values as a row.
+    SQLiteAddressRows::Row Values() const;
 
-    static Row ReadRow(const SQLiteRow& row);
-    void Apply(const Row& row);
-
-    std::vector<Row> m_rows;
-    std::size_t m_cursor;
+    SQLiteAddressRows m_records;
 };
 
 } // namespace QN

@@ -8,8 +8,6 @@
 #include "database/sqlite/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
 
-#include <utility>
-
 namespace QN {
 
 namespace {
@@ -34,88 +32,80 @@ const SQLiteImageLinks& Links()
     return links;
 }
 
+const SQLiteAddressRows::Statements& RowStatements()
+{
+    static const SQLiteAddressRows::Statements statements{
+        {"SELECT companyId, name, contactName, contactEmail, contactPhone, url, street1, street2, "
+         "postcode, city, state, countryLabel, languageLabel FROM QNCompany WHERE companyId = '%ld'",
+         Site(122)},
+        {"UPDATE QNCompany SET name = '%q', contactName = '%q', contactEmail = '%q', "
+         "contactPhone = '%q', url = '%q', street1 = '%q', street2 = '%q', postcode = '%q', "
+         "city = '%q', state = '%q', countryLabel = '%d', languageLabel = '%d' WHERE "
+         "companyId = '%ld'",
+         Site(158)},
+        {"INSERT INTO QNCompany (companyId, name, contactName, contactEmail, contactPhone, "
+         "url, street1, street2, postcode, city, state, countryLabel, languageLabel) VALUES "
+         "(NULL, '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%d', '%d')",
+         Site(183)},
+        {"SELECT companyId, name, contactName, contactEmail, contactPhone, url, street1, street2, "
+         "postcode, city, state, countryLabel, languageLabel FROM QNCompany WHERE companyId IN (SELECT companyId from "
+         "QNCompanyImageLink WHERE imageId = '%ld')",
+         Site(379)},
+        {"SELECT companyId, name, contactName, contactEmail, contactPhone, url, street1, street2, "
+         "postcode, city, state, countryLabel, languageLabel FROM QNCompany",
+         Site(355)},
+    };
+    return statements;
+}
+
 int CodeOf(const CountryDefinition* country) { return country ? country->GetDBCode() : 0; }
 int CodeOf(const LanguageDefinition* language) { return language ? language->GetDBCode() : 0; }
 
 } // namespace
 
-SQLiteCompanyEntity::SQLiteCompanyEntity() : m_cursor(0) {}
+SQLiteCompanyEntity::SQLiteCompanyEntity() : m_records(RowStatements()) {}
 
 SQLiteCompanyEntity::~SQLiteCompanyEntity() = default;
 
-SQLiteCompanyEntity::Row SQLiteCompanyEntity::ReadRow(const SQLiteRow& row)
-{
-    Row r;
-    r.id = row.Long(0);
-    r.name = row.Text(1);
-    r.contactName = row.Text(2);
-    r.contactEmail = row.Text(3);
-    r.contactPhone = row.Text(4);
-    r.url = row.Text(5);
-    r.street1 = row.Text(6);
-    r.street2 = row.Text(7);
-    r.postcode = row.Text(8);
-    r.city = row.Text(9);
-    r.state = row.Text(10);
-    r.country = row.Short(11);
-    r.language = row.Short(12);
-    return r;
-}
-
-void SQLiteCompanyEntity::Apply(const Row& r)
+void SQLiteCompanyEntity::Apply(const SQLiteAddressRows::Row& r)
 {
     XercesDataElementManager& elements = XercesDataElementManager::Instance();
-    SetName(r.name);
-    SetContactName(r.contactName);
-    SetContactEmail(r.contactEmail);
-    SetContactPhone(r.contactPhone);
-    SetUrl(r.url);
-    SetStreet1(r.street1);
-    SetStreet2(r.street2);
-    SetPostcode(r.postcode);
-    SetCity(r.city);
-    SetState(r.state);
+    const auto& t = r.texts;
+    SetName(t[0]);
+    SetContactName(t[1]);
+    SetContactEmail(t[2]);
+    SetContactPhone(t[3]);
+    SetUrl(t[4]);
+    SetStreet1(t[5]);
+    SetStreet2(t[6]);
+    SetPostcode(t[7]);
+    SetCity(t[8]);
+    SetState(t[9]);
     SetCountryLabel(elements.CountryByCode(r.country));
     SetLanguageLabel(elements.LanguageByCode(r.language));
     SetCompanyId(r.id);
     SetDirty(false);
 }
 
+SQLiteAddressRows::Row SQLiteCompanyEntity::Values() const
+{
+    return {GetCompanyId(),
+            {GetName(), GetContactName(), GetContactEmail(), GetContactPhone(), GetUrl(),
+             GetStreet1(), GetStreet2(), GetPostcode(), GetCity(), GetState()},
+            CodeOf(GetCountryLabel()),
+            CodeOf(GetLanguageLabel())};
+}
+
 void SQLiteCompanyEntity::Load(long id)
 {
     DatabaseLock lock;
-    // The whole row converts before the object changes, so a bad value changes nothing.
-    SQLiteStatement::Query(
-        Site(122), [this](const SQLiteRow& row) { Apply(ReadRow(row)); },
-        "SELECT companyId, name, contactName, contactEmail, contactPhone, url, street1, street2, "
-        "postcode, city, state, countryLabel, languageLabel FROM QNCompany WHERE companyId = '%ld'",
-        id);
+    m_records.Load(id, [this](const SQLiteAddressRows::Row& row) { Apply(row); });
 }
 
 void SQLiteCompanyEntity::Save()
 {
     DatabaseLock lock;
-    if (IsStored()) {
-        SQLiteStatement::Run(
-            Site(158),
-            "UPDATE QNCompany SET name = '%q', contactName = '%q', contactEmail = '%q', "
-            "contactPhone = '%q', url = '%q', street1 = '%q', street2 = '%q', postcode = '%q', "
-            "city = '%q', state = '%q', countryLabel = '%d', languageLabel = '%d' WHERE "
-            "companyId = '%ld'",
-            GetName(), GetContactName(), GetContactEmail(), GetContactPhone(), GetUrl(), GetStreet1(), GetStreet2(),
-            GetPostcode(), GetCity(), GetState(), CodeOf(GetCountryLabel()),
-            CodeOf(GetLanguageLabel()), GetCompanyId());
-    } else {
-        SQLiteStatement::Run(
-            Site(183),
-            "INSERT INTO QNCompany (companyId, name, contactName, contactEmail, contactPhone, "
-            "url, street1, street2, postcode, city, state, countryLabel, languageLabel) VALUES "
-            "(NULL, '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%d', '%d')",
-            GetName(), GetContactName(), GetContactEmail(), GetContactPhone(), GetUrl(), GetStreet1(), GetStreet2(),
-            GetPostcode(), GetCity(), GetState(), CodeOf(GetCountryLabel()),
-            CodeOf(GetLanguageLabel()));
-        SetCompanyId(SQLiteStatement::LastInsertRowId());
-    }
+    SetCompanyId(m_records.Save(IsStored(), Values()));
     SetDirty(false);
 }
 
@@ -152,41 +142,19 @@ void SQLiteCompanyEntity::Remove()
 bool SQLiteCompanyEntity::LoadForImage(long imageId)
 {
     DatabaseLock lock;
-    m_rows.clear();
-    m_cursor = 0;
-    std::vector<Row> rows;
-    SQLiteStatement::Query(
-        Site(379), [&rows](const SQLiteRow& row) { rows.push_back(ReadRow(row)); },
-        "SELECT companyId, name, contactName, contactEmail, contactPhone, url, street1, street2, "
-        "postcode, city, state, countryLabel, languageLabel FROM QNCompany WHERE companyId IN (SELECT companyId from "
-        "QNCompanyImageLink WHERE imageId = '%ld')",
-        imageId);
-    m_rows = std::move(rows);
-    return !m_rows.empty();
+    return m_records.LoadForImage(imageId);
 }
 
 bool SQLiteCompanyEntity::LoadAll()
 {
     DatabaseLock lock;
-    m_rows.clear();
-    m_cursor = 0;
-    std::vector<Row> rows;
-    SQLiteStatement::Query(
-        Site(355), [&rows](const SQLiteRow& row) { rows.push_back(ReadRow(row)); },
-        "SELECT companyId, name, contactName, contactEmail, contactPhone, url, street1, street2, "
-        "postcode, city, state, countryLabel, languageLabel FROM QNCompany");
-    m_rows = std::move(rows);
-    return !m_rows.empty();
+    return m_records.LoadAll();
 }
 
 bool SQLiteCompanyEntity::Next()
 {
     DatabaseLock lock;
-    if (m_cursor >= m_rows.size())
-        return false;
-    Apply(m_rows[m_cursor]);
-    ++m_cursor;
-    return true;
+    return m_records.Next([this](const SQLiteAddressRows::Row& row) { Apply(row); });
 }
 
 } // namespace QN

@@ -1,0 +1,59 @@
+#include "system/QNFolderChooser.h"
+
+#include "system/QNMainWindow.h"
+#include "system/QNOpenFilesChooser.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+QNFolderChooser::Handler& CurrentHandler()
+{
+    static QNFolderChooser::Handler handler;
+    return handler;
+}
+
+QString& LastChosen()
+{
+    static QString folder;
+    return folder;
+}
+
+QWidget* DefaultOwner()
+{
+    if (QWidget* window = QNMainWindow::Get())
+        return window;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+QString QNFolderChooser::Choose(QWidget* parent, const QString& title)
+{
+    QWidget* owner = parent ? parent : DefaultOwner();
+    if (CurrentHandler()) {
+        const QString answer = CurrentHandler()(owner, title);
+        if (!answer.isEmpty() && QFileInfo(answer).isDir())
+            LastChosen() = answer;
+        return answer;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(owner, title, StartFolder(),
+                                                             QFileDialog::ShowDirsOnly);
+    // The dialog may hand back something that is not a local folder (a remote location of
+    // the platform's own dialog): that has no path here.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QString();
+    LastChosen() = folder;
+    return folder;
+}
+
+QString QNFolderChooser::StartFolder() { return QNOpenFilesChooser::StartFolder(LastChosen()); }
+
+QNFolderChooser::Handler QNFolderChooser::SetHandler(Handler handler)
+{
+    Handler previous = std::move(CurrentHandler());
+    CurrentHandler() = std::move(handler);
+    return previous;
+}
