@@ -1,13 +1,21 @@
 // Import of a folder of camera-sized JPEGs into a fresh catalogue, as the import wizard runs
 // it: 200 pictures of 12 megapixels (4000 x 3000) with Exif comments, each copied into the
-// repository with its record, comment fields and thumbnail.
+// repository with its record, comment fields and thumbnail; then one import of 2,000 such
+// pictures (the 200 files listed ten times over, through hard links) on every core, for the
+// resident memory of a long run.
 //
-//   bench_import [--benchmark_filter=...]
+//   bench_import [THREADS...] [--benchmark_filter=...]
 //
-// Reported: pictures per second, and the shares of the run spent copying, reading comments
-// and headers, making thumbnails (the scaled decode) and in the database. The pictures are
-// written into a temporary folder at start (a few distinct pictures, each file with its own
-// Exif values) and removed at the end; every iteration imports into a new profile.
+// THREADS: the worker counts to measure (default: 1 and the machine's cores). Reported:
+// pictures per second; per picture the milliseconds spent copying, reading comments and
+// headers, making thumbnails (the scaled decode; these three summed over the workers) and in
+// the database (on the calling thread); the peak resident memory during the runs; the time of
+// the start-up clean-up on the catalogue of the long run; and, as the
+// machine's ceiling at the moment, the rate of the thumbnail decodes alone on as many threads
+// (DecodeOnly). The
+// pictures are written into a temporary folder at start (a few distinct pictures, each file
+// with its own Exif values) and removed at the end; every iteration imports into a new
+// profile.
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
@@ -20,6 +28,8 @@
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/RasterImage.h"
+#include "imaging/ThumbnailMaker.h"
+#include "import/ImportRecovery.h"
 #include "import/QNImportEngine.h"
 
 #include <QApplication>
@@ -30,13 +40,17 @@
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -48,6 +62,41 @@ const int kWidth = 4000;
 const int kHeight = 3000;
 const int kDistinct = 4;
 const int kPictures = 200;
+const int kLongRunCopies = 10;
+
+// Samples the resident memory of the process while it lives; the peak in MB.
+class RssSampler {
+public:
+    RssSampler() : m_thread([this] { Run(); }) {}
+    ~RssSampler()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    double PeakMB() const { return m_peakKB / 1024.0; }
+
+    static long CurrentKB()
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::strtol(line.c_str() + 6, nullptr, 10);
+        return 0;
+    }
+
+private:
+    void Run()
+    {
+        while (!m_done) {
+            m_peakKB = std::max(m_peakKB.load(), CurrentKB());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::atomic<bool> m_done{false};
+    std::atomic<long> m_peakKB{0};
+    std::thread m_thread;
+};
 
 QImage PhotoLike(int seed)
 {
@@ -115,6 +164,24 @@ public:
     }
     const QStringList& Paths() const { return m_paths; }
     fs::path Dir() const { return m_dir; }
+    // The pictures listed copies times over (hard links: no more disk).
+    QStringList LongList(int copies)
+    {
+        QStringList paths;
+        for (int c = 0; c < copies; ++c) {
+            const fs::path folder = m_dir / ("long" + std::to_string(c));
+            if (!fs::exists(folder)) {
+                fs::create_directories(folder);
+                for (const QString& p : m_paths) {
+                    const fs::path from(p.toStdString());
+                    fs::create_hard_link(from, folder / from.filename());
+                }
+            }
+            for (const QString& p : m_paths)
+                paths.push_back(QString::fromStdString((folder / fs::path(p.toStdString()).filename()).string()));
+        }
+        return paths;
+    }
 
 private:
     fs::path m_dir;
@@ -167,16 +234,18 @@ void EndProfile(const fs::path& profile)
     fs::remove_all(profile, ec);
 }
 
-void ImportFolder(benchmark::State& state)
+void Import(benchmark::State& state, const QStringList& paths, int threads, bool timeCleanUp = false)
 {
-    const QStringList& paths = Pictures().Paths();
     QNImportEngine::Timings total;
     double seconds = 0;
+    double cleanUp = 0;
     int run = 0;
+    RssSampler rss;
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path profile = FreshProfile(run++);
         QNImportEngine engine;
+        engine.SetWorkerCount(threads);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         if (!engine.RunFileImport(paths))
@@ -189,30 +258,97 @@ void ImportFolder(benchmark::State& state)
         total.thumbnail += t.thumbnail;
         total.database += t.database;
         total.pictures += t.pictures;
+        if (timeCleanUp) {
+            // What the start-up clean-up costs on a catalogue of that many new pictures.
+            const auto begin = std::chrono::steady_clock::now();
+            ImportRecovery::Run();
+            cleanUp += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
         EndProfile(profile);
         state.ResumeTiming();
     }
+    const double pictures = std::max(1, total.pictures);
+    state.counters["threads"] = threads;
     state.counters["pictures_per_s"] = total.pictures / seconds;
-    state.counters["copy_%"] = 100 * total.copy / seconds;
-    state.counters["metadata_%"] = 100 * total.metadata / seconds;
-    state.counters["thumbnail_%"] = 100 * total.thumbnail / seconds;
-    state.counters["database_%"] = 100 * total.database / seconds;
-    state.counters["other_%"] =
-        100 * (seconds - total.copy - total.metadata - total.thumbnail - total.database) / seconds;
+    state.counters["copy_ms"] = 1000 * total.copy / pictures;
+    state.counters["metadata_ms"] = 1000 * total.metadata / pictures;
+    state.counters["thumbnail_ms"] = 1000 * total.thumbnail / pictures;
+    state.counters["database_ms"] = 1000 * total.database / pictures;
+    state.counters["peak_rss_MB"] = rss.PeakMB();
+    if (timeCleanUp)
+        state.counters["startup_cleanup_ms"] = 1000 * cleanUp / state.iterations();
     state.SetItemsProcessed(total.pictures);
 }
 
-} // namespace
+// The ceiling of the machine at the moment: the thumbnail decodes alone, on that many threads
+// (no copies, comments or catalogue). The import's rate divided by this one says how much of
+// the machine the pipeline turns into imported pictures.
+void DecodeOnly(benchmark::State& state, const QStringList& paths, int threads)
+{
+    int decoded = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (int i = next++; i < paths.size(); i = next++)
+                    benchmark::DoNotOptimize(ThumbnailMaker::FromFile(paths[i].toStdString()));
+            });
+        for (std::thread& t : pool)
+            t.join();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        decoded += static_cast<int>(paths.size());
+    }
+    state.counters["threads"] = threads;
+    state.counters["pictures_per_s"] = decoded / seconds;
+}
 
-BENCHMARK(ImportFolder)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+} // namespace
 
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     SQLiteDatabase database;
+    // Leading numbers are worker counts; the rest goes to the benchmark library.
+    std::vector<int> threads;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (end && *end == '\0' && n > 0)
+            threads.push_back(static_cast<int>(n));
+        else
+            rest.push_back(argv[i]);
+    }
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads.empty())
+        threads = cores == 1 ? std::vector<int>{1} : std::vector<int>{1, cores};
     Pictures();
-    benchmark::Initialize(&argc, argv);
+    for (int n : threads)
+        benchmark::RegisterBenchmark(("ImportFolder/threads:" + std::to_string(n)).c_str(),
+                                     [n](benchmark::State& state) { Import(state, Pictures().Paths(), n); })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(3)
+            ->UseRealTime();
+    for (int n : threads)
+        benchmark::RegisterBenchmark(("DecodeOnly/threads:" + std::to_string(n)).c_str(),
+                                     [n](benchmark::State& state) { DecodeOnly(state, Pictures().Paths(), n); })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(3)
+            ->UseRealTime();
+    const QStringList longList = Pictures().LongList(kLongRunCopies);
+    const int most = *std::max_element(threads.begin(), threads.end());
+    benchmark::RegisterBenchmark(("ImportLongRun/pictures:" + std::to_string(longList.size()) +
+                                  "/threads:" + std::to_string(most)).c_str(),
+                                 [&longList, most](benchmark::State& state) { Import(state, longList, most, true); })
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -63,15 +63,19 @@ function(qn_map_linked_roots target)
 endfunction()
 
 # qn_add_test(<name> SOURCES ... LIBS ... [ENV ...]): one GoogleTest executable run by CTest.
-# Tests run with the source root in QN_SOURCE_DIR (shipped profile, schema) and Qt offscreen.
+# Tests run with the source root in QN_SOURCE_DIR (shipped profile, schema) and Qt offscreen,
+# each suite with a temporary folder of its own (TMPDIR), so that suites running in parallel
+# never see each other's temporary files.
 function(qn_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   qn_map_linked_roots(${name} ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set(tmp ${CMAKE_BINARY_DIR}/test-tmp/${name})
+  file(MAKE_DIRECTORY ${tmp})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QN_SOURCE_DIR=${QN_SOURCE_ROOT};QT_QPA_PLATFORM=offscreen;${T_ENV}"
+    ENVIRONMENT "QN_SOURCE_DIR=${QN_SOURCE_ROOT};QT_QPA_PLATFORM=offscreen;TMPDIR=${tmp};${T_ENV}"
     TIMEOUT 900)
 endfunction()
 

@@ -241,6 +241,28 @@ void ImageManager::DeleteImage(long id, bool deleteFileOutsideRepository)
     ForgetId(id);
 }
 
+void ImageManager::ForgetRolledBackImage(Image* image)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    if (!image)
+        return;
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->second == image) {
+            const long id = it->first;
+            m_cache.erase(it);
+            ForgetId(id);
+            m_retired.push_back(image);
+            return;
+        }
+    }
+}
+
+ImageManager::ImageLocks::ImageLocks()
+    : m_managerLock(ImageManagerMutex()), m_ownLock(Instance().m_mutex)
+{
+}
+
 void ImageManager::ForgetId(long id)
 {
     m_catalogueIds.erase(std::remove(m_catalogueIds.begin(), m_catalogueIds.end(), id),
@@ -272,6 +294,7 @@ void ImageManager::ClearImageCache()
 
 void ImageManager::RunImageQuery(int status)
 {
+    Lock managerLock(ImageManagerMutex());
     Lock lock(m_mutex);
     std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
     m_queryIds = entity->GetIdsByStatus(status);
@@ -435,6 +458,7 @@ StorageEntity* ImageManager::FindStorage(const Storage* storage)
 
 void ImageManager::SaveGroupIfDirty(Group* group)
 {
+    Lock managerLock(ImageManagerMutex());
     Lock lock(m_mutex);
     auto* entity = dynamic_cast<GroupEntity*>(group);
     if (entity && entity->IsDirty())
@@ -443,6 +467,7 @@ void ImageManager::SaveGroupIfDirty(Group* group)
 
 void ImageManager::SaveStorageIfDirty(Storage* storage)
 {
+    Lock managerLock(ImageManagerMutex());
     Lock lock(m_mutex);
     auto* entity = dynamic_cast<StorageEntity*>(storage);
     if (entity && entity->IsDirty())
@@ -451,6 +476,7 @@ void ImageManager::SaveStorageIfDirty(Storage* storage)
 
 std::vector<ImageManager::GroupCount> ImageManager::GetGroupsWithImageCounts()
 {
+    Lock managerLock(ImageManagerMutex());
     Lock lock(m_mutex);
     std::unique_ptr<GroupEntity> entity(Database::CreateGroupEntity());
     const std::vector<GroupEntity::ImageCount> counts = entity->GetImageCountsPerGroup();
@@ -498,6 +524,7 @@ void ImageManager::DeleteGroup(Group* group)
 
 int ImageManager::GetStorageImageCount(Storage* storage)
 {
+    Lock managerLock(ImageManagerMutex());
     Lock lock(m_mutex);
     auto* entity = dynamic_cast<StorageEntity*>(storage);
     return entity ? entity->CountImages() : -1;
@@ -505,6 +532,7 @@ int ImageManager::GetStorageImageCount(Storage* storage)
 
 bool ImageManager::DeleteStorageIfUnused(Storage* storage)
 {
+    Lock managerLock(ImageManagerMutex());
     Lock lock(m_mutex);
     StorageEntity* entity = FindStorage(storage);
     // The repository row must stay whatever it holds.

@@ -30,7 +30,9 @@ class StorageEntity;
 // and previews; thumbnails and statistics passed through to the entities.
 //
 // Locks: operations on images and file paths take the image-manager mutex (class-wide) and
-// then the manager's own mutex; operations on the lists and id lists take the own mutex only;
+// then the manager's own mutex; operations on the lists and id lists take the own mutex only,
+// but those that reach the catalogue (queries, saves, counts) take the image-manager mutex
+// first, which is the database mutex, so that the two are always taken in one order;
 // thumbnails and statistics take neither (the database mutex serialises them). Both are
 // recursive. System order: image-manager mutex, own mutex, an image's mutex, database mutex.
 class ImageManager {
@@ -71,6 +73,24 @@ public:
     // that is not cached is ignored.
     void DeleteImage(long id, bool deleteFileOutsideRepository);
     void ClearImageCache();
+    // A picture inserted inside a catalogue transaction that was rolled back afterwards: it
+    // leaves the cache and the id lists, and lives on until the cache is cleared, as others
+    // may hold it. Nothing in the catalogue or on disk is touched.
+    void ForgetRolledBackImage(Image* image);
+
+    // Holds the image-manager mutex and then the manager's own mutex for its scope, in the one
+    // order they are taken in. Work that wraps image operations (InsertNewImage, file paths)
+    // in one catalogue transaction takes it before the transaction.
+    class ImageLocks {
+    public:
+        ImageLocks();
+        ImageLocks(const ImageLocks&) = delete;
+        ImageLocks& operator=(const ImageLocks&) = delete;
+
+    private:
+        std::lock_guard<std::recursive_mutex> m_managerLock;
+        std::lock_guard<std::recursive_mutex> m_ownLock;
+    };
 
     // ---- Tray queries
     // The ids of all pictures with that status, as the catalogue gives them; cursor at the first.

@@ -3,6 +3,8 @@
 
 #include "core/ByteBuffer.h"
 
+#include <vector>
+
 namespace QN {
 
 // Storage of the thumbnail bytes of pictures (table QNThumbnail), one row per picture.
@@ -14,6 +16,8 @@ public:
     // Fills bytes, which the caller passes empty; code 30 when the picture has none.
     virtual void Load(ByteBuffer& bytes, long imageId) = 0;
     virtual void Remove(long imageId) = 0;
+    // The ids of the pictures of that status that have no thumbnail row, ascending.
+    virtual std::vector<long> GetImageIdsWithout(int status) = 0;
 };
 
 } // namespace QN

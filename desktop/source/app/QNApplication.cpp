@@ -16,6 +16,7 @@
 #include "app/QNDataUpgrade.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
+#include "import/ImportRecovery.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
 #include "system/QNMainWindow.h"
@@ -135,6 +136,9 @@ bool QNApplication::InitInstance()
 
     // Imaging library set-up: the program's decode limit.
     ImagingLimits::Apply();
+
+    // What an import that died with its process left behind.
+    ImportRecovery::Run();
 
     try {
         m_fonts.Create();

@@ -16,13 +16,26 @@ void ToDebugOutput(int level, const char* message)
     }
 }
 
+// The XMP toolkit registers namespaces while it parses; with this lock given to it at its
+// initialisation, parses on several threads at once are safe.
+void LockXmpToolkit(void* data, bool lock)
+{
+    auto* mutex = static_cast<std::recursive_mutex*>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
 } // namespace
 
 void ExivAccess::Initialise()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Exiv2::XmpParser::initialize();
+        // Never destroyed: threads may parse until the process ends.
+        static auto* xmpMutex = new std::recursive_mutex;
+        Exiv2::XmpParser::initialize(&LockXmpToolkit, xmpMutex);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
         Exiv2::LogMsg::setHandler(ToDebugOutput);
     });

@@ -13,6 +13,9 @@
 // MetadataFailed. Only the imaging layer's own sources include this header.
 class ExivAccess {
 public:
+    // Once per process, safe from any thread (the first caller does it, others wait): the XMP
+    // toolkit is initialised with a lock of ours, so that threads that read and write comments
+    // at the same time are serialised where the toolkit needs it.
     static void Initialise();
 
     // Opens a file for reading or writing its metadata (the metadata not yet read).

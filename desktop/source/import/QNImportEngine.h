@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class ImportFeeder;
+struct ImportSettings;
 class QNProgressWnd;
 class QWidget;
 class RasterImage;
@@ -16,7 +18,6 @@ class RasterImage;
 namespace QN {
 class DataElementManager;
 class EnumerationOption;
-class Image;
 } // namespace QN
 
 // Brings pictures into the catalogue: picture files, zip archives of them and scanned pages.
@@ -26,16 +27,18 @@ class Image;
 // with a preview in the repository; then its technical data, comment fields, file times,
 // prior file name and size, a thumbnail in the catalogue and its place in the image tray.
 //
-// A picture that fails leaves nothing behind: its entry, thumbnail and repository file are
-// removed again, and the failure names the file (LastFailure). A run over several files shows
-// which file failed; entries of a zip archive that fail are skipped and listed when the run
+// A picture that fails leaves nothing behind (no rows, no repository file), and the failure
+// names the file (LastFailure). A run over several files stops at the first file that fails
+// and shows which; entries of a zip archive that fail are skipped and listed when the run
 // ends. Archives are unpacked one entry at a time into a private temporary folder, never the
 // working folder; names that would leave it are refused.
 //
 // Every picture is decoded at most once: a copied file only to its thumbnail size, a converted
 // one for the conversion (its thumbnail and size come from that picture), an overspill file
-// to its preview size (the thumbnail comes from the preview). Everything runs on the
-// user-interface thread; the progress window keeps the windows alive between files.
+// to its preview size (the thumbnail comes from the preview). The decoding, the copies and
+// conversions run on worker threads (ImportRun), one per core unless SetWorkerCount says
+// otherwise; the catalogue is written on the calling thread, in list order, which keeps its
+// windows alive throughout. Call on the user-interface thread.
 class QNImportEngine {
 public:
     // owner: the window that owns the progress window and the name prompts (may be null).
@@ -48,6 +51,9 @@ public:
     bool GetEnterFileNames() const { return m_enterFileNames; }
     void SetEnterFileNames(bool enter) { m_enterFileNames = enter; }
     const QString& GetLastEnteredName() const { return m_lastName; }
+    // Worker threads of a run; 0 (the default) for one per core.
+    void SetWorkerCount(int workers) { m_workers = workers < 0 ? 0 : workers; }
+    int GetWorkerCount() const { return m_workers; }
 
     // One picture file; true when it was imported.
     bool ImportFile(const QString& path);
@@ -65,12 +71,14 @@ public:
     // The failures of the last run ("file: reason"), the stopping one included.
     const QStringList& RunFailures() const { return m_runFailures; }
 
-    // Where the time of the imports went, summed over this engine's pictures (seconds).
+    // Where the time of the imports went, summed over this engine's pictures (seconds; the
+    // first three are summed over the worker threads, so they exceed the run's time when
+    // several workers run at once).
     struct Timings {
         double copy = 0;      // copying or converting into the repository
         double metadata = 0;  // comments, header, file times
         double thumbnail = 0; // decoding to thumbnail (and preview) size, encoding
-        double database = 0;  // entry, saves and thumbnail row
+        double database = 0;  // entry, rows and thumbnail, on the calling thread
         int pictures = 0;
     };
     const Timings& GetTimings() const { return m_timings; }
@@ -91,10 +99,10 @@ public:
     static int PngQualityFactor(int compression) { return QualityFactorTable::PngQualityFactor(compression); }
 
 private:
-    bool ImportFileOrThrow(const QString& path);
-    bool ImportArchive(const QString& path, QNProgressWnd& progress, int& upper, QStringList& skipped);
+    bool ReadSettings(ImportSettings& settings, const QString& first);
+    bool Run(ImportFeeder& feeder, const ImportSettings& settings, int workers, QNProgressWnd* progress);
+    int Workers() const;
     void Fail(const QString& file, const QString& reason);
-    void RemoveHalfMadeEntry(QN::Image* image, QString& reason, const std::string& source = {});
     void ShowFailure(const QString& text);
     void ShowSkippedEntries(const QStringList& skipped);
 
@@ -103,7 +111,9 @@ private:
     std::string m_volume;
     bool m_enterFileNames = false;
     QString m_lastName;
+    int m_workers = 0;
     QString m_lastFailure;
+    QString m_stoppedListed;
     QString m_lastReason;
     QStringList m_runFailures;
     Timings m_timings;

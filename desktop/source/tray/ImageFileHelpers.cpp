@@ -286,6 +286,11 @@ std::string DisplayImagePath(Image* image)
     return preview;
 }
 
+void MakePreviewFile(const std::string& source, const std::string& preview)
+{
+    MakePreview(source, preview);
+}
+
 void RenewPreview(Image* image)
 {
     if (!image || IsInRepository(image))

@@ -83,6 +83,10 @@ std::string ImageFilePath(Image* image, bool askUser);
 // preview file is left behind.
 std::string DisplayImagePath(Image* image);
 
+// Writes the preview of a picture file (a JPEG of PreviewSize) into the given file, as
+// DisplayImagePath makes them. Safe from a worker thread. Throws QNImagingException.
+void MakePreviewFile(const std::string& source, const std::string& preview);
+
 // Makes the repository preview of a picture on an overspill volume afresh from its file (after
 // the file was rewritten); the old preview is replaced only once the new one is complete.
 // Nothing happens for a repository picture or when the file is not there. Imaging failures

@@ -84,4 +84,15 @@ void SQLiteThumbnailEntity::Remove(long imageId)
                          "DELETE FROM QNThumbnail WHERE imageId = '%ld'", imageId);
 }
 
+std::vector<long> SQLiteThumbnailEntity::GetImageIdsWithout(int status)
+{
+    std::vector<long> ids;
+    SQLiteStatement::Query(Site(DatabaseCode::StatementFailed, __LINE__),
+                           [&](const SQLiteRow& row) { ids.push_back(row.Long(0)); },
+                           "SELECT imageId FROM QNImage WHERE statusLabel = '%d' AND imageId NOT IN "
+                           "(SELECT imageId FROM QNThumbnail) ORDER BY imageId",
+                           status);
+    return ids;
+}
+
 } // namespace QN

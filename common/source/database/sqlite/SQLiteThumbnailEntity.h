@@ -19,6 +19,8 @@ public:
     void Store(const ByteBuffer& bytes, long imageId) override;
     void Load(ByteBuffer& bytes, long imageId) override;
     void Remove(long imageId) override;
+    // Code 16 when the select fails.
+    std::vector<long> GetImageIdsWithout(int status) override;
 };
 
 } // namespace QN

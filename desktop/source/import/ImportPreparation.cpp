@@ -1,0 +1,338 @@
+#include "import/ImportPreparation.h"
+
+#include "archive/QNZipArchive.h"
+#include "core/QNException.h"
+#include "imaging/ImageFileReader.h"
+#include "imaging/ImageFileWriter.h"
+#include "imaging/RasterImage.h"
+#include "import/ImportItem.h"
+#include "tray/ImageFileHelpers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine's own failures (the file system refused a step).
+constexpr int ImportFailed = 250;
+
+std::mutex& DecoderMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ImportPreparation::ThumbnailDecoder& Decoder()
+{
+    static ImportPreparation::ThumbnailDecoder decoder;
+    return decoder;
+}
+
+ThumbnailMaker::Thumbnail DecodeThumbnail(const std::string& path)
+{
+    ImportPreparation::ThumbnailDecoder decoder;
+    {
+        std::lock_guard<std::mutex> lock(DecoderMutex());
+        decoder = Decoder();
+    }
+    return decoder ? decoder(path) : ThumbnailMaker::FromFile(path);
+}
+
+// Adds the time of its life to a sum.
+class PhaseTimer {
+public:
+    explicit PhaseTimer(double& sum) : m_sum(sum), m_start(std::chrono::steady_clock::now()) {}
+    ~PhaseTimer()
+    {
+        m_sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+    PhaseTimer(const PhaseTimer&) = delete;
+    PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+private:
+    double& m_sum;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// Decodes of whole pictures on all workers together stay within this many bytes of pixels (a
+// picture larger than all of it is decoded alone), so that a run over large TIFFs or PNGs
+// does not take one full picture per core into memory at once.
+class DecodeBudget {
+public:
+    static constexpr std::int64_t Bytes = std::int64_t(512) * 1024 * 1024;
+
+    static DecodeBudget& Instance()
+    {
+        static DecodeBudget budget;
+        return budget;
+    }
+
+    void Acquire(std::int64_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [&] { return m_used == 0 || m_used + bytes <= Bytes; });
+        m_used += bytes;
+    }
+    void Release(std::int64_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_used -= bytes;
+        }
+        m_free.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    std::int64_t m_used = 0;
+};
+
+// Holds the pixels of one decode of a picture of that header against the budget. A JPEG is
+// reduced inside its decoder when it is scaled, other formats are decoded whole; a conversion
+// holds the picture and its converted copy.
+class DecodeShare {
+public:
+    DecodeShare(const ImageFileInfo& info, bool scaled, int copies = 1)
+        : m_bytes(std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1) * 4 * copies /
+                  (scaled && info.format == "jpeg" ? 16 : 1))
+    {
+        DecodeBudget::Instance().Acquire(m_bytes);
+    }
+    ~DecodeShare() { DecodeBudget::Instance().Release(m_bytes); }
+    DecodeShare(const DecodeShare&) = delete;
+    DecodeShare& operator=(const DecodeShare&) = delete;
+
+private:
+    std::int64_t m_bytes;
+};
+
+// The size recorded for a file: at most the largest 32-bit value, 0 when it cannot be read.
+unsigned int RecordedSize(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return 0;
+    return static_cast<unsigned int>(std::min<std::uintmax_t>(size, UINT_MAX));
+}
+
+void RemoveQuietly(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+std::string ExceptionText(const QNException& e)
+{
+    return e.GetMessage().empty() ? "failure " + std::to_string(e.GetCode()) : e.GetMessage();
+}
+
+void ThrowIfCancelled(const std::function<bool()>& cancelled)
+{
+    if (cancelled && cancelled())
+        QN_THROW(ImportFailed, "the run stopped before this picture");
+}
+
+} // namespace
+
+ImportPreparation::ImportPreparation() = default;
+ImportPreparation::~ImportPreparation() = default;
+
+void ImportPreparation::SetThumbnailDecoder(ThumbnailDecoder decoder)
+{
+    std::lock_guard<std::mutex> lock(DecoderMutex());
+    Decoder() = std::move(decoder);
+}
+
+void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& cancelled)
+{
+    try {
+        ThrowIfCancelled(cancelled);
+        if (item.kind == ImportItem::Kind::ArchiveEntry) {
+            Extract(item);
+            PrepareFile(item, cancelled);
+        } else if (item.kind == ImportItem::Kind::File) {
+            PrepareFile(item, cancelled);
+        } else if (item.kind == ImportItem::Kind::Page) {
+            PreparePage(item);
+        }
+        ThrowIfCancelled(cancelled);
+    } catch (const QNException& e) {
+        item.reason = QString::fromStdString(ExceptionText(e));
+    } catch (const std::exception& e) {
+        item.reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        // Nothing may leave a worker thread: the picture fails with what is known.
+        item.reason = QStringLiteral("unknown failure");
+    }
+    if (item.kind == ImportItem::Kind::ArchiveEntry && !item.source.empty()) {
+        // The extracted file served its purpose (its copy is in the work folder).
+        RemoveQuietly(item.source);
+        std::error_code ec;
+        fs::remove(item.extractFolder, ec);
+    }
+    if (!item.reason.isEmpty()) {
+        RemoveQuietly(item.workFile);
+        RemoveQuietly(item.workPreview);
+        item.workFile.clear();
+        item.workPreview.clear();
+    }
+}
+
+void ImportPreparation::Extract(ImportItem& item)
+{
+    auto fail = [&](const std::string& reason) {
+        m_archive.reset();
+        m_entry = -1;
+        QN_THROW(ImportFailed, reason);
+    };
+    if (!m_archive || m_archive->GetPath() != item.archive) {
+        m_archive = std::make_unique<QNZipArchive>(item.archive);
+        m_entry = -1;
+        if (!m_archive->OpenForReading())
+            fail(m_archive->LastError());
+    }
+    // The run hands out the entries in archive order, so the cursor only moves forward.
+    if (m_entry < 0 || m_entry > item.entryIndex) {
+        if (!m_archive->GoToFirstEntry())
+            fail(m_archive->LastError().empty() ? "the archive holds no entries" : m_archive->LastError());
+        m_entry = 0;
+    }
+    while (m_entry < item.entryIndex) {
+        if (!m_archive->GoToNextEntry())
+            fail(m_archive->LastError().empty() ? "the entry is missing from the archive" : m_archive->LastError());
+        ++m_entry;
+    }
+    QNZipEntryInfo info;
+    if (!m_archive->GetCurrentEntryInfo(info))
+        fail(m_archive->LastError());
+    if (info.name != item.entryName)
+        fail("the archive changed while it was imported");
+    std::error_code ec;
+    fs::create_directories(item.extractFolder, ec);
+    if (ec)
+        QN_THROW(ImportFailed, "cannot make the folder " + item.extractFolder + " (" + ec.message() + ")");
+    const std::string extracted = item.extractFolder + "/" + item.leaf;
+    if (!m_archive->ExtractCurrentEntryTo(extracted)) {
+        const std::string reason = m_archive->LastError();
+        // The entry's data was bad; the archive itself can still be read.
+        QN_THROW(ImportFailed, reason);
+    }
+    item.source = extracted;
+}
+
+void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()>& cancelled)
+{
+    const std::string& source = item.source;
+    if (item.placement == ImportItem::Placement::Copy) {
+        ImageFileInfo info;
+        {
+            PhaseTimer timer(item.copySeconds);
+            std::error_code ec;
+            if (!fs::copy_file(source, item.workFile, fs::copy_options::overwrite_existing, ec))
+                QN_THROW(ImportFailed, "cannot copy the file to " + item.workFile + " (" + ec.message() + ")");
+            fs::permissions(item.workFile, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::add, ec);
+        }
+        {
+            PhaseTimer timer(item.metadataSeconds);
+            item.comments.ReadFromFile(source);
+            // The header only: the pixels are decoded once, for the thumbnail.
+            info = ImageFileReader::ReadInfo(source);
+            item.width = info.DisplayWidth();
+            item.height = info.DisplayHeight();
+            item.bits = info.bitsPerPixel;
+            item.created = FileCreationTime(source);
+            item.modified = FileModificationTime(source);
+        }
+        ThrowIfCancelled(cancelled);
+        {
+            const DecodeShare share(info, true);
+            PhaseTimer timer(item.thumbnailSeconds);
+            item.thumbnail = DecodeThumbnail(item.workFile).bytes;
+        }
+        item.fileSize = RecordedSize(item.workFile);
+    } else if (item.placement == ImportItem::Placement::Convert) {
+        const DecodeShare share(ImageFileReader::ReadInfo(source), false, 2);
+        RasterImage loaded;
+        {
+            PhaseTimer timer(item.copySeconds);
+            loaded = ImageFileReader::Load(source);
+            item.comments.ReadFromBitmap(loaded);
+            ImageFileWriter::Save(loaded, item.workFile, item.formatCode, 0, item.qualityFactor,
+                                  &item.comments);
+            item.width = loaded.GetWidth();
+            item.height = loaded.GetHeight();
+            // The depth of the file written, which is what the catalogue describes.
+            item.bits = ImageFileReader::ReadInfo(item.workFile).bitsPerPixel;
+        }
+        {
+            PhaseTimer timer(item.metadataSeconds);
+            item.created = FileCreationTime(source);
+            item.modified = FileModificationTime(source);
+        }
+        ThrowIfCancelled(cancelled);
+        {
+            PhaseTimer timer(item.thumbnailSeconds);
+            item.thumbnail = ThumbnailMaker::FromImage(loaded).bytes;
+        }
+        item.fileSize = RecordedSize(item.workFile);
+    } else if (item.placement == ImportItem::Placement::Overspill) {
+        ImageFileInfo info;
+        {
+            PhaseTimer timer(item.metadataSeconds);
+            item.comments.ReadFromFile(source);
+            info = ImageFileReader::ReadInfo(source);
+            item.width = info.DisplayWidth();
+            item.height = info.DisplayHeight();
+            item.bits = info.bitsPerPixel;
+            item.created = FileCreationTime(source);
+            item.modified = FileModificationTime(source);
+            item.fileSize = RecordedSize(source);
+        }
+        ThrowIfCancelled(cancelled);
+        const DecodeShare share(info, true);
+        PhaseTimer timer(item.thumbnailSeconds);
+        // The preview in the repository is made from the file (decoded to its size); the
+        // thumbnail comes from the preview, its size after the picture's own aspect.
+        MakePreviewFile(source, item.workPreview);
+        std::error_code ec;
+        if (fs::exists(item.workPreview, ec))
+            item.thumbnail = ThumbnailMaker::Encode(ImageFileReader::LoadScaled(
+                item.workPreview, ThumbnailMaker::ThumbnailSize(item.width, item.height)));
+        else
+            item.thumbnail = DecodeThumbnail(source).bytes;
+    }
+}
+
+void ImportPreparation::PreparePage(ImportItem& item)
+{
+    const RasterImage& page = *item.page;
+    item.width = page.GetWidth();
+    item.height = page.GetHeight();
+    item.bits = page.GetBitsPerPixel();
+    {
+        PhaseTimer timer(item.metadataSeconds);
+        item.comments.ReadFromBitmap(page);
+    }
+    {
+        PhaseTimer timer(item.copySeconds);
+        // A code other than JPEG and PNG is refused by the writer, which fails the page.
+        ImageFileWriter::Save(page, item.workFile, item.formatCode, 24, item.qualityFactor);
+    }
+    item.fileSize = RecordedSize(item.workFile);
+    PhaseTimer timer(item.thumbnailSeconds);
+    // The page is in memory: its thumbnail needs no decode of the saved file.
+    item.thumbnail = ThumbnailMaker::FromImage(page).bytes;
+}

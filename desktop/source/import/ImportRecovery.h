@@ -1,0 +1,26 @@
+#ifndef QN_IMPORT_IMPORTRECOVERY_H
+#define QN_IMPORT_IMPORTRECOVERY_H
+
+#include <string>
+
+// The start-up clean-up after an import whose process died in the middle of a run:
+//  - the files that the import's journal names (moved into the repository before the commit
+//    that never came) are removed when no entry holds their id;
+//  - the import's work folder in the repository is emptied and removed;
+//  - new pictures (status 0) without a thumbnail get one from their file (an earlier import
+//    stored the thumbnail last, after the entry).
+// Nothing else in the repository is touched. Needs the catalogue connected. A step that fails
+// is written to the debug output and the clean-up goes on; it never throws.
+class ImportRecovery {
+public:
+    struct Result {
+        int removedFiles = 0;  // repository and work-folder files removed
+        int thumbnailsMade = 0;
+    };
+    static Result Run();
+    // The first two steps alone, for the given repository folder (an import run starts with
+    // them when a work folder is there). The number of files removed.
+    static int CleanWorkFolder(const std::string& repository);
+};
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef QN_IMPORT_IMPORTSETTINGS_H
+#define QN_IMPORT_IMPORTSETTINGS_H
+
+#include <string>
+
+// The settings one import run works with, read once on the thread that runs it (the
+// configuration is not touched while a run is under way, and workers never read it).
+struct ImportSettings {
+    std::string repository;       // "RepositoryPath"
+    std::string convertBmp;       // "ConvertBMP": an XML value, or "Not set"
+    std::string convertTiff;      // "ConvertTIFF"
+    int fileCompression = 0;      // "ImportFileCompression" (PNG)
+    int fileQuality = 0;          // "ImportFileQuality" (JPEG, 1 to 10)
+    std::string convertScanner;   // "ConvertScanner"
+    int scannerCompression = 0;   // "ImportScannerCompression"
+    int scannerQuality = 0;       // "ImportScannerQuality"
+
+    // From the process-wide configuration file.
+    static ImportSettings Read();
+};
+
+#endif

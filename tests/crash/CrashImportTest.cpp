@@ -1,0 +1,187 @@
+// An import killed with SIGKILL at random moments: after each kill the program starts on the
+// profile, and the catalogue must be whole (PRAGMA integrity_check), every entry must have its
+// file and its thumbnail, and every file in the repository must belong to an entry.
+//
+// QN_CRASH_KILLS sets the number of kills (default 5), QN_CRASH_SEED the moments (default: a
+// new seed, printed, so that a failing run can be repeated). Every tenth kill the profile
+// starts again with an empty catalogue, so that a long run takes the same time per kill.
+
+#include "import/ImportFixture.h"
+#include "import/ZipTestSupport.h"
+#include "shell/ShellFixture.h"
+
+#include "core/ByteBuffer.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "app/QNApplication.h"
+#include "app/QNGuardedApplication.h"
+
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Rows(const std::string& sql)
+{
+    std::vector<std::string> rows;
+    QN::SQLiteStatement::RunText(QN_SQL_SITE(16), sql, [&](const QN::SQLiteRow& row) {
+        rows.push_back(row.Size() > 0 && !row.IsNull(0) ? row.Text(0) : std::string());
+    });
+    return rows;
+}
+
+int FromEnvironment(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+class CrashImport : public QNShellTest::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        fs::create_directories(File("repository"));
+        fs::create_directories(File("in"));
+    }
+
+    void TearDown() override
+    {
+        ImageManager::ResetInstance();
+        ShellFixture::TearDown();
+    }
+
+    // Pictures of every kind the import treats differently: JPEGs with comments, PNGs, BMPs
+    // (converted to PNG by the shipped settings) and a zip archive.
+    QStringList Pictures()
+    {
+        QStringList paths;
+        auto write = [&](const std::string& name, int w, int h, const char* format) {
+            const std::string path = File("in/" + name).string();
+            EXPECT_TRUE(QNImportTest::Pattern(w, h).save(QString::fromStdString(path), format)) << path;
+            return path;
+        };
+        for (int i = 0; i < 10; ++i) {
+            const std::string path = write("photo" + std::to_string(i) + ".jpg", 800, 600, "JPEG");
+            QNImportTest::SetFileExif(path, {{"Exif.Photo.DateTimeOriginal", "2023:05:01 12:00:00"},
+                                             {"Exif.Image.Model", "Crash camera"}});
+            paths.push_back(QString::fromStdString(path));
+        }
+        for (int i = 0; i < 2; ++i)
+            paths.push_back(QString::fromStdString(write("paint" + std::to_string(i) + ".bmp", 300, 200, "BMP")));
+        const std::string png = QNImportTest::Slurp(write("zipped.png", 200, 150, "PNG"));
+        const std::string archive = File("in/card.zip").string();
+        QNImportTest::WriteZip(archive, {{"a.png", png}, {"b.png", png}, {"c.png", png}});
+        paths.push_back(QString::fromStdString(archive));
+        for (int i = 0; i < 3; ++i)
+            paths.push_back(QString::fromStdString(write("scan" + std::to_string(i) + ".png", 400, 300, "PNG")));
+        return paths;
+    }
+
+    // The profile as the program found it at start-up.
+    void CheckProfile(int kill)
+    {
+        SCOPED_TRACE("after kill " + std::to_string(kill));
+        EXPECT_EQ(Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        std::set<std::string> named;
+        for (const std::string& idText : Rows("SELECT imageId FROM QNImage ORDER BY imageId")) {
+            const long id = std::stol(idText);
+            Image* image = ImageManager::Instance().GetImageById(id);
+            const std::string file = image->GetFilePath();
+            EXPECT_TRUE(fs::is_regular_file(file)) << "picture " << id << " has no file " << file;
+            named.insert(fs::path(file).filename().string());
+            ByteBuffer thumbnail;
+            ImageManager::Instance().LoadThumbnail(thumbnail, id);
+            EXPECT_GT(thumbnail.GetSize(), 0) << "picture " << id << " has no thumbnail";
+        }
+        for (const auto& e : fs::directory_iterator(File("repository"))) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(e.is_regular_file()) << name << " is left in the repository";
+            EXPECT_TRUE(named.count(name)) << name << " belongs to no entry";
+        }
+        entries = named.size();
+    }
+
+    std::size_t entries = 0;
+};
+
+} // namespace
+
+TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
+{
+    const int kills = FromEnvironment("QN_CRASH_KILLS", 5);
+    const unsigned seed = static_cast<unsigned>(FromEnvironment("QN_CRASH_SEED", static_cast<int>(std::random_device()() >> 1)));
+    std::cout << "QN_CRASH_SEED=" << seed << " QN_CRASH_KILLS=" << kills << std::endl;
+    RecordProperty("seed", static_cast<int>(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, 400);
+
+    QStringList arguments{QString::fromStdString(File("").string()), QStringLiteral("4")};
+    arguments += Pictures();
+    std::size_t most = 0;
+    for (int kill = 1; kill <= kills; ++kill) {
+        QProcess child;
+        child.start(QStringLiteral(QN_CRASH_CHILD), arguments);
+        ASSERT_TRUE(child.waitForStarted(10000)) << child.errorString().toStdString();
+        // Killed only once its import runs: at any moment from then on. The last kill comes
+        // after one whole run at least, so that the last check sees pictures.
+        const QByteArray awaited = kill == kills ? QByteArray("done") : QByteArray("importing");
+        QByteArray out;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!out.contains(awaited) && child.state() == QProcess::Running &&
+               std::chrono::steady_clock::now() < deadline) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains(awaited)) << child.readAllStandardError().toStdString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        CheckProfile(kill);
+        if (HasFailure())
+            return;
+        most = std::max(most, entries);
+        Exit();
+        ImageManager::ResetInstance();
+        if (kill % 10 == 0) {
+            fs::remove(File("catalogue.db"));
+            QNTest::CreateCatalogue(File("catalogue.db"));
+            fs::remove_all(File("repository"));
+            fs::create_directories(File("repository"));
+        }
+    }
+    // The kills came while pictures went in.
+    EXPECT_GT(most, 0u);
+}
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QNTest::TempDir settingsDir;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settingsDir.Path().string()));
+    QNGuardedApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
+    QNApplication::InitResources();
+    SQLiteDatabase database;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,356 @@
+// The import's worker pipeline: the same catalogue whatever the number of workers, the run's
+// failure rules with work in flight, one picture's rows committed together, the window thread
+// alive during a decode, and the start-up clean-up of what a dead import left.
+
+#include "import/ImportFixture.h"
+#include "import/ZipTestSupport.h"
+
+#include "controls/QNProgressWnd.h"
+#include "core/ByteBuffer.h"
+#include "database/sqlite/SQLiteStatement.h"
+#include "imaging/ThumbnailMaker.h"
+#include "import/ImportPreparation.h"
+#include "import/ImportRecovery.h"
+#include "import/ImportWorkFolder.h"
+#include "import/QNImportEngine.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace QNImportTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const std::string& path) { return QString::fromStdString(path); }
+
+void Sql(const std::string& sql) { QN::SQLiteStatement::RunText(QN_SQL_SITE(16), sql); }
+
+std::vector<std::string> Rows(const std::string& sql)
+{
+    std::vector<std::string> rows;
+    QN::SQLiteStatement::RunText(QN_SQL_SITE(16), sql, [&](const QN::SQLiteRow& row) {
+        std::string line;
+        for (int c = 0; c < row.Size(); ++c)
+            line += (row.IsNull(c) ? std::string("NULL") : row.Text(c)) + "|";
+        rows.push_back(line);
+    });
+    return rows;
+}
+
+// Installs a thumbnail decoder for the scope of a test.
+class ScopedDecoder {
+public:
+    explicit ScopedDecoder(ImportPreparation::ThumbnailDecoder decoder)
+    {
+        ImportPreparation::SetThumbnailDecoder(std::move(decoder));
+    }
+    ~ScopedDecoder() { ImportPreparation::SetThumbnailDecoder({}); }
+};
+
+// The name of a work file without folder and extension ("3" for ".qnimport/3.jpg"): the
+// place of its picture in the run, from 1.
+int WorkNumber(const std::string& path)
+{
+    return std::atoi(fs::path(path).stem().string().c_str());
+}
+
+class ImportPipeline : public ImportFixture {
+protected:
+    // Every table of the catalogue, row by row, and every repository file with its bytes. The
+    // file times of archive entries are the moment they were extracted: they are left out.
+    std::map<std::string, std::vector<std::string>> Snapshot()
+    {
+        Sql("UPDATE QNImage SET creationDate = 0, creationTime = 0, modifiedDate = 0, modifiedTime = 0 "
+            "WHERE priorFileName IN ('one.png', 'two.png', 'three.png')");
+        std::map<std::string, std::vector<std::string>> snapshot;
+        for (const std::string& table : Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+            const std::string name = table.substr(0, table.size() - 1);
+            snapshot[name] = Rows("SELECT * FROM " + name + " ORDER BY rowid");
+        }
+        for (const std::string& file : FilesIn("repository"))
+            snapshot["file " + file] = {Slurp(File("repository/" + file).string())};
+        return snapshot;
+    }
+
+    // An empty catalogue and repository again.
+    void FreshCatalogue()
+    {
+        ImageManager::ResetInstance();
+        Database::Disconnect();
+        fs::remove(File("catalogue.db"));
+        QNTest::CreateCatalogue(File("catalogue.db"));
+        fs::remove_all(File("repository"));
+        fs::create_directories(File("repository"));
+        ASSERT_TRUE(Database::Connect());
+        tray->added.clear();
+        tray->redraws.clear();
+    }
+
+    // A list of pictures of every kind the run treats differently: JPEGs with comments, PNG,
+    // a BMP converted to PNG, a TIFF copied as it is, and a zip archive of three more.
+    QStringList MixedList()
+    {
+        QStringList paths;
+        for (int i = 0; i < 6; ++i) {
+            const std::string path = Picture("photo" + std::to_string(i) + ".jpg", 90 + 10 * i, 60, "JPEG");
+            SetFileExif(path, {{"Exif.Photo.DateTimeOriginal", "2022:03:0" + std::to_string(i + 1) + " 08:00:00"},
+                               {"Exif.Image.Model", "Camera " + std::to_string(i)}});
+            paths.push_back(Q(path));
+        }
+        paths.push_back(Q(Picture("scan.png", 40, 70)));
+        paths.push_back(Q(Picture("paint.bmp", 50, 30, "BMP")));
+        paths.push_back(Q(Picture("print.tif", 30, 50, "TIFF")));
+        const std::string zipped = Slurp(Picture("z.png", 20, 20));
+        const std::string archive = File("in/more.zip").string();
+        WriteZip(archive, {{"one.png", zipped}, {"notes.txt", "text"}, {"two.png", zipped}, {"three.png", zipped}});
+        paths.push_back(Q(archive));
+        paths.push_back(Q(Picture("last.png", 33, 44)));
+        return paths;
+    }
+
+    bool WorkFolderLeft() const { return fs::exists(File("repository/" + std::string(ImportWorkFolder::FolderName))); }
+
+    QNImportEngine engine;
+};
+
+} // namespace
+
+TEST_F(ImportPipeline, OneWorkerAndEightWorkersMakeTheSameCatalogue)
+{
+    Configuration().SetString("ConvertBMP", "image/png");
+    Configuration().SetString("ConvertTIFF", "Not set");
+    const QStringList paths = MixedList();
+
+    engine.SetWorkerCount(1);
+    ASSERT_TRUE(engine.RunFileImport(paths)) << engine.LastFailure().toStdString();
+    const auto one = Snapshot();
+    const std::vector<long> oneTray = tray->added;
+    ASSERT_EQ(oneTray.size(), 13u);
+
+    FreshCatalogue();
+    // The first pictures take longest, so that the workers finish out of order.
+    ScopedDecoder slowStart([](const std::string& path) {
+        if (WorkNumber(path) <= 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return ThumbnailMaker::FromFile(path);
+    });
+    QNImportEngine eight;
+    eight.SetWorkerCount(8);
+    ASSERT_TRUE(eight.RunFileImport(paths)) << eight.LastFailure().toStdString();
+    const auto many = Snapshot();
+
+    EXPECT_EQ(tray->added, oneTray);
+    for (std::size_t i = 0; i < oneTray.size(); ++i)
+        EXPECT_EQ(oneTray[i], static_cast<long>(i) + 1) << "ids follow the list";
+    ASSERT_EQ(many.size(), one.size());
+    for (const auto& [name, rows] : one) {
+        ASSERT_TRUE(many.count(name)) << name;
+        EXPECT_EQ(many.at(name), rows) << name;
+    }
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+TEST_F(ImportPipeline, AFailingFileInTheMiddleKeepsThePicturesBeforeItAndNothingOfItOrAfterIt)
+{
+    QStringList paths;
+    for (int i = 0; i < 4; ++i)
+        paths.push_back(Q(Picture("before" + std::to_string(i) + ".png", 30, 20)));
+    QNTest::WriteFile(File("in/broken.jpg"), "no picture in here");
+    paths.push_back(Q(File("in/broken.jpg").string()));
+    for (int i = 0; i < 10; ++i)
+        paths.push_back(Q(Picture("after" + std::to_string(i) + ".png", 30, 20)));
+
+    engine.SetWorkerCount(8);
+    EXPECT_FALSE(engine.RunFileImport(paths));
+    EXPECT_EQ(tray->added, (std::vector<long>{1, 2, 3, 4}));
+    EXPECT_EQ(Manager().CountAllImages(), 4);
+    EXPECT_EQ(FilesIn("repository"),
+              (std::set<std::string>{"image1.png", "image2.png", "image3.png", "image4.png"}));
+    EXPECT_EQ(Rows("SELECT imageId FROM QNThumbnail ORDER BY imageId"),
+              (std::vector<std::string>{"1|", "2|", "3|", "4|"}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Reloaded(i + 1)->GetRecord()->GetPriorFileName(), "before" + std::to_string(i) + ".png");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("broken.jpg"), std::string::npos) << prompts[0];
+    EXPECT_NE(engine.LastFailure().indexOf("broken.jpg"), -1);
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+TEST_F(ImportPipeline, AnArchiveWithABadEntryInTheMiddleImportsTheOthersInOrder)
+{
+    const std::string png = Slurp(Picture("x.png", 24, 16));
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.push_back({"p" + std::to_string(i) + ".png", png});
+    entries.insert(entries.begin() + 2, RawEntry{"bad.png", png, true});
+    entries.insert(entries.begin() + 4, RawEntry{"fake.png", "no picture"});
+    const std::string archive = File("in/card.zip").string();
+    WriteZip(archive, entries);
+    CorruptEntry(archive, "bad.png");
+    const std::string after = Picture("after.png", 10, 10);
+
+    engine.SetWorkerCount(8);
+    ASSERT_TRUE(engine.RunFileImport({Q(archive), Q(after)})) << engine.LastFailure().toStdString();
+    ASSERT_EQ(tray->added, (std::vector<long>{1, 2, 3, 4, 5, 6}));
+    const std::vector<std::string> names = {"p0.png", "p1.png", "p2.png", "p3.png", "p4.png", "after.png"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Reloaded(static_cast<long>(i) + 1)->GetRecord()->GetPriorFileName(), names[i]);
+    ASSERT_EQ(engine.RunFailures().size(), 2) << engine.RunFailures().join("\n").toStdString();
+    EXPECT_NE(engine.RunFailures()[0].indexOf("bad.png"), -1);
+    EXPECT_NE(engine.RunFailures()[1].indexOf("fake.png"), -1);
+    EXPECT_EQ(FilesIn("repository").size(), 6u);
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+// A thumbnail row the catalogue refuses (a trigger): the picture's entry goes with it, and a
+// later picture that gets the same id keeps its own file.
+TEST_F(ImportPipeline, APicturesEntryCommentFieldsAndThumbnailAreStoredTogetherOrNotAtAll)
+{
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON QNThumbnail "
+        "WHEN (SELECT priorFileName FROM QNImage WHERE imageId = NEW.imageId) = 'c.png' "
+        "BEGIN SELECT RAISE(ABORT, 'thumbnail refused'); END");
+    QStringList paths;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        paths.push_back(Q(Picture(name, 30, 20)));
+    engine.SetWorkerCount(4);
+    EXPECT_FALSE(engine.RunFileImport(paths));
+    EXPECT_EQ(tray->added, (std::vector<long>{1, 2}));
+    EXPECT_EQ(Rows("SELECT imageId, priorFileName FROM QNImage ORDER BY imageId"),
+              (std::vector<std::string>{"1|a.png|", "2|b.png|"}));
+    EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"image1.png", "image2.png"}));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("thumbnail refused"), std::string::npos) << prompts[0];
+
+    // In an archive the refused entry is skipped; the next one takes its id and its file name.
+    prompts.clear();
+    tray->added.clear();
+    std::vector<RawEntry> entries;
+    for (const char* name : {"c.png", "e.png"})
+        entries.push_back({name, Slurp(Picture(name, 40 + static_cast<int>(std::string(name)[0]), 20))});
+    const std::string archive = File("in/pair.zip").string();
+    WriteZip(archive, entries);
+    ASSERT_TRUE(engine.RunFileImport({Q(archive)})) << engine.LastFailure().toStdString();
+    EXPECT_EQ(tray->added, (std::vector<long>{3}));
+    EXPECT_EQ(Rows("SELECT imageId, priorFileName FROM QNThumbnail JOIN QNImage USING (imageId)"),
+              (std::vector<std::string>{"1|a.png|", "2|b.png|", "3|e.png|"}));
+    EXPECT_EQ(Slurp(File("repository/image3.png").string()), entries[1].data);
+    ASSERT_EQ(engine.RunFailures().size(), 1);
+    EXPECT_NE(engine.RunFailures()[0].indexOf("c.png"), -1);
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+TEST_F(ImportPipeline, TheWindowThreadRunsItsEventsWhileADecodeBlocks)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    bool timedOut = false;
+    // The second picture's decode blocks until the window thread lets it go (or 10 s pass).
+    ScopedDecoder blocking([&](const std::string& path) {
+        if (WorkNumber(path) == 2) {
+            std::unique_lock<std::mutex> lock(mutex);
+            timedOut = !released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        }
+        return ThumbnailMaker::FromFile(path);
+    });
+    int ticks = 0;
+    int barWhileBlocked = -1;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QNProgressWnd*>(w); progress && progress->GetPos() >= 1) {
+                // The first picture is in while the second one's decode still blocks.
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!release)
+                    barWhileBlocked = progress->GetPos();
+                release = true;
+                released.notify_all();
+            }
+    });
+    timer.start(5);
+    engine.SetWorkerCount(2);
+    ASSERT_TRUE(engine.RunFileImport({Q(Picture("first.png")), Q(Picture("second.png"))}))
+        << engine.LastFailure().toStdString();
+    timer.stop();
+    EXPECT_FALSE(timedOut);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(barWhileBlocked, 1);
+    EXPECT_EQ(tray->added, (std::vector<long>{1, 2}));
+}
+
+TEST_F(ImportPipeline, StartUpRemovesWhatTheJournalNamesWithoutEntryAndTheWorkFolderOnly)
+{
+    ASSERT_TRUE(engine.ImportFile(Q(Picture("kept.png"))));
+    ASSERT_TRUE(engine.ImportFile(Q(Picture("new.png"))));
+    ASSERT_TRUE(engine.ImportFile(Q(Picture("accepted.png"))));
+    // Entry 2 lost its thumbnail (an import of earlier versions stored it last); entry 3 is
+    // accepted and has none either, which the clean-up leaves alone.
+    Sql("DELETE FROM QNThumbnail WHERE imageId IN (2, 3)");
+    Sql("UPDATE QNImage SET statusLabel = 1 WHERE imageId = 3");
+
+    // What a run that died leaves: moved files named in the journal, files in the work folder.
+    const fs::path repository = File("repository");
+    const fs::path work = repository / ImportWorkFolder::FolderName;
+    fs::create_directories(work);
+    QNTest::WriteFile(work / ImportWorkFolder::JournalName,
+                      "image1.png\nimage7.png\nimage9.png\nnotes.txt\n../outside.png\nimage8.png\n");
+    for (const char* name : {"image7.png", "image8.png.keep", "notes.txt", "image10.png"})
+        QNTest::WriteFile(repository / name, name);
+    QNTest::WriteFile(File("outside.png"), "outside");
+    fs::create_symlink(File("outside.png"), repository / "image9.png");
+    QNTest::WriteFile(work / "4.png", "half made");
+    QNTest::WriteFile(work / ".5.png.AbCdEf", "half written");
+    const std::string kept = Slurp((repository / "image1.png").string());
+
+    const ImportRecovery::Result result = ImportRecovery::Run();
+    EXPECT_EQ(result.removedFiles, 3); // image7.png and the two work files
+    EXPECT_EQ(result.thumbnailsMade, 1);
+    EXPECT_FALSE(fs::exists(work));
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(repository))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"image1.png", "image2.png", "image3.png", "image8.png.keep", "notes.txt",
+                                            "image10.png", "image9.png"}));
+    EXPECT_EQ(Slurp((repository / "image1.png").string()), kept);
+    EXPECT_TRUE(fs::is_symlink(repository / "image9.png"));
+    EXPECT_EQ(Slurp(File("outside.png").string()), "outside");
+    EXPECT_EQ(Rows("SELECT imageId FROM QNThumbnail ORDER BY imageId"), (std::vector<std::string>{"1|", "2|"}));
+    ByteBuffer bytes;
+    Manager().LoadThumbnail(bytes, 2);
+    EXPECT_EQ(ThumbnailMaker::Decode(bytes).GetImage().size(), QSize(100, 75));
+
+    // Nothing left to do the next time.
+    const ImportRecovery::Result again = ImportRecovery::Run();
+    EXPECT_EQ(again.removedFiles, 0);
+    EXPECT_EQ(again.thumbnailsMade, 0);
+}
+
+TEST_F(ImportPipeline, ARunFirstCleansWhatADeadRunLeftInTheWorkFolder)
+{
+    const fs::path repository = File("repository");
+    const fs::path work = repository / ImportWorkFolder::FolderName;
+    fs::create_directories(work);
+    QNTest::WriteFile(work / ImportWorkFolder::JournalName, "image1.png\nimage5.png\n");
+    QNTest::WriteFile(repository / "image1.png", "moved before the commit that never came");
+    QNTest::WriteFile(repository / "image5.png", "this one too");
+    QNTest::WriteFile(work / "9.png", "half made");
+
+    const std::string picture = Picture("fresh.png");
+    ASSERT_TRUE(engine.ImportFile(Q(picture))) << engine.LastFailure().toStdString();
+    EXPECT_EQ(FilesIn("repository"), std::set<std::string>{"image1.png"});
+    EXPECT_EQ(Slurp((repository / "image1.png").string()), Slurp(picture));
+    EXPECT_FALSE(WorkFolderLeft());
+}
