@@ -337,9 +337,9 @@ int QNMetadataBlock::NeededWidth(const QWidget* control)
             width = std::max(width, label->fontMetrics().horizontalAdvance(line));
         return width + 2 * m + 2;
     }
-    if (qobject_cast<const QComboBox*>(control) || qobject_cast<const QAbstractButton*>(control))
-        return std::max(ValueWidth, control->sizeHint().width());
-    if (qobject_cast<const QLineEdit*>(control))
+    // A combo box's hint covers its longest item, a line edit's a few words.
+    if (qobject_cast<const QComboBox*>(control) || qobject_cast<const QAbstractButton*>(control) ||
+        qobject_cast<const QLineEdit*>(control))
         return std::max(ValueWidth, control->sizeHint().width());
     return std::max(ValueWidth, control->minimumSizeHint().width());
 }

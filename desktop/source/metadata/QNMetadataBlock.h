@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -156,7 +157,8 @@ public:
     int RowHeight() const;
     // From one row's top to the next (25 at the classic sizes).
     int RowStep() const { return RowHeight() + RowGap; }
-    // The caption static's height (at least 25) and the header's: the collapsed height.
+    // The caption static's height (at least 25); the header's, which is also a collapsed
+    // block's height (at least 35).
     int CaptionHeight() const;
     int HeaderHeight() const;
     // A header or row button's size: its text's need, at least minimumWidth x 22.

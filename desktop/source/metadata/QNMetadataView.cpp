@@ -182,9 +182,15 @@ void QNMetadataView::LayoutBlocks()
     }
     if (heightsChanged) {
         UpdateScrollInfo();
-        if (!ContentFits() != m_scrollBarShown) {
+        // The new heights call for the scroll bar (or no longer do): the blocks take the
+        // client's new width once more.
+        if (!ContentFits() != m_scrollBarShown && !m_relayingOut) {
             m_scrollBarShown = !m_scrollBarShown;
             PlaceClient();
+            m_relayingOut = true;
+            LayoutBlocks();
+            m_relayingOut = false;
+            return;
         }
     }
     // The view asks for the width its widest block needs (and the scroll bar beside it).

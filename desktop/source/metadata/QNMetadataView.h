@@ -83,6 +83,7 @@ private:
     bool m_scrollBarShown = false;
     bool m_editable = true;
     int m_minimumWidth = 0;
+    bool m_relayingOut = false;
     QWidget* m_headerBar = nullptr;
     QWidget* m_client = nullptr;
     QScrollBar* m_bar = nullptr;
