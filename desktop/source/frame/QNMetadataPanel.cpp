@@ -75,11 +75,6 @@ void QNMetadataPanel::StoreRowHeights() noexcept
     }
 }
 
-QSize QNMetadataPanel::minimumSizeHint() const
-{
-    return {m_explorer ? m_explorer->minimumSizeHint().width() : 0, 0};
-}
-
 void QNMetadataPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

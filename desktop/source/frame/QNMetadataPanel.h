@@ -34,10 +34,6 @@ public:
     using ExplorerFactory = std::function<QWidget*(QWidget* parent)>;
     static ExplorerFactory SetExplorerFactory(ExplorerFactory factory);
 
-    // As wide as the explorer's blocks need: the views' splitter keeps the pane at least that
-    // wide.
-    QSize minimumSizeHint() const override;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
