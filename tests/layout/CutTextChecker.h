@@ -2,7 +2,8 @@
 #define QN_TESTS_LAYOUT_CUTTEXTCHECKER_H
 
 // Finds the texts of a window that do not fit the room they are shown in: labels, push
-// buttons, check boxes, radio buttons, tool buttons, group box titles and combo box items.
+// buttons, check boxes, radio buttons, tool buttons, group box titles, combo box items (any
+// item may be the one the closed box shows) and the entries of short fields (a few digits).
 // A text's need is its advance in the widget's font (accelerator ampersands removed) and the
 // font's height; the room is the part of the widget's contents rectangle that its parents
 // leave visible (a scrolled viewport is not counted as cutting). A word-wrapped label counts

@@ -14,12 +14,12 @@
 #include "core/LocationElement.h"
 #include "core/OtherElement.h"
 #include "core/CommentElement.h"
-#include "core/DateTime.h"
 #include "core/FieldDefinition.h"
 #include "core/Group.h"
 #include "core/LanguageDefinition.h"
 #include "controls/QNProgressWnd.h"
 #include "editor/QNGammaDialog.h"
+#include "editor/QNImageEditor.h"
 #include "editor/QNRotateDialog.h"
 #include "elements/QNAddElementDialog.h"
 #include "elements/QNElementCollectionDialog.h"
@@ -34,7 +34,6 @@
 #include "firstrun/QNStoragePage.h"
 #include "frame/QNMainMenuPanel.h"
 #include "imaging/RasterImage.h"
-#include "import/QNImportSourcePage.h"
 #include "import/QNImportWizard.h"
 #include "import/QNNameDialog.h"
 #include "limits/QNAddLimitDialog.h"
@@ -52,7 +51,6 @@
 #include "tray/QNImageDetailsDialog.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPropertySheet.h"
-#include "controls/ControlId.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -412,6 +410,19 @@ const std::vector<WindowCase>& Cases()
              QNRotateDialog dialog(source);
              ShowAtSizeHint(&dialog);
              v.Check(&dialog, QStringLiteral("rotate"));
+         }},
+        {"ImageEditor",
+         [](Visit& v, LayoutFixture&) {
+             Image* image = Picture(1);
+             const std::string path = image->GetFilePath();
+             fs::create_directories(fs::path(path).parent_path());
+             QImage picture(400, 300, QImage::Format_RGB32);
+             picture.fill(qRgb(90, 120, 160));
+             ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG")) << path;
+             QNImageEditor editor(image);
+             ShowAtSizeHint(&editor);
+             v.Check(&editor, QStringLiteral("editor"));
+             editor.DiscardUndoHistory();
          }},
         {"MainMenuPanel",
          [](Visit& v, LayoutFixture&) {
