@@ -1,12 +1,17 @@
 // The tray's bounded thumbnail cache: least recently used first out within its cap, and a
 // tray larger than the cache that is scrolled end to end, sorted and hidden keeps showing each
-// entry's own thumbnail while the cache never grows beyond its cap.
+// entry's own thumbnail while the cache never grows beyond its cap; a reload during a decode
+// on the worker keeps the reload's thumbnail.
 
 #include "tray/TrayFixture.h"
 
 #include "tray/TrayThumbnailCache.h"
+#include "tray/TrayThumbnailDecoder.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -47,6 +52,102 @@ TEST(TrayThumbnailCache, KeepsTheMostRecentlyUsedWithinItsCap)
     cache.Clear();
     EXPECT_EQ(cache.Count(), 0u);
     EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+// A decode that has read the stored thumbnail and is slowed before it inserts, while the
+// picture is reloaded (a new thumbnail stored, the cache told as the tray's reload paths tell
+// it): the old picture must not come back over the new one.
+TEST(TrayThumbnailDecoder, AReloadDuringASlowedDecodeWins)
+{
+    // The stored thumbnail's version is its width; the decode reads it, then waits.
+    struct Store {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int version = 1;
+        bool reading = false;
+        bool release = false;
+    };
+    enum class Reload { ReplacedInTheCache, ErasedFromTheCache, TrayCleared };
+    for (const Reload reload : {Reload::ReplacedInTheCache, Reload::ErasedFromTheCache, Reload::TrayCleared}) {
+        SCOPED_TRACE(static_cast<int>(reload));
+        Store store;
+        TrayThumbnailCache cache;
+        std::atomic<int> announced{0};
+        TrayThumbnailDecoder decoder(
+            cache,
+            [&store](long) {
+                std::unique_lock<std::mutex> lock(store.mutex);
+                const int version = store.version;
+                store.reading = true;
+                store.changed.notify_all();
+                store.changed.wait(lock, [&] { return store.release; });
+                store.reading = false;
+                return Solid(version, 1);
+            },
+            [&announced] { ++announced; });
+        decoder.Request({7});
+        {
+            std::unique_lock<std::mutex> lock(store.mutex);
+            ASSERT_TRUE(store.changed.wait_for(lock, std::chrono::seconds(10), [&] { return store.reading; }));
+            // The reload stores the new thumbnail while the decode holds the old one.
+            store.version = 2;
+        }
+        switch (reload) {
+        case Reload::ReplacedInTheCache:
+            cache.Insert(7, Solid(2, 1));  // ReloadThumbnail decodes the new one at once
+            break;
+        case Reload::ErasedFromTheCache:
+            cache.Erase(7);  // StoreThumbnail: the next paint asks again
+            break;
+        case Reload::TrayCleared:
+            cache.Clear();
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(store.mutex);
+            store.release = true;
+        }
+        store.changed.notify_all();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.Idle(); }, 10000));
+
+        TrayThumbnailCache::Picture found;
+        if (reload == Reload::ReplacedInTheCache) {
+            ASSERT_TRUE(cache.Find(7, found));
+            EXPECT_EQ(found->width(), 2);
+        } else {
+            EXPECT_FALSE(cache.Contains(7));  // nothing old; the worker still told the tray
+            EXPECT_GT(announced.load(), 0);
+        }
+        if (reload == Reload::TrayCleared)
+            continue;
+        // Asked again, the picture comes from the new thumbnail.
+        cache.Erase(7);
+        decoder.Request({7});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.Contains(7) && decoder.Idle(); }, 10000));
+        ASSERT_TRUE(cache.Find(7, found));
+        EXPECT_EQ(found->width(), 2);
+    }
+}
+
+TEST(TrayThumbnailCache, TicketsOfOtherPicturesStayValidAndManyReloadsRefuseOldTickets)
+{
+    TrayThumbnailCache cache;
+    const TrayThumbnailCache::Ticket first = cache.TicketFor(1);
+    const TrayThumbnailCache::Ticket second = cache.TicketFor(2);
+    cache.Erase(2);
+    EXPECT_TRUE(cache.InsertUnlessReloaded(first, Solid(1, 1)));
+    EXPECT_FALSE(cache.InsertUnlessReloaded(second, Solid(1, 1)));
+    EXPECT_FALSE(cache.Contains(2));
+    // A ticket taken after the reload is good.
+    EXPECT_TRUE(cache.InsertUnlessReloaded(cache.TicketFor(2), Solid(2, 1)));
+
+    // More reloads than the cache remembers one by one: an earlier ticket is refused even
+    // for a picture that was not among them; later tickets are good.
+    const TrayThumbnailCache::Ticket old = cache.TicketFor(3);
+    for (long id = 100; id < 100 + static_cast<long>(TrayThumbnailCache::MaxRemembered) + 1; ++id)
+        cache.Erase(id);
+    EXPECT_FALSE(cache.InsertUnlessReloaded(old, Solid(1, 1)));
+    EXPECT_TRUE(cache.InsertUnlessReloaded(cache.TicketFor(3), Solid(1, 1)));
 }
 
 class TrayCacheTest : public TrayFixture {

@@ -29,6 +29,42 @@ bool TrayThumbnailCache::Contains(long id) const
 void TrayThumbnailCache::Insert(long id, Picture picture)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    MarkReloadedUnlocked(id);
+    InsertUnlocked(id, std::move(picture));
+}
+
+TrayThumbnailCache::Ticket TrayThumbnailCache::TicketFor(long id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Ticket{id, m_clock};
+}
+
+bool TrayThumbnailCache::InsertUnlessReloaded(const Ticket& ticket, Picture picture)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (ticket.stamp < m_floor)
+        return false;
+    const auto reloaded = m_reloadedAt.find(ticket.id);
+    if (reloaded != m_reloadedAt.end() && reloaded->second > ticket.stamp)
+        return false;
+    InsertUnlocked(ticket.id, std::move(picture));
+    return true;
+}
+
+void TrayThumbnailCache::MarkReloadedUnlocked(long id)
+{
+    ++m_clock;
+    if (m_reloadedAt.size() >= MaxRemembered && m_reloadedAt.count(id) == 0) {
+        // Too many to remember one by one: every ticket taken so far is refused instead.
+        m_reloadedAt.clear();
+        m_floor = m_clock;
+        return;
+    }
+    m_reloadedAt[id] = m_clock;
+}
+
+void TrayThumbnailCache::InsertUnlocked(long id, Picture picture)
+{
     auto found = m_index.find(id);
     if (found != m_index.end()) {
         m_bytes -= CostOf(found->second->second);
@@ -44,6 +80,7 @@ void TrayThumbnailCache::Insert(long id, Picture picture)
 void TrayThumbnailCache::Erase(long id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    MarkReloadedUnlocked(id);
     auto found = m_index.find(id);
     if (found == m_index.end())
         return;
@@ -58,6 +95,8 @@ void TrayThumbnailCache::Clear()
     m_order.clear();
     m_index.clear();
     m_bytes = 0;
+    m_reloadedAt.clear();
+    m_floor = ++m_clock;
 }
 
 void TrayThumbnailCache::SetCapacity(std::size_t bytes)

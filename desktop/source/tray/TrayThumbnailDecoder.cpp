@@ -67,7 +67,11 @@ void TrayThumbnailDecoder::Run()
         if (m_cache.Contains(id))
             continue;
         try {
-            m_cache.Insert(id, m_decode(id));
+            // The ticket before the read: a reload that stores a new thumbnail while this
+            // decode runs wins, and this (older) picture is dropped. The cell is then drawn
+            // from the reload's picture, or asked for again at the next paint.
+            const TrayThumbnailCache::Ticket ticket = m_cache.TicketFor(id);
+            m_cache.InsertUnlessReloaded(ticket, m_decode(id));
             ++unannounced;
         } catch (const QN::QNException& e) {
             QN::DebugOutput("Image tray: thumbnail of picture " + std::to_string(id) + " not decoded: " + e.GetMessage());

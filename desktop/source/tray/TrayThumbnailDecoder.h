@@ -13,7 +13,9 @@
 // The tray's thumbnail worker: decodes the thumbnails the tray asks for (the cells on screen
 // first, then a margin around them) into the cache, off the user-interface thread. A new
 // request replaces what is still waiting, so that scrolling fast never queues up the pictures
-// scrolled past. Joined when it goes away.
+// scrolled past. A decode of a picture whose thumbnail was reloaded meanwhile (the cache's
+// Insert or Erase for its id) is dropped rather than inserted over the new one. Joined when it
+// goes away.
 class TrayThumbnailDecoder {
 public:
     // decode: the picture of an id (null for none); runs on the worker thread.
