@@ -19,12 +19,14 @@
 #include "tray/QNScrollHelper.h"
 #include "tray/WheelAccumulator.h"
 #include "controls/QNSplitterWnd.h"
+#include "system/QNMainWindow.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
@@ -380,6 +382,85 @@ TEST_F(SplashTest, SplashClosesItselfAfterTwoSeconds)
     QNSplashWnd::SetEnabled(true);
     ASSERT_TRUE(QNSplashWnd::ShowSplash(nullptr, ":/qncatalogue/splash.png"));
     EXPECT_TRUE(QTest::qWaitFor([] { return QNSplashWnd::Current() == nullptr; }, 5000));
+}
+
+// The splash is the active window for the first two seconds, and it deletes its children
+// with itself: the progress window of an import started meanwhile, and the error box of a
+// failing handler, belong to the main window (or to none) instead.
+class SplashOwnershipTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        QNApplication::InitResources();
+        mainWindow.resize(800, 600);
+        mainWindow.show();
+        QNMainWindow::Set(&mainWindow);
+        QNSplashWnd::SetEnabled(true);
+        ASSERT_TRUE(QNSplashWnd::ShowSplash(&mainWindow, ":/qncatalogue/splash.png"));
+        splash = QNSplashWnd::Current();
+        splash->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(splash));
+        ASSERT_EQ(QApplication::activeWindow(), splash.data());
+    }
+
+    void TearDown() override
+    {
+        QNMainWindow::Set(nullptr);
+        ShellFixture::TearDown();
+    }
+
+    QWidget mainWindow;
+    QPointer<QNSplashWnd> splash;
+};
+
+TEST_F(SplashOwnershipTest, AProgressWindowOutlivesTheSplash)
+{
+    QPointer<QNProgressWnd> progress = new QNProgressWnd(nullptr, "Importing");
+    EXPECT_EQ(progress->parentWidget(), &mainWindow);
+    progress->BeginModal("Importing");
+    EXPECT_FALSE(mainWindow.isEnabled());
+
+    // Without a mainWindow window the progress window stands alone.
+    QNMainWindow::Set(nullptr);
+    QPointer<QNProgressWnd> alone = new QNProgressWnd(nullptr, "Exporting");
+    EXPECT_EQ(alone->parentWidget(), nullptr);
+
+    delete splash.data();
+    ASSERT_FALSE(progress.isNull());
+    ASSERT_FALSE(alone.isNull());
+    progress->SetRange(0, 2, 1);
+    progress->Step();
+    EXPECT_EQ(progress->GetPercent(), 50);
+    delete progress.data();
+    delete alone.data();
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(SplashOwnershipTest, TheErrorBoxOfAFailingHandlerBelongsToTheMainWindow)
+{
+    class Throwing : public QObject {
+    public:
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::User)
+                throw QNCoreException(37, "ui/Test", 1, "failure");
+            return QObject::event(e);
+        }
+    };
+    std::vector<QWidget*> parents;
+    QNPrompt::ScopedHandler h([&](const QNPrompt::Request& r) {
+        parents.push_back(r.parent);
+        return QMessageBox::Ok;
+    });
+    Throwing target;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&target, &event);
+    QNMainWindow::Set(nullptr);
+    QCoreApplication::sendEvent(&target, &event);
+    ASSERT_EQ(parents.size(), 2u);
+    EXPECT_EQ(parents[0], &mainWindow);
+    EXPECT_EQ(parents[1], nullptr);
 }
 
 class DetailsTest : public ShellFixture {};

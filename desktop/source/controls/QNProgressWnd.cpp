@@ -2,6 +2,7 @@
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
+#include "system/QNMainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,13 +22,13 @@ constexpr int TextWidth = 390;
 constexpr int Margin = 10;
 constexpr int MaxTextLength = 511;
 
+// Never the active window: at start-up that is the splash, which deletes its children with
+// itself after two seconds and would take a running operation's window along.
 QWidget* MainWindowOr(QWidget* parent)
 {
     if (parent)
         return parent;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    return nullptr;
+    return QNMainWindow::Get();
 }
 
 } // namespace

@@ -27,8 +27,9 @@ public:
     static constexpr int BarId = 12;
     static constexpr int CancelCommand = 10;
 
-    // A window over parent (or over the active window when parent is null), titled with title
-    // ("Progress" when empty), shown at once without activation.
+    // A window over parent (over the main window when parent is null, a window of its own
+    // while there is none), titled with title ("Progress" when empty), shown at once without
+    // activation.
     explicit QNProgressWnd(QWidget* parent = nullptr, const QString& title = {},
                            bool smooth = false);
     ~QNProgressWnd() override;
