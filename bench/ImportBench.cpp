@@ -16,6 +16,11 @@
 // pictures are written into a temporary folder at start (a few distinct pictures, each file
 // with its own Exif values) and removed at the end; every iteration imports into a new
 // profile.
+//
+// ImportIntoTray imports 5,000 smaller pictures (1600 x 1200) on every core twice: into the
+// catalogue only, and with the main window up in Check mode, whose image tray takes each
+// imported picture as the import wizard's run delivers it. Reported as above, plus
+// tray_pictures (the tray's entries at the end, 0 without a window).
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
@@ -31,9 +36,15 @@
 #include "imaging/ThumbnailMaker.h"
 #include "import/ImportRecovery.h"
 #include "import/QNImportEngine.h"
+#include "controls/QNAppFonts.h"
+#include "controls/QNArtwork.h"
+#include "frame/QNMainFrame.h"
+#include "system/QNMainWindow.h"
+#include "tray/QNImageTray.h"
 
 #include <QApplication>
 #include <QImage>
+#include <memory>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -63,6 +74,9 @@ const int kHeight = 3000;
 const int kDistinct = 4;
 const int kPictures = 200;
 const int kLongRunCopies = 10;
+const int kTrayWidth = 1600;
+const int kTrayHeight = 1200;
+const int kTrayPictures = 5000;
 
 // Samples the resident memory of the process while it lives; the peak in MB.
 class RssSampler {
@@ -98,19 +112,19 @@ private:
     std::thread m_thread;
 };
 
-QImage PhotoLike(int seed)
+QImage PhotoLike(int seed, int width = kWidth, int height = kHeight)
 {
     std::mt19937 random(static_cast<unsigned>(seed));
     std::uniform_int_distribution<int> grain(-10, 10);
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    const double fx = 0.002 + 0.001 * seed;
-    for (int y = 0; y < kHeight; ++y) {
+    QImage image(width, height, QImage::Format_RGB32);
+    const double fx = (0.002 + 0.001 * seed) * kWidth / width;
+    for (int y = 0; y < height; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             const double a = std::sin(x * fx) * std::cos(y * 0.003);
             const int r = static_cast<int>(128 + 100 * a) + grain(random);
             const int g = static_cast<int>(128 + 90 * std::sin((x + y) * 0.001 + seed)) + grain(random);
-            const int b = (x * 255 / kWidth + y * 255 / kHeight) / 2 + grain(random);
+            const int b = (x * 255 / width + y * 255 / height) / 2 + grain(random);
             row[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
         }
     }
@@ -195,6 +209,34 @@ PictureFolder& Pictures()
     return folder;
 }
 
+// kTrayPictures pictures of kTrayWidth x kTrayHeight: a few distinct files with Exif, listed
+// through hard links in folders of 500, written once beside the camera-sized ones.
+QStringList TrayPictures()
+{
+    static QStringList paths;
+    if (!paths.isEmpty())
+        return paths;
+    const fs::path dir = Pictures().Dir() / "tray";
+    fs::create_directories(dir);
+    constexpr int distinct = 8;
+    std::vector<fs::path> originals;
+    for (int i = 0; i < distinct; ++i) {
+        const fs::path path = dir / ("original" + std::to_string(i) + ".jpg");
+        ImageFileWriter::Save(RasterImage(PhotoLike(i, kTrayWidth, kTrayHeight)), path.string(),
+                              FileFormatCodes::Jpeg, 24, 25);
+        SetExif(path.string(), i);
+        originals.push_back(path);
+    }
+    for (int i = 0; i < kTrayPictures; ++i) {
+        const fs::path folder = dir / ("folder" + std::to_string(i / 500));
+        fs::create_directories(folder);
+        const fs::path path = folder / ("IMG" + std::to_string(10000 + i) + ".JPG");
+        fs::create_hard_link(originals[static_cast<std::size_t>(i % distinct)], path);
+        paths.push_back(QString::fromStdString(path.string()));
+    }
+    return paths;
+}
+
 void ResetStores()
 {
     ImageManager::ResetInstance();
@@ -234,8 +276,12 @@ void EndProfile(const fs::path& profile)
     fs::remove_all(profile, ec);
 }
 
-void Import(benchmark::State& state, const QStringList& paths, int threads, bool timeCleanUp = false)
+// withTray: the main window in Check mode is up while the run goes (its tray takes the
+// pictures); it is made before the clock starts and closed after it stopped.
+void Import(benchmark::State& state, const QStringList& paths, int threads, bool timeCleanUp = false,
+            bool withTray = false)
 {
+    int trayPictures = 0;
     QNImportEngine::Timings total;
     double seconds = 0;
     double cleanUp = 0;
@@ -244,7 +290,22 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path profile = FreshProfile(run++);
-        QNImportEngine engine;
+        QNAppFonts fonts;
+        std::unique_ptr<QNMainFrame> frame;
+        if (withTray) {
+            fonts.Create();
+            QNAppFonts::Install(&fonts);
+            frame = std::make_unique<QNMainFrame>();
+            QNMainWindow::Set(frame.get());
+            frame->setGeometry(0, 0, 1280, 960);
+            frame->show();
+            frame->SetMode(2);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            if (!QNImageTray::Instance())
+                state.SkipWithError("the Check view has no tray");
+        }
+        QNImportEngine engine(frame.get());
         engine.SetWorkerCount(threads);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -258,6 +319,12 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
         total.thumbnail += t.thumbnail;
         total.database += t.database;
         total.pictures += t.pictures;
+        if (frame) {
+            trayPictures = QNImageTray::Instance() ? QNImageTray::Instance()->GetTotalCount() : -1;
+            QNMainWindow::Set(nullptr);
+            frame.reset();
+            QNAppFonts::Install(nullptr);
+        }
         if (timeCleanUp) {
             // What the start-up clean-up costs on a catalogue of that many new pictures.
             const auto begin = std::chrono::steady_clock::now();
@@ -277,6 +344,8 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
     state.counters["peak_rss_MB"] = rss.PeakMB();
     if (timeCleanUp)
         state.counters["startup_cleanup_ms"] = 1000 * cleanUp / state.iterations();
+    state.counters["seconds"] = seconds / std::max<benchmark::IterationCount>(1, state.iterations());
+    state.counters["tray_pictures"] = trayPictures;
     state.SetItemsProcessed(total.pictures);
 }
 
@@ -311,6 +380,7 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    QNArtwork::Register();
     SQLiteDatabase database;
     // Leading numbers are worker counts; the rest goes to the benchmark library.
     std::vector<int> threads;
@@ -347,6 +417,15 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();
+    for (const bool tray : {false, true})
+        benchmark::RegisterBenchmark(("ImportIntoTray/pictures:" + std::to_string(kTrayPictures) +
+                                      "/threads:" + std::to_string(most) + (tray ? "/tray" : "/no_tray")).c_str(),
+                                     [most, tray](benchmark::State& state) {
+                                         Import(state, TrayPictures(), most, false, tray);
+                                     })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -21,6 +21,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,8 +49,18 @@ public:
         added.push_back(image ? image->GetImageId() : -1);
         redraws.push_back(redraw);
     }
+    // A batch is recorded, then taken picture by picture as the default does.
+    void AddImagesWithThumbnails(const std::vector<Image*>& images, bool redraw) override
+    {
+        batches.push_back(images.size());
+        if (onBatch)
+            onBatch(images);
+        QNImageTrayTarget::AddImagesWithThumbnails(images, redraw);
+    }
     std::vector<long> added;
     std::vector<bool> redraws;
+    std::vector<std::size_t> batches;
+    std::function<void(const std::vector<Image*>&)> onBatch;
 };
 
 // A picture whose pixels differ from their neighbours, so that a wrong copy shows.

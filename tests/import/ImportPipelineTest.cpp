@@ -291,6 +291,51 @@ TEST_F(ImportPipeline, TheWindowThreadRunsItsEventsWhileADecodeBlocks)
     EXPECT_EQ(tray->added, (std::vector<long>{1, 2}));
 }
 
+// The tray takes the pictures of a committed batch in one call, in list order, each of them in
+// the catalogue by then; a close of the progress window meanwhile is refused: the window stays
+// up over the disabled owner until the run ends.
+TEST_F(ImportPipeline, TheTrayTakesCommittedBatchesAndTheProgressWindowStaysUpUntilTheEnd)
+{
+    // The first picture is slow, so that the others are ready when it is: they go together.
+    ScopedDecoder slowStart([](const std::string& path) {
+        if (WorkNumber(path) == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return ThumbnailMaker::FromFile(path);
+    });
+    QWidget owner;
+    owner.show();
+    QNImportEngine run(&owner);
+    run.SetWorkerCount(4);
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths.push_back(Q(Picture("p" + std::to_string(i) + ".png", 30, 20)));
+
+    std::vector<long> notInCatalogue;
+    int closes = 0;
+    int stayedUp = 0;
+    tray->onBatch = [&](const std::vector<Image*>& images) {
+        for (Image* image : images)
+            if (Rows("SELECT imageId FROM QNImage WHERE imageId = " + std::to_string(image->GetImageId())).empty())
+                notInCatalogue.push_back(image->GetImageId());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QNProgressWnd*>(w); progress && progress->parentWidget() == &owner) {
+                progress->close();
+                ++closes;
+                QApplication::processEvents();
+                if (progress->isVisible() && !progress->IsCancelled() && !owner.isEnabled())
+                    ++stayedUp;
+            }
+    };
+    ASSERT_TRUE(run.RunFileImport(paths)) << run.LastFailure().toStdString();
+    EXPECT_EQ(tray->added, (std::vector<long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    ASSERT_FALSE(tray->batches.empty());
+    EXPECT_GT(tray->batches.front(), 1u);
+    EXPECT_TRUE(notInCatalogue.empty());
+    EXPECT_GT(closes, 0);
+    EXPECT_EQ(stayedUp, closes);
+    EXPECT_TRUE(owner.isEnabled());
+}
+
 TEST_F(ImportPipeline, StartUpRemovesWhatTheJournalNamesWithoutEntryAndTheWorkFolderOnly)
 {
     ASSERT_TRUE(engine.ImportFile(Q(Picture("kept.png"))));

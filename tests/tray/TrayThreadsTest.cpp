@@ -6,6 +6,7 @@
 
 #include "imaging/ThumbnailMaker.h"
 #include "tray/ImageFileHelpers.h"
+#include "tray/QNRefreshablePanel.h"
 
 #include <fstream>
 #include <mutex>
@@ -101,6 +102,60 @@ TEST_F(TrayThreadsTest, AStartClearsTheTrayAndAStopDuringTheFirstBatchLetsItFini
     tray->StartThumbnailLoaderForIds(ids);
     tray.reset();
     EXPECT_FALSE(QNImageTray::IsLoaderRunning());
+}
+
+// What an import hands over after each commit: the batch goes in order and unselected, the
+// grid is laid out at once, the cells are drawn from the worker's thumbnails, and the panels
+// are refreshed at once and then at most once per interval while batches keep coming, the
+// last refresh seeing every picture.
+TEST_F(TrayThreadsTest, ImportBatchesAreAppendedInOrderAndThePanelsFollowWithoutOneRefreshEach)
+{
+    class CountingPanel : public QNRefreshablePanel {
+    public:
+        bool IsUnchanged() override { return true; }
+        void ConfirmSave() override {}
+        void Refresh() override
+        {
+            ++refreshes;
+            seen = QNImageTray::Instance() ? QNImageTray::Instance()->GetTotalCount() : -1;
+        }
+        int refreshes = 0;
+        int seen = 0;
+    } panel;
+    const std::vector<Image*> images = Pictures(30, 0);
+    MakeTray(600, 400);
+    RegisterPanel(&panel);
+    struct Unregister {
+        QNRefreshablePanel* panel;
+        ~Unregister() { UnregisterPanel(panel); }
+    } unregister{&panel};
+
+    tray->AddImagesWithThumbnails(std::vector<Image*>(images.begin(), images.begin() + 10), true);
+    EXPECT_EQ(tray->VisibleImages(), std::vector<Image*>(images.begin(), images.begin() + 10));
+    EXPECT_EQ(tray->GetSelectedCount(), 0);
+    EXPECT_EQ(tray->RowCount(), 2);
+    EXPECT_EQ(panel.refreshes, 1);
+    EXPECT_EQ(panel.seen, 10);
+
+    for (std::size_t i = 10; i < images.size(); ++i)
+        tray->AddImagesWithThumbnails({images[i], nullptr}, true);  // a null picture is left out
+    EXPECT_EQ(tray->VisibleImages(), images);
+    EXPECT_FALSE(tray->FitsClient());  // the scroll bar came: fewer columns
+    EXPECT_EQ(tray->RowCount(), (30 + tray->ColumnCount() - 1) / tray->ColumnCount());
+    EXPECT_LT(panel.refreshes, 21);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.seen == 30; }, 5000));
+
+    // The cells on screen get their thumbnails from the worker.
+    Render(*tray);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray->ThumbnailsPending(); }, 5000));
+    EXPECT_TRUE(Near(CellColour(0), Qt::red));
+    EXPECT_TRUE(Near(CellColour(2 * tray->ColumnCount() + 1), Qt::red));
+
+    // An empty batch changes nothing.
+    const int before = panel.refreshes;
+    tray->AddImagesWithThumbnails({}, true);
+    QTest::qWait(QNImageTray::PanelRefreshMs + 50);
+    EXPECT_EQ(panel.refreshes, before);
 }
 
 TEST_F(TrayThreadsTest, AnEntryWithoutAStoredThumbnailIsStillShown)

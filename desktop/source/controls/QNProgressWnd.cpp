@@ -208,8 +208,9 @@ void QNProgressWnd::keyPressEvent(QKeyEvent* event)
 
 void QNProgressWnd::closeEvent(QCloseEvent* event)
 {
-    // Closing from the title bar is a cancel; the owner's code destroys the window.
+    // Closing from the title bar is a cancel (when the operation allows one); the owner's
+    // code destroys the window.
     event->ignore();
-    if (!m_cancelled)
+    if (m_closeCancels && !m_cancelled)
         Cancel();
 }

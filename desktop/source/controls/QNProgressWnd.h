@@ -63,6 +63,12 @@ public:
 
     const QString& GetTitle() const { return m_title; }
 
+    // Whether a close from the window system (the title bar, Alt+F4) cancels the window, as
+    // it does by default, or is refused: an operation that does not stop half-way refuses
+    // it, so that its window stays up (and the windows below it disabled) until it ends.
+    void SetCloseCancels(bool cancels) { m_closeCancels = cancels; }
+    bool GetCloseCancels() const { return m_closeCancels; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +81,7 @@ private:
     bool m_cancelled = false;
     bool m_modal = false;
     bool m_escCancels = false;
+    bool m_closeCancels = true;
     int m_position = 0;
     int m_percent = 0;
     int m_step = 1;

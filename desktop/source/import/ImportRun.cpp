@@ -297,6 +297,7 @@ bool ImportRun::WriteBatch()
 
     // Reported in list order; the first item that stops the run ends it.
     QNImageTrayTarget* tray = QNImageTrayTarget::Current();
+    std::vector<Image*> written;
     bool stopped = false;
     for (std::size_t i = 0; i < handled && !stopped; ++i) {
         ImportItem& item = *batch[i];
@@ -314,8 +315,7 @@ bool ImportRun::WriteBatch()
             m_timings.metadata += item.metadataSeconds;
             m_timings.thumbnail += item.thumbnailSeconds;
             ++m_timings.pictures;
-            if (tray)
-                tray->AddImageWithThumbnail(item.image, true);
+            written.push_back(item.image);
             break;
         case Outcome::Step:
             break;
@@ -324,6 +324,9 @@ bool ImportRun::WriteBatch()
             for (int s = 0; s < item.steps; ++s)
                 m_progress->Step();
     }
+    // The tray takes the committed pictures of the batch at once: one layout, not one each.
+    if (tray && !written.empty())
+        tray->AddImagesWithThumbnails(written, true);
     for (std::size_t i = 0; i < handled; ++i)
         m_items.pop_front();
     if (m_progress && !stopped)

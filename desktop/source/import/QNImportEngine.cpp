@@ -191,6 +191,8 @@ bool QNImportEngine::RunFileImport(QStringList paths)
 {
     const QString title = LabelText(Labels().GetLabel("UIDialogImportImporting"));
     auto progress = std::make_unique<QNProgressWnd>(m_owner, title, false);
+    // A run does not stop half-way: its window stays up until it ends.
+    progress->SetCloseCancels(false);
     progress->BeginModal(title, false);
     int upper = static_cast<int>(paths.size());
     progress->SetRange(0, upper, 1);
@@ -236,6 +238,7 @@ bool QNImportEngine::RunTwainImport(std::vector<RasterImage*> pages)
 {
     const QString title = LabelText(Labels().GetLabel("UIDialogImportImporting"));
     auto progress = std::make_unique<QNProgressWnd>(m_owner, title, false);
+    progress->SetCloseCancels(false);
     progress->BeginModal(title, false);
     progress->SetRange(0, static_cast<int>(pages.size()), 1);
     progress->SetText(LabelText(Labels().GetLabel("UIDialogImportImportingImages")));

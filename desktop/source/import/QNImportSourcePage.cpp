@@ -127,6 +127,7 @@ bool QNImportSourcePage::AcquireAndImport()
     const QString title = LabelText(labels.GetLabel("UIDialogImportScanning"));
     const QString pageText = LabelText(labels.GetLabel("UIDialogImportScanningPage"));
     auto progress = std::make_unique<QNProgressWnd>(window(), title, false);
+    progress->SetCloseCancels(false);
     progress->BeginModal(title, false);
     progress->SetRange(0, 0, 1);
     progress->SetText(pageText, {QStringLiteral("1")});

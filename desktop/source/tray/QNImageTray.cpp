@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 #include <qdrawutil.h>
 
@@ -176,6 +177,12 @@ QNImageTray::QNImageTray(QWidget* parent) : QAbstractScrollArea(parent)
     } catch (const QNException& e) {
         QN::DebugOutput("Image tray: WindowsSelectionStyle not read: " + e.GetMessage());
     }
+    m_panelRefresh = new QTimer(this);
+    m_panelRefresh->setSingleShot(true);
+    connect(m_panelRefresh, &QTimer::timeout, this, [this] {
+        m_lastPanelRefresh.start();
+        RefreshAllPanels();
+    });
     m_decoder = std::make_unique<TrayThumbnailDecoder>(
         m_thumbnails, [](long id) { return DecodeThumbnail(id); }, [this] { OnThumbnailsDecoded(); });
     g_tray = this;
@@ -853,6 +860,46 @@ void QNImageTray::AddImageWithThumbnail(Image* image, bool redraw)
         LayoutTray(redraw);
     else
         QueueLayout();
+}
+
+void QNImageTray::AddImagesWithThumbnails(const std::vector<Image*>& images, bool redraw)
+{
+    if (!OnUiThread(this)) {
+        QNImageTrayTarget::AddImagesWithThumbnails(images, redraw);
+        return;
+    }
+    // Per picture only the entry: what lands below the screen costs no paint and no decode.
+    bool onScreen = false;
+    {
+        Lock lock(TrayListLock());
+        const int first = static_cast<int>(m_visible.size());
+        for (Image* image : images)
+            if (image)
+                m_visible.emplace_back(image);
+        if (static_cast<int>(m_visible.size()) == first)
+            return;
+        const int lastVisibleRow = (m_scrollPos + m_clientHeight) / std::max(1, m_cellHeight);
+        onScreen = first / std::max(1, m_columnCount) <= lastVisibleRow;
+    }
+    LayoutTray(false);
+    if (!redraw)
+        return;
+    if (onScreen)
+        viewport()->update();
+    RefreshPanelsSoon();
+}
+
+void QNImageTray::RefreshPanelsSoon()
+{
+    if (m_panelRefresh->isActive())
+        return;
+    const qint64 since = m_lastPanelRefresh.isValid() ? m_lastPanelRefresh.elapsed() : PanelRefreshMs;
+    if (since >= PanelRefreshMs) {
+        m_lastPanelRefresh.start();
+        RefreshAllPanels();
+    } else {
+        m_panelRefresh->start(static_cast<int>(PanelRefreshMs - since));
+    }
 }
 
 void QNImageTray::ReloadThumbnail(Image* image, bool redraw)

@@ -9,6 +9,7 @@
 #include "tray/TrayEntry.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QString>
 
@@ -23,6 +24,7 @@ class QMenu;
 class QNCommandMap;
 class QNFrameInterface;
 class QPainter;
+class QTimer;
 class RasterImage;
 
 // The grid of thumbnail cells that shows the pictures of the current mode and holds the
@@ -194,6 +196,13 @@ public:
     // entry under the lock. On the user-interface thread it then lays out with the flag; on a
     // worker thread the layout is queued to the user-interface thread.
     void AddImageWithThumbnail(Image* image, bool redraw) override;
+    // The pictures of one import batch, appended under one lock with one layout. With redraw
+    // the cells are drawn by the event loop when new entries land on screen (the worker
+    // decodes their thumbnails), and the panels are refreshed at once, or, while batches
+    // keep coming, once PanelRefreshMs after the last refresh. Other threads: as
+    // AddImageWithThumbnail for each.
+    void AddImagesWithThumbnails(const std::vector<Image*>& images, bool redraw) override;
+    static constexpr int PanelRefreshMs = 200;
     // Decodes the stored thumbnail of the picture's entry again (last visible entry with it,
     // else the last hidden one), then lays out with the flag.
     void ReloadThumbnail(Image* image, bool redraw);
@@ -303,6 +312,8 @@ private:
     // rows around them (under the list lock).
     void RequestThumbnailsUnlocked(int firstRow, int lastRow);
     void OnThumbnailsDecoded();
+    // The panels after added pictures: now, or at the end of the current refresh interval.
+    void RefreshPanelsSoon();
 
     int m_mode = 0;
     QString m_notice;
@@ -335,6 +346,8 @@ private:
     int m_paintedCount = 0;
     TrayThumbnailCache m_thumbnails;
     std::atomic<bool> m_decodedUpdateQueued{false};
+    QTimer* m_panelRefresh = nullptr;
+    QElapsedTimer m_lastPanelRefresh;
     // Last member: joined before the cache and the lists go.
     std::unique_ptr<TrayThumbnailDecoder> m_decoder;
 };
