@@ -1,0 +1,377 @@
+#include "tray/QNImageTray.h"
+
+#include "core/DebugSink.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "core/ImageRecord.h"
+#include "core/QNException.h"
+#include "imaging/RasterImage.h"
+#include "imaging/ThumbnailMaker.h"
+#include "tray/ImageFileHelpers.h"
+#include "tray/QNFolderWatcher.h"
+#include "tray/QNRefreshablePanel.h"
+#include "tray/QNTrayLoader.h"
+
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+// The tray's thumbnails (decoded on the worker, stored, reloaded), the pictures an import or
+// a loader adds, the loaders and the folder watcher.
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The worker slots: at most one loader (either kind) and one watcher. User-interface thread.
+std::unique_ptr<QNTrayLoader> g_loader;
+std::unique_ptr<QNFolderWatcher> g_watcher;
+Image* g_watchedImage = nullptr;
+// Changes whenever the watcher stops or starts, so that a change reported by an earlier
+// watcher (still queued) is dropped.
+unsigned g_watchGeneration = 0;
+
+bool OnUiThread(const QObject* object)
+{
+    return QThread::currentThread() == object->thread();
+}
+
+// The wait cursor while an object lives.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+// ---- Thumbnails ------------------------------------------------------------------------
+
+TrayThumbnailCache::Picture QNImageTray::DecodeThumbnail(long imageId)
+{
+    try {
+        ByteBuffer bytes;
+        ImageManager::Instance().LoadThumbnail(bytes, imageId);
+        if (bytes.GetSize() < 1)
+            return {};
+        const RasterImage decoded = ThumbnailMaker::Decode(bytes);
+        if (!decoded.IsAllocated())
+            return {};
+        // The format the painter draws without converting.
+        return std::make_shared<const QImage>(decoded.GetImage().convertToFormat(QImage::Format_RGB32));
+    } catch (const QNException& e) {
+        QN::DebugOutput("Image tray: thumbnail of picture " + std::to_string(imageId) +
+                        " not decoded: " + e.GetMessage());
+    } catch (const std::exception& e) {
+        QN::DebugOutput(std::string("Image tray: thumbnail not decoded: ") + e.what());
+    }
+    return {};
+}
+
+void QNImageTray::CacheThumbnail(Image* image)
+{
+    const long id = image ? image->GetImageId() : -1;
+    if (id > 0)
+        m_thumbnails.Insert(id, DecodeThumbnail(id));
+}
+
+bool QNImageTray::ThumbnailsPending() const { return m_decoder && !m_decoder->Idle(); }
+
+void QNImageTray::OnThumbnailsDecoded()
+{
+    // On the worker thread: one queued repaint for however many pictures came in meanwhile.
+    if (m_decodedUpdateQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_decodedUpdateQueued = false;
+            viewport()->update();
+        },
+        Qt::QueuedConnection);
+}
+
+void QNImageTray::RequestThumbnailsUnlocked(int firstRow, int lastRow)
+{
+    const int count = static_cast<int>(m_visible.size());
+    if (count == 0 || m_columnCount <= 0)
+        return;
+    // The margin: as many rows above and below as the screen holds, within what the cache
+    // can keep beside the screen itself.
+    const int screenRows = std::max(1, lastRow - firstRow);
+    const std::size_t perCell = 100 * 100 * 4 + TrayThumbnailCache::MissingCost;
+    const int cacheRows = static_cast<int>(m_thumbnails.Capacity() / perCell / static_cast<std::size_t>(m_columnCount));
+    const int margin = std::max(0, std::min(screenRows, (cacheRows - screenRows) / 2));
+    std::vector<long> wanted;
+    auto want = [&](int row) {
+        for (int column = 0; column < m_columnCount; ++column) {
+            const int index = row * m_columnCount + column;
+            if (index < 0 || index >= count)
+                return;
+            const long id = m_visible[static_cast<size_t>(index)].image->GetImageId();
+            if (!m_thumbnails.Contains(id))
+                wanted.push_back(id);
+        }
+    };
+    for (int row = firstRow; row < lastRow; ++row)
+        want(row);
+    // Ahead first (the way a list is usually read), then behind.
+    for (int row = lastRow; row < lastRow + margin; ++row)
+        want(row);
+    for (int row = firstRow - 1; row >= firstRow - margin; --row)
+        want(row);
+    // Never more than the cache keeps: asking for more would evict what was just decoded.
+    const std::size_t fits = std::max<std::size_t>(1, m_thumbnails.Capacity() / perCell);
+    if (wanted.size() > fits)
+        wanted.resize(fits);
+    m_decoder->Request(std::move(wanted));
+}
+
+void QNImageTray::AddImageWithThumbnail(Image* image, bool redraw)
+{
+    if (!image)
+        return;
+    const bool uiThread = OnUiThread(this);
+    // One picture added on the window's thread is drawn at once; a loader's many wait for
+    // the worker, which decodes only what comes on screen.
+    if (uiThread)
+        CacheThumbnail(image);
+    {
+        Lock lock(TrayListLock());
+        m_visible.emplace_back(image);
+    }
+    if (uiThread)
+        LayoutTray(redraw);
+    else
+        QueueLayout();
+}
+
+void QNImageTray::AddImagesWithThumbnails(const std::vector<Image*>& images, bool redraw)
+{
+    if (!OnUiThread(this)) {
+        QNImageTrayTarget::AddImagesWithThumbnails(images, redraw);
+        return;
+    }
+    // Per picture only the entry: what lands below the screen costs no paint and no decode.
+    bool onScreen = false;
+    {
+        Lock lock(TrayListLock());
+        const int first = static_cast<int>(m_visible.size());
+        for (Image* image : images)
+            if (image)
+                m_visible.emplace_back(image);
+        if (static_cast<int>(m_visible.size()) == first)
+            return;
+        const int lastVisibleRow = (m_scrollPos + m_clientHeight) / std::max(1, m_cellHeight);
+        onScreen = first / std::max(1, m_columnCount) <= lastVisibleRow;
+    }
+    LayoutTray(false);
+    if (!redraw)
+        return;
+    if (onScreen)
+        viewport()->update();
+    RefreshPanelsSoon();
+}
+
+void QNImageTray::RefreshPanelsSoon()
+{
+    if (m_panelRefresh->isActive())
+        return;
+    const qint64 since = m_lastPanelRefresh.isValid() ? m_lastPanelRefresh.elapsed() : PanelRefreshMs;
+    if (since >= PanelRefreshMs) {
+        m_lastPanelRefresh.start();
+        RefreshAllPanels();
+    } else {
+        m_panelRefresh->start(static_cast<int>(PanelRefreshMs - since));
+    }
+}
+
+void QNImageTray::ReloadThumbnail(Image* image, bool redraw)
+{
+    CacheThumbnail(image);
+    LayoutTray(redraw);
+}
+
+void QNImageTray::StoreThumbnail(RasterImage& picture, Image* image)
+{
+    if (!image || !image->GetRecord())
+        return;
+    ImageRecord* record = image->GetRecord();
+    record->SetWidth(picture.GetWidth());
+    record->SetHeight(picture.GetHeight());
+    ThumbnailMaker::ShrinkToThumbnail(picture);
+    ImageManager::Instance().StoreThumbnail(ThumbnailMaker::Encode(picture), image->GetImageId());
+    if (QNImageTray* tray = Instance())
+        tray->m_thumbnails.Erase(image->GetImageId());
+}
+
+bool QNImageTray::StoreThumbnailFromFile(Image* image)
+{
+    if (!image || !image->GetRecord())
+        return false;
+    const std::string path = ImageFilePath(image, true);
+    if (path.empty())
+        return false;
+    ThumbnailMaker::Thumbnail thumbnail;
+    try {
+        thumbnail = ThumbnailMaker::FromFile(path);
+    } catch (const QNException& e) {
+        QN::DebugOutput("Image tray: no thumbnail from " + path + ": " + e.GetMessage());
+        return false;
+    }
+    ImageRecord* record = image->GetRecord();
+    record->SetWidth(thumbnail.width);
+    record->SetHeight(thumbnail.height);
+    ImageManager::Instance().StoreThumbnail(thumbnail.bytes, image->GetImageId());
+    if (QNImageTray* tray = Instance())
+        tray->m_thumbnails.Erase(image->GetImageId());
+    return true;
+}
+
+void QNImageTray::RefreshChangedThumbnails()
+{
+    {
+        WaitCursor wait;
+        for (Image* image : SelectedImages()) {
+            ImageRecord* record = image ? image->GetRecord() : nullptr;
+            if (!record)
+                continue;
+            const std::string path = ImageFilePath(image, false);
+            if (path.empty())
+                continue;
+            const DateTime modified = FileModificationTime(path);
+            if (!modified.IsAfter(record->GetModifiedDateTime()))
+                continue;
+            // The new size is taken from the file before the record is stored. The new file
+            // time is kept only once the thumbnail is renewed, so that a failure is tried again.
+            if (!StoreThumbnailFromFile(image))
+                continue;
+            record->SetModifiedDateTime(modified);
+            image->Save();
+            ReloadThumbnail(image, false);
+        }
+    }
+    LayoutTray(true);
+}
+
+// ---- Worker threads --------------------------------------------------------------------
+
+void QNImageTray::StartThumbnailLoader(int status)
+{
+    StopThumbnailLoader();
+    Clear(true);
+    g_loader = QNTrayLoader::ForStatus(this, status, LoaderStopEvent());
+}
+
+void QNImageTray::StartThumbnailLoaderForIds(const std::vector<long>& ids)
+{
+    StopThumbnailLoader();
+    Clear(true);
+    g_loader = QNTrayLoader::ForIds(this, ids, LoaderStopEvent());
+}
+
+void QNImageTray::StopThumbnailLoader()
+{
+    if (!g_loader)
+        return;
+    LoaderStopEvent().Signal();
+    g_loader->Join();
+    LoaderStopEvent().Reset();
+    g_loader.reset();
+}
+
+bool QNImageTray::IsLoaderRunning() { return g_loader && !g_loader->IsFinished(); }
+
+void QNImageTray::WatchImageFolder(Image* image)
+{
+    if (g_watcher || g_watchedImage)
+        StopFolderWatcher();
+    if (!image)
+        return;
+    std::string path;
+    try {
+        path = ImageFilePath(image, false);
+    } catch (const QNException& e) {
+        QN::DebugOutput("Image tray: folder not watched: " + e.GetMessage());
+        return;
+    }
+    if (path.empty())
+        return;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    g_watchedImage = image;
+    ++g_watchGeneration;
+    g_watcher = QNFolderWatcher::Start(folder, this, g_watchGeneration, WatcherStopEvent());
+}
+
+void QNImageTray::StopFolderWatcher()
+{
+    g_watchedImage = nullptr;
+    ++g_watchGeneration;
+    if (!g_watcher)
+        return;
+    WatcherStopEvent().Signal();
+    g_watcher->Join();
+    WatcherStopEvent().Reset();
+    g_watcher.reset();
+}
+
+void QNImageTray::StopWatchingImage(const Image* image)
+{
+    if (image && g_watchedImage == image)
+        StopFolderWatcher();
+}
+
+Image* QNImageTray::WatchedImage() { return g_watchedImage; }
+
+void QNImageTray::OnFolderChanged(unsigned generation)
+{
+    // A reload that runs a nested loop (a box) must not start a second one; the flag is
+    // cleared on every way out, so a failed reload never silences the watcher.
+    static bool busy = false;
+    if (busy || generation != g_watchGeneration || !g_watchedImage)
+        return;
+    struct Busy {
+        Busy() { busy = true; }
+        ~Busy() { busy = false; }
+    } holding;
+    Image* image = g_watchedImage;
+    try {
+        if (StoreThumbnailFromFile(image)) {
+            // The catalogue keeps the size the other program gave the picture.
+            image->Save();
+            ReloadThumbnail(image, true);
+            emit WatchedImageReloaded(image);
+        }
+    } catch (const QNException& e) {
+        QN::DebugOutput("Image tray: changed picture not reloaded: " + e.GetMessage());
+    } catch (const std::exception& e) {
+        QN::DebugOutput(std::string("Image tray: changed picture not reloaded: ") + e.what());
+    }
+}
+
+void QNImageTray::OnTrayRepaint(int visibleCount)
+{
+    m_repaintLog.push_back(visibleCount);
+    // A batch that lands below the screen changes nothing on it (the scroll bar follows the
+    // layout): painting the same cells again for every batch of a long list would cost the
+    // window its time.
+    bool onScreen = true;
+    {
+        Lock lock(TrayListLock());
+        if (m_columnCount > 0 && m_cellHeight > 0 && m_paintedCount > 0) {
+            const int lastVisibleRow = (m_scrollPos + m_clientHeight) / m_cellHeight;
+            const int firstUnpainted = m_paintedCount / m_columnCount;
+            onScreen = firstUnpainted <= lastVisibleRow ||
+                       m_paintedCount > static_cast<int>(m_visible.size());
+        }
+    }
+    if (onScreen)
+        RepaintNow();
+    emit TrayRepainted(visibleCount);
+}
