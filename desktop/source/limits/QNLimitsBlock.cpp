@@ -2,6 +2,7 @@
 
 #include "core/Image.h"
 #include "core/Limit.h"
+#include "database/DatabaseTransaction.h"
 #include "limits/QNAddLimitDialog.h"
 #include "limits/QNLimitBlock.h"
 #include "metadata/QNBlockTree.h"
@@ -46,8 +47,18 @@ void QNLimitsBlock::Add()
     }
     const Limit limit = dialog.BuildLimit();
     const std::vector<Image*> images = SelectedImages();
-    if (images.size() == 1) {
-        Limit* stored = images.front()->AddLimit(limit);
+    // Every picture gets the limit or none does: a failure (also of the commit) rolls the rows
+    // back and takes the new limits out of the pictures again, so that a retry adds each once.
+    std::vector<Limit*> added;
+    if (!images.empty()) {
+        QN::DatabaseTransaction transaction;
+        for (Image* image : images)
+            if (image)
+                added.push_back(image->AddLimit(limit));
+        transaction.Commit();
+    }
+    if (images.size() == 1 && added.size() == 1) {
+        Limit* stored = added.front();
         QNBlockTree* tree = QNBlockTree::Instance();
         // The tree owns the limit blocks; without its Limit item no block is made.
         if (stored && tree && tree->LimitItem()) {
@@ -55,9 +66,6 @@ void QNLimitsBlock::Add()
             ShowBelow(block);
             tree->InsertLimitItem(block, true);
         }
-    } else {
-        for (Image* image : images)
-            image->AddLimit(limit);
     }
     UpdateCaption();
 }

@@ -2,6 +2,7 @@
 
 #include "core/Image.h"
 #include "core/Usage.h"
+#include "database/DatabaseTransaction.h"
 #include "limits/QNAddUsageDialog.h"
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
@@ -53,8 +54,18 @@ void QNUsagesBlock::Add()
     usage.SetUsageDateTime(dialog.GetUsageDateTime());
 
     const std::vector<Image*> images = SelectedImages();
-    if (images.size() == 1) {
-        Usage* stored = images.front()->AddUsage(usage);
+    // Every picture gets the usage or none does: a failure (also of the commit) rolls the rows
+    // back and takes the new usages out of the pictures again, so that a retry adds each once.
+    std::vector<Usage*> added;
+    if (!images.empty()) {
+        QN::DatabaseTransaction transaction;
+        for (Image* image : images)
+            if (image)
+                added.push_back(image->AddUsage(usage));
+        transaction.Commit();
+    }
+    if (images.size() == 1 && added.size() == 1) {
+        Usage* stored = added.front();
         QNBlockTree* tree = QNBlockTree::Instance();
         // The tree owns the usage blocks; without its Usage item no block is made.
         if (stored && tree && tree->UsageItem()) {
@@ -62,9 +73,6 @@ void QNUsagesBlock::Add()
             ShowBelow(block);
             tree->InsertUsageItem(block, true);
         }
-    } else {
-        for (Image* image : images)
-            image->AddUsage(usage);
     }
     UpdateCaption();
 }
