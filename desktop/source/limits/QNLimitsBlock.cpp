@@ -2,9 +2,9 @@
 
 #include "core/Image.h"
 #include "core/Limit.h"
-#include "database/DatabaseTransaction.h"
 #include "limits/QNAddLimitDialog.h"
 #include "limits/QNLimitBlock.h"
+#include "limits/RecordAddition.h"
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 
@@ -47,16 +47,8 @@ void QNLimitsBlock::Add()
     }
     const Limit limit = dialog.BuildLimit();
     const std::vector<Image*> images = SelectedImages();
-    // Every picture gets the limit or none does: a failure (also of the commit) rolls the rows
-    // back and takes the new limits out of the pictures again, so that a retry adds each once.
-    std::vector<Limit*> added;
-    if (!images.empty()) {
-        QN::DatabaseTransaction transaction;
-        for (Image* image : images)
-            if (image)
-                added.push_back(image->AddLimit(limit));
-        transaction.Commit();
-    }
+    // Every picture gets it or none does (a failure shows its message; a retry adds each once).
+    const std::vector<Limit*> added = AddLimitToImages(images, limit);
     if (images.size() == 1 && added.size() == 1) {
         Limit* stored = added.front();
         QNBlockTree* tree = QNBlockTree::Instance();

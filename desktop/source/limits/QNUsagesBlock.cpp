@@ -2,11 +2,11 @@
 
 #include "core/Image.h"
 #include "core/Usage.h"
-#include "database/DatabaseTransaction.h"
 #include "limits/QNAddUsageDialog.h"
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 #include "limits/QNUsageBlock.h"
+#include "limits/RecordAddition.h"
 #include "controls/TextConversion.h"
 
 namespace {
@@ -54,16 +54,8 @@ void QNUsagesBlock::Add()
     usage.SetUsageDateTime(dialog.GetUsageDateTime());
 
     const std::vector<Image*> images = SelectedImages();
-    // Every picture gets the usage or none does: a failure (also of the commit) rolls the rows
-    // back and takes the new usages out of the pictures again, so that a retry adds each once.
-    std::vector<Usage*> added;
-    if (!images.empty()) {
-        QN::DatabaseTransaction transaction;
-        for (Image* image : images)
-            if (image)
-                added.push_back(image->AddUsage(usage));
-        transaction.Commit();
-    }
+    // Every picture gets it or none does (a failure shows its message; a retry adds each once).
+    const std::vector<Usage*> added = AddUsageToImages(images, usage);
     if (images.size() == 1 && added.size() == 1) {
         Usage* stored = added.front();
         QNBlockTree* tree = QNBlockTree::Instance();
