@@ -8,7 +8,6 @@
 #include "database/CompanyEntity.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
-#include "database/ElementPersistence.h"
 #include "database/EventElementEntity.h"
 #include "database/GroupEntity.h"
 #include "database/ImageEntity.h"
@@ -20,6 +19,7 @@
 #include "database/UsageEntity.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>

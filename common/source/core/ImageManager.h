@@ -134,10 +134,12 @@ public:
     void SaveStorageIfDirty(Storage* storage);
     // Every group in list order with its number of accepted pictures (0 when it has none).
     std::vector<GroupCount> GetGroupsWithImageCounts();
-    // Every cached picture drops the group; its link rows and row are deleted; the object too.
+    // Its link rows and row are deleted; once that has committed (inside a transaction: the
+    // outermost), every cached picture drops the group and the object is deleted.
     void DeleteGroup(Group* group);
     int GetStorageImageCount(Storage* storage);
-    // False while the storage still holds pictures; else deletes its row and the object.
+    // False while the storage still holds pictures; else deletes its row, and the object once
+    // that has committed (inside a transaction: the outermost).
     bool DeleteStorageIfUnused(Storage* storage);
 
     // ---- File locations ("/" between the parts)
