@@ -2,12 +2,16 @@
 
 #include "core/DebugSink.h"
 #include "database/DatabaseTransaction.h"
+#include "database/LifeToken.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
+
+#include "../support/HeldReader.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -161,6 +165,102 @@ TEST_F(DatabaseTransactionTest, AfterCommitRunsOnlyAfterTheOutermostCommit)
         }
         SQLiteStatement::Run(QN_SQL_SITE(16), "DELETE FROM QNGroup");
     }
+}
+
+// Undo actions run when their scope or an enclosing one rolls back, latest first and once the
+// rows are gone; a commit into the outer scope hands them on, the outermost commit drops them.
+TEST_F(DatabaseTransactionTest, UndoRunsWithEveryRollbackThatTakesTheWorkBack)
+{
+    struct Case {
+        const char* what;
+        bool commitInner;
+        bool commitOuter;
+        const char* ran;
+    };
+    const Case cases[] = {
+        {"both commit", true, true, ""},
+        {"inner rolls back, outer commits", false, true, "inner2;inner1;"},
+        {"inner commits, outer rolls back", true, false, "after;inner2;inner1;outer;"},
+        {"both roll back", false, false, "inner2;inner1;after;outer;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string ran;
+        std::string storedWhenRun = "not run";
+        {
+            DatabaseTransaction outer;
+            AddGroup("x");
+            outer.OnRollBack([&] {
+                ran += "outer;";
+                storedWhenRun = StoredGroups();
+            });
+            {
+                DatabaseTransaction inner;
+                inner.OnRollBack([&] { ran += "inner1;"; });
+                DatabaseTransaction::UndoOnRollBack([&] { ran += "inner2;"; }); // the innermost
+                if (c.commitInner)
+                    inner.Commit();
+            }
+            DatabaseTransaction::UndoOnRollBack([&] { ran += "after;"; });
+            if (c.commitOuter)
+                outer.Commit();
+        }
+        EXPECT_EQ(ran, c.ran);
+        if (!c.commitOuter) {
+            EXPECT_EQ(storedWhenRun, "");
+        }
+        SQLiteStatement::Run(QN_SQL_SITE(16), "DELETE FROM QNGroup");
+    }
+}
+
+TEST_F(DatabaseTransactionTest, UndoOutsideAScopeOrOfAGoneOwnerNeverRuns)
+{
+    bool ran = false;
+    DatabaseTransaction::UndoOnRollBack([&] { ran = true; }); // no scope: final at once
+    {
+        DatabaseTransaction txn;
+        auto owner = std::make_unique<LifeToken>();
+        DatabaseTransaction::UndoOnRollBack(*owner, [&] { ran = true; });
+        owner.reset();
+    }
+    EXPECT_FALSE(ran);
+    {
+        auto owner = std::make_unique<LifeToken>();
+        const LifeToken copy(*owner); // a copy is an object of its own
+        DatabaseTransaction txn;
+        DatabaseTransaction::UndoOnRollBack(copy, [&] { ran = true; });
+        owner.reset();
+    }
+    EXPECT_TRUE(ran);
+}
+
+// Another program's read transaction makes the outermost commit fail: the work is rolled back,
+// its undo actions run, and a failing one does not stop the others.
+TEST_F(DatabaseTransactionTest, ACommitThatAReaderBlocksRunsTheUndo)
+{
+    Database::Disconnect();
+    const int timeout = SQLiteDatabase::BusyTimeout();
+    SQLiteDatabase::SetBusyTimeout(20);
+    ASSERT_TRUE(Database::Connect());
+    std::string ran;
+    {
+        QNTest::HeldReader reader(DatabasePath());
+        DatabaseTransaction txn;
+        AddGroup("blocked");
+        txn.OnRollBack([&] { ran += "first;"; });
+        txn.OnRollBack([] { throw std::runtime_error("undo failure"); });
+        txn.AfterCommit([&] { ran += "after commit;"; });
+        EXPECT_THROW(txn.Commit(), QNDatabaseException);
+    }
+    EXPECT_EQ(ran, "first;");
+    EXPECT_NE(debug.find("undo failure"), std::string::npos);
+    EXPECT_EQ(DatabaseTransaction::Depth(), 0);
+    EXPECT_EQ(StoredGroups(), "");
+    AddGroup("next");
+    EXPECT_EQ(StoredGroups(), "next;");
+    SQLiteStatement::Run(QN_SQL_SITE(16), "SELECT 1"); // the connection works on
+    Database::Disconnect();
+    SQLiteDatabase::SetBusyTimeout(timeout);
 }
 
 TEST_F(DatabaseTransactionTest, AFailingActionIsLoggedAndTheOthersStillRun)

@@ -6,6 +6,9 @@
 
 #include "core/DateTime.h"
 #include "export/QNExportEngine.h"
+#include "support/HeldReader.h"
+#include "support/MemoryAgainstRows.h"
+#include "support/ShortBusyTimeout.h"
 #include "controls/QNProgressWnd.h"
 
 #include <gtest/gtest.h>
@@ -577,6 +580,43 @@ TEST_F(ExportEngine, AFailedOverspillTransactionLeavesThePictureAndNoStorage)
             fs::remove(e.path());
         prompts.clear();
     }
+}
+
+// Another program's read transaction makes the move's commit fail: the picture stays on its
+// storage in memory as in the rows, and the storage made for the volume leaves the manager with
+// its id, so that the next storage (which gets that id in the catalogue) is nobody else's.
+TEST_F(ExportEngine, AnOverspillMoveThatAReaderBlocksLeavesNoStorageBehind)
+{
+    Image* image = Catalogued("a.jpg");
+    Image* other = Catalogued("b.jpg");
+    const std::string old = image->GetFilePath();
+    const std::string bytes = QNTest::ReadFile(old);
+    QNTest::ShortBusyTimeout timeout;
+    {
+        QNTest::HeldReader reader(Database::ReadSetting("DatabasePath"));
+        auto engine = Engine({image});
+        engine->SetExportType(QNExportEngine::Overspill);
+        engine->SetVolumeName("Disc 1");
+        EXPECT_FALSE(engine->RunExport());
+    }
+    EXPECT_TRUE(QNTest::ReadFile(old) == bytes) << old;
+    EXPECT_TRUE(OutFiles().empty());
+    EXPECT_TRUE(image->GetStorage()->IsRepository());
+    EXPECT_EQ(image->GetRecord()->GetOverspillFileName(), "");
+    EXPECT_FALSE(image->IsDirty());
+    EXPECT_FALSE(Manager().StorageNameExists("Disc 1"));
+    EXPECT_EQ(QNTest::MemoryAgainstRows({image, other}), "");
+
+    // The other picture's move makes the next storage; the first picture is not on it.
+    prompts.clear();
+    auto engine = Engine({other});
+    engine->SetExportType(QNExportEngine::Overspill);
+    engine->SetVolumeName("Disc 2");
+    ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    EXPECT_EQ(other->GetStorage()->GetVolumeName(), "Disc 2");
+    EXPECT_TRUE(image->GetStorage()->IsRepository());
+    EXPECT_EQ(image->GetFilePath(), old);
+    EXPECT_EQ(QNTest::MemoryAgainstRows({image, other}), "");
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include "core/PersonElement.h"
 #include "database/DatabaseTransaction.h"
 #include "tray/ImageFileHelpers.h"
+#include "core/Limit.h"
+#include "support/HeldReader.h"
+#include "support/MemoryAgainstRows.h"
+#include "support/ShortBusyTimeout.h"
 
 #include <set>
 
@@ -206,6 +210,46 @@ TEST_F(Reimport, AnotherEntrysFileIsNeitherReplacedNorRemoved)
     ASSERT_TRUE(ReimportImage(second, &reason)) << reason;
     EXPECT_FALSE(fs::exists(disc / "shared.jpg"));
     EXPECT_TRUE(QNTest::ReadFile(Target(second)) == shared);
+}
+
+// Another program's read transaction makes the switch's commit fail. The children that were
+// still dirty were stored inside it: they lose their ids again, and the picture is back on its
+// volume in memory without asking the catalogue, as it is in the rows.
+TEST_F(Reimport, ACommitThatAReaderBlocksLeavesThePictureOnItsVolume)
+{
+    Image* image = OnDisc("beach.jpg");
+    const std::string bytes = QNTest::ReadFile(disc / "beach.jpg");
+    // A limit whose store failed waits, dirty and without id, for the picture's next save.
+    Exec("CREATE TRIGGER refuse BEFORE INSERT ON QNLimit BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Limit* limit = nullptr;
+    try {
+        limit = image->AddLimit(Limit());
+    } catch (const QNException&) {
+    }
+    Exec("DROP TRIGGER refuse");
+    ASSERT_EQ(image->GetLimits().size(), 1u);
+    limit = image->GetLimits().front();
+    ASSERT_EQ(limit->GetLimitId(), -1);
+    ASSERT_TRUE(limit->IsDirty());
+
+    QNTest::ShortBusyTimeout timeout;
+    {
+        QNTest::HeldReader reader(Database::ReadSetting("DatabasePath"));
+        EXPECT_NE(CodeOf([&] { ReimportImage(image); }), 0);
+    }
+    ExpectOnDisc(image, "beach.jpg", bytes);
+    EXPECT_EQ(limit->GetLimitId(), -1);
+    EXPECT_TRUE(limit->IsDirty());
+    EXPECT_EQ(QNTest::MemoryAgainstRows({image}), "");
+
+    // Another picture's limit takes the id the rolled back row had; then the re-import goes
+    // through and stores the waiting limit with an id of its own.
+    Image* other = OnDisc("other.jpg");
+    Limit* otherLimit = other->AddLimit(Limit());
+    ASSERT_TRUE(ReimportImage(image));
+    EXPECT_GT(limit->GetLimitId(), 0);
+    EXPECT_NE(limit->GetLimitId(), otherLimit->GetLimitId());
+    EXPECT_EQ(QNTest::MemoryAgainstRows({image, other}), "");
 }
 
 } // namespace

@@ -230,4 +230,54 @@ TEST_F(FailureTest, FailedGroupDeleteKeepsTheGroupEverywhere)
     EXPECT_EQ(CountRows("QNGroupImageLink") + CountRows("QNGroup"), 0);
 }
 
+// The overspill storage that the deleted picture alone held goes in the picture's transaction:
+// a refusal keeps picture and storage whole (it used to come after the commit, so that the
+// delete that had succeeded was reported as failed, the cached picture kept no record and the
+// empty storage row kept its volume name taken).
+TEST_F(FailureTest, TheLastPicturesStorageGoesWithItOrNotAtAll)
+{
+    const fs::path folder = Dir() / "volume";
+    Storage* volume = AddStorage(folder, "Disc 1");
+    const long storageId = volume->GetStorageId();
+    Image* image = InsertImage(1, volume);
+    image->GetRecord()->SetOverspillFileName("a.jpg");
+    image->Save();
+    const long id = image->GetImageId();
+    QNTest::WriteFile(folder / "a.jpg", "picture bytes");
+
+    Refuse("DELETE", "QNStorage");
+    EXPECT_NE(CodeOf([&] { Manager().DeleteImage(id, true); }), 0);
+    EXPECT_EQ(Manager().GetImageById(id), image);
+    ASSERT_NE(image->GetRecord(), nullptr);
+    EXPECT_EQ(image->GetImageId(), id);
+    EXPECT_EQ(image->GetStorage(), volume);
+    EXPECT_EQ(CountRows("QNImage", "imageId = " + std::to_string(id)), 1);
+    EXPECT_EQ(volume->GetStorageId(), storageId);
+    EXPECT_EQ(Manager().GetStorageById(storageId), volume);
+    EXPECT_TRUE(fs::exists(folder / "a.jpg"));
+
+    Allow();
+    Manager().DeleteImage(id, true);
+    EXPECT_EQ(CountRows("QNImage") + CountRows("QNStorage", "storageId = " + std::to_string(storageId)), 0);
+    EXPECT_EQ(Manager().GetStorageById(storageId), nullptr);
+    EXPECT_FALSE(Manager().StorageNameExists("Disc 1"));
+    EXPECT_FALSE(fs::exists(folder / "a.jpg"));
+}
+
+// A storage without row cannot be assigned: the picture would name storage -1.
+TEST_F(FailureTest, AStorageWithoutRowIsRefused)
+{
+    Image* image = InsertImage();
+    Storage* unstored = Manager().NewStorage();
+    unstored->SetPath((Dir() / "volume").string());
+    EXPECT_EQ(CodeOf([&] { image->SetStorage(unstored); }), 74);
+    EXPECT_EQ(image->GetStorage(), Manager().GetStorageById(1));
+    EXPECT_EQ(image->GetRecord()->GetStorageId(), 1);
+    EXPECT_FALSE(image->GetRecord()->IsDirty());
+    EXPECT_EQ(Value("SELECT storageId FROM QNImage WHERE imageId = " +
+                    std::to_string(image->GetImageId())),
+              "1");
+    EXPECT_TRUE(Manager().DiscardUnstoredStorage(unstored));
+}
+
 } // namespace ImageManagerTest

@@ -8,7 +8,6 @@
 #include "database/CompanyEntity.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
-#include "database/ElementPersistence.h"
 #include "database/EventElementEntity.h"
 #include "database/GroupEntity.h"
 #include "database/ImageEntity.h"
@@ -20,6 +19,7 @@
 #include "database/UsageEntity.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -93,8 +93,25 @@ void LoadLinks(long imageId, EntityT* (*create)(), BaseT* (ImageManager::*lookUp
     }
 }
 
+// Inside a transaction a new child is that transaction's work: a rollback takes it out of the
+// picture again and deletes it (unless it left the picture meanwhile: then its removal owns it).
+template <class EntityT>
+void TakeOutOnRollBack(std::recursive_mutex& mutex, const LifeToken& owner,
+                       std::vector<EntityT*>& list, EntityT* child)
+{
+    DatabaseTransaction::UndoOnRollBack(owner, [&mutex, &list, child] {
+        Lock lock(mutex);
+        auto found = std::find(list.begin(), list.end(), child);
+        if (found == list.end())
+            return;
+        list.erase(found);
+        delete child;
+    });
+}
+
 template <class EntityT, class BaseT>
-bool AddLink(std::vector<EntityT*>& list, BaseT* object, long imageId)
+bool AddLink(std::recursive_mutex& mutex, const LifeToken& owner, std::vector<EntityT*>& list,
+             BaseT* object, long imageId)
 {
     auto* entity = dynamic_cast<EntityT*>(object);
     // A picture without row has nothing to link to (a link row for id -1 would be garbage).
@@ -102,35 +119,91 @@ bool AddLink(std::vector<EntityT*>& list, BaseT* object, long imageId)
         return false;
     if (!entity->LinkImage(imageId))
         return false;
-    list.push_back(entity);
+    {
+        Lock lock(mutex);
+        list.push_back(entity);
+    }
+    DatabaseTransaction::UndoOnRollBack(owner, [&mutex, &list, entity] {
+        Lock lock(mutex);
+        auto found = std::find(list.begin(), list.end(), entity);
+        if (found != list.end())
+            list.erase(found);
+    });
     return true;
 }
 
 template <class EntityT, class BaseT>
-bool RemoveLink(std::vector<EntityT*>& list, BaseT* object, long imageId)
+bool RemoveLink(std::recursive_mutex& mutex, const LifeToken& owner, std::vector<EntityT*>& list,
+                BaseT* object, long imageId)
 {
-    EntityT* entity = FindIn(list, object);
-    if (!entity || !entity->UnlinkImage(imageId))
+    EntityT* entity = nullptr;
+    std::size_t index = 0;
+    {
+        Lock lock(mutex);
+        entity = FindIn(list, object);
+        if (!entity)
+            return false;
+        index = static_cast<std::size_t>(std::find(list.begin(), list.end(), entity) - list.begin());
+    }
+    if (!entity->UnlinkImage(imageId))
         return false;
-    list.erase(std::find(list.begin(), list.end(), entity));
+    {
+        Lock lock(mutex);
+        list.erase(std::find(list.begin(), list.end(), entity));
+    }
+    // The object belongs to the manager: it comes back only while it still exists.
+    const std::weak_ptr<const void> linked = entity->Watch();
+    DatabaseTransaction::UndoOnRollBack(owner, [&mutex, &list, entity, index, linked] {
+        if (linked.expired())
+            return;
+        Lock lock(mutex);
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())),
+                    entity);
+    });
     return true;
 }
 
-template <class EntityT, class BaseT> bool RemoveChild(std::vector<EntityT*>& list, BaseT* object)
+// Deletes the child's rows; the object leaves the list at once and is deleted once the rows
+// are gone for good. A rollback puts it back where it was.
+template <class EntityT, class BaseT>
+bool RemoveChild(std::recursive_mutex& mutex, const LifeToken& owner, std::vector<EntityT*>& list,
+                 BaseT* object)
 {
-    EntityT* entity = FindIn(list, object);
-    if (!entity)
-        return false;
+    EntityT* entity = nullptr;
+    std::size_t index = 0;
+    {
+        Lock lock(mutex);
+        entity = FindIn(list, object);
+        if (!entity)
+            return false;
+        index = static_cast<std::size_t>(std::find(list.begin(), list.end(), entity) - list.begin());
+    }
+    DatabaseTransaction transaction;
     entity->Remove();
-    list.erase(std::find(list.begin(), list.end(), entity));
-    delete entity;
+    {
+        Lock lock(mutex);
+        list.erase(std::find(list.begin(), list.end(), entity));
+    }
+    const std::weak_ptr<const void> picture = owner.Watch();
+    transaction.OnRollBack([&mutex, &list, entity, index, picture] {
+        if (picture.expired()) {
+            delete entity; // the picture has gone: nobody to give it back to
+            return;
+        }
+        Lock lock(mutex);
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())),
+                    entity);
+    });
+    transaction.AfterCommit([entity] { delete entity; });
+    transaction.Commit();
     return true;
 }
 
 // A new element gets the value's languages and texts only: its id stays -1, so that saving it
 // inserts a row of its own whatever element the value was copied from.
 template <class EntityT, class KindT>
-KindT* AddOrUpdate(std::vector<EntityT*>& list, const KindT& value, KindT* existing,
+KindT* AddOrUpdate(std::recursive_mutex& mutex, const LifeToken& owner,
+                   std::vector<EntityT*>& list, const KindT& value, KindT* existing,
                    EntityT* (*create)(), long imageId)
 {
     if (!existing) {
@@ -138,12 +211,18 @@ KindT* AddOrUpdate(std::vector<EntityT*>& list, const KindT& value, KindT* exist
         element->CopyFrom(value);
         element->SetDirty(true);
         element->SetImageId(imageId);
-        // Appended before it is stored: a failed store leaves it dirty for the next Save.
-        list.push_back(element.get());
+        // Appended before it is stored: a failed store on its own leaves it dirty for the next
+        // Save; inside a caller's transaction its rollback takes the element out again.
+        {
+            Lock lock(mutex);
+            list.push_back(element.get());
+        }
         EntityT* added = element.release();
+        TakeOutOnRollBack(mutex, owner, list, added);
         added->Save(); // stores nothing while the picture has no row
         return added;
     }
+    Lock lock(mutex);
     EntityT* entity = FindIn(list, existing);
     if (!entity)
         return nullptr;
@@ -152,11 +231,16 @@ KindT* AddOrUpdate(std::vector<EntityT*>& list, const KindT& value, KindT* exist
     return entity;
 }
 
+// Unstored children take the picture's id (given back when the rows roll back), then the dirty
+// ones are stored.
 template <class EntityT> void SaveChildren(const std::vector<EntityT*>& list, long imageId)
 {
     for (EntityT* e : list) {
-        if (!e->IsStored())
+        if (!e->IsStored() && e->GetImageId() != imageId) {
+            const long previous = e->GetImageId();
+            DatabaseTransaction::UndoOnRollBack(*e, [e, previous] { e->SetImageId(previous); });
             e->SetImageId(imageId);
+        }
         if (e->IsDirty())
             e->Save();
     }
@@ -179,69 +263,42 @@ void DeleteFileQuietly(const std::string& path)
 
 } // namespace
 
-// What storing or removing a picture changes in memory (the ids, dirty flags and owning
-// picture of the record and its children), taken before the transaction and put back when it
-// rolls back, so that memory matches the rows again.
-class Image::Snapshot {
-public:
-    void Take(ImageEntity* record)
-    {
-        if (!record)
-            return;
-        const long id = record->GetImageId();
-        const bool dirty = record->IsDirty();
-        m_restore.push_back([record, id, dirty] {
-            record->SetImageId(id);
-            record->SetDirty(dirty);
-        });
-    }
-    template <class EntityT> void TakeElements(const std::vector<EntityT*>& list)
-    {
-        for (EntityT* e : list) {
-            const ElementPersistence state(*e);
-            m_restore.push_back([e, state] { state.Restore(*e); });
-        }
-    }
-    void Take(const std::vector<LimitEntity*>& list)
-    {
-        for (LimitEntity* e : list) {
-            const long id = e->GetLimitId(), imageId = e->GetImageId();
-            const bool dirty = e->IsDirty();
-            m_restore.push_back([e, id, imageId, dirty] {
-                e->SetLimitId(id);
-                e->SetImageId(imageId);
-                e->SetDirty(dirty);
-            });
-        }
-    }
-    void Take(const std::vector<UsageEntity*>& list)
-    {
-        for (UsageEntity* e : list) {
-            const long id = e->GetUsageId(), imageId = e->GetImageId();
-            const bool dirty = e->IsDirty();
-            m_restore.push_back([e, id, imageId, dirty] {
-                e->SetUsageId(id);
-                e->SetImageId(imageId);
-                e->SetDirty(dirty);
-            });
-        }
-    }
-    void Restore() const
-    {
-        for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
-            (*it)();
-    }
+namespace {
 
-private:
-    std::vector<std::function<void()>> m_restore;
+// The elements, limits, usages and links of a stored picture, read before they join it.
+struct Details {
+    std::vector<PersonElementEntity*> persons;
+    std::vector<EventElementEntity*> events;
+    std::vector<OtherElementEntity*> others;
+    std::vector<LocationElementEntity*> locations;
+    std::vector<CommentElementEntity*> comments;
+    std::vector<LimitEntity*> limits;
+    std::vector<UsageEntity*> usages;
+    std::vector<GroupEntity*> groups;
+    std::vector<AuthorEntity*> authors;
+    std::vector<CompanyEntity*> companies;
+
+    void DeleteOwned()
+    {
+        DeleteAll(persons);
+        DeleteAll(events);
+        DeleteAll(others);
+        DeleteAll(locations);
+        DeleteAll(comments);
+        DeleteAll(limits);
+        DeleteAll(usages);
+    }
 };
 
+} // namespace
+
+// Nobody else can reach an object under construction: the image-manager mutex (the database
+// mutex) serialises the loading, and the image's own mutex is not taken.
 Image::Image() : m_record(Database::CreateImageEntity()), m_storage(nullptr) {}
 
 Image::Image(long imageId) : m_record(nullptr), m_storage(nullptr)
 {
     std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
-    Lock lock(m_mutex);
     try {
         LoadById(imageId);
     } catch (...) {
@@ -253,7 +310,6 @@ Image::Image(long imageId) : m_record(nullptr), m_storage(nullptr)
 Image::Image(std::unique_ptr<ImageEntity> loadedRecord) : m_record(nullptr), m_storage(nullptr)
 {
     std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
-    Lock lock(m_mutex);
     m_record = loadedRecord.release();
     AttachStorage();
     m_detailsLoaded = !m_record || !m_record->IsStored();
@@ -264,6 +320,8 @@ Image::~Image()
     Lock lock(m_mutex);
     DeleteOwnedObjects();
 }
+
+const LifeToken& Image::Life() const { return m_life; }
 
 void Image::LoadById(long imageId)
 {
@@ -287,37 +345,55 @@ void Image::EnsureDetails() const
 {
     if (m_detailsLoaded)
         return;
-    // The same order of locks as the constructor's.
-    std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
-    Lock lock(m_mutex);
-    if (m_detailsLoaded || !m_record)
+    DatabaseLock catalogue; // the image-manager mutex
+    if (m_detailsLoaded)
         return;
-    const_cast<Image*>(this)->LoadDetails(m_record->GetImageId());
+    long imageId = -1;
+    {
+        Lock lock(m_mutex);
+        if (!m_record)
+            return;
+        imageId = m_record->GetImageId();
+    }
+    const_cast<Image*>(this)->LoadDetails(imageId);
     m_detailsLoaded = true;
 }
 
 void Image::LoadDetails(long imageId)
 {
-    // A failure leaves none of the lists half filled, so that the next use tries again.
+    // Read without the image's mutex (the manager's look-ups come before it in the lock
+    // order); a failure leaves none of the lists half filled, so that the next use tries again.
+    Details details;
     try {
-        LoadChildren(imageId, &Database::CreatePersonElementEntity, m_personElements);
-        LoadChildren(imageId, &Database::CreateOtherElementEntity, m_otherElements);
-        LoadChildren(imageId, &Database::CreateLocationElementEntity, m_locationElements);
-        LoadChildren(imageId, &Database::CreateEventElementEntity, m_eventElements);
-        LoadChildren(imageId, &Database::CreateCommentElementEntity, m_commentElements);
-        LoadChildren(imageId, &Database::CreateLimitEntity, m_limits);
-        LoadChildren(imageId, &Database::CreateUsageEntity, m_usages);
+        LoadChildren(imageId, &Database::CreatePersonElementEntity, details.persons);
+        LoadChildren(imageId, &Database::CreateOtherElementEntity, details.others);
+        LoadChildren(imageId, &Database::CreateLocationElementEntity, details.locations);
+        LoadChildren(imageId, &Database::CreateEventElementEntity, details.events);
+        LoadChildren(imageId, &Database::CreateCommentElementEntity, details.comments);
+        LoadChildren(imageId, &Database::CreateLimitEntity, details.limits);
+        LoadChildren(imageId, &Database::CreateUsageEntity, details.usages);
 
         LoadLinks(imageId, &Database::CreateGroupEntity, &ImageManager::GetGroupById,
-                  &Group::GetGroupId, m_groups);
+                  &Group::GetGroupId, details.groups);
         LoadLinks(imageId, &Database::CreateAuthorEntity, &ImageManager::GetAuthorById,
-                  &Author::GetAuthorId, m_authors);
+                  &Author::GetAuthorId, details.authors);
         LoadLinks(imageId, &Database::CreateCompanyEntity, &ImageManager::GetCompanyById,
-                  &Company::GetCompanyId, m_companies);
+                  &Company::GetCompanyId, details.companies);
     } catch (...) {
-        DeleteDetails();
+        details.DeleteOwned();
         throw;
     }
+    Lock lock(m_mutex);
+    m_personElements = std::move(details.persons);
+    m_eventElements = std::move(details.events);
+    m_otherElements = std::move(details.others);
+    m_locationElements = std::move(details.locations);
+    m_commentElements = std::move(details.comments);
+    m_limits = std::move(details.limits);
+    m_usages = std::move(details.usages);
+    m_groups = std::move(details.groups);
+    m_authors = std::move(details.authors);
+    m_companies = std::move(details.companies);
 }
 
 void Image::DeleteOwnedObjects()
@@ -460,69 +536,89 @@ std::vector<Company*> Image::GetCompanies() const
 
 void Image::SetStorage(Storage* storage)
 {
-    Lock lock(m_mutex);
+    DatabaseLock catalogue;
     auto* entity = dynamic_cast<StorageEntity*>(storage);
-    if (!entity || !m_record)
+    ImageEntity* record = nullptr;
+    StorageEntity* previous = nullptr;
+    {
+        Lock lock(m_mutex);
+        record = m_record;
+        previous = m_storage;
+    }
+    if (!entity || !record)
         QN_THROW_CORE(74, "Image: storage is not a catalogue storage.");
-    entity->AssignImage(m_record->GetImageId());
+    // A storage without row has no id to give: the picture would name storage -1.
+    if (!entity->AssignImage(record->GetImageId()))
+        QN_THROW_CORE(74, "Image: storage is not stored in the catalogue.");
+    const long previousId = record->GetStorageId();
+    const bool wasDirty = record->IsDirty();
+    DatabaseTransaction::UndoOnRollBack(m_life, [this, previous, previousId, wasDirty] {
+        Lock lock(m_mutex);
+        m_storage = previous;
+        if (m_record) {
+            m_record->SetStorageId(previousId);
+            m_record->SetDirty(wasDirty);
+        }
+    });
+    Lock lock(m_mutex);
     m_storage = entity;
-    m_record->SetStorageId(entity->GetStorageId());
+    record->SetStorageId(entity->GetStorageId());
 }
 
 bool Image::AddGroup(Group* group)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return AddLink(m_groups, group, GetImageId());
+    return AddLink(m_mutex, m_life, m_groups, group, GetImageId());
 }
 
 bool Image::AddAuthor(Author* author)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return AddLink(m_authors, author, GetImageId());
+    return AddLink(m_mutex, m_life, m_authors, author, GetImageId());
 }
 
 bool Image::AddCompany(Company* company)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return AddLink(m_companies, company, GetImageId());
+    return AddLink(m_mutex, m_life, m_companies, company, GetImageId());
 }
 
 bool Image::RemoveGroup(Group* group)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return RemoveLink(m_groups, group, GetImageId());
+    return RemoveLink(m_mutex, m_life, m_groups, group, GetImageId());
 }
 
 bool Image::RemoveAuthor(Author* author)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return RemoveLink(m_authors, author, GetImageId());
+    return RemoveLink(m_mutex, m_life, m_authors, author, GetImageId());
 }
 
 bool Image::RemoveCompany(Company* company)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return RemoveLink(m_companies, company, GetImageId());
+    return RemoveLink(m_mutex, m_life, m_companies, company, GetImageId());
 }
 
 bool Image::IsInGroup(Group* group) const
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
     auto* entity = dynamic_cast<GroupEntity*>(group);
     return entity && entity->IsLinked(GetImageId());
 }
 
 Limit* Image::AddLimit(const Limit& value)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
     // The value's fields, never its id: a copied id would make the store update the source
     // limit's row instead of inserting this picture's own.
     std::unique_ptr<LimitEntity> limit(Database::CreateLimitEntity());
@@ -532,8 +628,12 @@ Limit* Image::AddLimit(const Limit& value)
     limit->SetDescription(value.GetDescription());
     const long imageId = GetImageId();
     limit->SetImageId(imageId);
-    m_limits.push_back(limit.get());
+    {
+        Lock lock(m_mutex);
+        m_limits.push_back(limit.get());
+    }
     LimitEntity* added = limit.release();
+    TakeOutOnRollBack(m_mutex, m_life, m_limits, added);
     if (imageId > 0)
         added->Save(); // otherwise the picture's first Save stores it with the new id
     return added;
@@ -541,8 +641,8 @@ Limit* Image::AddLimit(const Limit& value)
 
 Usage* Image::AddUsage(const Usage& value)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
     std::unique_ptr<UsageEntity> usage(Database::CreateUsageEntity());
     usage->SetUsageDateTime(value.GetUsageDateTime());
     usage->SetUsername(value.GetUsername());
@@ -551,8 +651,12 @@ Usage* Image::AddUsage(const Usage& value)
     usage->SetLanguageLabel(value.GetLanguageLabel());
     const long imageId = GetImageId();
     usage->SetImageId(imageId);
-    m_usages.push_back(usage.get());
+    {
+        Lock lock(m_mutex);
+        m_usages.push_back(usage.get());
+    }
     UsageEntity* added = usage.release();
+    TakeOutOnRollBack(m_mutex, m_life, m_usages, added);
     if (imageId > 0)
         added->Save();
     return added;
@@ -560,58 +664,58 @@ Usage* Image::AddUsage(const Usage& value)
 
 void Image::RemoveLimit(Limit* limit)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    RemoveChild(m_limits, limit);
+    RemoveChild(m_mutex, m_life, m_limits, limit);
 }
 
 void Image::RemoveUsage(Usage* usage)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    RemoveChild(m_usages, usage);
+    RemoveChild(m_mutex, m_life, m_usages, usage);
 }
 
 PersonElement* Image::AddOrUpdatePersonElement(const PersonElement& value, PersonElement* existing)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return AddOrUpdate(m_personElements, value, existing, &Database::CreatePersonElementEntity,
-                       GetImageId());
+    return AddOrUpdate(m_mutex, m_life, m_personElements, value, existing,
+                       &Database::CreatePersonElementEntity, GetImageId());
 }
 
 EventElement* Image::AddOrUpdateEventElement(const EventElement& value, EventElement* existing)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return AddOrUpdate(m_eventElements, value, existing, &Database::CreateEventElementEntity,
-                       GetImageId());
+    return AddOrUpdate(m_mutex, m_life, m_eventElements, value, existing,
+                       &Database::CreateEventElementEntity, GetImageId());
 }
 
 OtherElement* Image::AddOrUpdateOtherElement(const OtherElement& value, OtherElement* existing)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return AddOrUpdate(m_otherElements, value, existing, &Database::CreateOtherElementEntity,
-                       GetImageId());
+    return AddOrUpdate(m_mutex, m_life, m_otherElements, value, existing,
+                       &Database::CreateOtherElementEntity, GetImageId());
 }
 
 LocationElement* Image::AddOrUpdateLocationElement(const LocationElement& value,
                                                    LocationElement* existing)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return AddOrUpdate(m_locationElements, value, existing,
+    return AddOrUpdate(m_mutex, m_life, m_locationElements, value, existing,
                        &Database::CreateLocationElementEntity, GetImageId());
 }
 
 CommentElement* Image::AddOrUpdateCommentElement(const CommentElement& value,
                                                  CommentElement* existing)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    return AddOrUpdate(m_commentElements, value, existing, &Database::CreateCommentElementEntity,
-                       GetImageId());
+    return AddOrUpdate(m_mutex, m_life, m_commentElements, value, existing,
+                       &Database::CreateCommentElementEntity, GetImageId());
 }
 
 namespace {
@@ -637,8 +741,6 @@ Element* Dispatch(Image& image, KindT* (Image::*operation)(const KindT&, KindT*)
 
 Element* Image::AddOrUpdateElement(const Element& value, Element* existing)
 {
-    EnsureDetails();
-    Lock lock(m_mutex);
     switch (value.GetKind()) {
     case Element::PersonKind:
         return Dispatch(*this, &Image::AddOrUpdatePersonElement, value, existing);
@@ -657,127 +759,122 @@ Element* Image::AddOrUpdateElement(const Element& value, Element* existing)
 
 void Image::RemovePersonElement(PersonElement* element)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    RemoveChild(m_personElements, element);
+    RemoveChild(m_mutex, m_life, m_personElements, element);
 }
 
 void Image::RemoveEventElement(EventElement* element)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    RemoveChild(m_eventElements, element);
+    RemoveChild(m_mutex, m_life, m_eventElements, element);
 }
 
 void Image::RemoveOtherElement(OtherElement* element)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    RemoveChild(m_otherElements, element);
+    RemoveChild(m_mutex, m_life, m_otherElements, element);
 }
 
 void Image::RemoveLocationElement(LocationElement* element)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    RemoveChild(m_locationElements, element);
+    RemoveChild(m_mutex, m_life, m_locationElements, element);
 }
 
 void Image::RemoveCommentElement(CommentElement* element)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    RemoveChild(m_commentElements, element);
+    RemoveChild(m_mutex, m_life, m_commentElements, element);
 }
 
 void Image::RemoveElement(Element* element)
 {
-    EnsureDetails();
     if (!element)
         return;
-    Lock lock(m_mutex);
+    DatabaseLock catalogue;
+    EnsureDetails();
+    const Element* const object = element;
     switch (element->GetKind()) {
     case Element::PersonKind:
-        RemoveChild(m_personElements, static_cast<const Element*>(element));
+        RemoveChild(m_mutex, m_life, m_personElements, object);
         break;
     case Element::EventKind:
-        RemoveChild(m_eventElements, static_cast<const Element*>(element));
+        RemoveChild(m_mutex, m_life, m_eventElements, object);
         break;
     case Element::LocationKind:
-        RemoveChild(m_locationElements, static_cast<const Element*>(element));
+        RemoveChild(m_mutex, m_life, m_locationElements, object);
         break;
     case Element::OtherKind:
-        RemoveChild(m_otherElements, static_cast<const Element*>(element));
+        RemoveChild(m_mutex, m_life, m_otherElements, object);
         break;
     case Element::CommentKind:
-        RemoveChild(m_commentElements, static_cast<const Element*>(element));
+        RemoveChild(m_mutex, m_life, m_commentElements, object);
         break;
     default:
         break;
     }
 }
 
-Image::Snapshot Image::TakeSnapshot() const
-{
-    Snapshot snapshot;
-    snapshot.Take(m_record);
-    snapshot.TakeElements(m_personElements);
-    snapshot.TakeElements(m_eventElements);
-    snapshot.TakeElements(m_otherElements);
-    snapshot.TakeElements(m_locationElements);
-    snapshot.TakeElements(m_commentElements);
-    snapshot.Take(m_limits);
-    snapshot.Take(m_usages);
-    return snapshot;
-}
-
 void Image::Save()
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    if (!m_record)
+    ImageEntity* record = nullptr;
+    bool hasStorage = false;
+    {
+        Lock lock(m_mutex);
+        record = m_record;
+        hasStorage = m_storage != nullptr;
+    }
+    if (!record)
         return; // removed: nothing left to store
-    const EnumerationOption* format = m_record->GetFormat();
+    const EnumerationOption* format = record->GetFormat();
     if (!format || format->GetDBCode() == 0)
         QN_THROW_CORE(70, "Image: Attempt to save image with 0 format.");
-    if (!m_storage)
+    if (!hasStorage)
         QN_THROW_CORE(71, "Image: Attempt to save image with no storage.");
 
-    // The record and its children go in together; after a failure neither the rows nor the
-    // ids and flags in memory have changed.
-    const Snapshot before = TakeSnapshot();
-    try {
-        DatabaseTransaction transaction;
-        if (m_record->IsDirty())
-            m_record->Save();
-        const long imageId = m_record->GetImageId();
-        SaveChildren(m_personElements, imageId);
-        SaveChildren(m_eventElements, imageId);
-        SaveChildren(m_otherElements, imageId);
-        SaveChildren(m_locationElements, imageId);
-        SaveChildren(m_commentElements, imageId);
-        SaveChildren(m_limits, imageId);
-        SaveChildren(m_usages, imageId);
-        transaction.Commit();
-    } catch (...) {
-        before.Restore();
-        throw;
-    }
-    m_record->SetDirty(false);
+    // The record and its children go in together. The lists change only under the database
+    // mutex, which this thread holds. When the rows roll back (now or with an enclosing
+    // transaction) the ids, dirty and stored flags in memory go back as they were.
+    DatabaseTransaction transaction;
+    if (record->IsDirty())
+        record->Save();
+    const long imageId = record->GetImageId();
+    SaveChildren(m_personElements, imageId);
+    SaveChildren(m_eventElements, imageId);
+    SaveChildren(m_otherElements, imageId);
+    SaveChildren(m_locationElements, imageId);
+    SaveChildren(m_commentElements, imageId);
+    SaveChildren(m_limits, imageId);
+    SaveChildren(m_usages, imageId);
+    transaction.Commit();
 }
 
 void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& moreRows)
 {
+    DatabaseLock catalogue;
     EnsureDetails();
-    Lock lock(m_mutex);
-    if (!m_record)
+    ImageEntity* record = nullptr;
+    StorageEntity* storage = nullptr;
+    {
+        Lock lock(m_mutex);
+        record = m_record;
+        storage = m_storage;
+    }
+    if (!record)
         return; // removed already
-    const long imageId = GetImageId();
-    const bool inRepository = m_storage && m_storage->IsRepository();
+    const long imageId = record->GetImageId();
+    const bool inRepository = storage && storage->IsRepository();
 
     // The files to delete once the rows are gone, named while the record still exists.
     std::vector<std::string> files;
-    if (m_storage) {
+    if (storage) {
         if (inRepository || deleteFile) {
             try {
                 files.push_back(GetFilePath());
@@ -793,11 +890,12 @@ void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& mor
         }
     }
 
-    // Every row of the picture in one transaction. Memory changes only once it has
-    // committed, and the files go only after the outermost commit: a failure leaves the
-    // picture whole, in the catalogue, on disk and here.
-    const Snapshot before = TakeSnapshot();
-    try {
+    // Every row of the picture in one transaction, and an overspill storage that held only
+    // this picture with them (its empty row would keep the volume name taken). Memory
+    // changes only once it has committed, and the files and the storage object go only
+    // after the outermost commit: a failure leaves the picture whole, in the catalogue, on
+    // disk and here.
+    {
         DatabaseTransaction transaction;
         if (moreRows)
             moreRows(imageId);
@@ -814,7 +912,13 @@ void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& mor
             author->UnlinkImage(imageId);
         for (CompanyEntity* company : m_companies)
             company->UnlinkImage(imageId);
-        m_record->Remove();
+        record->Remove();
+        if (storage && !inRepository && storage->CountImages() == 0) {
+            storage->Remove();
+            transaction.AfterCommit([storage] {
+                ImageManager::Instance().DiscardUnstoredStorage(storage);
+            });
+        }
         if (!files.empty()) {
             transaction.AfterCommit([files] {
                 for (const std::string& file : files)
@@ -822,20 +926,12 @@ void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& mor
             });
         }
         transaction.Commit();
-    } catch (...) {
-        before.Restore();
-        throw;
     }
 
+    Lock lock(m_mutex);
     DeleteOwnedObjects();
-
-    if (m_storage && !inRepository) {
-        ImageManager& manager = ImageManager::Instance();
-        Storage* storage = m_storage;
+    if (!inRepository)
         m_storage = nullptr;
-        if (manager.GetStorageImageCount(storage) == 0)
-            manager.DeleteStorageIfUnused(storage);
-    }
 }
 
 void Image::DropGroup(Group* group)

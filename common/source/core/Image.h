@@ -1,6 +1,8 @@
 #ifndef QN_CORE_IMAGE_H
 #define QN_CORE_IMAGE_H
 
+#include "database/LifeToken.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -46,8 +48,14 @@ class UsageEntity;
 // them. Links and the storage are written at the moment they change; Save writes the record,
 // elements, limits and usages that are dirty.
 //
-// Each image has its own recursive mutex held by every operation except the two path getters
-// (which call into ImageManager, whose mutexes come before an image's in the lock order).
+// Operations that reach the catalogue or change the picture hold the database mutex for their
+// whole run; the image's own recursive mutex guards only the reading and writing of its
+// members and is the last lock in the system's order: nothing else is locked while it is held
+// (see ImageManager.h).
+//
+// Inside a DatabaseTransaction every change in memory is undone when the transaction rolls
+// back: new children leave the picture again, removed ones come back, links and the storage
+// go back, and ids, dirty and stored flags return to what they were.
 class Image {
 public:
     // A new, unsaved picture: a fresh record, no elements, links or storage.
@@ -92,7 +100,8 @@ public:
     std::vector<Company*> GetCompanies() const;
 
     // Writes the storage id into this picture's row at once, keeps the storage and sets the
-    // record's storage id. The storage must be one of ImageManager's (a storage entity).
+    // record's storage id. The storage must be one of ImageManager's (a storage entity) and
+    // stored: code 74 otherwise, and nothing changes.
     void SetStorage(Storage* storage);
 
     // Writes the link row at once and appends the object when that succeeds. The list is not
@@ -144,25 +153,27 @@ public:
     // record when dirty (a new one gets its id), then the dirty elements (person, event, other,
     // location, comment), limits and usages, giving the new ones this picture's id; then the
     // record is clean. All in one transaction: a database failure passes on, rolls every row
-    // back and leaves ids, dirty and stored flags in memory as they were before the call.
+    // back and leaves ids, dirty and stored flags in memory as they were before the call (and
+    // so does the rollback of an enclosing transaction).
     void Save();
 
     // Deletes the picture from the catalogue: moreRows (rows of other tables that go with the
-    // picture, given its id), elements, limits, usages, link rows and the row, in one
-    // transaction; then the objects, and once the outermost transaction has committed the
-    // file (repository pictures, or any when deleteFile is true) and the preview of an
-    // overspilled picture; the storage too when this was its last picture. File failures are
-    // ignored; a database failure passes on and leaves the picture whole (rows, files and
-    // memory). Only ImageManager::DeleteImage calls it.
+    // picture, given its id), elements, limits, usages, link rows, the row and the row of an
+    // overspill storage that held only this picture, in one transaction; then the objects, and
+    // once the outermost transaction has committed the file (repository pictures, or any when
+    // deleteFile is true), the preview of an overspilled picture and the storage object. File
+    // failures are ignored; a database failure passes on and leaves the picture whole (rows,
+    // files and memory). Only ImageManager::DeleteImage calls it.
     void Remove(bool deleteFile,
                 const std::function<void(long imageId)>& moreRows = std::function<void(long)>());
 
     // Drops the group from the list without writing (its link rows are gone already).
     void DropGroup(Group* group);
 
+    // Expires with the object: undo actions of other classes that touch the picture check it.
+    const LifeToken& Life() const;
+
 private:
-    class Snapshot;
-    Snapshot TakeSnapshot() const;
     void LoadById(long imageId);
     void AttachStorage();
     // Loads the elements, limits, usages and links on first use (any member that reads or
@@ -171,7 +182,6 @@ private:
     void LoadDetails(long imageId);
     void DeleteOwnedObjects();
     void DeleteDetails();
-    template <class EntityT> void StoreNewChild(EntityT* entity);
 
     ImageEntity* m_record;
     std::vector<UsageEntity*> m_usages;
@@ -188,6 +198,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     // False while a stored picture's details wait for their first use; a new picture has none.
     mutable std::atomic<bool> m_detailsLoaded{true};
+    LifeToken m_life;
 };
 
 } // namespace QN

@@ -144,6 +144,7 @@ ImageManager::~ImageManager()
     DeleteAll(m_authors);
     DeleteAll(m_companies);
     DeleteAll(m_storages);
+    DeleteAll(m_retiredStorages);
 }
 
 void ImageManager::LoadLists()
@@ -183,6 +184,10 @@ Image* ImageManager::InsertNewImage(Image* image)
     } else {
         m_cache.emplace(id, image);
     }
+    // Inside a transaction that rolls back later the id goes back to the catalogue: the
+    // picture leaves the cache and the id lists, and lives on with the manager, as others may
+    // hold it (ForgetRolledBackImage then finds nothing more to do).
+    DatabaseTransaction::UndoOnRollBack(image->Life(), [this, image] { ForgetRolledBackImage(image); });
     return image;
 }
 
@@ -432,10 +437,23 @@ Group* ImageManager::NewGroup()
 
 Storage* ImageManager::NewStorage()
 {
+    Lock managerLock(ImageManagerMutex());
     Lock lock(m_mutex);
     std::unique_ptr<StorageEntity> storage(Database::CreateStorageEntity());
     m_storages.push_back(storage.get());
-    return storage.release();
+    StorageEntity* added = storage.release();
+    // Inside a transaction that rolls back it leaves the list again (its row, if it got one,
+    // went back with the transaction). It lives on until the manager goes: the work that
+    // made it may still hold it.
+    DatabaseTransaction::UndoOnRollBack(*added, [this, added] {
+        Lock undoLock(m_mutex);
+        auto found = std::find(m_storages.begin(), m_storages.end(), added);
+        if (found == m_storages.end())
+            return;
+        m_storages.erase(found);
+        m_retiredStorages.push_back(added);
+    });
+    return added;
 }
 
 bool ImageManager::DiscardUnstoredStorage(Storage* storage)
@@ -504,22 +522,20 @@ void ImageManager::DeleteGroup(Group* group)
         return;
     // The link rows and the group row go together; the pictures drop the group only once
     // they are gone, so that a failure leaves catalogue and memory as they were.
-    const long groupId = entity->GetGroupId();
-    const bool dirty = entity->IsDirty();
-    try {
-        DatabaseTransaction transaction;
-        entity->UnlinkAllImages();
-        entity->Remove();
-        transaction.Commit();
-    } catch (...) {
-        entity->SetGroupId(groupId);
-        entity->SetDirty(dirty);
-        throw;
-    }
-    for (auto& entry : m_cache)
-        entry.second->DropGroup(entity);
-    m_groups.erase(std::find(m_groups.begin(), m_groups.end(), entity));
-    delete entity;
+    DatabaseTransaction transaction;
+    entity->UnlinkAllImages();
+    entity->Remove();
+    transaction.AfterCommit([this, entity] {
+        Lock afterLock(m_mutex);
+        for (auto& entry : m_cache)
+            entry.second->DropGroup(entity);
+        auto found = std::find(m_groups.begin(), m_groups.end(), entity);
+        if (found == m_groups.end())
+            return;
+        m_groups.erase(found);
+        delete entity;
+    });
+    transaction.Commit();
 }
 
 int ImageManager::GetStorageImageCount(Storage* storage)
@@ -538,9 +554,11 @@ bool ImageManager::DeleteStorageIfUnused(Storage* storage)
     // The repository row must stay whatever it holds.
     if (!entity || entity->IsRepository() || entity->CountImages() != 0)
         return false;
+    // The object goes once the row has gone for good.
+    DatabaseTransaction transaction;
     entity->Remove();
-    m_storages.erase(std::find(m_storages.begin(), m_storages.end(), entity));
-    delete entity;
+    transaction.AfterCommit([this, entity] { DiscardUnstoredStorage(entity); });
+    transaction.Commit();
     return true;
 }
 

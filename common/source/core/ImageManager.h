@@ -32,9 +32,11 @@ class StorageEntity;
 // Locks: operations on images and file paths take the image-manager mutex (class-wide) and
 // then the manager's own mutex; operations on the lists and id lists take the own mutex only,
 // but those that reach the catalogue (queries, saves, counts) take the image-manager mutex
-// first, which is the database mutex, so that the two are always taken in one order;
-// thumbnails and statistics take neither (the database mutex serialises them). Both are
-// recursive. System order: image-manager mutex, own mutex, an image's mutex, database mutex.
+// first; thumbnails and statistics take neither (the database mutex serialises them). Both are
+// recursive. The image-manager mutex is the database mutex. The one order of the system:
+// the database mutex (the image-manager mutex), then the manager's own mutex, then an image's
+// mutex, which is the last: no thread takes another lock while it holds an image's mutex.
+// Image operations that reach the catalogue take the database mutex before their own.
 class ImageManager {
 public:
     // (year, month, number of accepted pictures created in it)
@@ -121,20 +123,23 @@ public:
     bool StorageNameExists(const std::string& volumeName);
     // A new entity appended to the list; not stored until saved.
     Group* NewGroup();
+    // Inside a transaction, a rollback takes the new storage out of the list again (its id is
+    // -1 again by then); the object lives on until the manager goes.
     Storage* NewStorage();
     // The undo of NewStorage: a storage without row (id -1) leaves the list and is deleted;
-    // false for any other. A caller whose transaction rolled the storage's insert back sets
-    // its id to -1 first; no picture may point at it any more.
+    // false for any other; no picture may point at it any more.
     bool DiscardUnstoredStorage(Storage* storage);
     // The entity's Save, only when dirty (a new one gets its row and id).
     void SaveGroupIfDirty(Group* group);
     void SaveStorageIfDirty(Storage* storage);
     // Every group in list order with its number of accepted pictures (0 when it has none).
     std::vector<GroupCount> GetGroupsWithImageCounts();
-    // Every cached picture drops the group; its link rows and row are deleted; the object too.
+    // Its link rows and row are deleted; once that has committed (inside a transaction: the
+    // outermost), every cached picture drops the group and the object is deleted.
     void DeleteGroup(Group* group);
     int GetStorageImageCount(Storage* storage);
-    // False while the storage still holds pictures; else deletes its row and the object.
+    // False while the storage still holds pictures; else deletes its row, and the object once
+    // that has committed (inside a transaction: the outermost).
     bool DeleteStorageIfUnused(Storage* storage);
 
     // ---- File locations ("/" between the parts)
@@ -184,6 +189,8 @@ private:
     // Pictures cached for an id without row whose id a later insert took: others may still
     // point at them, so they live until the cache is cleared.
     std::vector<Image*> m_retired;
+    // Storages that a rolled back transaction made: no list hands them out any more.
+    std::vector<StorageEntity*> m_retiredStorages;
     mutable std::recursive_mutex m_mutex;
 };
 

@@ -2,12 +2,13 @@
 #define QN_DATABASE_AUTHORENTITY_H
 
 #include "core/Author.h"
+#include "database/LifeToken.h"
 
 namespace QN {
 
 // Persistence of an author (table QNAuthor) and its links to pictures. The listing
 // operations fill a row cache that Next copies into the object one row at a time.
-class AuthorEntity : public Author {
+class AuthorEntity : public Author, public LifeToken {
 public:
     ~AuthorEntity() override = default;
 

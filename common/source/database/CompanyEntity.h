@@ -2,12 +2,13 @@
 #define QN_DATABASE_COMPANYENTITY_H
 
 #include "core/Company.h"
+#include "database/LifeToken.h"
 
 namespace QN {
 
 // Persistence of a company (table QNCompany) and its links to pictures. The listing
 // operations fill a row cache that Next copies into the object one row at a time.
-class CompanyEntity : public Company {
+class CompanyEntity : public Company, public LifeToken {
 public:
     ~CompanyEntity() override = default;
 

@@ -1,9 +1,12 @@
 #include "database/DatabaseTransaction.h"
 
 #include "core/DebugSink.h"
+#include "database/LifeToken.h"
 #include "database/QNDatabaseException.h"
 
 #include <exception>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,10 +15,13 @@ namespace QN {
 
 namespace {
 
-// The open scopes, innermost last, each with the actions waiting for the outermost commit.
-// Only the thread that holds the database mutex touches it, and every open scope holds it.
+// The open scopes, innermost last, each with the actions waiting for the outermost commit
+// and the undo actions of its work (and of the inner scopes that committed into it), in the
+// order they were registered. Only the thread that holds the database mutex touches it, and
+// every open scope holds it.
 struct Level {
     std::vector<std::function<void()>> afterCommit;
+    std::vector<std::function<void()>> undo;
 };
 
 std::vector<Level>& Levels()
@@ -37,6 +43,22 @@ void RunAfterCommit(std::vector<std::function<void()>>& actions)
             DebugOutput(std::string("After commit: ") + e.what());
         } catch (...) {
             DebugOutput("After commit: unknown exception");
+        }
+    }
+}
+
+// Latest first; one that fails is logged and the others still run.
+void RunUndo(std::vector<std::function<void()>>& actions) noexcept
+{
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (const QNException& e) {
+            DebugOutput("Undo after rollback: " + e.GetMessage());
+        } catch (const std::exception& e) {
+            DebugOutput(std::string("Undo after rollback: ") + e.what());
+        } catch (...) {
+            DebugOutput("Undo after rollback: unknown exception");
         }
     }
 }
@@ -69,9 +91,21 @@ int DatabaseTransaction::Depth()
 void DatabaseTransaction::RollBack() noexcept
 {
     m_done = true;
-    // Scopes end innermost first; an outer scope that ends early takes the inner ones along.
-    if (static_cast<int>(Levels().size()) >= m_level)
+    // Scopes end innermost first; an outer scope that ends early takes the inner ones along
+    // with their undo actions (the latest of all).
+    std::vector<std::function<void()>> undo;
+    if (static_cast<int>(Levels().size()) >= m_level) {
+        try {
+            for (size_t i = static_cast<size_t>(m_level - 1); i < Levels().size(); ++i) {
+                std::vector<std::function<void()>>& level = Levels()[i].undo;
+                undo.insert(undo.end(), std::make_move_iterator(level.begin()),
+                            std::make_move_iterator(level.end()));
+            }
+        } catch (...) {
+            DebugOutput("Rollback: no memory for the undo actions");
+        }
         Levels().resize(static_cast<size_t>(m_level - 1));
+    }
     try {
         m_database->RollbackToSavepoint(SavepointName(m_level), m_level == 1);
     } catch (const QNException& e) {
@@ -79,6 +113,8 @@ void DatabaseTransaction::RollBack() noexcept
     } catch (...) {
         DebugOutput("Rollback failed: unknown exception");
     }
+    // Memory goes back once the rows have.
+    RunUndo(undo);
 }
 
 void DatabaseTransaction::Commit()
@@ -98,13 +134,19 @@ void DatabaseTransaction::Commit()
     }
     m_done = true;
     std::vector<std::function<void()>> actions = std::move(Levels().back().afterCommit);
+    std::vector<std::function<void()>> undo = std::move(Levels().back().undo);
     Levels().pop_back();
     if (m_level > 1) {
+        // Committed into the outer scope: its rollback still takes this work back.
         auto& outer = Levels().back().afterCommit;
         for (auto& action : actions)
             outer.push_back(std::move(action));
+        auto& outerUndo = Levels().back().undo;
+        for (auto& action : undo)
+            outerUndo.push_back(std::move(action));
         return;
     }
+    undo.clear();
     RunAfterCommit(actions);
 }
 
@@ -115,6 +157,38 @@ void DatabaseTransaction::AfterCommit(std::function<void()> action)
     if (m_done || static_cast<int>(Levels().size()) < m_level)
         QN_THROW_DB(DatabaseCode::StatementFailed, "Transaction is no longer open");
     Levels()[static_cast<size_t>(m_level - 1)].afterCommit.push_back(std::move(action));
+}
+
+void DatabaseTransaction::OnRollBack(std::function<void()> undo)
+{
+    if (!undo)
+        return;
+    if (m_done || static_cast<int>(Levels().size()) < m_level)
+        QN_THROW_DB(DatabaseCode::StatementFailed, "Transaction is no longer open");
+    Levels()[static_cast<size_t>(m_level - 1)].undo.push_back(std::move(undo));
+}
+
+void DatabaseTransaction::UndoOnRollBack(std::function<void()> undo)
+{
+    if (!undo)
+        return;
+    DatabaseLock lock;
+    if (!Levels().empty())
+        Levels().back().undo.push_back(std::move(undo));
+}
+
+void DatabaseTransaction::UndoOnRollBack(const LifeToken& owner, std::function<void()> undo)
+{
+    if (!undo)
+        return;
+    DatabaseLock lock;
+    if (Levels().empty())
+        return;
+    std::weak_ptr<const void> alive = owner.Watch();
+    Levels().back().undo.push_back([alive, undo = std::move(undo)] {
+        if (!alive.expired())
+            undo();
+    });
 }
 
 } // namespace QN

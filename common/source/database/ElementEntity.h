@@ -1,13 +1,15 @@
 #ifndef QN_DATABASE_ELEMENTENTITY_H
 #define QN_DATABASE_ELEMENTENTITY_H
 
+#include "database/LifeToken.h"
+
 namespace QN {
 
 // The persistence shape shared by the five element kinds: the kind's class with the id of the
 // owning picture and the operations that store, remove and list elements. Kind is one of
 // PersonElement, EventElement, LocationElement, OtherElement, CommentElement.
 template <class Kind>
-class ElementEntity : public Kind {
+class ElementEntity : public Kind, public LifeToken {
 public:
     ElementEntity() : m_imageId(-1) { Kind::Reset(); }
     ~ElementEntity() override = default;

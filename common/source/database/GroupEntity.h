@@ -2,6 +2,7 @@
 #define QN_DATABASE_GROUPENTITY_H
 
 #include "core/Group.h"
+#include "database/LifeToken.h"
 
 #include <utility>
 #include <vector>
@@ -9,7 +10,7 @@
 namespace QN {
 
 // Persistence of a group (table QNGroup) and its links to pictures.
-class GroupEntity : public Group {
+class GroupEntity : public Group, public LifeToken {
 public:
     // Group id and the number of its accepted pictures.
     using ImageCount = std::pair<long, unsigned>;

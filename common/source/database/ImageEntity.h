@@ -2,6 +2,7 @@
 #define QN_DATABASE_IMAGEENTITY_H
 
 #include "core/ImageRecord.h"
+#include "database/LifeToken.h"
 
 #include <memory>
 #include <vector>
@@ -9,7 +10,7 @@
 namespace QN {
 
 // Persistence of an image record (table QNImage) and the catalogue's picture statistics.
-class ImageEntity : public ImageRecord {
+class ImageEntity : public ImageRecord, public LifeToken {
 public:
     // Accepted pictures of one creation month; unknown parts stay 9999 and 99 as stored.
     struct MonthCount {

@@ -2,11 +2,12 @@
 #define QN_DATABASE_LIMITENTITY_H
 
 #include "core/Limit.h"
+#include "database/LifeToken.h"
 
 namespace QN {
 
 // Persistence of a usage limit (table QNLimit) together with the id of its picture.
-class LimitEntity : public Limit {
+class LimitEntity : public Limit, public LifeToken {
 public:
     LimitEntity() : m_imageId(-1) {}
     ~LimitEntity() override = default;

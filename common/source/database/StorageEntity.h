@@ -2,13 +2,14 @@
 #define QN_DATABASE_STORAGEENTITY_H
 
 #include "core/Storage.h"
+#include "database/LifeToken.h"
 
 #include <string>
 
 namespace QN {
 
 // Persistence of a storage (table QNStorage); also writes and counts the storage of pictures.
-class StorageEntity : public Storage {
+class StorageEntity : public Storage, public LifeToken {
 public:
     ~StorageEntity() override = default;
 

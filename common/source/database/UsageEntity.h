@@ -2,11 +2,12 @@
 #define QN_DATABASE_USAGEENTITY_H
 
 #include "core/Usage.h"
+#include "database/LifeToken.h"
 
 namespace QN {
 
 // Persistence of a usage (table QNUsage) together with the id of its picture.
-class UsageEntity : public Usage {
+class UsageEntity : public Usage, public LifeToken {
 public:
     UsageEntity() : m_imageId(-1) {}
     ~UsageEntity() override = default;

@@ -397,15 +397,24 @@ void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, co
     // 2. One transaction: the storage row when the folder of the volume is new, and the
     // picture's row with its storage and its file name. 3. The old file goes once it commits.
     const std::string folder = fs::path(target).parent_path().string();
-    Storage* const oldStorage = image->GetStorage();
     const long oldStorageId = record->GetStorageId();
     const std::string oldName = record->GetOverspillFileName();
-    Storage* created = nullptr;
+    const bool wasDirty = record->IsDirty();
     try {
+        // When the rows roll back (a refused statement, or a commit that another program's
+        // lock makes fail), the transaction puts memory back without the catalogue: the
+        // picture's storage, ids and flags, and a storage made here leaves the manager's list
+        // with its id. Then only the copy goes.
         DatabaseTransaction transaction;
+        // Registered first, so that it runs last, after the record's own undo.
+        transaction.OnRollBack([record, oldStorageId, oldName, wasDirty] {
+            record->SetOverspillFileName(oldName);
+            record->SetStorageId(oldStorageId);
+            record->SetDirty(wasDirty);
+        });
         Storage* storage = manager.GetStorageByPathAndName(folder, m_volumeName);
         if (!storage) {
-            storage = created = manager.NewStorage();
+            storage = manager.NewStorage();
             storage->SetPath(folder);
             storage->SetVolumeName(m_volumeName);
             manager.SaveStorageIfDirty(storage);
@@ -417,30 +426,8 @@ void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, co
         transaction.AfterCommit([source, target] { RemoveOldFile(source, target); });
         transaction.Commit();
     } catch (...) {
-        // The rows are as they were: so are the picture and the storages in memory, and the
-        // copy goes. Only when the picture cannot be pointed back (the catalogue failed once
-        // more) do both files stay, so that it is found wherever it is looked for.
-        bool restored = true;
-        if (image->GetStorage() != oldStorage) {
-            try {
-                image->SetStorage(oldStorage);
-            } catch (const QNException& e) {
-                restored = false;
-                QN::DebugOutput("Export: " + target + " stays; the picture could not be put back (" +
-                                ExceptionText(e) + ")");
-            }
-        }
-        if (restored) {
-            record->SetOverspillFileName(oldName);
-            record->SetStorageId(oldStorageId);
-            record->SetDirty(false);
-            if (created) {
-                created->SetStorageId(-1);
-                manager.DiscardUnstoredStorage(created);
-            }
-            std::error_code ignored;
-            fs::remove(target, ignored);
-        }
+        std::error_code ignored;
+        fs::remove(target, ignored);
         throw;
     }
 

@@ -4,6 +4,7 @@
 #include "core/Limit.h"
 #include "limits/QNAddLimitDialog.h"
 #include "limits/QNLimitBlock.h"
+#include "limits/RecordAddition.h"
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 
@@ -46,8 +47,10 @@ void QNLimitsBlock::Add()
     }
     const Limit limit = dialog.BuildLimit();
     const std::vector<Image*> images = SelectedImages();
-    if (images.size() == 1) {
-        Limit* stored = images.front()->AddLimit(limit);
+    // Every picture gets it or none does (a failure shows its message; a retry adds each once).
+    const std::vector<Limit*> added = AddLimitToImages(images, limit);
+    if (images.size() == 1 && added.size() == 1) {
+        Limit* stored = added.front();
         QNBlockTree* tree = QNBlockTree::Instance();
         // The tree owns the limit blocks; without its Limit item no block is made.
         if (stored && tree && tree->LimitItem()) {
@@ -55,9 +58,6 @@ void QNLimitsBlock::Add()
             ShowBelow(block);
             tree->InsertLimitItem(block, true);
         }
-    } else {
-        for (Image* image : images)
-            image->AddLimit(limit);
     }
     UpdateCaption();
 }

@@ -6,6 +6,7 @@
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 #include "limits/QNUsageBlock.h"
+#include "limits/RecordAddition.h"
 #include "controls/TextConversion.h"
 
 namespace {
@@ -53,8 +54,10 @@ void QNUsagesBlock::Add()
     usage.SetUsageDateTime(dialog.GetUsageDateTime());
 
     const std::vector<Image*> images = SelectedImages();
-    if (images.size() == 1) {
-        Usage* stored = images.front()->AddUsage(usage);
+    // Every picture gets it or none does (a failure shows its message; a retry adds each once).
+    const std::vector<Usage*> added = AddUsageToImages(images, usage);
+    if (images.size() == 1 && added.size() == 1) {
+        Usage* stored = added.front();
         QNBlockTree* tree = QNBlockTree::Instance();
         // The tree owns the usage blocks; without its Usage item no block is made.
         if (stored && tree && tree->UsageItem()) {
@@ -62,9 +65,6 @@ void QNUsagesBlock::Add()
             ShowBelow(block);
             tree->InsertUsageItem(block, true);
         }
-    } else {
-        for (Image* image : images)
-            image->AddUsage(usage);
     }
     UpdateCaption();
 }

@@ -376,16 +376,19 @@ bool ReimportImage(Image* image, std::string* reason)
     }
 
     // The storage id and the record go in together; the preview and the old file are removed
-    // only once that has committed. The details are loaded before the catalogue is locked
-    // (their loading takes the image manager's mutex, which comes before the database's).
-    image->GetAllElements();
-    Storage* const oldStorage = image->GetStorage();
-    const long oldStorageId = record->GetStorageId();
+    // only once that has committed. When the rows roll back (a refused statement, or a commit
+    // that another program's lock makes fail), the transaction puts the picture in memory back
+    // on its volume without the catalogue: its storage, its record's fields and the ids and
+    // flags of the children that were stored with it. Then only the copy goes.
     const std::string oldName = record->GetOverspillFileName();
     const bool wasDirty = record->IsDirty();
     try {
-        std::lock_guard<std::recursive_mutex> managerLock(ImageManager::ImageManagerMutex());
         DatabaseTransaction transaction;
+        // Registered first, so that it runs last, after the record's own undo.
+        transaction.OnRollBack([record, oldName, wasDirty] {
+            record->SetOverspillFileName(oldName);
+            record->SetDirty(wasDirty);
+        });
         image->SetStorage(repository);
         image->Save();
         transaction.AfterCommit([preview, source, keepSource] {
@@ -401,27 +404,9 @@ bool ReimportImage(Image* image, std::string* reason)
         });
         transaction.Commit();
     } catch (...) {
-        // The rows are as they were: the picture in memory points back at its volume and the
-        // copy goes. Only when the picture cannot be pointed back (the catalogue failed once
-        // more) do both files stay, so that it is found wherever it is looked for.
-        bool restored = true;
-        if (image->GetStorage() != oldStorage) {
-            try {
-                image->SetStorage(oldStorage);
-            } catch (const QNException& e) {
-                restored = false;
-                QN::DebugOutput("Re-import: " + target + " stays; the picture could not be put back (" +
-                                e.GetMessage() + ")");
-            }
-        }
-        if (restored) {
-            record->SetStorageId(oldStorageId);
-            record->SetOverspillFileName(oldName);
-            record->SetDirty(wasDirty);
-            if (!sameFile) {
-                std::error_code ignored;
-                fs::remove(target, ignored);
-            }
+        if (!sameFile) {
+            std::error_code ignored;
+            fs::remove(target, ignored);
         }
         throw;
     }

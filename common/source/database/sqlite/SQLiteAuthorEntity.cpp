@@ -4,6 +4,7 @@
 #include "core/LanguageDefinition.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
@@ -100,9 +101,21 @@ void SQLiteAuthorEntity::Load(long id)
     m_records.Load(id, [this](const SQLiteAddressRows::Row& row) { Apply(row); });
 }
 
+// Until the outermost commit the row may still roll back, and the id and flag with it.
+void SQLiteAuthorEntity::KeepForRollBack()
+{
+    const long id = GetAuthorId();
+    const bool dirty = IsDirty();
+    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
+        SetAuthorId(id);
+        SetDirty(dirty);
+    });
+}
+
 void SQLiteAuthorEntity::Save()
 {
     DatabaseLock lock;
+    KeepForRollBack();
     SetAuthorId(m_records.Save(IsStored(), Values()));
     SetDirty(false);
 }
@@ -133,8 +146,10 @@ void SQLiteAuthorEntity::Reload()
 void SQLiteAuthorEntity::Remove()
 {
     DatabaseLock lock;
-    if (Links().RemoveRecord(IsStored(), GetAuthorId()))
+    if (Links().RemoveRecord(IsStored(), GetAuthorId())) {
+        KeepForRollBack();
         SetAuthorId(-1);
+    }
 }
 
 bool SQLiteAuthorEntity::LoadForImage(long imageId)

@@ -28,6 +28,8 @@ public:
     bool Next() override;
 
 private:
+    // Registers the undo of what a store or removal changes in memory (id, dirty flag).
+    void KeepForRollBack();
     void Apply(const SQLiteAddressRows::Row& row);
     // The object's values as a row.
     SQLiteAddressRows::Row Values() const;

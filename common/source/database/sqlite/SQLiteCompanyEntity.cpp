@@ -4,6 +4,7 @@
 #include "core/LanguageDefinition.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
@@ -102,9 +103,21 @@ void SQLiteCompanyEntity::Load(long id)
     m_records.Load(id, [this](const SQLiteAddressRows::Row& row) { Apply(row); });
 }
 
+// Until the outermost commit the row may still roll back, and the id and flag with it.
+void SQLiteCompanyEntity::KeepForRollBack()
+{
+    const long id = GetCompanyId();
+    const bool dirty = IsDirty();
+    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
+        SetCompanyId(id);
+        SetDirty(dirty);
+    });
+}
+
 void SQLiteCompanyEntity::Save()
 {
     DatabaseLock lock;
+    KeepForRollBack();
     SetCompanyId(m_records.Save(IsStored(), Values()));
     SetDirty(false);
 }
@@ -135,8 +148,10 @@ void SQLiteCompanyEntity::Reload()
 void SQLiteCompanyEntity::Remove()
 {
     DatabaseLock lock;
-    if (Links().RemoveRecord(IsStored(), GetCompanyId()))
+    if (Links().RemoveRecord(IsStored(), GetCompanyId())) {
+        KeepForRollBack();
         SetCompanyId(-1);
+    }
 }
 
 bool SQLiteCompanyEntity::LoadForImage(long imageId)

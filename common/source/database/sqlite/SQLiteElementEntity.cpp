@@ -68,45 +68,40 @@ template <class Interface> void SQLiteElementEntity<Interface>::Save()
     if (this->GetImageId() < 1)
         return;
     DatabaseLock lock;
-    // The element row and its language rows go in together; a failure rolls them back and
-    // puts the id and the stored flags back as they were, so that memory matches the rows.
+    // The element row and its language rows go in together. When they roll back, now or with
+    // an enclosing transaction, the id, the stored flags and the dirty flag go back as they
+    // were, so that memory matches the rows.
+    DatabaseTransaction transaction;
     const ElementPersistence before(*this);
-    try {
-        DatabaseTransaction transaction;
-        if (this->IsStored()) {
-            const long elementId = this->GetElementId();
-            SQLiteStatement::Run(Site(DatabaseCode::ElementUpdateFailed, m_sites.updateElement),
-                                 kUpdateElement, this->GetImageId(), elementId);
-            for (LanguageDefinition* language : this->GetLanguages()) {
-                if (this->IsLanguageStored(language)) {
-                    UpdateLanguage(
-                        Site(DatabaseCode::ElementUpdateFailed, m_sites.updateLanguage),
-                        elementId, language);
-                } else {
-                    InsertLanguage(
-                        Site(DatabaseCode::ElementUpdateFailed, m_sites.insertLanguageOfStored),
-                        elementId, language);
-                    this->SetLanguageStored(language, true);
-                }
-            }
-        } else {
-            SQLiteStatement::Run(Site(DatabaseCode::ElementInsertFailed, m_sites.insertElement),
-                                 kInsertElement, this->GetImageId(), Type());
-            this->SetElementId(SQLiteStatement::LastInsertRowId());
-            const long elementId = this->GetElementId();
-            for (LanguageDefinition* language : this->GetLanguages()) {
+    DatabaseTransaction::UndoOnRollBack(*this, [this, before] { before.Restore(*this); });
+    if (this->IsStored()) {
+        const long elementId = this->GetElementId();
+        SQLiteStatement::Run(Site(DatabaseCode::ElementUpdateFailed, m_sites.updateElement),
+                             kUpdateElement, this->GetImageId(), elementId);
+        for (LanguageDefinition* language : this->GetLanguages()) {
+            if (this->IsLanguageStored(language)) {
+                UpdateLanguage(Site(DatabaseCode::ElementUpdateFailed, m_sites.updateLanguage),
+                               elementId, language);
+            } else {
                 InsertLanguage(
-                    Site(DatabaseCode::ElementInsertFailed, m_sites.insertLanguageOfNew),
+                    Site(DatabaseCode::ElementUpdateFailed, m_sites.insertLanguageOfStored),
                     elementId, language);
                 this->SetLanguageStored(language, true);
             }
         }
-        transaction.Commit();
-    } catch (...) {
-        before.Restore(*this);
-        throw;
+    } else {
+        SQLiteStatement::Run(Site(DatabaseCode::ElementInsertFailed, m_sites.insertElement),
+                             kInsertElement, this->GetImageId(), Type());
+        this->SetElementId(SQLiteStatement::LastInsertRowId());
+        const long elementId = this->GetElementId();
+        for (LanguageDefinition* language : this->GetLanguages()) {
+            InsertLanguage(Site(DatabaseCode::ElementInsertFailed, m_sites.insertLanguageOfNew),
+                           elementId, language);
+            this->SetLanguageStored(language, true);
+        }
     }
     this->SetDirty(false);
+    transaction.Commit();
 }
 
 template <class Interface> void SQLiteElementEntity<Interface>::Remove()
@@ -122,8 +117,13 @@ template <class Interface> void SQLiteElementEntity<Interface>::Remove()
                          kDeleteElement, elementId);
     SQLiteStatement::Run(Site(DatabaseCode::ElementDeleteFailed, m_sites.deleteLanguages),
                          m_statements.deleteLanguages, elementId);
-    transaction.Commit();
+    const bool dirty = this->IsDirty();
+    DatabaseTransaction::UndoOnRollBack(*this, [this, elementId, dirty] {
+        this->SetElementId(elementId);
+        this->SetDirty(dirty);
+    });
     this->SetElementId(-1);
+    transaction.Commit();
 }
 
 template <class Interface> bool SQLiteElementEntity<Interface>::LoadForImage(long imageId)

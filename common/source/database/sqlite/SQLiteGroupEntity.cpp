@@ -1,6 +1,7 @@
 #include "database/sqlite/SQLiteGroupEntity.h"
 
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
@@ -63,9 +64,21 @@ void SQLiteGroupEntity::Load(long id)
         "SELECT groupId, name, description FROM QNGroup WHERE groupId = '%ld'", id);
 }
 
+// Until the outermost commit the row may still roll back, and the id and flag with it.
+void SQLiteGroupEntity::KeepForRollBack()
+{
+    const long id = GetGroupId();
+    const bool dirty = IsDirty();
+    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
+        SetGroupId(id);
+        SetDirty(dirty);
+    });
+}
+
 void SQLiteGroupEntity::Save()
 {
     DatabaseLock lock;
+    KeepForRollBack();
     if (IsStored()) {
         SQLiteStatement::Run(Site(134),
                              "UPDATE QNGroup SET name = '%q', description = '%q' WHERE groupId "
@@ -107,8 +120,10 @@ void SQLiteGroupEntity::Reload()
 void SQLiteGroupEntity::Remove()
 {
     DatabaseLock lock;
-    if (Links().RemoveRecord(IsStored(), GetGroupId()))
+    if (Links().RemoveRecord(IsStored(), GetGroupId())) {
+        KeepForRollBack();
         SetGroupId(-1);
+    }
 }
 
 bool SQLiteGroupEntity::LoadForImage(long imageId)

@@ -35,6 +35,8 @@ public:
     std::vector<ImageCount> GetImageCountsPerGroup() override;
 
 private:
+    // Registers the undo of what a store or removal changes in memory (id, dirty flag).
+    void KeepForRollBack();
     struct Row {
         long id = -1;
         std::string name;

@@ -5,6 +5,7 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "database/ColumnText.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
 
@@ -143,9 +144,21 @@ void SQLiteImageEntity::Load(long id)
         Apply(*found);
 }
 
+// Until the outermost commit the row may still roll back, and the id and flag with it.
+void SQLiteImageEntity::KeepForRollBack()
+{
+    const long id = GetImageId();
+    const bool dirty = IsDirty();
+    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
+        SetImageId(id);
+        SetDirty(dirty);
+    });
+}
+
 void SQLiteImageEntity::Save()
 {
     DatabaseLock lock;
+    KeepForRollBack();
     const DatabaseDateTime creation(GetCreationDateTime());
     const DatabaseDateTime import(GetImportDateTime());
     const DatabaseDateTime modified(GetModifiedDateTime());
@@ -203,9 +216,11 @@ void SQLiteImageEntity::Reload()
 
 void SQLiteImageEntity::Remove()
 {
+    DatabaseLock lock;
     if (!IsStored())
         return;
     SQLiteStatement::Run(Site(364), "DELETE FROM QNImage WHERE imageId = '%ld'", GetImageId());
+    KeepForRollBack();
     SetImageId(-1);
 }
 

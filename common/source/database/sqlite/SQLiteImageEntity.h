@@ -48,6 +48,8 @@ public:
     std::vector<long> GetIdsByStatus(int status) override;
 
 private:
+    // Registers the undo of what a store or removal changes in memory (id, dirty flag).
+    void KeepForRollBack();
     // One row with every column converted; the codes stay numbers until the row is applied.
     struct Row {
         long id;

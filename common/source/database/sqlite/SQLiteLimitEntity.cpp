@@ -3,6 +3,7 @@
 #include "core/EnumerationOption.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
 
@@ -24,9 +25,21 @@ SQLiteLimitEntity::SQLiteLimitEntity() : m_cursor(0) {}
 
 SQLiteLimitEntity::~SQLiteLimitEntity() = default;
 
+// Until the outermost commit the row may still roll back, and the id and flag with it.
+void SQLiteLimitEntity::KeepForRollBack()
+{
+    const long id = GetLimitId();
+    const bool dirty = IsDirty();
+    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
+        SetLimitId(id);
+        SetDirty(dirty);
+    });
+}
+
 void SQLiteLimitEntity::Save()
 {
     DatabaseLock lock;
+    KeepForRollBack();
     if (IsStored()) {
         SQLiteStatement::Run(Site(DatabaseCode::LimitUpdateFailed, 100),
                              "UPDATE QNLimit SET imageId = '%ld', startDate = '%q', stopDate = "
@@ -52,6 +65,7 @@ void SQLiteLimitEntity::Remove()
         return;
     SQLiteStatement::Run(Site(DatabaseCode::LimitDeleteFailed, 138),
                          "DELETE FROM QNLimit WHERE limitId = '%ld'", GetLimitId());
+    KeepForRollBack();
     SetLimitId(-1);
 }
 

@@ -24,6 +24,8 @@ public:
     bool Next() override;
 
 private:
+    // Registers the undo of what a store or removal changes in memory (id, dirty flag).
+    void KeepForRollBack();
     struct Row {
         long limitId = -1;
         long imageId = -1;

@@ -2,6 +2,7 @@
 
 #include "database/ColumnText.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
 
@@ -66,9 +67,21 @@ void SQLiteStorageEntity::LoadForImage(long imageId)
             imageId);
 }
 
+// Until the outermost commit the row may still roll back, and the id and flag with it.
+void SQLiteStorageEntity::KeepForRollBack()
+{
+    const long id = GetStorageId();
+    const bool dirty = IsDirty();
+    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
+        SetStorageId(id);
+        SetDirty(dirty);
+    });
+}
+
 void SQLiteStorageEntity::Save()
 {
     DatabaseLock lock;
+    KeepForRollBack();
     if (IsStored()) {
         SQLiteStatement::Run(Site(131),
                              "UPDATE QNStorage SET volumeName = '%q', path = '%q', fixedMedia = "
@@ -128,10 +141,12 @@ void SQLiteStorageEntity::Reload()
 
 void SQLiteStorageEntity::Remove()
 {
+    DatabaseLock lock;
     if (!IsStored())
         return;
     SQLiteStatement::Run(Site(226), "DELETE FROM QNStorage WHERE storageId = '%ld'",
                          GetStorageId());
+    KeepForRollBack();
     SetStorageId(-1);
 }
 

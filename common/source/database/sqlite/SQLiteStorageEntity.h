@@ -35,6 +35,8 @@ public:
     bool Next() override;
 
 private:
+    // Registers the undo of what a store or removal changes in memory (id, dirty flag).
+    void KeepForRollBack();
     struct Row {
         long id;
         std::string volumeName;

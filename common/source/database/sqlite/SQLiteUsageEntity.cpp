@@ -4,6 +4,7 @@
 #include "core/LanguageDefinition.h"
 #include "core/Xerces/XercesDataElementManager.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
 
@@ -62,9 +63,21 @@ void SQLiteUsageEntity::Load(long id)
         id);
 }
 
+// Until the outermost commit the row may still roll back, and the id and flag with it.
+void SQLiteUsageEntity::KeepForRollBack()
+{
+    const long id = GetUsageId();
+    const bool dirty = IsDirty();
+    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
+        SetUsageId(id);
+        SetDirty(dirty);
+    });
+}
+
 void SQLiteUsageEntity::Save()
 {
     DatabaseLock lock;
+    KeepForRollBack();
     const DatabaseDateTime when(GetUsageDateTime());
     if (IsStored()) {
         SQLiteStatement::Run(Site(141),
@@ -100,6 +113,7 @@ void SQLiteUsageEntity::Remove()
     if (!IsStored())
         return;
     SQLiteStatement::Run(Site(193), "DELETE FROM QNUsage WHERE usageId = '%ld'", GetUsageId());
+    KeepForRollBack();
     SetUsageId(-1);
 }
 
