@@ -273,6 +273,13 @@ public:
     std::size_t Size() const { return m_length; }
     char32_t Unit(std::size_t at) const { return Lower(m_text[at]); }
     std::size_t Next(std::size_t at) const { return at + 1; }
+    // The first character from at on whose folded form begins with unit, or Size().
+    std::size_t Find(std::size_t at, char32_t unit) const
+    {
+        while (at < m_length && Lower(m_text[at]) != unit)
+            ++at;
+        return at;
+    }
     bool LiteralAt(std::size_t at, const char32_t* literal, std::size_t length) const
     {
         if (at + length > m_length)
@@ -320,6 +327,15 @@ public:
         do
             ++at;
         while (!m_starts[at]);
+        return at;
+    }
+    // The first character from at on (at begins one) whose folded form begins with unit, or
+    // Size().
+    std::size_t Find(std::size_t at, char32_t unit) const
+    {
+        const std::size_t n = m_units.size();
+        while (at < n && (m_units[at] != unit || !m_starts[at]))
+            ++at;
         return at;
     }
     // A literal run covers whole text characters only.
@@ -411,9 +427,7 @@ bool Matches(const CompiledPattern& pattern, const Text& text)
         starAt = text.Next(starAt);
         const Token& after = tokens[starToken + 1];
         if (after.kind == Token::Literal) {
-            const char32_t first = units[after.begin];
-            while (starAt < n && text.Unit(starAt) != first)
-                starAt = text.Next(starAt);
+            starAt = text.Find(starAt, units[after.begin]);
             if (starAt >= n)
                 return false;
         }
@@ -426,6 +440,21 @@ bool Matches(const CompiledPattern& pattern, const Text& text)
 // that changed), on whatever thread: a thread's look-up table below is good only while it
 // stays the same.
 std::atomic<unsigned long> g_patternsDeleted{0};
+
+// Whether no byte has its top bit set, eight at a time.
+bool IsAscii(const unsigned char* text, std::size_t length)
+{
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        bits |= word;
+    }
+    for (; i < length; ++i)
+        bits |= text[i];
+    return (bits & 0x8080808080808080ull) == 0;
+}
 
 void DeletePattern(void* pattern)
 {
@@ -560,12 +589,9 @@ void Like(sqlite3_context* context, int argc, sqlite3_value** argv)
         if (!compiled.never) {
             // The text ends at its first zero byte, as SQLite's own LIKE reads it.
             const int bytes = sqlite3_value_bytes(argv[1]);
-            const std::size_t limit = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
-            std::size_t length = 0;
-            bool ascii = true;
-            for (; length < limit && text[length]; ++length)
-                ascii = ascii && text[length] < 0x80;
-            if (ascii)
+            const std::size_t length =
+                strnlen(reinterpret_cast<const char*>(text), bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+            if (IsAscii(text, length))
                 result = Matches(compiled, AsciiText(text, length));
             else
                 result = Matches(compiled, FoldedFor(text, length));
