@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -331,6 +332,45 @@ TEST(UnicodeLike, ChangingPatternsAreCompiledAnew)
               SQLITE_OK);
     EXPECT_EQ(CountOf(h, "SELECT count(*) FROM t JOIN p ON t.x LIKE p.pattern"), 3 + 11 + 3 + 0 + 30);
     EXPECT_EQ(CountOf(h, "SELECT count(*) FROM p JOIN t ON t.x LIKE p.pattern"), 3 + 11 + 3 + 0 + 30);
+}
+
+// Statements of several threads, each on a connection of its own, prepared and finalized over
+// and over (so that kept patterns are deleted on one thread while another matches): every
+// count stays right.
+TEST(UnicodeLike, ThreadsKeepTheirOwnPatterns)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 15;
+    std::vector<long> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &wrong] {
+            sqlite3* db = nullptr;
+            sqlite3_open(":memory:", &db);
+            SQLiteUnicodeLike::Register(db);
+            FillNames(db, 40);
+            for (int round = 0; round < kRounds; ++round) {
+                // Thread t, round r: the names ending in (t + r) % 10, in either case.
+                const int digit = (t + round) % 10;
+                std::string sql = "SELECT count(*) FROM t WHERE x LIKE 'none'";
+                for (int i = 0; i < 50; ++i)
+                    sql += " OR x LIKE '%" + std::string(i % 2 ? "Zo\u00CB" : "zoe\u0308") + "_' OR x LIKE '%" +
+                           std::to_string(digit) + " ZO\u00CB'";
+                sqlite3_stmt* stmt = nullptr;
+                long count = -1;
+                if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+                    sqlite3_step(stmt) == SQLITE_ROW)
+                    count = sqlite3_column_int64(stmt, 0);
+                sqlite3_finalize(stmt);
+                wrong[t] += count != 4;
+            }
+            sqlite3_close(db);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 } // namespace
