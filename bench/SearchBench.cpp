@@ -39,7 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path g_dir;
+fs::path g_home; // the folder the benchmark started in
 std::string g_catalogue;
+std::string g_accentedCatalogue; // element texts all accented, made when first needed
 std::unique_ptr<SQLiteDatabase> g_database;
 
 SearchTerm MakeTerm(const std::string& category, const std::string& key, int condition)
@@ -61,14 +63,15 @@ Search SimpleSearch()
     return s;
 }
 
-// A simple search of 150 words (more than one chain of terms), one of which finds pictures.
-Search ManyWords()
+// A simple search of many words (more than one chain of terms), one of which finds pictures:
+// the last, "Anna" (or "Zoë" on the accented catalogue, where the others are accented too).
+Search ManyWords(int count = 150, bool accented = false)
 {
     Search s(Search::SimpleSearch);
     s.SetMatchAll(false);
-    for (int i = 0; i < 149; ++i)
-        XercesSearchFile::AddSimpleSearchWord(&s, "word" + std::to_string(i));
-    XercesSearchFile::AddSimpleSearchWord(&s, "Anna");
+    for (int i = 0; i < count - 1; ++i)
+        XercesSearchFile::AddSimpleSearchWord(&s, (accented ? "w\u00F6rd" : "word") + std::to_string(i));
+    XercesSearchFile::AddSimpleSearchWord(&s, accented ? "Zo\u00EB" : "Anna");
     return s;
 }
 
@@ -117,14 +120,35 @@ void RunEntity(benchmark::State& state, const Search& search)
     state.counters["ids"] = static_cast<double>(found);
 }
 
+const std::string& AccentedCatalogue()
+{
+    if (g_accentedCatalogue.empty()) {
+        const char* given = std::getenv("QN_SEARCH_CATALOGUE_ACCENTED");
+        if (given && *given) {
+            g_accentedCatalogue = fs::absolute(g_home / given).string();
+        } else {
+            g_accentedCatalogue = (g_dir / "accented.db").string();
+            QNBench::CatalogueShape shape;
+            shape.accented = true;
+            QNBench::MakeSearchCatalogue(g_accentedCatalogue,
+                                         std::string(QN_SOURCE_ROOT_DIR) + "/data/catalogue.sql", shape);
+        }
+    }
+    return g_accentedCatalogue;
+}
+
+enum class Like { Unicode, Builtin };
+
 // The floor: the same statement prepared and stepped on a connection of its own, with the
-// same LIKE.
-void RunFloor(benchmark::State& state, const Search& search)
+// same LIKE, or with SQLite's own LIKE (ASCII case folding only) for comparison.
+void RunFloor(benchmark::State& state, const Search& search, Like like = Like::Unicode,
+              const std::string& catalogue = g_catalogue)
 {
     const std::string sql = SqlOf(search);
     sqlite3* db = nullptr;
-    sqlite3_open_v2(g_catalogue.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    SQLiteUnicodeLike::Register(db);
+    sqlite3_open_v2(catalogue.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (like == Like::Unicode)
+        SQLiteUnicodeLike::Register(db);
     std::size_t found = 0;
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
@@ -143,6 +167,18 @@ void RunFloor(benchmark::State& state, const Search& search)
 void BM_SimpleSearch(benchmark::State& s) { RunEntity(s, SimpleSearch()); }
 void BM_SimpleSearchFloor(benchmark::State& s) { RunFloor(s, SimpleSearch()); }
 void BM_SimpleSearch150Words(benchmark::State& s) { RunEntity(s, ManyWords()); }
+void BM_SimpleSearch150WordsFloor(benchmark::State& s) { RunFloor(s, ManyWords()); }
+void BM_SimpleSearch150WordsBuiltinLike(benchmark::State& s) { RunFloor(s, ManyWords(), Like::Builtin); }
+void BM_SimpleSearch1000Words(benchmark::State& s) { RunEntity(s, ManyWords(1000)); }
+void BM_SimpleSearch1000WordsBuiltinLike(benchmark::State& s) { RunFloor(s, ManyWords(1000), Like::Builtin); }
+void BM_Accented150WordsFloor(benchmark::State& s)
+{
+    RunFloor(s, ManyWords(150, true), Like::Unicode, AccentedCatalogue());
+}
+void BM_Accented150WordsBuiltinLike(benchmark::State& s)
+{
+    RunFloor(s, ManyWords(150, true), Like::Builtin, AccentedCatalogue());
+}
 void BM_IdRange(benchmark::State& s) { RunEntity(s, IdRange()); }
 void BM_IdRangeFloor(benchmark::State& s) { RunFloor(s, IdRange()); }
 void BM_AdvancedThreeTerms(benchmark::State& s) { RunEntity(s, Advanced()); }
@@ -153,6 +189,12 @@ void BM_NoTermsFloor(benchmark::State& s) { RunFloor(s, Everything()); }
 BENCHMARK(BM_SimpleSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleSearchFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleSearch150Words)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimpleSearch150WordsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimpleSearch150WordsBuiltinLike)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimpleSearch1000Words)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimpleSearch1000WordsBuiltinLike)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Accented150WordsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Accented150WordsBuiltinLike)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdRangeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdvancedThreeTerms)->Unit(benchmark::kMillisecond);
@@ -179,11 +221,13 @@ int main(int argc, char** argv)
     fs::create_directories(g_dir);
     CopyProfile();
     const fs::path home = fs::current_path();
+    g_home = home;
     fs::current_path(g_dir);
     int rc = 0;
     try {
         if (printSql) {
-            for (const Search& s : {SimpleSearch(), ManyWords(), IdRange(), Advanced(), Everything()})
+            for (const Search& s : {SimpleSearch(), ManyWords(), ManyWords(150, true), IdRange(), Advanced(),
+                                    Everything()})
                 std::printf("%s;\n", SqlOf(s).c_str());
         } else {
             const char* given = std::getenv("QN_SEARCH_CATALOGUE");

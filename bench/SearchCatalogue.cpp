@@ -22,6 +22,14 @@ const char* const kWords[] = {"Anna",  "Peter", "Maria", "Jonas", "beach", "moun
                               "car",   "tree",  "house", "river", "Rome",  "Paris",    "Berlin", "garden",
                               "dog",   "cat",   "sunset", "snow", "market", "bridge",  "church", "lake",
                               "train", "boat",  "school", "birthday", "concert", "harbour", "forest", "castle"};
+// As many words as above, none of them ASCII only; "Zoë" stands for "Anna" (first of the list).
+const char* const kAccentedWords[] = {
+    "Zo\u00EB", "P\u00E9ter", "Mar\u00EDa", "J\u00F6nas", "pl\u00E1ge", "Gebirgsh\u00FCtte",
+    "f\u00EAte", "Hochzeitsfe\u0301te", "vo\u0131ture", "\u00C5ngstro\u0308m", "ma\u00EFson",
+    "r\u00EEvi\u00E8re", "R\u00F3ma", "P\u00E4ris", "B\u00E9rlin", "g\u00E4rten", "\u03C3\u03BA\u03CD\u03BB\u03BF\u03C2",
+    "\u0433\u0430\u0442\u043E", "cr\u00E9puscule", "Schn\u00E9e", "m\u00E4rkt", "Br\u00FCcke", "\u00C9glise",
+    "l\u00E5ke", "Z\u00FCge", "b\u00E5t", "\u00C9cole", "Geb\u00FCrtstag", "conc\u00E9rt", "H\u00E4fen",
+    "F\u00F6rst", "Ch\u00E2teau"};
 const char* const kElementTables[] = {"QNPersonElement", "QNEventElement", "QNLocationElement",
                                       "QNOtherElement", "QNCommentElement"};
 
@@ -100,8 +108,10 @@ void MakeSearchCatalogue(const std::string& path, const std::string& schemaPath,
 
     std::mt19937 random(shape.seed);
     auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const char* const* vocabulary = shape.accented ? kAccentedWords : kWords;
     const int words = static_cast<int>(sizeof kWords / sizeof *kWords);
-    auto phrase = [&]() { return std::string(kWords[pick(words)]) + " " + kWords[pick(words)]; };
+    static_assert(sizeof kWords == sizeof kAccentedWords, "the two vocabularies are drawn alike");
+    auto phrase = [&]() { return std::string(vocabulary[pick(words)]) + " " + vocabulary[pick(words)]; };
 
     Statement group(db, "INSERT INTO QNGroup (groupId, name, description) VALUES (?, ?, '')");
     for (int g = 1; g <= shape.groups; ++g) {
@@ -161,7 +171,7 @@ void MakeSearchCatalogue(const std::string& path, const std::string& schemaPath,
             const int rows = 1 + pick(2);
             for (int r = 0; r < rows; ++r) {
                 if (kind == 0)
-                    person.Int(1, elementId).Int(2, languages[r]).Text(3, kWords[pick(4)] + std::string(" Smith"))
+                    person.Int(1, elementId).Int(2, languages[r]).Text(3, vocabulary[pick(4)] + std::string(" Smith"))
                         .Text(4, phrase()).Step();
                 else if (kind == 4)
                     comment.Int(1, elementId).Int(2, languages[r]).Text(3, phrase() + " " + phrase()).Step();

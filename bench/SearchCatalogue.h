@@ -11,6 +11,9 @@ struct CatalogueShape {
     int pictures = 100000;
     int groups = 50;
     unsigned seed = 20040101;
+    // The element texts in accented words of several scripts (every text not ASCII), some
+    // precomposed and some with combining accents, so that the LIKE folds every row.
+    bool accented = false;
 };
 
 // Creates the catalogue at path from the schema file (data/catalogue.sql), replacing any file

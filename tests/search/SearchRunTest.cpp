@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -292,6 +293,46 @@ TEST_F(SearchRun, ResultListKeepsOnlyTheLastRun)
     t.SetCondition(12);
     bad.AddTerm(t);
     EXPECT_EQ(Failure([&] { list.Run(&bad); }).first, 17);
+    EXPECT_TRUE(list.GetImageIds().empty());
+}
+
+// A stop flag set from another thread stops the statement (set here before the run, the
+// statement stops at its first check): code 16, and the flag watches only the run it was
+// given to, so the next runs go to the end.
+TEST_F(SearchRun, StopFlagStopsTheRun)
+{
+    // Enough rows that the statement makes more than a few steps (none of them a Canon).
+    Fill("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+         "INSERT INTO QNImage (imageId, statusLabel, creationDate, camera) SELECT i, 1, 20000101, 'Other' FROM n;");
+    Search s;
+    s.AddTerm(TextTerm("Technical", "MetadataTechnicalCamera", 10, "Can"));
+    std::atomic<bool> stop{false};
+    std::unique_ptr<SearchEntity> entity(Database::CreateSearchEntity());
+    entity->SetSearch(s);
+    entity->SetStopFlag(&stop);
+    EXPECT_EQ(entity->Run(), (Ids{1, 6}));
+
+    stop = true;
+    const auto failure = Failure([&] { entity->Run(); });
+    EXPECT_EQ(failure.first, 16);
+    EXPECT_NE(failure.second.find("interrupted"), std::string::npos) << failure.second;
+
+    EXPECT_EQ(Find({TextTerm("Technical", "MetadataTechnicalCamera", 10, "Can")}), (Ids{1, 6}));
+    entity->SetStopFlag(nullptr);
+    EXPECT_EQ(entity->Run(), (Ids{1, 6}));
+
+    // The result list with a runner of its own: what it answers is the list, what it throws
+    // leaves the list empty.
+    SearchResultList& list = SearchResultList::Instance();
+    EXPECT_EQ(list.Run(&s, [](SearchEntity& e) { return e.Run(); }), 2);
+    EXPECT_EQ(list.GetImageIds(), (Ids{1, 6}));
+    EXPECT_EQ(Failure([&] {
+                  list.Run(&s, [&stop](SearchEntity& e) {
+                      e.SetStopFlag(&stop);
+                      return e.Run();
+                  });
+              }).first,
+              16);
     EXPECT_TRUE(list.GetImageIds().empty());
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,191 @@ TEST(UnicodeLike, AsciiAsSQLiteItself)
         matched += expected == 1;
     }
     EXPECT_GT(matched, 200); // the cases are not all mismatches
+}
+
+// "café" typed with a precomposed é finds "café" stored as e and a combining accent, and the
+// other way round; so do the letters of "Ångström" in all their encodings, in either case.
+TEST(UnicodeLike, CanonicallyEquivalentTextsAreEqual)
+{
+    const Connection db(true);
+    const char* const composedCafe = "caf\u00E9";
+    const char* const decomposedCafe = "cafe\u0301";
+    const char* const composedAngstrom = "\u00C5ngstr\u00F6m";
+    const char* const decomposedAngstrom = "A\u030Angstro\u0308m";
+    const char* const angstromSign = "\u212Bngstr\u00F6m"; // U+212B, the Angstrom sign
+    const struct {
+        const char* text;
+        const char* pattern;
+        int expected;
+    } cases[] = {
+        {decomposedCafe, composedCafe, 1},
+        {composedCafe, decomposedCafe, 1},
+        {decomposedCafe, "CAF\u00C9", 1},
+        {composedCafe, "CAFE\u0301", 1},
+        {decomposedCafe, "%f\u00E9", 1},
+        {composedCafe, "%fe\u0301%", 1},
+        {decomposedCafe, "caf_", 1}, // "_" takes the accented letter however it is stored
+        {composedCafe, "caf_", 1},
+        {decomposedCafe, "cafe", 0}, // the accent still counts
+        {decomposedCafe, "caf__", 0},
+        {"Un caf\u00E9 cr\u00E8me", "%CAFE\u0301 CRE\u0300ME", 1},
+        {decomposedAngstrom, composedAngstrom, 1},
+        {composedAngstrom, decomposedAngstrom, 1},
+        {angstromSign, decomposedAngstrom, 1},
+        {decomposedAngstrom, "\u00E5NGSTR\u00D6M", 1},
+        {"a\u030Angstro\u0308m", "%STR\u00D6%", 1},
+        {composedAngstrom, "%o\u0308m", 1},
+        {composedAngstrom, "Angstrom", 0},
+        // Marks in a different but equivalent order; a stray byte ends a run of its own.
+        {"a\u0323\u0302", "\u1EAD", 1},
+        {"\xFF" "e\u0301", "\xFF\u00E9", 1},
+        {"e\xFF\u0301", "\u00E9%", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db.Like(c.text, c.pattern), c.expected) << c.text << " LIKE " << c.pattern;
+
+    // An escaped character after a combining accent, and the escape form.
+    EXPECT_EQ(db.Like("cafe\u0301%", "caf\u00E9!%", "!"), 1);
+
+    // What is stored comes back as stored.
+    sqlite3* h = db.Handle();
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t (x TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO t VALUES (?1)", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, decomposedCafe, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT x FROM t WHERE x LIKE 'caf\u00E9'", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), decomposedCafe);
+    sqlite3_finalize(stmt);
+}
+
+// A table of texts for the statement tests below: "name <i> Zoë" for i = 0 ... rows - 1.
+void FillNames(sqlite3* db, int rows)
+{
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?1)", -1, &stmt, nullptr), SQLITE_OK);
+    for (int i = 0; i < rows; ++i) {
+        const std::string text = "name " + std::to_string(i) + " Zo\u00EB";
+        sqlite3_bind_text(stmt, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+}
+
+long CountOf(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    long count = -1;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int64(stmt, 0);
+    else
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return count;
+}
+
+// A statement of a few thousand patterns (a search of many words) compiles each once, not once
+// per row, and folds the text of each row once, not once per pattern; the results stay right.
+TEST(UnicodeLike, PatternsCompiledOnceTextsFoldedOnce)
+{
+    const Connection db(true);
+    constexpr int kRows = 120;
+    constexpr int kPatterns = 2000;
+    FillNames(db.Handle(), kRows);
+    // Patterns 1999 ... 0 as "%NAME <i> ZOË" (uppercase, a precomposed Ë): rows 0 ... 119 each
+    // match exactly one, near the end, so that every pattern meets some row.
+    // (In groups of 100: SQLite refuses an expression nested more than 1000 deep.)
+    std::string sql = "SELECT count(*) FROM t WHERE x LIKE 'nothing'";
+    for (int i = kPatterns - 1; i >= 0; --i) {
+        const bool first = i % 100 == 99;
+        sql += std::string(first ? " OR (" : " OR ") + "x LIKE '%NAME " + std::to_string(i) + " ZO\u00CB'";
+        if (i % 100 == 0)
+            sql += ")";
+    }
+    const unsigned long compiled = SQLiteUnicodeLike::CompiledPatterns();
+    const unsigned long folded = SQLiteUnicodeLike::FoldedTexts();
+    EXPECT_EQ(CountOf(db.Handle(), sql), kRows);
+    EXPECT_EQ(SQLiteUnicodeLike::CompiledPatterns() - compiled, static_cast<unsigned long>(kPatterns + 1));
+    EXPECT_EQ(SQLiteUnicodeLike::FoldedTexts() - folded, static_cast<unsigned long>(kRows));
+
+    // Run again: the new statement compiles its own patterns and gives the same count.
+    EXPECT_EQ(CountOf(db.Handle(), sql), kRows);
+}
+
+// A pattern that is not a constant (a bound parameter bound anew, a column of another table)
+// is compiled for what it is at each call: a kept pattern never outlives its value.
+TEST(UnicodeLike, ChangingPatternsAreCompiledAnew)
+{
+    const Connection db(true);
+    FillNames(db.Handle(), 30);
+    sqlite3* h = db.Handle();
+
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT count(*) FROM t WHERE x LIKE ?1", -1, &stmt, nullptr), SQLITE_OK);
+    const struct {
+        const char* pattern;
+        long expected;
+    } bindings[] = {{"name 1%", 11}, {"NAME 2_ zo\u00EB", 10}, {"%3 Zoe\u0308", 3}, {"name 1%", 11}, {"%", 30}};
+    for (const auto& b : bindings) {
+        sqlite3_bind_text(stmt, 1, b.pattern, -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(stmt, 0), b.expected) << b.pattern;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+
+    // One pattern per row of a second table: each row's text against each pattern.
+    ASSERT_EQ(sqlite3_exec(h,
+                           "CREATE TABLE p (pattern TEXT); "
+                           "INSERT INTO p VALUES ('%1 zo\u00EB'), ('NAME 2%'), ('%9%'), ('x%'), ('%ZOE\u0308')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(CountOf(h, "SELECT count(*) FROM t JOIN p ON t.x LIKE p.pattern"), 3 + 11 + 3 + 0 + 30);
+    EXPECT_EQ(CountOf(h, "SELECT count(*) FROM p JOIN t ON t.x LIKE p.pattern"), 3 + 11 + 3 + 0 + 30);
+}
+
+// Statements of several threads, each on a connection of its own, prepared and finalized over
+// and over (so that kept patterns are deleted on one thread while another matches): every
+// count stays right.
+TEST(UnicodeLike, ThreadsKeepTheirOwnPatterns)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 15;
+    std::vector<long> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &wrong] {
+            sqlite3* db = nullptr;
+            sqlite3_open(":memory:", &db);
+            SQLiteUnicodeLike::Register(db);
+            FillNames(db, 40);
+            for (int round = 0; round < kRounds; ++round) {
+                // Thread t, round r: the names ending in (t + r) % 10, in either case.
+                const int digit = (t + round) % 10;
+                std::string sql = "SELECT count(*) FROM t WHERE x LIKE 'none'";
+                for (int i = 0; i < 50; ++i)
+                    sql += " OR x LIKE '%" + std::string(i % 2 ? "Zo\u00CB" : "zoe\u0308") + "_' OR x LIKE '%" +
+                           std::to_string(digit) + " ZO\u00CB'";
+                sqlite3_stmt* stmt = nullptr;
+                long count = -1;
+                if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+                    sqlite3_step(stmt) == SQLITE_ROW)
+                    count = sqlite3_column_int64(stmt, 0);
+                sqlite3_finalize(stmt);
+                wrong[t] += count != 4;
+            }
+            sqlite3_close(db);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 } // namespace

@@ -52,6 +52,12 @@ public:
     virtual void Savepoint(const std::string& name) = 0;
     virtual void ReleaseSavepoint(const std::string& name) = 0;
     virtual void RollbackToSavepoint(const std::string& name, bool outermost) = 0;
+    // Lets another thread stop the statements of one operation: while a flag is set, a
+    // statement checks it every few steps and fails (QNDatabaseException 16, "interrupted")
+    // once it is true; null ends that. The caller holds the database mutex from setting the
+    // flag until it clears it, and the flag outlives that time. A database that cannot stop
+    // its statements ignores it.
+    virtual void SetStopFlag(const std::atomic<bool>* stop) { (void)stop; }
     virtual AuthorEntity* NewAuthorEntity() = 0;
     virtual CompanyEntity* NewCompanyEntity() = 0;
     virtual GroupEntity* NewGroupEntity() = 0;

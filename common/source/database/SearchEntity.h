@@ -3,6 +3,7 @@
 
 #include "core/Search.h"
 
+#include <atomic>
 #include <vector>
 
 namespace QN {
@@ -21,6 +22,17 @@ public:
 
     // Copies the search's match-all flag and terms (not its type).
     void SetSearch(const Search& search);
+
+    // A flag that another thread may set to stop a run: the statement then stops soon and Run
+    // fails with QNDatabaseException 16, the previous result left as it was. The flag must
+    // outlive the runs; null (the default) runs to the end.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+
+protected:
+    const std::atomic<bool>* StopFlag() const { return m_stop; }
+
+private:
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 } // namespace QN

@@ -7,11 +7,14 @@
 #include "database/Database.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNSearchRunner.h"
 
-int QNBrowseSearch::ShowResult(const QN::Search& search)
+int QNBrowseSearch::ShowResult(const QN::Search& search, QWidget* parent)
 {
     SearchResultList& results = SearchResultList::Instance();
-    const int found = results.Run(&search);
+    const int found = QNSearchRunner::Run(parent, search);
+    if (found == QNSearchRunner::Cancelled)
+        return 0; // the tray keeps what it shows
     QNImageTray* tray = QNImageTray::Instance();
     if (!tray)
         return found;

@@ -225,7 +225,7 @@ void QNDateBrowsePanel::OnYearCaption(int year)
     clicked->SetHighlighted(true);
     LayoutYears();
     update();
-    QNBrowseSearch::ShowResult(YearSearch(year));
+    QNBrowseSearch::ShowResult(YearSearch(year), this);
 }
 
 void QNDateBrowsePanel::OnMonthBar(int month)
@@ -246,7 +246,7 @@ void QNDateBrowsePanel::OnMonthBar(int month)
     if (!bar || bar->IsMarked())
         return;
     bar->SetMarked(true);
-    QNBrowseSearch::ShowResult(MonthSearch(expanded->Year(), month));
+    QNBrowseSearch::ShowResult(MonthSearch(expanded->Year(), month), this);
 }
 
 Search QNDateBrowsePanel::YearSearch(int year)

@@ -233,7 +233,7 @@ Search QNGroupBrowsePanel::BuildSearch() const
 void QNGroupBrowsePanel::RunGroupSearch()
 {
     try {
-        QNBrowseSearch::ShowResult(BuildSearch());
+        QNBrowseSearch::ShowResult(BuildSearch(), this);
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     }

@@ -10,6 +10,7 @@
 #include "search/QNAdvancedSearchPage.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNSearchRunner.h"
 #include "search/QNSavedSearchPage.h"
 #include "search/QNSavedSearchesDialog.h"
 #include "search/QNSearchByIdPage.h"
@@ -181,8 +182,13 @@ void QNSearchSheet::OnSearch()
             return;
         }
         const Search search = page->BuildSearch();
+        // Off the window thread, with a progress window whose Cancel leaves the sheet open
+        // and everything as it was.
+        const int found = QNSearchRunner::Run(this, search);
+        if (found == QNSearchRunner::Cancelled)
+            return;
         SearchResultList& results = SearchResultList::Instance();
-        if (results.Run(&search) == 0) {
+        if (found == 0) {
             QNPrompt::Information(this, Label("UIDialogSearchNoResults"));
             return;
         }

@@ -19,7 +19,9 @@ class QPushButton;
 // The search dialog of Search mode: four pages (words, id range, saved search, conditions)
 // and the buttons Search, Save, Clear and Cancel in place of the standard ones.
 //
-// Search runs the current page's search through the process-wide result list. When it finds
+// Search runs the current page's search through the process-wide result list, off the window
+// thread (QNSearchRunner): a slow search shows a progress window whose Cancel leaves the sheet
+// open and everything as it was. When it finds
 // pictures the search becomes the last search, the found ids go to the found-images handler
 // (the image tray) and the sheet closes with Accepted; when it finds nothing the sheet says so
 // and stays, and the last search is kept. Save stores the current page's search under a name

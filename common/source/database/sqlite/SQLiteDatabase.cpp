@@ -570,4 +570,27 @@ UsageEntity* SQLiteDatabase::NewUsageEntity() { return new SQLiteUsageEntity; }
 SearchEntity* SQLiteDatabase::NewSearchEntity() { return new SQLiteSearchEntity(); }
 ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { return new SQLiteThumbnailEntity; }
 
+namespace {
+
+// A non-zero answer makes the running statement fail with SQLITE_INTERRUPT.
+int StopRequested(void* stop)
+{
+    return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+} // namespace
+
+void SQLiteDatabase::SetStopFlag(const std::atomic<bool>* stop)
+{
+    if (!m_connection)
+        return;
+    // Every 64 virtual machine steps: often enough to stop within a moment, too rarely to
+    // cost anything measurable.
+    if (stop)
+        sqlite3_progress_handler(m_connection, 64, StopRequested,
+                                 const_cast<void*>(static_cast<const void*>(stop)));
+    else
+        sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
+}
+
 } // namespace QN

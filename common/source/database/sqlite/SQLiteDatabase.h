@@ -45,6 +45,8 @@ public:
     void Savepoint(const std::string& name) override;
     void ReleaseSavepoint(const std::string& name) override;
     void RollbackToSavepoint(const std::string& name, bool outermost) override;
+    // Through SQLite's progress handler on the open connection.
+    void SetStopFlag(const std::atomic<bool>* stop) override;
 
     AuthorEntity* NewAuthorEntity() override;
     CompanyEntity* NewCompanyEntity() override;

@@ -458,6 +458,20 @@ std::vector<long> SQLiteSearchEntity::Run()
     const std::string sql = BuildSearchQuery();
     DebugOutput(sql + "\n");
     std::vector<long> ids;
+    // The stop flag watches this statement only.
+    struct StopWatch {
+        explicit StopWatch(const std::atomic<bool>* stop) : database(stop ? Database::Instance() : nullptr)
+        {
+            if (database)
+                database->SetStopFlag(stop);
+        }
+        ~StopWatch()
+        {
+            if (database)
+                database->SetStopFlag(nullptr);
+        }
+        Database* database;
+    } watch(StopFlag());
     SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed), sql,
                              [&ids](const SQLiteRow& row) { ids.push_back(row.Long(0)); });
     m_imageIds = std::move(ids);

@@ -30,8 +30,8 @@ public:
     ~SQLiteSearchEntity() override;
 
     // Builds the statement (sent to the debug output), runs it under the database mutex and
-    // returns the ids in its order. A refused term (17) or a failing statement (16) leaves the
-    // previous result as it was.
+    // returns the ids in its order. A refused term (17) or a failing statement (16, a stop
+    // through the stop flag included) leaves the previous result as it was.
     std::vector<long> Run() override;
 
     // The statement for the current match-all flag and terms.

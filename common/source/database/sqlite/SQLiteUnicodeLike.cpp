@@ -2,14 +2,19 @@
 
 #include <sqlite3.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace QN {
@@ -19,6 +24,9 @@ namespace {
 // A byte that starts no valid UTF-8 sequence stands for itself, as a value no character has.
 constexpr char32_t kInvalidByteBase = 0x110000;
 constexpr char32_t kNoEscape = 0xFFFFFFFF;
+
+std::atomic<unsigned long> g_compiled{0};
+std::atomic<unsigned long> g_folded{0};
 
 // Reads one character at s (not at its terminating zero) and moves s past it.
 char32_t NextCharacter(const unsigned char*& s)
@@ -130,15 +138,86 @@ int Fold(char32_t c, char32_t* out)
     return FoldByIcu(c, out);
 }
 
+// Puts the characters into their canonical composition (NFC: "e" and a combining acute accent
+// become one "é"), so that texts that differ only in how their accents are encoded fold alike
+// and "_" takes an accented letter however it is stored. Values that stand for bytes that are
+// not UTF-8 split the text into parts composed on their own. Below U+0300 every character is
+// composed already and none combines with what precedes it.
+void Compose(std::vector<char32_t>& characters)
+{
+    bool needed = false;
+    for (char32_t c : characters)
+        if (c >= 0x300 && c < kInvalidByteBase) {
+            needed = true;
+            break;
+        }
+    if (!needed)
+        return;
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
+    if (U_FAILURE(error))
+        return;
+    thread_local std::vector<UChar> source;
+    thread_local std::vector<UChar> composed;
+    std::vector<char32_t> out;
+    out.reserve(characters.size());
+    std::size_t i = 0;
+    while (i < characters.size()) {
+        if (characters[i] >= kInvalidByteBase) {
+            out.push_back(characters[i++]);
+            continue;
+        }
+        source.clear();
+        for (; i < characters.size() && characters[i] < kInvalidByteBase; ++i) {
+            const UChar32 c = static_cast<UChar32>(characters[i]);
+            if (U_IS_BMP(c)) {
+                source.push_back(static_cast<UChar>(c));
+            } else {
+                source.push_back(U16_LEAD(c));
+                source.push_back(U16_TRAIL(c));
+            }
+        }
+        const int32_t length = static_cast<int32_t>(source.size());
+        error = U_ZERO_ERROR;
+        int32_t composedLength = 0;
+        const bool already = unorm2_isNormalized(nfc, source.data(), length, &error) && U_SUCCESS(error);
+        const UChar* from = source.data();
+        if (already) {
+            composedLength = length;
+        } else {
+            composed.resize(static_cast<std::size_t>(length) * 3 + 8);
+            error = U_ZERO_ERROR;
+            composedLength = unorm2_normalize(nfc, source.data(), length, composed.data(),
+                                              static_cast<int32_t>(composed.size()), &error);
+            if (error == U_BUFFER_OVERFLOW_ERROR) {
+                composed.resize(static_cast<std::size_t>(composedLength));
+                error = U_ZERO_ERROR;
+                composedLength = unorm2_normalize(nfc, source.data(), length, composed.data(),
+                                                  static_cast<int32_t>(composed.size()), &error);
+            }
+            if (U_FAILURE(error)) {
+                composedLength = length; // keep the characters as they came
+            } else {
+                from = composed.data();
+            }
+        }
+        for (int32_t k = 0; k < composedLength;) {
+            UChar32 c;
+            U16_NEXT(from, k, composedLength, c);
+            out.push_back(static_cast<char32_t>(c));
+        }
+    }
+    characters.swap(out);
+}
+
 struct Token {
     enum Kind { Literal, One, Any } kind;
     std::size_t begin;  // Literal: first folded character in the pattern's units
     std::size_t length; // Literal: number of folded characters
 };
 
-// A pattern split into literal runs (folded) and wildcards.
+// A pattern split into literal runs (composed, then folded) and wildcards.
 struct CompiledPattern {
-    std::string pattern;
     char32_t escape = kNoEscape;
     bool never = false; // ends in the escape character alone: matches nothing
     std::vector<char32_t> units;
@@ -147,15 +226,21 @@ struct CompiledPattern {
 
 void Compile(const unsigned char* pattern, char32_t escape, CompiledPattern& out)
 {
-    out.pattern.assign(reinterpret_cast<const char*>(pattern));
     out.escape = escape;
-    char32_t folded[3];
-    auto literal = [&out, &folded](char32_t c) {
-        if (out.tokens.empty() || out.tokens.back().kind != Token::Literal)
-            out.tokens.push_back({Token::Literal, out.units.size(), 0});
-        const int n = Fold(c, folded);
-        out.units.insert(out.units.end(), folded, folded + n);
-        out.tokens.back().length += static_cast<std::size_t>(n);
+    std::vector<char32_t> run; // the literal characters since the last wildcard
+    auto endRun = [&out, &run]() {
+        if (run.empty())
+            return;
+        Compose(run);
+        Token token{Token::Literal, out.units.size(), 0};
+        char32_t folded[3];
+        for (char32_t c : run) {
+            const int n = Fold(c, folded);
+            out.units.insert(out.units.end(), folded, folded + n);
+            token.length += static_cast<std::size_t>(n);
+        }
+        out.tokens.push_back(token);
+        run.clear();
     };
     const unsigned char* s = pattern;
     while (*s) {
@@ -166,16 +251,19 @@ void Compile(const unsigned char* pattern, char32_t escape, CompiledPattern& out
                 out.never = true;
                 return;
             }
-            literal(NextCharacter(s));
+            run.push_back(NextCharacter(s));
         } else if (c == '%') {
+            endRun();
             if (out.tokens.empty() || out.tokens.back().kind != Token::Any)
                 out.tokens.push_back({Token::Any, 0, 0});
         } else if (c == '_') {
+            endRun();
             out.tokens.push_back({Token::One, 0, 0});
         } else {
-            literal(c);
+            run.push_back(c);
         }
     }
+    endRun();
 }
 
 // A text of ASCII characters only, read in place: every byte is a character, folded as read.
@@ -185,6 +273,13 @@ public:
     std::size_t Size() const { return m_length; }
     char32_t Unit(std::size_t at) const { return Lower(m_text[at]); }
     std::size_t Next(std::size_t at) const { return at + 1; }
+    // The first character from at on whose folded form begins with unit, or Size().
+    std::size_t Find(std::size_t at, char32_t unit) const
+    {
+        while (at < m_length && Lower(m_text[at]) != unit)
+            ++at;
+        return at;
+    }
     bool LiteralAt(std::size_t at, const char32_t* literal, std::size_t length) const
     {
         if (at + length > m_length)
@@ -201,24 +296,23 @@ private:
     std::size_t m_length;
 };
 
-// Any other text, folded beforehand, with a mark on each folded character that begins a text
-// character; one buffer per thread, reused from row to row.
+// Any other text, composed and folded beforehand, with a mark on each folded character that
+// begins a text character.
 class FoldedText {
 public:
-    void Fold(const unsigned char* text)
+    void Fold(const unsigned char* text, std::size_t length)
     {
+        m_characters.clear();
+        const unsigned char* s = text;
+        const unsigned char* const end = text + length;
+        while (s < end)
+            m_characters.push_back(NextCharacter(s));
+        Compose(m_characters);
         m_units.clear();
         m_starts.clear();
         char32_t folded[3];
-        const unsigned char* s = text;
-        while (*s) {
-            if (*s < 0x80) {
-                const unsigned char b = *s++;
-                m_units.push_back((b >= 'A' && b <= 'Z') ? b + ('a' - 'A') : b);
-                m_starts.push_back(1);
-                continue;
-            }
-            const int n = QN::Fold(NextCharacter(s), folded);
+        for (char32_t c : m_characters) {
+            const int n = QN::Fold(c, folded);
             for (int i = 0; i < n; ++i) {
                 m_units.push_back(folded[i]);
                 m_starts.push_back(i == 0 ? 1 : 0);
@@ -235,17 +329,58 @@ public:
         while (!m_starts[at]);
         return at;
     }
+    // The first character from at on (at begins one) whose folded form begins with unit, or
+    // Size().
+    std::size_t Find(std::size_t at, char32_t unit) const
+    {
+        const std::size_t n = m_units.size();
+        while (at < n && (m_units[at] != unit || !m_starts[at]))
+            ++at;
+        return at;
+    }
     // A literal run covers whole text characters only.
     bool LiteralAt(std::size_t at, const char32_t* literal, std::size_t length) const
     {
-        return at + length <= m_units.size() && m_starts[at + length] &&
-               std::memcmp(m_units.data() + at, literal, length * sizeof(char32_t)) == 0;
+        if (at + length > m_units.size() || !m_starts[at + length])
+            return false;
+        const char32_t* units = m_units.data() + at;
+        for (std::size_t i = 0; i < length; ++i)
+            if (units[i] != literal[i])
+                return false;
+        return true;
     }
 
 private:
+    std::vector<char32_t> m_characters;
     std::vector<char32_t> m_units;
     std::vector<unsigned char> m_starts;
 };
+
+// The last few texts that were folded on this thread, by their bytes: a statement compares
+// the text of a row with every pattern in turn (and a subquery of several columns alternates
+// among them), so each is folded once per row, not once per pattern.
+const FoldedText& FoldedFor(const unsigned char* text, std::size_t length)
+{
+    struct Entry {
+        std::string bytes;
+        FoldedText folded;
+        bool used = false;
+    };
+    constexpr std::size_t kEntries = 4;
+    thread_local std::array<Entry, kEntries> entries;
+    thread_local std::size_t next = 0;
+    for (Entry& e : entries)
+        if (e.used && e.bytes.size() == length && std::memcmp(e.bytes.data(), text, length) == 0)
+            return e.folded;
+    Entry& e = entries[next];
+    next = (next + 1) % kEntries;
+    e.used = false;
+    e.bytes.assign(reinterpret_cast<const char*>(text), length);
+    e.folded.Fold(text, length);
+    e.used = true;
+    g_folded.fetch_add(1, std::memory_order_relaxed);
+    return e.folded;
+}
 
 // Each stretch of pattern between two "%" matches at a given place in one way only, and a later
 // place never ends earlier, so the leftmost match of each stretch is the one to keep: on a
@@ -292,9 +427,7 @@ bool Matches(const CompiledPattern& pattern, const Text& text)
         starAt = text.Next(starAt);
         const Token& after = tokens[starToken + 1];
         if (after.kind == Token::Literal) {
-            const char32_t first = units[after.begin];
-            while (starAt < n && text.Unit(starAt) != first)
-                starAt = text.Next(starAt);
+            starAt = text.Find(starAt, units[after.begin]);
             if (starAt >= n)
                 return false;
         }
@@ -303,39 +436,108 @@ bool Matches(const CompiledPattern& pattern, const Text& text)
     }
 }
 
-// The compiled patterns of this thread. A statement calls LIKE with the same few patterns row
-// after row (a search of many words with over a thousand), each in a place of its own: looked
-// up by that place, checked by the text. (SQLite's own store for such data is searched entry
-// after entry, which costs more than the match once there are many.)
-const CompiledPattern& CompiledFor(const unsigned char* pattern, char32_t escape)
+// Rises whenever SQLite deletes a kept pattern (a statement reset or finalized, an argument
+// that changed), on whatever thread: a thread's look-up table below is good only while it
+// stays the same.
+std::atomic<unsigned long> g_patternsDeleted{0};
+
+// Whether no byte has its top bit set, eight at a time.
+bool IsAscii(const unsigned char* text, std::size_t length)
 {
-    constexpr std::size_t kMostPatterns = 4096;
-    thread_local std::unordered_map<const unsigned char*, CompiledPattern> patterns;
-    thread_local const unsigned char* lastPlace = nullptr;
-    thread_local CompiledPattern* last = nullptr;
-    auto same = [pattern, escape](const CompiledPattern& p) {
-        return p.escape == escape &&
-               std::strcmp(p.pattern.c_str(), reinterpret_cast<const char*>(pattern)) == 0;
-    };
-    if (last && lastPlace == pattern && same(*last))
-        return *last;
-    auto found = patterns.find(pattern);
-    if (found == patterns.end() || !same(found->second)) {
-        CompiledPattern compiled;
-        Compile(pattern, escape, compiled);
-        last = nullptr;
-        if (found == patterns.end()) {
-            if (patterns.size() >= kMostPatterns)
-                patterns.clear();
-            found = patterns.emplace(pattern, std::move(compiled)).first;
-        } else {
-            found->second = std::move(compiled);
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        bits |= word;
+    }
+    for (; i < length; ++i)
+        bits |= text[i];
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
+void DeletePattern(void* pattern)
+{
+    g_patternsDeleted.fetch_add(1, std::memory_order_release);
+    delete static_cast<CompiledPattern*>(pattern);
+}
+
+// SQLite finds a function's auxiliary data by walking every entry of the statement, which
+// costs more than the match once a statement has a few hundred patterns (a simple search of
+// 150 words has 450 in one subquery). So each thread keeps a table from the pattern's text
+// (its address: a constant's text lives in the statement) to the pattern SQLite keeps, emptied
+// when any kept pattern is deleted; a pattern not in it is looked up in SQLite's store.
+class PatternTable {
+public:
+    CompiledPattern* Find(const unsigned char* text)
+    {
+        Refresh();
+        if (m_slots.empty())
+            return nullptr;
+        for (std::size_t i = Home(text);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& slot = m_slots[i];
+            if (slot.text == text)
+                return slot.pattern;
+            if (!slot.text)
+                return nullptr;
         }
     }
-    lastPlace = pattern;
-    last = &found->second;
-    return *last;
-}
+    // The epoch is the one read before the pattern was handed to SQLite, which may delete it
+    // at once: then the entry is never used.
+    void Add(const unsigned char* text, CompiledPattern* pattern, unsigned long epoch)
+    {
+        Refresh();
+        if (epoch != m_epoch)
+            return;
+        if ((m_used + 1) * 2 > m_slots.size())
+            Grow();
+        Place(text, pattern);
+    }
+    static unsigned long Epoch() { return g_patternsDeleted.load(std::memory_order_acquire); }
+
+private:
+    struct Slot {
+        const unsigned char* text = nullptr;
+        CompiledPattern* pattern = nullptr;
+    };
+    void Refresh()
+    {
+        const unsigned long now = Epoch();
+        if (now != m_epoch) {
+            std::fill(m_slots.begin(), m_slots.end(), Slot());
+            m_used = 0;
+            m_epoch = now;
+        }
+    }
+    std::size_t Home(const unsigned char* text) const
+    {
+        const auto key = reinterpret_cast<std::uintptr_t>(text);
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    }
+    void Place(const unsigned char* text, CompiledPattern* pattern)
+    {
+        for (std::size_t i = Home(text);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[i];
+            if (!slot.text || slot.text == text) {
+                m_used += slot.text ? 0 : 1;
+                slot = {text, pattern};
+                return;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(64, m_slots.size() * 2));
+        old.swap(m_slots);
+        m_used = 0;
+        for (const Slot& slot : old)
+            if (slot.text)
+                Place(slot.text, slot.pattern);
+    }
+    std::vector<Slot> m_slots; // a power of two long, at most half used
+    std::size_t m_used = 0;
+    unsigned long m_epoch = 0;
+};
 
 void Like(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
@@ -344,10 +546,23 @@ void Like(sqlite3_context* context, int argc, sqlite3_value** argv)
         const unsigned char* text = sqlite3_value_text(argv[1]);
         if (!pattern || !text)
             return;
-        sqlite3* db = sqlite3_context_db_handle(context);
-        if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
-            sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
-            return;
+        // The compiled pattern is kept with the statement as the pattern argument's auxiliary
+        // data, which SQLite keeps while that argument stays the same (a constant, or a bound
+        // parameter until it is bound anew) and deletes with the statement.
+        thread_local PatternTable table;
+        CompiledPattern* kept = table.Find(pattern);
+        if (!kept) {
+            kept = static_cast<CompiledPattern*>(sqlite3_get_auxdata(context, 0));
+            if (kept)
+                table.Add(pattern, kept, PatternTable::Epoch());
+        }
+        // A kept pattern passed this check when it was compiled.
+        if (!kept) {
+            sqlite3* db = sqlite3_context_db_handle(context);
+            if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+                sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
+                return;
+            }
         }
         char32_t escape = kNoEscape;
         if (argc == 3) {
@@ -363,22 +578,31 @@ void Like(sqlite3_context* context, int argc, sqlite3_value** argv)
             }
         }
 
-        const CompiledPattern& compiled = CompiledFor(pattern, escape);
+        std::unique_ptr<CompiledPattern> fresh;
+        if (!kept || kept->escape != escape) {
+            fresh = std::make_unique<CompiledPattern>();
+            Compile(pattern, escape, *fresh);
+            g_compiled.fetch_add(1, std::memory_order_relaxed);
+        }
+        const CompiledPattern& compiled = fresh ? *fresh : *kept;
         bool result = false;
         if (!compiled.never) {
-            std::size_t length = 0;
-            bool ascii = true;
-            for (const unsigned char* s = text; *s; ++s, ++length)
-                ascii = ascii && *s < 0x80;
-            if (ascii) {
+            // The text ends at its first zero byte, as SQLite's own LIKE reads it.
+            const int bytes = sqlite3_value_bytes(argv[1]);
+            const std::size_t length =
+                strnlen(reinterpret_cast<const char*>(text), bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+            if (IsAscii(text, length))
                 result = Matches(compiled, AsciiText(text, length));
-            } else {
-                thread_local FoldedText folded;
-                folded.Fold(text);
-                result = Matches(compiled, folded);
-            }
+            else
+                result = Matches(compiled, FoldedFor(text, length));
         }
         sqlite3_result_int(context, result ? 1 : 0);
+        if (fresh) {
+            const unsigned long epoch = PatternTable::Epoch();
+            CompiledPattern* handed = fresh.release();
+            sqlite3_set_auxdata(context, 0, handed, DeletePattern); // last: may delete it
+            table.Add(pattern, handed, epoch);
+        }
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(context);
     } catch (const std::exception& e) {
@@ -387,6 +611,10 @@ void Like(sqlite3_context* context, int argc, sqlite3_value** argv)
 }
 
 } // namespace
+
+unsigned long SQLiteUnicodeLike::CompiledPatterns() { return g_compiled.load(std::memory_order_relaxed); }
+
+unsigned long SQLiteUnicodeLike::FoldedTexts() { return g_folded.load(std::memory_order_relaxed); }
 
 int SQLiteUnicodeLike::Register(sqlite3* connection)
 {
