@@ -34,6 +34,15 @@ public:
     qint64 Size() const { return m_device.size(); }
     bool WasShort() const { return m_short; }
     QIODevice& Device() { return m_device; }
+    // The first bytes to tell the format by, padded with zeros: a short file is no damage
+    // here, each format's reader asks for what its header needs.
+    QByteArray Peek(qint64 length)
+    {
+        const bool wasShort = m_short;
+        QByteArray b = Read(0, length);
+        m_short = wasShort;
+        return b;
+    }
 
 private:
     QIODevice& m_device;
@@ -138,11 +147,14 @@ TiffFields ReadTiffDirectory(Source& src, qint64 base)
     return f;
 }
 
-ImageFileInfo ReadBmp(const QByteArray& h)
+ImageFileInfo ReadBmp(Source& src)
 {
     ImageFileInfo info;
     info.format = "bmp";
-    const std::uint32_t dibSize = Get(h, 14, 4, false);
+    // File header and the start of the information header, up to its depth field.
+    const QByteArray start = src.Read(0, 18);
+    const std::uint32_t dibSize = Get(start, 14, 4, false);
+    const QByteArray h = src.Read(0, dibSize == 12 ? 26 : 30);
     if (dibSize == 12) {
         info.width = static_cast<int>(Get(h, 18, 2, false));
         info.height = static_cast<int>(Get(h, 20, 2, false));
@@ -161,8 +173,9 @@ ImageFileInfo ReadBmp(const QByteArray& h)
     return info;
 }
 
-ImageFileInfo ReadPng(const QByteArray& h)
+ImageFileInfo ReadPng(Source& src)
 {
+    const QByteArray h = src.Read(0, 26); // signature, IHDR up to the colour type
     if (h.mid(12, 4) != "IHDR")
         Unreadable("has no PNG IHDR chunk");
     ImageFileInfo info;
@@ -315,12 +328,12 @@ ImageFileInfo ReadWithQt(QIODevice& device)
 ImageFileInfo ReadDevice(QIODevice& device)
 {
     Source src(device);
-    const QByteArray h = src.Read(0, 32);
+    const QByteArray h = src.Peek(32);
     ImageFileInfo info;
     if (h.startsWith("BM"))
-        info = ReadBmp(h);
+        info = ReadBmp(src);
     else if (h.startsWith("\x89PNG\r\n\x1a\n"))
-        info = ReadPng(h);
+        info = ReadPng(src);
     else if (h.startsWith("\xFF\xD8"))
         info = ReadJpeg(src);
     else if (h.startsWith(QByteArray("II*\0", 4)) || h.startsWith(QByteArray("MM\0*", 4)) ||
