@@ -10,6 +10,7 @@
 #include "core/ByteBuffer.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"
 #include "import/ImportPreparation.h"
 #include "import/ImportRecovery.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -321,6 +323,47 @@ TEST_F(ImportPipeline, AFullDiskStopsTheRunAtTheFirstPictureThatCannotBePlaced)
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_NE(prompts[0].find("not enough free space"), std::string::npos) << prompts[0];
     EXPECT_FALSE(WorkFolderLeft());
+}
+
+// Large PNGs in 8-bit colour are scaled row by row as they are decoded: the decode budget lets
+// all of them decode at once. A grey one is decoded whole and converted for the scaling, which
+// takes more than half the budget: one at a time.
+TEST_F(ImportPipeline, TheDecodeBudgetChargesWhatAScaledDecodeHolds)
+{
+    // 8000 x 6000 in the header (the decode itself is a stand-in below).
+    auto largePng = [&](const std::string& name, QImage::Format format) {
+        const std::string path = File("in/" + name).string();
+        EXPECT_TRUE(Pattern(16, 12).convertToFormat(format).save(Q(path), "PNG"));
+        std::string bytes = Slurp(path);
+        const unsigned char size[8] = {0, 0, 0x1F, 0x40, 0, 0, 0x17, 0x70};
+        bytes.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+        Spill(path, bytes);
+        return Q(path);
+    };
+    for (const auto& [format, together] : {std::pair{QImage::Format_RGB32, 8}, std::pair{QImage::Format_Grayscale8, 1}}) {
+        SCOPED_TRACE(format);
+        FreshCatalogue();
+        QStringList paths;
+        for (int i = 0; i < 8; ++i)
+            paths.push_back(largePng("large" + std::to_string(i) + ".png", format));
+        std::mutex mutex;
+        std::condition_variable changed;
+        int now = 0;
+        int most = 0;
+        // Each decode waits a while for the others to join it.
+        ScopedDecoder decoder([&](const std::string&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            most = std::max(most, ++now);
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::milliseconds(together == 8 ? 5000 : 100), [&] { return now >= 8; });
+            --now;
+            return ThumbnailMaker::FromImage(RasterImage(Pattern(16, 12), 24));
+        });
+        engine.SetWorkerCount(8);
+        ASSERT_TRUE(engine.RunFileImport(paths)) << engine.LastFailure().toStdString();
+        EXPECT_EQ(most, together);
+        EXPECT_EQ(Manager().CountAllImages(), 8);
+    }
 }
 
 // A thumbnail row the catalogue refuses (a trigger): the picture's entry goes with it, and a

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -74,6 +75,31 @@ RasterImage ImageFileReader::LoadScaled(const std::string& path, const QSize& si
     RasterImage result(Decode(path, info, raw), info.bitsPerPixel);
     result.SetSource(path, info);
     return result;
+}
+
+std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo)
+{
+    const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
+    const bool scaled = scaledTo.isValid() && !scaledTo.isEmpty();
+    const std::int64_t target = scaled ? std::int64_t(scaledTo.width()) * scaledTo.height() * 4 : 0;
+    if (info.format == "wmf") // played straight into a 32-bit picture of the size asked for
+        return scaled ? target : pixels * 4;
+    const int bits = info.bitsPerPixel;
+    // The decoded picture: palettes and grey a byte a pixel, 16-bit grey two, 8-bit colour
+    // four, 16-bit colour eight.
+    const std::int64_t held = bits <= 8 ? 1 : bits == 16 ? 2 : bits <= 32 ? 4 : 8;
+    if (!scaled)
+        return pixels * held;
+    if (info.format == "jpeg") // reduced by 1/2 to 1/8 inside the decoder
+        return pixels * 4 / 16 + target;
+    if (info.format == "png" && !info.interlaced && (bits == 24 || bits == 32))
+        return std::int64_t(std::max(info.width, 1)) * 4 * 4 + target; // scaled row by row
+    // Decoded whole, then converted for the smooth scaling: grey and palettes to 32 bits (the
+    // decoder holds a second copy of their pixels meanwhile), 16-bit grey to 64 likewise,
+    // 16-bit colour with alpha to 64 premultiplied.
+    if (held <= 2)
+        return pixels * (2 * held + (held == 1 ? 4 : 8)) + target;
+    return pixels * (held + (bits >= 64 ? 8 : 0)) + target;
 }
 
 RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)

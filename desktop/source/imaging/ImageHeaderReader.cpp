@@ -175,7 +175,7 @@ ImageFileInfo ReadBmp(Source& src)
 
 ImageFileInfo ReadPng(Source& src)
 {
-    const QByteArray h = src.Read(0, 26); // signature, IHDR up to the colour type
+    const QByteArray h = src.Read(0, 29); // signature, IHDR up to the interlace method
     if (h.mid(12, 4) != "IHDR")
         Unreadable("has no PNG IHDR chunk");
     ImageFileInfo info;
@@ -198,6 +198,7 @@ ImageFileInfo ReadPng(Source& src)
     default: Unreadable("has an unknown PNG colour type");
     }
     info.bitsPerPixel = depth * channels;
+    info.interlaced = static_cast<unsigned char>(h[28]) != 0;
     return info;
 }
 

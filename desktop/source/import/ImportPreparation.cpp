@@ -104,14 +104,13 @@ private:
     std::int64_t m_used = 0;
 };
 
-// Holds the pixels of one decode of a picture of that header against the budget. A JPEG is
-// reduced inside its decoder when it is scaled, other formats are decoded whole; a conversion
-// holds the picture and its converted copy.
+// Holds the memory of one decode of a picture of that header against the budget: what the
+// decoder really holds, whole or scaled to the size (ImageFileReader::DecodeBytes); a
+// conversion holds the picture and its converted copy.
 class DecodeShare {
 public:
-    DecodeShare(const ImageFileInfo& info, bool scaled, int copies = 1)
-        : m_bytes(std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1) * 4 * copies /
-                  (scaled && info.format == "jpeg" ? 16 : 1))
+    DecodeShare(const ImageFileInfo& info, const QSize& scaledTo, int copies = 1)
+        : m_bytes(ImageFileReader::DecodeBytes(info, scaledTo) * copies)
     {
         DecodeBudget::Instance().Acquire(m_bytes);
     }
@@ -343,13 +342,13 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         }
         ThrowIfCancelled(cancelled);
         {
-            const DecodeShare share(info, true);
+            const DecodeShare share(info, ThumbnailMaker::ThumbnailSize(info.DisplayWidth(), info.DisplayHeight()));
             PhaseTimer timer(item.thumbnailSeconds);
             item.thumbnail = DecodeThumbnail(item.workFile).bytes;
         }
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Convert) {
-        const DecodeShare share(ImageFileReader::ReadInfo(source), false, 2);
+        const DecodeShare share(ImageFileReader::ReadInfo(source), QSize(), 2);
         RasterImage loaded;
         {
             PhaseTimer timer(item.copySeconds);
@@ -393,7 +392,7 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             item.fileSize = RecordedSize(source);
         }
         ThrowIfCancelled(cancelled);
-        const DecodeShare share(info, true);
+        const DecodeShare share(info, PreviewSize(info.DisplayWidth(), info.DisplayHeight()));
         PhaseTimer timer(item.thumbnailSeconds);
         // The preview in the repository is made from the file (decoded to its size); the
         // thumbnail comes from the preview, its size after the picture's own aspect.
