@@ -3,16 +3,34 @@
 #include "imaging/ImageHeaderReader.h"
 #include "imaging/ImagingLimits.h"
 #include "imaging/QNImagingException.h"
+#include "imaging/TiffFileReader.h"
 #include "imaging/WmfContainer.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
 
 namespace {
+
+// A picture as stored turned upright by its Exif orientation (what Qt's readers do with
+// setAutoTransform).
+QImage Upright(const QImage& image, int orientation)
+{
+    switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return image.mirrored(true, true);
+    case 4: return image.mirrored(false, true);
+    case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return image.transformed(QTransform().rotate(90));
+    case 7: return image.transformed(QTransform().rotate(90)).mirrored(false, true);
+    case 8: return image.transformed(QTransform().rotate(270));
+    default: return image;
+    }
+}
 
 // One decode through Qt: the reader on the file, with the orientation applied and the size
 // requested. A metafile is played into a picture of that size.
@@ -27,6 +45,14 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
             return WmfContainer::Render(WmfContainer::ReadAll(file), rawSize);
         } catch (const QNImagingException& e) {
             QN_THROW_IMAGING(e.GetCode(), e.GetMessage() + ": " + path);
+        }
+    }
+    if (info.format == "tiff") {
+        QImage stored;
+        if (TiffFileReader::ReadWhereQtFallsShort(path, stored)) {
+            if (rawSize.isValid())
+                stored = stored.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return Upright(stored, info.orientation);
         }
     }
     auto reader = std::make_unique<QImageReader>(QString::fromStdString(path));
