@@ -3,6 +3,8 @@
 
 // Pieces shared by the fuzz targets and their seed writers.
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,24 +18,57 @@ namespace QNFuzz {
 
 namespace fs = std::filesystem;
 
-// A folder of this process under the temporary folder, made on first use and removed when
-// the process ends normally. Readers that take a path get their input written here.
+// Scratch folders are "qnfuzz-<pid>-<random>": the random part keeps a run from ever
+// meeting the files of an earlier one whose process bore the same id; the id tells whose a
+// folder is. Folders of processes that are gone (killed by a timeout, a signal, the fork
+// mode's parent) are removed by the next run that starts.
+inline void RemoveAbandonedScratchFolders(const fs::path& base)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("qnfuzz-", 0) != 0)
+            continue;
+        const std::size_t dash = name.find('-', 7);
+        if (dash == std::string::npos || dash == 7)
+            continue;
+        const std::string id = name.substr(7, dash - 7);
+        if (id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(id));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
+// A folder of this process under the temporary folder, made on first use, empty when made,
+// and removed when the process ends normally. Readers that take a path get their input
+// written here.
 inline const fs::path& ScratchFolder()
 {
-    static const fs::path folder = [] {
+    // Never destroyed: the exit handler that removes the folder runs after the destructors
+    // of statics made later than it was registered, this one among them.
+    static const fs::path* folder = [] {
         std::error_code ec;
         fs::path base = fs::temp_directory_path(ec);
         if (ec)
             base = "/tmp";
-        fs::path p = base / ("qnfuzz-" + std::to_string(::getpid()));
-        fs::create_directories(p, ec);
+        RemoveAbandonedScratchFolders(base);
+        std::string pattern = (base / ("qnfuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("fuzz: cannot make a scratch folder");
+            std::abort();
+        }
+        auto* p = new fs::path(pattern);
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(ScratchFolder(), ignored);
         });
         return p;
     }();
-    return folder;
+    return *folder;
 }
 
 inline void WriteBytes(const fs::path& path, const std::uint8_t* data, std::size_t size)

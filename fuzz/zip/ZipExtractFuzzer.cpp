@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "archive/QNZipArchive.h"
+#include "imaging/ImagingLimits.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QNFuzz::WriteBytes(archive, data, size);
     {
         QNZipArchive zip(archive.string());
+        // The import's limit: no entry beyond the largest picture the program decodes.
+        zip.SetEntryLimit(std::uint64_t(ImagingLimits::AllocationLimitMegabytes) * 1024 * 1024);
         if (zip.OpenForReading()) {
             int entries = 0;
             for (bool more = zip.GoToFirstEntry(); more && entries < 10000; more = zip.GoToNextEntry(), ++entries) {

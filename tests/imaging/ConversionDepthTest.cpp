@@ -48,10 +48,10 @@ TEST(ConversionDepth, TiffToPngKeepsGreyAndSixteenBits)
         {"16-bit RGB", {5, 3, 3, 16, 2, false, false}, 48, 48, 2},
         {"8-bit RGB and alpha", {5, 3, 4, 8, 2, true, false}, 32, 32, 6},
         {"8-bit palette", {5, 3, 1, 8, 3, false, false}, 8, 8, 3},
-        // Grey with an alpha sample: depth is the grey's, not bits times samples (which made
-        // 8-bit grey a 16-bit grey PNG and 16-bit grey an 8-bit RGB one).
-        {"8-bit grey and alpha", {5, 3, 2, 8, 1, true, false}, 8, 8, 0},
-        {"16-bit grey and alpha", {5, 3, 2, 16, 1, true, false}, 16, 16, 0},
+        // Grey with an alpha sample keeps its alpha: held and written as RGB with alpha at
+        // the grey's precision.
+        {"8-bit grey and alpha", {5, 3, 2, 8, 1, true, false}, 32, 32, 6},
+        {"16-bit grey and alpha", {5, 3, 2, 16, 1, true, false}, 64, 64, 6},
     };
     QNTest::TempDir dir;
     for (const Case& c : cases) {

@@ -82,3 +82,73 @@ TEST(DamagedHeader, IsALoadFailure)
         EXPECT_THROW(ImageFileReader::LoadBytes(c.bytes), QNImagingException);
     }
 }
+
+namespace {
+
+// A BMP of one pixel with the small core header: 30 bytes in all.
+QByteArray CoreBmpOfOnePixel()
+{
+    QByteArray b("BM");
+    Put(b, 30, 4);
+    Put(b, 0, 4);
+    Put(b, 26, 4);
+    Put(b, 12, 4); // core header
+    Put(b, 1, 2);  // width
+    Put(b, 1, 2);  // height
+    Put(b, 1, 2);  // planes
+    Put(b, 24, 2); // bits
+    b.append("\x20\x40\x60\0", 4); // one pixel, its row padded to four bytes
+    return b;
+}
+
+// A metafile of its header and the end record only: 24 bytes.
+QByteArray SmallMetafile()
+{
+    QByteArray b;
+    Put(b, 1, 2);      // in memory
+    Put(b, 9, 2);      // header words
+    Put(b, 0x0300, 2); // version
+    Put(b, 12, 4);     // size in words
+    Put(b, 0, 2);      // objects
+    Put(b, 3, 4);      // largest record
+    Put(b, 0, 2);
+    Put(b, 3, 4);      // end of file
+    Put(b, 0, 2);
+    return b;
+}
+
+} // namespace
+
+// A valid file shorter than the bytes the format sniffing looks at is no damage.
+TEST(DamagedHeader, SmallValidFilesAreRead)
+{
+    const QByteArray bmp = CoreBmpOfOnePixel();
+    ASSERT_LT(bmp.size(), 32);
+    const ImageFileInfo bmpInfo = ImageHeaderReader::ReadBytes(bmp);
+    EXPECT_EQ(bmpInfo.format, "bmp");
+    EXPECT_EQ(bmpInfo.width, 1);
+    EXPECT_EQ(bmpInfo.height, 1);
+    EXPECT_EQ(bmpInfo.bitsPerPixel, 24);
+    EXPECT_EQ(ImageFileReader::LoadBytes(bmp).GetWidth(), 1);
+
+    // A metafile that small holds no drawing: whatever the player says of it, the header is
+    // not cut short.
+    const QByteArray wmf = SmallMetafile();
+    ASSERT_LT(wmf.size(), 32);
+    try {
+        const ImageFileInfo wmfInfo = ImageHeaderReader::ReadBytes(wmf);
+        EXPECT_EQ(wmfInfo.format, "wmf");
+    } catch (const QNImagingException& e) {
+        EXPECT_EQ(e.GetMessage().find("cut short"), std::string::npos) << e.GetMessage();
+    }
+
+    // Cut inside the fields a header needs, both are still refused.
+    for (const QByteArray& cut : {bmp.left(24), wmf.left(16)}) {
+        try {
+            ImageHeaderReader::ReadBytes(cut);
+            ADD_FAILURE() << "a cut header was read";
+        } catch (const QNImagingException& e) {
+            EXPECT_EQ(e.GetCode(), QNImagingException::LoadFailed);
+        }
+    }
+}

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 using namespace QNImagingTest;
 using QNTest::TempDir;
 
@@ -240,4 +244,75 @@ TEST(ImageComments, SavedPicturesAreUprightWithTheirNewSize)
     EXPECT_EQ(FileExif(edited, "Exif.Photo.PixelYDimension"), "60");
     EXPECT_EQ(FileExif(edited, "Exif.Image.Model"), "Model 300");
     EXPECT_EQ(ImageFileReader::Load(edited).GetImage().size(), QSize(20, 60));
+}
+
+namespace {
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A camera's CIFF block in an APP0 segment, after the JFIF segment that leads the file.
+const std::string kCiff = std::string("\xFF\xE0\x00\x14II\x1a\x00\x00\x00HEAPJPGM", 18) + std::string("\x01\x02\x03\x04", 4);
+
+void InsertCiff(const std::string& path)
+{
+    std::string bytes = Slurp(path);
+    ASSERT_EQ(static_cast<unsigned char>(bytes[3]), 0xE0u); // JFIF
+    const std::size_t jfif = 4 + ((static_cast<unsigned char>(bytes[4]) << 8) | static_cast<unsigned char>(bytes[5]));
+    bytes.insert(jfif, kCiff);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string JpegComment(const std::string& path)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    return image->comment();
+}
+
+} // namespace
+
+// Saving over a JPEG (as the editor does, again and again) keeps its comment text, its
+// chroma siting tag and a camera's CIFF block as they were.
+TEST(ImageComments, ASavedJpegKeepsItsCommentItsChromaSitingAndItsCiffBlock)
+{
+    TempDir dir;
+    const std::string path = (dir.Path() / "camera.jpg").string();
+    ImageFileWriter::Save(RasterImage(Gradient(64, 48)), path, FileFormatCodes::Jpeg, 24, 25);
+    SetFileExif(path, {{"Exif.Image.Model", "Model 300"}, {"Exif.Image.YCbCrPositioning", "2"}});
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        image->setComment("Holiday at the sea");
+        image->writeMetadata();
+    }
+    InsertCiff(path);
+    ASSERT_NE(Slurp(path).find(kCiff), std::string::npos);
+
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        const RasterImage picture = ImageFileReader::Load(path);
+        QNImageComments comments;
+        comments.ReadFromBitmap(picture);
+        ImageFileWriter::Save(picture, path, FileFormatCodes::Jpeg, 0, 25, &comments);
+        EXPECT_EQ(JpegComment(path), "Holiday at the sea");
+        EXPECT_EQ(FileExif(path, "Exif.Image.YCbCrPositioning"), "2");
+        EXPECT_EQ(FileExif(path, "Exif.Image.Model"), "Model 300");
+        const std::string bytes = Slurp(path);
+        EXPECT_NE(bytes.find(kCiff), std::string::npos);
+        EXPECT_EQ(bytes.find(kCiff), bytes.rfind(kCiff)); // once
+        EXPECT_EQ(ImageFileReader::Load(path).GetImage().size(), QSize(64, 48));
+    }
+
+    // A file of another format has no use for the chroma siting of the JPEG's pixels.
+    const RasterImage picture = ImageFileReader::Load(path);
+    QNImageComments comments;
+    comments.ReadFromBitmap(picture);
+    const std::string png = (dir.Path() / "converted.png").string();
+    ImageFileWriter::Save(picture, png, FileFormatCodes::Png, 0, 0, &comments);
+    EXPECT_EQ(FileExif(png, "Exif.Image.Model"), "Model 300");
+    EXPECT_EQ(FileExif(png, "Exif.Image.YCbCrPositioning"), "");
 }

@@ -53,8 +53,8 @@ TEST_F(ImportConversion, TiffToPngKeepsGreyAndSixteenBitsAndStoresTheWrittenDept
         {"grey16.tif", {6, 4, 1, 16, 1, false, false}, 16, 0},
         {"rgb.tif", {6, 4, 3, 8, 2, false, false}, 24, 2},
         {"rgb16.tif", {6, 4, 3, 16, 2, false, false}, 48, 2},
-        {"greyalpha8.tif", {6, 4, 2, 8, 1, true, false}, 8, 0},
-        {"greyalpha16.tif", {6, 4, 2, 16, 1, true, false}, 16, 0},
+        {"greyalpha8.tif", {6, 4, 2, 8, 1, true, false}, 32, 6},
+        {"greyalpha16.tif", {6, 4, 2, 16, 1, true, false}, 64, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

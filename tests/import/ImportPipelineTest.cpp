@@ -5,9 +5,12 @@
 #include "import/ImportFixture.h"
 #include "import/ZipTestSupport.h"
 
+#include "archive/QNZipSpaceBudget.h"
 #include "controls/QNProgressWnd.h"
 #include "core/ByteBuffer.h"
+#include "core/Xerces/XercesLabelFile.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"
 #include "import/ImportPreparation.h"
 #include "import/ImportRecovery.h"
@@ -19,9 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -212,6 +217,153 @@ TEST_F(ImportPipeline, AnArchiveWithABadEntryInTheMiddleImportsTheOthersInOrder)
     EXPECT_NE(engine.RunFailures()[1].indexOf("fake.png"), -1);
     EXPECT_EQ(FilesIn("repository").size(), 6u);
     EXPECT_FALSE(WorkFolderLeft());
+}
+
+TEST_F(ImportPipeline, ARunStoppedByAFileNamesTheEntriesSkippedBeforeItToo)
+{
+    const std::string png = Slurp(Picture("x.png", 24, 16));
+    const std::string archive = File("in/card.zip").string();
+    WriteZip(archive, {{"p0.png", png}, {"bad.png", png, true}, {"fake.png", "no picture"}, {"p1.png", png}});
+    CorruptEntry(archive, "bad.png");
+    QNTest::WriteFile(File("in/broken.jpg"), "no picture in here");
+    const std::string after = Picture("after.png", 10, 10);
+
+    engine.SetWorkerCount(8);
+    EXPECT_FALSE(engine.RunFileImport({Q(archive), Q(File("in/broken.jpg").string()), Q(after)}));
+    EXPECT_EQ(tray->added, (std::vector<long>{1, 2}));
+    ASSERT_EQ(engine.RunFailures().size(), 3) << engine.RunFailures().join("\n").toStdString();
+    EXPECT_NE(engine.RunFailures()[0].indexOf("bad.png"), -1);
+    EXPECT_NE(engine.RunFailures()[1].indexOf("fake.png"), -1);
+    EXPECT_NE(engine.RunFailures()[2].indexOf("broken.jpg"), -1);
+    // One message names the file that stopped the run and the entries skipped before it.
+    ASSERT_EQ(prompts.size(), 1u);
+    for (const char* name : {"broken.jpg", "card.zip / bad.png", "card.zip / fake.png"})
+        EXPECT_NE(prompts[0].find(name), std::string::npos) << name << "\n" << prompts[0];
+    EXPECT_EQ(prompts[0].find("after.png"), std::string::npos) << prompts[0];
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+// A forged entry that declares 2 GB is refused with its reason before it is unpacked, and an
+// archive inside the archive is named: neither is passed over without a word.
+TEST_F(ImportPipeline, AnArchivesHugeAndNestedEntriesAreNamedAndTheOthersImported)
+{
+    const std::string png = Slurp(Picture("x.png", 24, 16));
+    const std::string inner = File("in/inner.zip").string();
+    WriteZip(inner, {{"deep.png", png}});
+    const std::string archive = File("in/card.zip").string();
+    WriteZip(archive, {{"p0.png", png}, {"huge.png", png}, {"inner.zip", Slurp(inner)}, {"p1.png", png}});
+    ForgeDeclaredSize(archive, "huge.png", 0x80000000u);
+
+    engine.SetWorkerCount(4);
+    ASSERT_TRUE(engine.RunFileImport({Q(archive)})) << engine.LastFailure().toStdString();
+    EXPECT_EQ(tray->added, (std::vector<long>{1, 2}));
+    EXPECT_EQ(Reloaded(2)->GetRecord()->GetPriorFileName(), "p1.png");
+    ASSERT_EQ(engine.RunFailures().size(), 2) << engine.RunFailures().join("\n").toStdString();
+    EXPECT_NE(engine.RunFailures()[0].indexOf("card.zip / huge.png"), -1);
+    EXPECT_NE(engine.RunFailures()[0].indexOf("2147483648"), -1) << engine.RunFailures()[0].toStdString();
+    EXPECT_NE(engine.RunFailures()[1].indexOf("card.zip / inner.zip"), -1);
+    const std::string nested = XercesLabelFile::Instance().GetLabel("UIDialogImportNestedArchive");
+    EXPECT_NE(engine.RunFailures()[1].toStdString().find(nested), std::string::npos);
+    EXPECT_EQ(FilesIn("repository").size(), 2u);
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+// A picture still being written grows while it is read: it is not imported cut short as a
+// success. A source that is gone is named in the reason, not the repository's work file.
+TEST_F(ImportPipeline, AFileThatChangesWhileItIsReadOrIsGoneFailsNamingTheSource)
+{
+    const std::string growing = Picture("growing.png", 30, 20);
+    const std::string after = Picture("after.png", 10, 10);
+    {
+        ScopedDecoder decoder([&](const std::string& path) {
+            if (fs::path(path).parent_path().filename() == ImportWorkFolder::FolderName) {
+                std::ofstream out(growing, std::ios::binary | std::ios::app);
+                out << std::string(4096, 'x');
+            }
+            return ThumbnailMaker::FromFile(path);
+        });
+        EXPECT_FALSE(engine.RunFileImport({Q(growing), Q(after)}));
+    }
+    EXPECT_EQ(Manager().CountAllImages(), 0);
+    EXPECT_TRUE(FilesIn("repository").empty());
+    EXPECT_NE(engine.LastFailure().indexOf("changed while it was read"), -1) << engine.LastFailure().toStdString();
+    EXPECT_NE(engine.LastFailure().indexOf(Q(growing)), -1);
+
+    const std::string gone = File("in/gone.png").string();
+    for (const int workers : {1, 4}) {
+        engine.SetWorkerCount(workers);
+        EXPECT_FALSE(engine.RunFileImport({Q(gone), Q(after)}));
+        const std::string failure = engine.LastFailure().toStdString();
+        EXPECT_NE(failure.find("cannot read the file " + gone), std::string::npos) << failure;
+        EXPECT_EQ(failure.find(ImportWorkFolder::FolderName), std::string::npos) << failure;
+    }
+    EXPECT_EQ(Manager().CountAllImages(), 0);
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+// No room on the disk: the run stops at the first picture that cannot be placed (an archive
+// entry, which otherwise would only be skipped) and says so; nothing after it is tried.
+TEST_F(ImportPipeline, AFullDiskStopsTheRunAtTheFirstPictureThatCannotBePlaced)
+{
+    const std::string png = Slurp(Picture("x.png", 24, 16));
+    const std::string archive = File("in/card.zip").string();
+    WriteZip(archive, {{"p0.png", png}, {"p1.png", png}});
+    const std::string after = Picture("after.png", 10, 10);
+    QNZipSpaceBudget::SetFreeSpaceProbe([](const std::string&) { return std::uint64_t(1000); });
+    engine.SetWorkerCount(4);
+    const bool done = engine.RunFileImport({Q(archive), Q(after)});
+    QNZipSpaceBudget::SetFreeSpaceProbe({});
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Manager().CountAllImages(), 0);
+    ASSERT_EQ(engine.RunFailures().size(), 1) << engine.RunFailures().join("\n").toStdString();
+    const std::string failure = engine.LastFailure().toStdString();
+    EXPECT_NE(failure.find("card.zip / p0.png"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("not enough free space"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("the import stops here"), std::string::npos) << failure;
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("not enough free space"), std::string::npos) << prompts[0];
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+// Large PNGs in 8-bit colour are scaled row by row as they are decoded: the decode budget lets
+// all of them decode at once. A grey one is decoded whole and converted for the scaling, which
+// takes more than half the budget: one at a time.
+TEST_F(ImportPipeline, TheDecodeBudgetChargesWhatAScaledDecodeHolds)
+{
+    // 8000 x 6000 in the header (the decode itself is a stand-in below).
+    auto largePng = [&](const std::string& name, QImage::Format format) {
+        const std::string path = File("in/" + name).string();
+        EXPECT_TRUE(Pattern(16, 12).convertToFormat(format).save(Q(path), "PNG"));
+        std::string bytes = Slurp(path);
+        const unsigned char size[8] = {0, 0, 0x1F, 0x40, 0, 0, 0x17, 0x70};
+        bytes.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+        Spill(path, bytes);
+        return Q(path);
+    };
+    for (const auto& [format, together] : {std::pair{QImage::Format_RGB32, 8}, std::pair{QImage::Format_Grayscale8, 1}}) {
+        SCOPED_TRACE(format);
+        FreshCatalogue();
+        QStringList paths;
+        for (int i = 0; i < 8; ++i)
+            paths.push_back(largePng("large" + std::to_string(i) + ".png", format));
+        std::mutex mutex;
+        std::condition_variable changed;
+        int now = 0;
+        int most = 0;
+        // Each decode waits a while for the others to join it.
+        ScopedDecoder decoder([&](const std::string&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            most = std::max(most, ++now);
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::milliseconds(together == 8 ? 5000 : 100), [&] { return now >= 8; });
+            --now;
+            return ThumbnailMaker::FromImage(RasterImage(Pattern(16, 12), 24));
+        });
+        engine.SetWorkerCount(8);
+        ASSERT_TRUE(engine.RunFileImport(paths)) << engine.LastFailure().toStdString();
+        EXPECT_EQ(most, together);
+        EXPECT_EQ(Manager().CountAllImages(), 8);
+    }
 }
 
 // A thumbnail row the catalogue refuses (a trigger): the picture's entry goes with it, and a

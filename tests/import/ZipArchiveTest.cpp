@@ -3,6 +3,7 @@
 
 #include "archive/QNZipArchive.h"
 #include "archive/QNZipException.h"
+#include "archive/QNZipSpaceBudget.h"
 #include "support/TestSupport.h"
 #include "import/ZipTestSupport.h"
 
@@ -354,4 +355,94 @@ TEST(ZipArchive, AnArchiveWithoutEntriesOpensAndHasNoEntries)
         EXPECT_EQ(zip.Close(), 0);
         EXPECT_EQ(zip.Close(), -2);
     }
+}
+
+namespace {
+
+// Installs a stand-in for the free disk space for the scope of a test.
+class ScopedFreeSpace {
+public:
+    explicit ScopedFreeSpace(QNZipSpaceBudget::FreeSpaceProbe probe)
+    {
+        QNZipSpaceBudget::SetFreeSpaceProbe(std::move(probe));
+    }
+    ~ScopedFreeSpace() { QNZipSpaceBudget::SetFreeSpaceProbe({}); }
+};
+
+constexpr std::uint64_t MB = 1024 * 1024;
+
+} // namespace
+
+TEST(ZipArchive, AnEntryLargerThanTheLimitIsRefusedBeforeItIsWritten)
+{
+    QNTest::TempDir dir;
+    const std::string archive = (dir / "a.zip").string();
+    WriteZip(archive, {{"small.png", Noise(4000, 1)}, {"forged.png", Noise(4000, 2)}});
+    // Declares 3 GB (the data are the same few bytes): the size the program reads first.
+    ForgeDeclaredSize(archive, "forged.png", 0xC0000000u);
+
+    QNZipArchive zip(archive);
+    zip.SetEntryLimit(4000);
+    ASSERT_TRUE(zip.OpenForReading());
+    ASSERT_TRUE(zip.GoToFirstEntry());
+    EXPECT_TRUE(zip.ExtractCurrentEntryTo((dir / "small.png").string())) << zip.LastError();
+    zip.SetEntryLimit(3999);
+    EXPECT_FALSE(zip.ExtractCurrentEntryTo((dir / "small2.png").string()));
+    EXPECT_EQ(zip.LastErrorCode(), QNZipException::EntryTooLarge);
+    EXPECT_NE(zip.LastError().find("small.png"), std::string::npos) << zip.LastError();
+    EXPECT_FALSE(fs::exists(dir / "small2.png"));
+
+    zip.SetEntryLimit(std::uint64_t(1024) * MB);
+    ASSERT_TRUE(zip.GoToNextEntry());
+    EXPECT_FALSE(zip.ExtractCurrentEntryTo((dir / "forged.png").string()));
+    EXPECT_EQ(zip.LastErrorCode(), QNZipException::EntryTooLarge);
+    EXPECT_NE(zip.LastError().find("3221225472"), std::string::npos) << zip.LastError();
+    EXPECT_FALSE(fs::exists(dir / "forged.png"));
+    EXPECT_EQ(QNZipSpaceBudget::Reserved(), 0u);
+}
+
+TEST(ZipArchive, AnEntryNeedsFreeSpaceBesidesWhatOtherExtractionsHaveReserved)
+{
+    QNTest::TempDir dir;
+    const std::string archive = (dir / "a.zip").string();
+    WriteZip(archive, {{"zeros.bmp", std::string(2 * MB, '\0')}});
+    std::uint64_t free = QNZipSpaceBudget::MarginBytes + 3 * MB;
+    ScopedFreeSpace probe([&](const std::string&) { return free; });
+
+    // Another worker holds 2 MB of the 3 MB above the margin: 1 MB is left, 2 MB are asked.
+    std::uint64_t available = 0;
+    ASSERT_TRUE(QNZipSpaceBudget::Reserve((dir / "other").string(), 2 * MB, available));
+    QNZipArchive zip(archive);
+    ASSERT_TRUE(zip.OpenForReading());
+    ASSERT_TRUE(zip.GoToFirstEntry());
+    EXPECT_FALSE(zip.ExtractCurrentEntryTo((dir / "zeros.bmp").string()));
+    EXPECT_EQ(zip.LastErrorCode(), QNZipException::NoSpace);
+    EXPECT_NE(zip.LastError().find("zeros.bmp"), std::string::npos) << zip.LastError();
+    EXPECT_FALSE(fs::exists(dir / "zeros.bmp"));
+
+    // Once the other is done, it fits; its reservation is given back as it lands.
+    QNZipSpaceBudget::Release(2 * MB);
+    EXPECT_TRUE(zip.ExtractCurrentEntryTo((dir / "zeros.bmp").string())) << zip.LastError();
+    EXPECT_EQ(fs::file_size(dir / "zeros.bmp"), 2 * MB);
+    EXPECT_EQ(QNZipSpaceBudget::Reserved(), 0u);
+}
+
+TEST(ZipArchive, ADiskThatFillsDuringTheExtractionStopsItAndRemovesThePartlyWrittenFile)
+{
+    QNTest::TempDir dir;
+    const std::string archive = (dir / "a.zip").string();
+    WriteZip(archive, {{"zeros.bmp", std::string(40 * MB, '\0')}});
+    // Room for it at the start; then another program fills the disk.
+    int asked = 0;
+    ScopedFreeSpace probe([&](const std::string&) {
+        return ++asked == 1 ? QNZipSpaceBudget::MarginBytes + 100 * MB : 1 * MB;
+    });
+    QNZipArchive zip(archive);
+    ASSERT_TRUE(zip.OpenForReading());
+    ASSERT_TRUE(zip.GoToFirstEntry());
+    EXPECT_FALSE(zip.ExtractCurrentEntryTo((dir / "zeros.bmp").string()));
+    EXPECT_EQ(zip.LastErrorCode(), QNZipException::NoSpace) << zip.LastError();
+    EXPECT_GT(asked, 1);
+    EXPECT_FALSE(fs::exists(dir / "zeros.bmp"));
+    EXPECT_EQ(QNZipSpaceBudget::Reserved(), 0u);
 }

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -78,6 +79,38 @@ inline void CorruptEntry(const std::string& zipPath, const std::string& name)
         return;
     }
     throw std::runtime_error("entry " + name + " not found");
+}
+
+// Makes the named entry declare another unpacked size, in its local and its central
+// header, as a forged archive does: its data stay as they are.
+inline void ForgeDeclaredSize(const std::string& zipPath, const std::string& name, std::uint32_t size)
+{
+    std::string bytes = Slurp(zipPath);
+    bool found = false;
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8);
+    };
+    // Local header: size at 22, name length at 26, name at 30. Central: 24, 28, 46.
+    const std::pair<std::string, std::size_t> kinds[] = {{std::string("PK\x03\x04", 4), 22},
+                                                         {std::string("PK\x01\x02", 4), 24}};
+    for (const auto& kind : kinds) {
+        const std::size_t nameAt = kind.second == 22 ? 30 : 46;
+        const std::size_t lengthAt = kind.second == 22 ? 26 : 28;
+        for (std::size_t at = bytes.find(kind.first); at != std::string::npos; at = bytes.find(kind.first, at + 4)) {
+            if (u16(at + lengthAt) != name.size() || bytes.compare(at + nameAt, name.size(), name) != 0)
+                continue;
+            put32(at + kind.second, size);
+            found = true;
+        }
+    }
+    if (!found)
+        throw std::runtime_error("entry " + name + " not found");
+    Spill(zipPath, bytes);
 }
 
 inline std::string Noise(std::size_t size, unsigned seed = 1)

@@ -2,7 +2,9 @@
 
 #include "archive/MinizipAccess.h"
 #include "archive/QNZipException.h"
+#include "archive/QNZipSpaceBudget.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -227,6 +229,20 @@ bool QNZipArchive::Extract(const QNZipEntryInfo& entry, const std::string& fileP
                  "the entry name " + entry.name + " leaves its folder; it is not extracted");
         return false;
     }
+    if (entry.uncompressedSize > m_entryLimit) {
+        SetError(QNZipException::EntryTooLarge, TooLarge(entry.name, entry.uncompressedSize));
+        return false;
+    }
+    // The space the entry says it needs, held against the other extractions running now.
+    std::uint64_t available = 0;
+    if (!QNZipSpaceBudget::Reserve(filePath, entry.uncompressedSize, available)) {
+        SetError(QNZipException::NoSpace, NoRoom(entry.name, entry.uncompressedSize, available));
+        return false;
+    }
+    struct Reservation {
+        std::uint64_t held;
+        ~Reservation() { QNZipSpaceBudget::Release(held); }
+    } reservation{entry.uncompressedSize};
     try {
         MinizipAccess::OpenCurrentEntry(m_handle, m_path, entry.name);
     } catch (const QNZipException& e) {
@@ -243,13 +259,40 @@ bool QNZipArchive::Extract(const QNZipEntryInfo& entry, const std::string& fileP
     }
     try {
         char block[BlockSize];
+        std::uint64_t written = 0;
+        std::uint64_t sinceCheck = 0;
         for (;;) {
             const std::size_t count = MinizipAccess::ReadCurrentEntry(m_handle, block, sizeof block, m_path, entry.name);
             if (count == 0)
                 break;
-            if (std::fwrite(block, 1, count, out) != count)
+            written += count;
+            if (written > m_entryLimit)
+                QN_THROW_ZIP(QNZipException::EntryTooLarge, TooLarge(entry.name, written));
+            if (written > entry.uncompressedSize) {
+                // More than it declared: what it writes now was not reserved.
+                if (!QNZipSpaceBudget::Reserve(filePath, count, available))
+                    QN_THROW_ZIP(QNZipException::NoSpace, NoRoom(entry.name, written, available));
+                reservation.held += count;
+            }
+            if (std::fwrite(block, 1, count, out) != count) {
+                const int error = errno;
+                if (error == ENOSPC)
+                    QN_THROW_ZIP(QNZipException::NoSpace, NoRoom(entry.name, entry.uncompressedSize, 0));
                 QN_THROW_ZIP(QNZipException::WriteFailed,
-                             "cannot write " + filePath + " (" + std::strerror(errno) + ")");
+                             "cannot write " + filePath + " (" + std::strerror(error) + ")");
+            }
+            // What is written is counted by the disk now, not by the reservation.
+            const std::uint64_t landed = std::min<std::uint64_t>(count, reservation.held);
+            QNZipSpaceBudget::Release(landed);
+            reservation.held -= landed;
+            sinceCheck += count;
+            if (sinceCheck >= CheckEveryBytes) {
+                // Others (other programs too) fill the same disk: stop before it is full.
+                sinceCheck = 0;
+                if (QNZipSpaceBudget::FreeSpace(filePath) < QNZipSpaceBudget::MarginBytes / 2)
+                    QN_THROW_ZIP(QNZipException::NoSpace,
+                                 NoRoom(entry.name, entry.uncompressedSize, QNZipSpaceBudget::FreeSpace(filePath)));
+            }
         }
         if (std::fclose(out) != 0) {
             out = nullptr;
@@ -268,6 +311,19 @@ bool QNZipArchive::Extract(const QNZipEntryInfo& entry, const std::string& fileP
         SetError(e.GetCode(), e.GetMessage());
         return false;
     }
+}
+
+std::string QNZipArchive::TooLarge(const std::string& entry, std::uint64_t bytes) const
+{
+    return "the entry " + entry + " unpacks to " + std::to_string(bytes) +
+           " bytes, more than the " + std::to_string(m_entryLimit) +
+           " bytes a picture may have; it is not extracted";
+}
+
+std::string QNZipArchive::NoRoom(const std::string& entry, std::uint64_t bytes, std::uint64_t available)
+{
+    return "not enough free space to extract the entry " + entry + " (" + std::to_string(bytes) +
+           " bytes needed, " + std::to_string(available) + " bytes free); it is not extracted";
 }
 
 bool QNZipArchive::ExtractCurrentEntry(const std::string& folder)

@@ -4,6 +4,8 @@
 #include "archive/QNZipEntryInfo.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 // Reader and writer of one zip archive file: closed, reading or writing. The import extracts
@@ -15,7 +17,11 @@
 // Entry names come from outside and are checked before anything is written: an absolute
 // name ("/x", "\x", "C:x"), a name with a ".." component, an empty name and a folder entry
 // ("photos/") are never extracted. Entry data that is corrupt (an inflate error, a checksum
-// that does not match) is reported and its partly written file removed. An archive without
+// that does not match) is reported and its partly written file removed. An entry larger than
+// the entry limit, or one for which the disk has no room (free space less what other
+// extractions running at once have reserved, QNZipSpaceBudget), is refused before a byte of
+// it is written, and again while it is written when its real size passes either; its partly
+// written file is removed. An archive without
 // entries opens for reading and has no first entry (IsEmpty tells it apart).
 //     QNZipArchive zip(path);
 //     if (zip.OpenForReading() && zip.GoToFirstEntry())
@@ -57,6 +63,11 @@ public:
     // last entry.
     int ExtractAll(const std::string& folder);
 
+    // The most bytes an extracted entry may have (its declared size and its real one); no
+    // limit unless set.
+    void SetEntryLimit(std::uint64_t bytes) { m_entryLimit = bytes; }
+    std::uint64_t GetEntryLimit() const { return m_entryLimit; }
+
     int GetMode() const { return m_mode; }
     // Open for reading and without a single entry.
     bool IsEmpty() const { return m_mode == Reading && !m_handle; }
@@ -78,10 +89,15 @@ private:
     void ClearError();
     void SetError(int code, const std::string& text);
     bool Extract(const QNZipEntryInfo& entry, const std::string& filePath);
+    std::string TooLarge(const std::string& entry, std::uint64_t bytes) const;
+    static std::string NoRoom(const std::string& entry, std::uint64_t bytes, std::uint64_t available);
+    // The free space is looked at again after this many bytes of one entry.
+    static constexpr std::uint64_t CheckEveryBytes = std::uint64_t(16) * 1024 * 1024;
 
     std::string m_path;
     void* m_handle = nullptr;
     int m_mode = Closed;
+    std::uint64_t m_entryLimit = std::numeric_limits<std::uint64_t>::max();
     int m_lastErrorCode = 0;
     std::string m_lastError;
 };

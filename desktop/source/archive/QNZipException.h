@@ -19,7 +19,9 @@ public:
         WriteFailed = 226,   // writing the extracted file or the archive failed
         ReadFailed = 227,    // the entry's data is corrupt or cannot be read
         CrcMismatch = 228,   // the entry's data does not match its checksum
-        SourceFailed = 229   // the file to add cannot be opened or read
+        SourceFailed = 229,  // the file to add cannot be opened or read
+        EntryTooLarge = 230, // the entry is larger than the extraction's limit
+        NoSpace = 231        // the disk has no room for the entry
     };
 
     QNZipException(int code, const std::string& sourceFile, int line, const std::string& message);

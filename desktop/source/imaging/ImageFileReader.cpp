@@ -3,15 +3,34 @@
 #include "imaging/ImageHeaderReader.h"
 #include "imaging/ImagingLimits.h"
 #include "imaging/QNImagingException.h"
+#include "imaging/TiffFileReader.h"
 #include "imaging/WmfContainer.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
+
+// A picture as stored turned upright by its Exif orientation (what Qt's readers do with
+// setAutoTransform).
+QImage Upright(const QImage& image, int orientation)
+{
+    switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return image.mirrored(true, true);
+    case 4: return image.mirrored(false, true);
+    case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return image.transformed(QTransform().rotate(90));
+    case 7: return image.transformed(QTransform().rotate(90)).mirrored(false, true);
+    case 8: return image.transformed(QTransform().rotate(270));
+    default: return image;
+    }
+}
 
 // One decode through Qt: the reader on the file, with the orientation applied and the size
 // requested. A metafile is played into a picture of that size.
@@ -26,6 +45,14 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
             return WmfContainer::Render(WmfContainer::ReadAll(file), rawSize);
         } catch (const QNImagingException& e) {
             QN_THROW_IMAGING(e.GetCode(), e.GetMessage() + ": " + path);
+        }
+    }
+    if (info.format == "tiff") {
+        QImage stored;
+        if (TiffFileReader::ReadWhereQtFallsShort(path, stored)) {
+            if (rawSize.isValid())
+                stored = stored.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return Upright(stored, info.orientation);
         }
     }
     auto reader = std::make_unique<QImageReader>(QString::fromStdString(path));
@@ -74,6 +101,31 @@ RasterImage ImageFileReader::LoadScaled(const std::string& path, const QSize& si
     RasterImage result(Decode(path, info, raw), info.bitsPerPixel);
     result.SetSource(path, info);
     return result;
+}
+
+std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo)
+{
+    const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
+    const bool scaled = scaledTo.isValid() && !scaledTo.isEmpty();
+    const std::int64_t target = scaled ? std::int64_t(scaledTo.width()) * scaledTo.height() * 4 : 0;
+    if (info.format == "wmf") // played straight into a 32-bit picture of the size asked for
+        return scaled ? target : pixels * 4;
+    const int bits = info.bitsPerPixel;
+    // The decoded picture: palettes and grey a byte a pixel, 16-bit grey two, 8-bit colour
+    // four, 16-bit colour eight.
+    const std::int64_t held = bits <= 8 ? 1 : bits == 16 ? 2 : bits <= 32 ? 4 : 8;
+    if (!scaled)
+        return pixels * held;
+    if (info.format == "jpeg") // reduced by 1/2 to 1/8 inside the decoder
+        return pixels * 4 / 16 + target;
+    if (info.format == "png" && !info.interlaced && (bits == 24 || bits == 32))
+        return std::int64_t(std::max(info.width, 1)) * 4 * 4 + target; // scaled row by row
+    // Decoded whole, then converted for the smooth scaling: grey and palettes to 32 bits (the
+    // decoder holds a second copy of their pixels meanwhile), 16-bit grey to 64 likewise,
+    // 16-bit colour with alpha to 64 premultiplied.
+    if (held <= 2)
+        return pixels * (2 * held + (held == 1 ? 4 : 8)) + target;
+    return pixels * (held + (bits >= 64 ? 8 : 0)) + target;
 }
 
 RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <cstdint>
 #include <string>
 
 // Loads picture files: BMP, PNG, JPEG, TIFF, WMF (its records played into a picture), and
@@ -29,6 +30,13 @@ public:
     // thumbnail of a large JPEG never holds the full picture in memory. The result's file
     // info is the full header.
     static RasterImage LoadScaled(const std::string& path, const QSize& size);
+
+    // The most memory a decode of the picture holds at once (bytes), whole or scaled to the
+    // size (an invalid size for a whole decode): what Qt's decoders were measured to take.
+    // Decoders that reduce as they read (JPEG, 8-bit colour PNG) hold little of a scaled
+    // picture; the others decode it whole, and smooth scaling works on 32- or 64-bit pixels,
+    // so a grey, palette or 16-bit grey picture is converted to one first.
+    static std::int64_t DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo);
 
     // A picture held in memory (a stored thumbnail, a preview).
     static RasterImage LoadBytes(const QByteArray& bytes);

@@ -34,6 +34,15 @@ public:
     qint64 Size() const { return m_device.size(); }
     bool WasShort() const { return m_short; }
     QIODevice& Device() { return m_device; }
+    // The first bytes to tell the format by, padded with zeros: a short file is no damage
+    // here, each format's reader asks for what its header needs.
+    QByteArray Peek(qint64 length)
+    {
+        const bool wasShort = m_short;
+        QByteArray b = Read(0, length);
+        m_short = wasShort;
+        return b;
+    }
 
 private:
     QIODevice& m_device;
@@ -69,6 +78,8 @@ struct TiffFields {
     int samplesPerPixel = 1;
     int photometric = -1; // -1: not given
     int orientation = 1;
+    int extraSample = 0;  // the kind of the first extra sample: 1 associated, 2 unassociated alpha
+    int inkSet = 1;       // 1 CMYK
 };
 
 // Reads the first directory of a TIFF structure that starts at base: the file itself, or
@@ -130,6 +141,8 @@ TiffFields ReadTiffDirectory(Source& src, qint64 base)
         case 262: f.photometric = static_cast<int>(first()); break;
         case 274: f.orientation = static_cast<int>(first()); break;
         case 277: f.samplesPerPixel = static_cast<int>(first()); break;
+        case 332: f.inkSet = static_cast<int>(first()); break;
+        case 338: f.extraSample = static_cast<int>(first()); break;
         default: break;
         }
     }
@@ -138,11 +151,14 @@ TiffFields ReadTiffDirectory(Source& src, qint64 base)
     return f;
 }
 
-ImageFileInfo ReadBmp(const QByteArray& h)
+ImageFileInfo ReadBmp(Source& src)
 {
     ImageFileInfo info;
     info.format = "bmp";
-    const std::uint32_t dibSize = Get(h, 14, 4, false);
+    // File header and the start of the information header, up to its depth field.
+    const QByteArray start = src.Read(0, 18);
+    const std::uint32_t dibSize = Get(start, 14, 4, false);
+    const QByteArray h = src.Read(0, dibSize == 12 ? 26 : 30);
     if (dibSize == 12) {
         info.width = static_cast<int>(Get(h, 18, 2, false));
         info.height = static_cast<int>(Get(h, 20, 2, false));
@@ -161,8 +177,9 @@ ImageFileInfo ReadBmp(const QByteArray& h)
     return info;
 }
 
-ImageFileInfo ReadPng(const QByteArray& h)
+ImageFileInfo ReadPng(Source& src)
 {
+    const QByteArray h = src.Read(0, 29); // signature, IHDR up to the interlace method
     if (h.mid(12, 4) != "IHDR")
         Unreadable("has no PNG IHDR chunk");
     ImageFileInfo info;
@@ -185,6 +202,7 @@ ImageFileInfo ReadPng(const QByteArray& h)
     default: Unreadable("has an unknown PNG colour type");
     }
     info.bitsPerPixel = depth * channels;
+    info.interlaced = static_cast<unsigned char>(h[28]) != 0;
     return info;
 }
 
@@ -240,8 +258,9 @@ ImageFileInfo ReadJpeg(Source& src)
 
 // The depth in the program's terms (the layout the picture is held and written in: 8 and 16
 // grey, 24 and 48 RGB, 32 and 64 RGB with alpha, 1 to 8 palette), not bits per sample times
-// samples: an 8-bit grey picture with an alpha sample is 8-bit grey (the decoder drops the
-// alpha of grey pictures), not 16-bit grey; inks and YCbCr are decoded to 8-bit RGB.
+// samples: grey of 9 to 15 bits is held as 16-bit grey, grey with an alpha sample as RGB with
+// alpha (an extra sample that is no alpha is dropped), 16-bit CMYK as 16-bit RGB; other inks
+// and YCbCr are decoded to 8-bit RGB.
 int TiffPixelDepth(const TiffFields& f)
 {
     const int bits = f.bitsPerSample;
@@ -251,14 +270,19 @@ int TiffPixelDepth(const TiffFields& f)
     int photometric = f.photometric;
     if (photometric < 0)
         photometric = samples >= 3 ? 2 : 1;
+    const bool alpha = f.extraSample == 1 || f.extraSample == 2;
     switch (photometric) {
     case 0: // white is zero
     case 1: // black is zero
+        if (samples == 2 && alpha && (bits == 8 || bits == 16))
+            return 4 * bits;
+        return bits > 8 && bits < 16 ? 16 : bits;
     case 3: // palette
         return bits;
     case 2: // RGB, with or without alpha
         return samples >= 4 ? 4 * bits : samples == 3 ? 3 * bits : bits * samples;
     case 5: // inks (CMYK)
+        return f.inkSet == 1 && samples >= 4 && bits == 16 ? 48 : 24;
     case 6: // YCbCr
         return 24;
     default:
@@ -315,12 +339,12 @@ ImageFileInfo ReadWithQt(QIODevice& device)
 ImageFileInfo ReadDevice(QIODevice& device)
 {
     Source src(device);
-    const QByteArray h = src.Read(0, 32);
+    const QByteArray h = src.Peek(32);
     ImageFileInfo info;
     if (h.startsWith("BM"))
-        info = ReadBmp(h);
+        info = ReadBmp(src);
     else if (h.startsWith("\x89PNG\r\n\x1a\n"))
-        info = ReadPng(h);
+        info = ReadPng(src);
     else if (h.startsWith("\xFF\xD8"))
         info = ReadJpeg(src);
     else if (h.startsWith(QByteArray("II*\0", 4)) || h.startsWith(QByteArray("MM\0*", 4)) ||

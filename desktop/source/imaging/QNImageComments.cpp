@@ -6,11 +6,23 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
 
 struct QNImageComments::Blocks {
     Exiv2::ExifData exif;
     Exiv2::IptcData iptc;
     Exiv2::XmpData xmp;
+    // A JPEG's comment segment as it was (none when the file was no JPEG): Qt's writer makes
+    // "Description: " + text of it, which the write-back puts right again.
+    std::optional<std::string> jpegComment;
+    // Segments of a JPEG that nothing else here writes and that describe no pixels (a
+    // camera's CIFF block in an APP0 segment), whole with marker and length.
+    std::vector<std::string> jpegSegments;
 };
 
 namespace {
@@ -52,11 +64,98 @@ const char* const kStructureKeys[] = {
     "Exif.Image.TileByteCounts",   "Exif.Image.ExtraSamples",
     "Exif.Image.SampleFormat",     "Exif.Image.SubIFDs",
     "Exif.Image.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormatLength",
-    "Exif.Image.YCbCrSubSampling", "Exif.Image.YCbCrPositioning",
+    "Exif.Image.YCbCrSubSampling",
     "Exif.Image.YCbCrCoefficients", "Exif.Image.ReferenceBlackWhite",
     "Exif.Image.InterColorProfile", "Exif.Image.XMLPacket",
     "Exif.Image.IPTCNAA",          "Exif.Image.ImageResources",
 };
+
+// Where the chroma samples sit: a JPEG's own tag, kept in a JPEG; it describes the stored
+// YCbCr pixels of other formats, which a new file does not have.
+const char* const kJpegOnlyKey = "Exif.Image.YCbCrPositioning";
+
+// The segments of a JPEG before its picture data, each whole (marker, length, data); empty
+// for a file that is no JPEG. Reads at most the bytes a header can have.
+std::vector<std::string> JpegHeaderSegments(const std::string& path)
+{
+    std::vector<std::string> segments;
+    std::ifstream in(path, std::ios::binary);
+    char soi[2];
+    if (!in.read(soi, 2) || static_cast<unsigned char>(soi[0]) != 0xFF || static_cast<unsigned char>(soi[1]) != 0xD8)
+        return segments;
+    constexpr std::size_t MaxHeaderBytes = 16u * 1024 * 1024;
+    std::size_t total = 0;
+    for (;;) {
+        unsigned char head[4];
+        if (!in.read(reinterpret_cast<char*>(head), 2) || head[0] != 0xFF)
+            break;
+        if (head[1] == 0xFF) { // fill byte
+            in.seekg(-1, std::ios::cur);
+            continue;
+        }
+        if (head[1] == 0xDA || head[1] == 0xD9 || (head[1] >= 0xD0 && head[1] <= 0xD7) || head[1] == 0x01)
+            break;
+        if (!in.read(reinterpret_cast<char*>(head) + 2, 2))
+            break;
+        const std::size_t length = (std::size_t(head[2]) << 8) | head[3];
+        total += length + 2;
+        if (length < 2 || total > MaxHeaderBytes)
+            break;
+        std::string segment(reinterpret_cast<const char*>(head), 4);
+        segment.resize(length + 2);
+        if (!in.read(&segment[4], static_cast<std::streamsize>(length - 2)))
+            break;
+        segments.push_back(std::move(segment));
+    }
+    return segments;
+}
+
+// A camera's CIFF block ("II" or "MM", four bytes, "HEAP..."), kept in an APP0 segment.
+bool IsCiffSegment(const std::string& segment)
+{
+    return segment.size() >= 14 && static_cast<unsigned char>(segment[1]) == 0xE0 &&
+           (segment.compare(4, 2, "II") == 0 || segment.compare(4, 2, "MM") == 0) &&
+           segment.compare(10, 4, "HEAP") == 0;
+}
+
+// Puts the segments into a JPEG after its leading APP0 segments (JFIF), through a file
+// beside it that then takes its place.
+void InsertJpegSegments(const std::string& path, const std::vector<std::string>& segments)
+{
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        throw Exiv2::Error(Exiv2::kerNotAJpeg);
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF &&
+           static_cast<unsigned char>(bytes[at + 1]) == 0xE0) {
+        const std::size_t length = (std::size_t(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+                                   static_cast<unsigned char>(bytes[at + 3]);
+        if (length < 2 || at + 2 + length > bytes.size())
+            break;
+        at += 2 + length;
+    }
+    std::string inserted;
+    for (const std::string& segment : segments)
+        inserted += segment;
+    bytes.insert(at, inserted);
+    const std::string temporary = path + ".segments";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            throw Exiv2::Error(Exiv2::kerFileOpenFailed, temporary, "w", "write failed");
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        throw Exiv2::Error(Exiv2::kerFileRenameFailed, temporary, path, "rename failed");
+    }
+}
 
 // A text value up to its first zero byte, without trailing blanks; empty counts as missing.
 std::optional<std::string> TextOf(const Exiv2::ExifData& exif, const char* key)
@@ -195,6 +294,12 @@ void QNImageComments::ReadFromFile(const std::string& path)
             m_blocks->exif = image->exifData();
             m_blocks->iptc = image->iptcData();
             m_blocks->xmp = image->xmpData();
+            if (image->imageType() == Exiv2::ImageType::jpeg) {
+                m_blocks->jpegComment = image->comment();
+                for (std::string& segment : JpegHeaderSegments(path))
+                    if (IsCiffSegment(segment))
+                        m_blocks->jpegSegments.push_back(std::move(segment));
+            }
             return 0;
         });
     } catch (const QNImagingException& e) {
@@ -214,7 +319,8 @@ void QNImageComments::ReadFromBitmap(const RasterImage& image)
 
 bool QNImageComments::IsEmpty() const
 {
-    return m_blocks->exif.empty() && m_blocks->iptc.empty() && m_blocks->xmp.empty();
+    return m_blocks->exif.empty() && m_blocks->iptc.empty() && m_blocks->xmp.empty() &&
+           (!m_blocks->jpegComment || m_blocks->jpegComment->empty()) && m_blocks->jpegSegments.empty();
 }
 
 void QNImageComments::Clear()
@@ -222,6 +328,8 @@ void QNImageComments::Clear()
     m_blocks->exif.clear();
     m_blocks->iptc.clear();
     m_blocks->xmp.clear();
+    m_blocks->jpegComment.reset();
+    m_blocks->jpegSegments.clear();
 }
 
 std::string QNImageComments::ExifKeyOf(int commentId)
@@ -336,12 +444,15 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
     ExivAccess::Guard("Cannot write the comments of " + path, [&] {
         if (image->imageType() == Exiv2::ImageType::bmp)
             return 0;
+        const bool jpeg = image->imageType() == Exiv2::ImageType::jpeg;
         Exiv2::ExifData exif = m_blocks->exif;
         Exiv2::XmpData xmp = m_blocks->xmp;
         // The old embedded thumbnail shows the old pixels; structure tags describe the old file.
         Exiv2::ExifThumb(exif).erase();
         for (const char* key : kStructureKeys)
             EraseKey(exif, key);
+        if (!jpeg)
+            EraseKey(exif, kJpegOnlyKey);
         // The new pixels are upright and of the new size.
         SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Image.Orientation", 1);
         SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Photo.PixelXDimension", width);
@@ -355,7 +466,11 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         image->setExifData(exif);
         image->setIptcData(m_blocks->iptc);
         image->setXmpData(xmp);
+        if (jpeg && m_blocks->jpegComment)
+            image->setComment(*m_blocks->jpegComment); // the text as it was, not Qt's form of it
         image->writeMetadata();
+        if (jpeg && !m_blocks->jpegSegments.empty())
+            InsertJpegSegments(path, m_blocks->jpegSegments);
         return 0;
     });
 }

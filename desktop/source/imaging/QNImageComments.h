@@ -64,7 +64,9 @@ public:
     // Writes the comments into a picture file just saved with the given pixel size. The
     // pixels of such a file are upright, so the orientation becomes 1; the size tags follow the
     // new size and the old embedded thumbnail is dropped. BMP and WMF files hold no comments
-    // and get none. Throws QNImagingException MetadataFailed.
+    // and get none. A JPEG read before gives a JPEG written its comment text as it was and its
+    // CIFF block; its chroma siting tag stays in a JPEG. Throws QNImagingException
+    // MetadataFailed.
     void WriteToFile(const std::string& path, int width, int height) const;
 
 private:

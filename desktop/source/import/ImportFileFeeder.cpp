@@ -213,6 +213,15 @@ std::unique_ptr<ImportItem> ImportFileFeeder::NextEntry()
         item->steps = 1;
         return item;
     }
+    if (QNImportEngine::IsZipArchive(QString::fromUtf8(leaf.c_str()))) {
+        // Archives inside archives are not unpacked, but named: their pictures are missing.
+        ++m_archivePictures;
+        std::unique_ptr<ImportItem> item =
+            Skipped(shown + QStringLiteral(": ") +
+                    LabelText(XercesLabelFile::Instance().GetLabel("UIDialogImportNestedArchive")));
+        item->steps = 1;
+        return item;
+    }
     if (!QNImportEngine::IsImportableFile(QString::fromUtf8(leaf.c_str()))) {
         // Not a picture (a text, a document): skipped without a word.
         return Step();

@@ -90,6 +90,9 @@ struct ImportItem {
     std::atomic<bool> done{false};
     // The reason the picture could not be prepared (empty when it was).
     QString reason;
+    // The repository's disk had no room for the picture: no later one fits, the run stops
+    // here whatever the kind of item.
+    bool diskFull = false;
     // The picture's new file, and an overspill picture's preview, in the work folder.
     std::string workFile;
     std::string workPreview;

@@ -1,21 +1,27 @@
 #include "import/ImportPreparation.h"
 
 #include "archive/QNZipArchive.h"
+#include "archive/QNZipException.h"
 #include "core/QNException.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
+#include "imaging/ImagingLimits.h"
 #include "imaging/RasterImage.h"
 #include "import/ImportItem.h"
 #include "tray/ImageFileHelpers.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -23,6 +29,8 @@ namespace {
 
 // The engine's own failures (the file system refused a step).
 constexpr int ImportFailed = 250;
+// A disk with less than this beyond a file's size counts as full when making the file fails.
+constexpr std::uintmax_t DiskFullSlack = 1024 * 1024;
 
 std::mutex& DecoderMutex()
 {
@@ -96,14 +104,13 @@ private:
     std::int64_t m_used = 0;
 };
 
-// Holds the pixels of one decode of a picture of that header against the budget. A JPEG is
-// reduced inside its decoder when it is scaled, other formats are decoded whole; a conversion
-// holds the picture and its converted copy.
+// Holds the memory of one decode of a picture of that header against the budget: what the
+// decoder really holds, whole or scaled to the size (ImageFileReader::DecodeBytes); a
+// conversion holds the picture and its converted copy.
 class DecodeShare {
 public:
-    DecodeShare(const ImageFileInfo& info, bool scaled, int copies = 1)
-        : m_bytes(std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1) * 4 * copies /
-                  (scaled && info.format == "jpeg" ? 16 : 1))
+    DecodeShare(const ImageFileInfo& info, const QSize& scaledTo, int copies = 1)
+        : m_bytes(ImageFileReader::DecodeBytes(info, scaledTo) * copies)
     {
         DecodeBudget::Instance().Acquire(m_bytes);
     }
@@ -136,6 +143,70 @@ void RemoveQuietly(const std::string& path)
 std::string ExceptionText(const QNException& e)
 {
     return e.GetMessage().empty() ? "failure " + std::to_string(e.GetCode()) : e.GetMessage();
+}
+
+// The source as the user knows it: the file, or the entry of the archive.
+std::string SourceName(const ImportItem& item)
+{
+    return item.kind == ImportItem::Kind::ArchiveEntry ? item.entryName : item.source;
+}
+
+// Size and modification time of the source, to see that it stayed the same while it was
+// read (a picture still being written grows meanwhile).
+struct SourceState {
+    std::uintmax_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    bool operator==(const SourceState& o) const
+    {
+        return size == o.size && modifiedSeconds == o.modifiedSeconds && modifiedNanoseconds == o.modifiedNanoseconds;
+    }
+};
+
+SourceState StateOf(const ImportItem& item)
+{
+    struct stat st{};
+    if (::stat(item.source.c_str(), &st) != 0) {
+        const int error = errno;
+        QN_THROW(ImportFailed, "cannot read the file " + SourceName(item) + " (" + std::strerror(error) + ")");
+    }
+    if (!S_ISREG(st.st_mode))
+        QN_THROW(ImportFailed, "cannot read the file " + SourceName(item) + " (it is not a file)");
+    SourceState state;
+    state.size = static_cast<std::uintmax_t>(st.st_size);
+    state.modifiedSeconds = st.st_mtim.tv_sec;
+    state.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    return state;
+}
+
+void ThrowIfChanged(const ImportItem& item, const SourceState& before)
+{
+    if (!(StateOf(item) == before))
+        QN_THROW(ImportFailed, "the file " + SourceName(item) +
+                                   " changed while it was read (it may still be being written); "
+                                   "import it again once it is complete");
+}
+
+// Free bytes on the file system of the work folder (the repository's).
+std::uintmax_t FreeBytesBeside(const std::string& file)
+{
+    std::error_code ec;
+    const fs::space_info space = fs::space(fs::path(file).parent_path(), ec);
+    return ec ? UINTMAX_MAX : space.available;
+}
+
+// A failure to make the picture's file in the work folder on a disk that is (all but) full:
+// no later picture fits either, so the item stops the run and says why.
+void ThrowIfDiskFull(ImportItem& item, const std::string& file, std::uintmax_t needed, int error = 0)
+{
+    const std::uintmax_t free = FreeBytesBeside(file);
+    if (error != ENOSPC && error != EDQUOT && free > needed + DiskFullSlack)
+        return;
+    RemoveQuietly(file);
+    item.diskFull = true;
+    QN_THROW(ImportFailed, "the disk of the repository is full (" + std::to_string(free) +
+                               " bytes free): " + SourceName(item) +
+                               " cannot be placed; the import stops here");
 }
 
 void ThrowIfCancelled(const std::function<bool()>& cancelled)
@@ -199,6 +270,8 @@ void ImportPreparation::Extract(ImportItem& item)
     };
     if (!m_archive || m_archive->GetPath() != item.archive) {
         m_archive = std::make_unique<QNZipArchive>(item.archive);
+        // No picture file the program decodes is larger than its decoding limit.
+        m_archive->SetEntryLimit(std::uint64_t(ImagingLimits::AllocationLimitMegabytes) * 1024 * 1024);
         m_entry = -1;
         if (!m_archive->OpenForReading())
             fail(m_archive->LastError());
@@ -226,7 +299,12 @@ void ImportPreparation::Extract(ImportItem& item)
     const std::string extracted = item.extractFolder + "/" + item.leaf;
     if (!m_archive->ExtractCurrentEntryTo(extracted)) {
         const std::string reason = m_archive->LastError();
-        // The entry's data was bad; the archive itself can still be read.
+        if (m_archive->LastErrorCode() == QNZipException::NoSpace) {
+            // Nor will the entries after it fit.
+            item.diskFull = true;
+            QN_THROW(ImportFailed, reason + "; the import stops here");
+        }
+        // The entry's data was bad, or it is too large; the archive itself can still be read.
         QN_THROW(ImportFailed, reason);
     }
     item.source = extracted;
@@ -235,15 +313,21 @@ void ImportPreparation::Extract(ImportItem& item)
 void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()>& cancelled)
 {
     const std::string& source = item.source;
+    const SourceState before = StateOf(item);
     if (item.placement == ImportItem::Placement::Copy) {
         ImageFileInfo info;
         {
             PhaseTimer timer(item.copySeconds);
             std::error_code ec;
-            if (!fs::copy_file(source, item.workFile, fs::copy_options::overwrite_existing, ec))
-                QN_THROW(ImportFailed, "cannot copy the file to " + item.workFile + " (" + ec.message() + ")");
+            if (!fs::copy_file(source, item.workFile, fs::copy_options::overwrite_existing, ec)) {
+                ThrowIfDiskFull(item, item.workFile, before.size, ec.value());
+                QN_THROW(ImportFailed, "cannot copy the file " + SourceName(item) + " into the repository (" +
+                                           ec.message() + ")");
+            }
             fs::permissions(item.workFile, fs::perms::owner_read | fs::perms::owner_write,
                             fs::perm_options::add, ec);
+            // A copy cut short by a source still being written is no picture of it.
+            ThrowIfChanged(item, before);
         }
         {
             PhaseTimer timer(item.metadataSeconds);
@@ -258,20 +342,26 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         }
         ThrowIfCancelled(cancelled);
         {
-            const DecodeShare share(info, true);
+            const DecodeShare share(info, ThumbnailMaker::ThumbnailSize(info.DisplayWidth(), info.DisplayHeight()));
             PhaseTimer timer(item.thumbnailSeconds);
             item.thumbnail = DecodeThumbnail(item.workFile).bytes;
         }
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Convert) {
-        const DecodeShare share(ImageFileReader::ReadInfo(source), false, 2);
+        const DecodeShare share(ImageFileReader::ReadInfo(source), QSize(), 2);
         RasterImage loaded;
         {
             PhaseTimer timer(item.copySeconds);
             loaded = ImageFileReader::Load(source);
             item.comments.ReadFromBitmap(loaded);
-            ImageFileWriter::Save(loaded, item.workFile, item.formatCode, 0, item.qualityFactor,
-                                  &item.comments);
+            ThrowIfChanged(item, before);
+            try {
+                ImageFileWriter::Save(loaded, item.workFile, item.formatCode, 0, item.qualityFactor,
+                                      &item.comments);
+            } catch (const QNException&) {
+                ThrowIfDiskFull(item, item.workFile, before.size);
+                throw;
+            }
             item.width = loaded.GetWidth();
             item.height = loaded.GetHeight();
             // The depth of the file written, which is what the catalogue describes.
@@ -302,11 +392,12 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             item.fileSize = RecordedSize(source);
         }
         ThrowIfCancelled(cancelled);
-        const DecodeShare share(info, true);
+        const DecodeShare share(info, PreviewSize(info.DisplayWidth(), info.DisplayHeight()));
         PhaseTimer timer(item.thumbnailSeconds);
         // The preview in the repository is made from the file (decoded to its size); the
         // thumbnail comes from the preview, its size after the picture's own aspect.
         MakePreviewFile(source, item.workPreview);
+        ThrowIfChanged(item, before);
         std::error_code ec;
         if (fs::exists(item.workPreview, ec))
             item.thumbnail = ThumbnailMaker::Encode(ImageFileReader::LoadScaled(
@@ -314,6 +405,8 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         else
             item.thumbnail = DecodeThumbnail(source).bytes;
     }
+    // Every read of the source is over: it must be the file it was when they began.
+    ThrowIfChanged(item, before);
 }
 
 void ImportPreparation::PreparePage(ImportItem& item)

@@ -257,8 +257,9 @@ bool ImportRun::WriteBatch()
                 Undo(item);
             }
             reasons[handled] = reason;
-            outcomes[handled] = item.stopsRun ? Outcome::Stopped : Outcome::Skipped;
-            if (item.stopsRun) {
+            const bool stops = item.stopsRun || item.diskFull;
+            outcomes[handled] = stops ? Outcome::Stopped : Outcome::Skipped;
+            if (stops) {
                 ++handled;
                 break;
             }

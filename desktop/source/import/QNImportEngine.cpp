@@ -175,16 +175,20 @@ void QNImportEngine::ShowFailure(const QString& text)
     QNPrompt::Error(m_owner, text, LabelText(Labels().GetLabel("UIDialogError")));
 }
 
-void QNImportEngine::ShowSkippedEntries(const QStringList& skipped)
+QString QNImportEngine::SkippedText(const QStringList& skipped)
 {
     // A long list is cut: the box must fit on the screen.
     constexpr int MaxLines = 15;
     QStringList lines = skipped.mid(0, MaxLines);
     if (skipped.size() > MaxLines)
         lines.push_back(QStringLiteral("..."));
-    QNPrompt::Warning(m_owner,
-                      LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportEntriesSkipped")), {lines.join(QLatin1Char('\n'))}),
-                      LabelText(Labels().GetLabel("UIDialogWarning")));
+    return LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportEntriesSkipped")),
+                                  {lines.join(QLatin1Char('\n'))});
+}
+
+void QNImportEngine::ShowSkippedEntries(const QStringList& skipped)
+{
+    QNPrompt::Warning(m_owner, SkippedText(skipped), LabelText(Labels().GetLabel("UIDialogWarning")));
 }
 
 bool QNImportEngine::RunFileImport(QStringList paths)
@@ -210,10 +214,14 @@ bool QNImportEngine::RunFileImport(QStringList paths)
         done = Run(feeder, settings, Workers(), window);
     }
     if (!done) {
-        // The run stops here; the pictures before it stay imported.
+        // The run stops here; the pictures before it stay imported. The entries skipped
+        // before it are named with it (the last of the run's failures is the stopping one).
         progress.reset();
-        ShowFailure(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportFileFailed")),
-                                           {m_stoppedListed, m_lastReason}));
+        QString text = LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportFileFailed")),
+                                              {m_stoppedListed, m_lastReason});
+        if (m_runFailures.size() > 1)
+            text += QStringLiteral("\n\n") + SkippedText(m_runFailures.mid(0, m_runFailures.size() - 1));
+        ShowFailure(text);
         return false;
     }
     RefreshAllPanels();

@@ -105,6 +105,8 @@ private:
     void Fail(const QString& file, const QString& reason);
     void ShowFailure(const QString& text);
     void ShowSkippedEntries(const QStringList& skipped);
+    // The run's list of skipped items as the user reads it.
+    static QString SkippedText(const QStringList& skipped);
 
     QWidget* m_owner = nullptr;
     int m_overspill = 0;
