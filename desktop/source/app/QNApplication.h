@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QNMainFrame;
 
@@ -85,6 +87,12 @@ private:
     bool LoadXmlStores();
     bool ClaimProfile();
     bool ConnectDatabase();
+    // Whether the start must read the whole catalogue for damage: the previous run did not end
+    // cleanly, or the file changed since its clean end.
+    bool NeedsPageCheck() const;
+    void RemoveLeftovers();
+    std::vector<std::string> SetAsideUnnamedFiles();
+    void OfferUnnamedFiles(const std::vector<std::string>& files);
     void PlaceForFirstRun();
     void PromptForProductUpdate();
     void SaveStores();
@@ -93,6 +101,7 @@ private:
     std::unique_ptr<QNMainFrame> m_frame;
     bool m_storesLoaded = false;
     bool m_connectedThisRun = false;
+    bool m_recoveredThisRun = false;
     bool m_started = false;
     bool m_dataElementsLoaded = false;
     QNProfileLock m_profileLock;

@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -194,15 +196,83 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& err
 
 } // namespace
 
+int SQLiteDatabase::RemoveDeadCopies(const std::string& target)
+{
+    if (target.empty())
+        return 0;
+    const fs::path targetPath(target);
+    const fs::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : fs::path(".");
+    // The names NewFileBeside gives: "." + the target's name + ".new-" + process id + "-" + number.
+    const std::string prefix = "." + targetPath.filename().string() + ".new-";
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789-") != std::string::npos ||
+            rest.find('-', dash + 1) != std::string::npos)
+            continue;
+        std::error_code fileError;
+        if (fs::is_regular_file(it->symlink_status(fileError)) && fs::remove(it->path(), fileError))
+            ++removed;
+    }
+    return removed;
+}
+
 void SQLiteDatabase::SetBusyTimeout(int milliseconds) { g_busyTimeout = milliseconds; }
 
 int SQLiteDatabase::BusyTimeout() { return g_busyTimeout; }
 
 namespace {
 
+// The files SQLite keeps beside a database file, which it reads as that file's own.
+const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Moves the journal files beside database to the same names beside keepAs (older ones there
+// are removed first: they belong to no file any more). The names moved go into moved.
+bool MoveCompanionsAside(const std::string& database, const std::string& keepAs,
+                         std::vector<std::string>& moved, std::string& error)
+{
+    for (const char* suffix : kCompanionSuffixes) {
+        const std::string from = database + suffix;
+        const std::string to = keepAs + suffix;
+        struct stat st {};
+        if (::lstat(from.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            error = "cannot examine " + from + ": " + std::strerror(errno);
+            return false;
+        }
+        std::error_code ec;
+        fs::remove(to, ec);
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            error = "cannot move " + from + " aside: " + std::strerror(errno);
+            return false;
+        }
+        moved.push_back(suffix);
+    }
+    if (!moved.empty())
+        SyncFolderOf(database);
+    return true;
+}
+
+void MoveCompanionsBack(const std::string& database, const std::string& keepAs,
+                        const std::vector<std::string>& moved)
+{
+    for (const std::string& suffix : moved)
+        std::rename((keepAs + suffix).c_str(), (database + suffix).c_str());
+}
+
 // Puts a verified copy of the catalogue file from in place of to: a consistent copy into a
 // new file beside to, its check, then one rename. False with the reason; to is then as it was.
-bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::string& error)
+// With keepAs, the journal files beside to are moved beside keepAs just before the rename:
+// SQLite would otherwise roll a journal of the replaced file into the copy.
+bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::string& error,
+                       const std::string& keepAs = std::string())
 {
     OwnedConnection source = OpenFile(from, SQLITE_OPEN_READONLY, error);
     if (!source)
@@ -222,8 +292,15 @@ bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::stri
         RemoveQuietly(copy);
         return false;
     }
+    std::vector<std::string> moved;
+    if (!keepAs.empty() && !MoveCompanionsAside(to, keepAs, moved, error)) {
+        MoveCompanionsBack(to, keepAs, moved);
+        RemoveQuietly(copy);
+        return false;
+    }
     bool crossDevice = false;
     if (!RenameOver(copy, to, error, crossDevice)) {
+        MoveCompanionsBack(to, keepAs, moved);
         RemoveQuietly(copy);
         return false;
     }
@@ -383,8 +460,9 @@ void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& b
     }
     if (present) {
         // Only a generation that verifies moves on; a damaged one is replaced, so that the
-        // second generation, perhaps the last good one, stays.
-        const std::string verdict = CheckCatalogueFile(backupPath1, true);
+        // second generation, perhaps the last good one, stays. Its pages were checked when it
+        // was made (as this copy's were): here only that it still is a catalogue.
+        const std::string verdict = CheckCatalogueFile(backupPath1, false);
         if (verdict.empty()) {
             bool crossDevice = false;
             if (!RenameOver(backupPath1, backupPath2, error, crossDevice) &&
@@ -478,7 +556,7 @@ std::string SQLiteDatabase::QuickCheck()
     return verdict;
 }
 
-std::string SQLiteDatabase::RestoreBackup()
+std::string SQLiteDatabase::RestoreBackup(const std::string& keepAs)
 {
     DatabaseLock lock;
     if (DatabaseTransaction::Depth() > 0)
@@ -504,7 +582,8 @@ std::string SQLiteDatabase::RestoreBackup()
             verdict = CheckCatalogueFile(generation, true);
         if (verdict.empty()) {
             std::string error;
-            if (PlaceVerifiedCopy(generation, databasePath, error))
+            if (PlaceVerifiedCopy(generation, databasePath, error,
+                                  keepAs.empty() ? databasePath + ".damaged" : keepAs))
                 return generation;
             verdict = error;
         }
