@@ -3,6 +3,9 @@
 // the profile.
 //
 //   crash_import_child PROFILE WORKERS FILE...
+//   crash_import_child --backup PROFILE        the backup on command, over and over
+//   crash_import_child --exit-backup PROFILE   the backup at exit (catalogue closed), over and over
+//   crash_import_child --recover PROFILE       the recovery from the backups, over and over
 //
 // Prints "importing" once the catalogue is open and the first run begins, and "done" after
 // each run.
@@ -19,11 +22,52 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+namespace {
+
+// The backup and recovery loops: each ends only with the kill.
+int RunCatalogueOperation(const std::string& operation, const char* profile)
+{
+    std::filesystem::current_path(profile);
+    SQLiteDatabase database;
+    try {
+        if (!Database::Connect())
+            return 3;
+        std::puts("importing");
+        std::fflush(stdout);
+        for (;;) {
+            if (operation == "--backup") {
+                Database::Backup();
+            } else if (operation == "--exit-backup") {
+                Database::Disconnect();
+                Database::Backup();
+                Database::Connect();
+            } else if (operation == "--recover") {
+                Database::RecoverFromBackup("recovery.db");
+                Database::Connect();
+            } else {
+                std::fprintf(stderr, "unknown operation %s\n", operation.c_str());
+                return 2;
+            }
+            std::puts("done");
+            std::fflush(stdout);
+        }
+    } catch (const QNException& e) {
+        std::fprintf(stderr, "%s failed: %s\n", operation.c_str(), e.GetMessage().c_str());
+        return 3;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    const std::string operation = argc >= 3 && argv[1][0] == '-' ? argv[1] : std::string();
+    if (!operation.empty())
+        return RunCatalogueOperation(operation, argv[2]);
     if (argc < 4) {
         std::fprintf(stderr, "usage: crash_import_child PROFILE WORKERS FILE...\n");
         return 2;

@@ -613,13 +613,14 @@ TEST_F(SQLiteDatabaseTest, RecoveryMovesTheCataloguesJournalsAside)
 TEST_F(SQLiteDatabaseTest, DeadCopiesBesideATargetAreRemoved)
 {
     const fs::path folder = dir.Path();
-    for (const char* name : {".backup1.db.new-123-456", ".backup1.db.new-9-1"})
+    for (const char* name : {".backup1.db.new-123-456", ".backup1.db.new-9-1", ".backup1.db.new-9-1-journal"})
         WriteFile((folder / name).string(), "copy");
     const char* const kept[] = {".backup1.db.new-", ".backup1.db.new-12", ".backup1.db.new-1-2-3",
-                                ".backup1.db.new-1-x", "backup1.db.new-1-2", ".backup2.db.new-1-2"};
+                                ".backup1.db.new-1-x", "backup1.db.new-1-2", ".backup2.db.new-1-2",
+                                ".backup1.db.new-1-2-journalx", ".backup1.db.new--journal"};
     for (const char* name : kept)
         WriteFile((folder / name).string(), "not ours");
-    EXPECT_EQ(SQLiteDatabase::RemoveDeadCopies(Backup1()), 2);
+    EXPECT_EQ(SQLiteDatabase::RemoveDeadCopies(Backup1()), 3);
     EXPECT_FALSE(fs::exists(folder / ".backup1.db.new-123-456"));
     for (const char* name : kept)
         EXPECT_TRUE(fs::exists(folder / name)) << name;

@@ -80,6 +80,9 @@ bool SameFile(const std::string& a, const std::string& b)
     return pa == pb;
 }
 
+// The files SQLite keeps beside a database file, which it reads as that file's own.
+const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
 std::atomic<int> g_busyTimeout{5000};
 
 // A lock that another connection holds (SQLITE_BUSY, SQLITE_LOCKED and their extended codes).
@@ -210,7 +213,16 @@ int SQLiteDatabase::RemoveDeadCopies(const std::string& target)
         const std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string rest = name.substr(prefix.size());
+        std::string rest = name.substr(prefix.size());
+        // SQLite's journal of such a copy, which it writes while the copy is made.
+        for (const char* suffix : kCompanionSuffixes) {
+            const std::string companion = suffix;
+            if (rest.size() > companion.size() &&
+                rest.compare(rest.size() - companion.size(), companion.size(), companion) == 0) {
+                rest.resize(rest.size() - companion.size());
+                break;
+            }
+        }
         const std::size_t dash = rest.find('-');
         if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
             rest.find_first_not_of("0123456789-") != std::string::npos ||
@@ -228,9 +240,6 @@ void SQLiteDatabase::SetBusyTimeout(int milliseconds) { g_busyTimeout = millisec
 int SQLiteDatabase::BusyTimeout() { return g_busyTimeout; }
 
 namespace {
-
-// The files SQLite keeps beside a database file, which it reads as that file's own.
-const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // Moves the journal files beside database to the same names beside keepAs (older ones there
 // are removed first: they belong to no file any more). The names moved go into moved.
@@ -305,6 +314,32 @@ bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::stri
         return false;
     }
     return true;
+}
+
+// Gives the file from the name to as well (a new link under a temporary name beside to, then a
+// rename over to); false, with nothing changed, when the file system refuses the link.
+bool LinkOver(const std::string& from, const std::string& to)
+{
+    const fs::path toPath(to);
+    const fs::path folder = toPath.has_parent_path() ? toPath.parent_path() : fs::path(".");
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            folder / ("." + toPath.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(random()));
+        if (::link(from.c_str(), candidate.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (std::rename(candidate.c_str(), to.c_str()) != 0) {
+            ::unlink(candidate.c_str());
+            return false;
+        }
+        SyncFolderOf(to);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -464,8 +499,12 @@ void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& b
         // was made (as this copy's were): here only that it still is a catalogue.
         const std::string verdict = CheckCatalogueFile(backupPath1, false);
         if (verdict.empty()) {
+            // A second name for the first generation replaces the second one: at every moment
+            // both generations exist, also when the run is killed between the two renames.
+            // Where the two cannot share the file (other file systems), it is moved.
             bool crossDevice = false;
-            if (!RenameOver(backupPath1, backupPath2, error, crossDevice) &&
+            if (!LinkOver(backupPath1, backupPath2) &&
+                !RenameOver(backupPath1, backupPath2, error, crossDevice) &&
                 !(crossDevice && PlaceVerifiedCopy(backupPath1, backupPath2, error))) {
                 RemoveQuietly(copy);
                 QN_THROW_DB(DatabaseCode::BackupFailed, "Backup failed while moving " +
