@@ -747,3 +747,17 @@ TEST_F(StartupTest, TheStartRemovesWhatAKilledRunLeft)
         EXPECT_TRUE(fs::exists(File(name))) << name;
     EXPECT_FALSE(fs::exists(extraction));
 }
+
+// The full check shows a splash with a progress line before the main window exists, and the
+// splash is gone before the window is shown.
+TEST_F(StartupTest, TheFullCheckShowsItsProgressOnASplash)
+{
+    std::string seen;
+    QTimer::singleShot(0, [&] {
+        if (QNSplashWnd* splash = QNSplashWnd::Current())
+            seen = splash->IsProgress() ? splash->ProgressText().toStdString() : "another splash";
+    });
+    ASSERT_TRUE(Start()); // no lock file yet: the check runs
+    EXPECT_EQ(seen, Label("UISplashCheckingCatalogue"));
+    EXPECT_TRUE(QNSplashWnd::Current() == nullptr || !QNSplashWnd::Current()->IsProgress());
+}

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -39,6 +40,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -322,6 +327,54 @@ bool QNApplication::NeedsPageCheck() const
     return stamp.empty() || stamp != previous;
 }
 
+std::string QNApplication::CheckPagesShowingProgress()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return Database::CheckIntegrity();
+    // The check reads the whole file (seconds for a large catalogue from a cold disk): a
+    // splash with a line says what the program does meanwhile. Nothing else runs yet.
+    QString text;
+    try {
+        text = Label(XercesLabelFile::Instance().GetLabel("UISplashCheckingCatalogue"));
+    } catch (const QNException&) {
+        text = QStringLiteral("UISplashCheckingCatalogue");
+    }
+    QNSplashWnd::ShowProgress(QStringLiteral(":/qncatalogue/splash.png"), text);
+    std::string verdict;
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread worker([&] {
+        try {
+            verdict = Database::CheckIntegrity();
+        } catch (...) {
+            // Carried to the window thread, which handles it as its own.
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; }))
+            break;
+        lock.unlock();
+        const qint64 seconds = clock.elapsed() / 1000;
+        if (seconds > 0)
+            QNSplashWnd::SetProgressText(text + QStringLiteral(" (%1 s)").arg(seconds));
+    }
+    worker.join();
+    QNSplashWnd::CloseProgress();
+    if (failure)
+        std::rethrow_exception(failure);
+    return verdict;
+}
+
 bool QNApplication::ConnectDatabase()
 {
     bool recovered = false;
@@ -331,7 +384,7 @@ bool QNApplication::ConnectDatabase()
         try {
             if (Database::Connect()) {
                 // A catalogue damaged inside its pages opens; the check finds it.
-                problem = checkPages || recovered ? Database::CheckIntegrity() : std::string();
+                problem = checkPages || recovered ? CheckPagesShowingProgress() : std::string();
                 if (problem.empty()) {
                     m_connectedThisRun = true;
                     m_recoveredThisRun = recovered;

@@ -90,6 +90,8 @@ private:
     // Whether the start must read the whole catalogue for damage: the previous run did not end
     // cleanly, or the file changed since its clean end.
     bool NeedsPageCheck() const;
+    // The integrity check on a thread of its own, under a splash with a progress line.
+    std::string CheckPagesShowingProgress();
     void RemoveLeftovers();
     std::vector<std::string> SetAsideUnnamedFiles();
     void OfferUnnamedFiles(const std::vector<std::string>& files);
