@@ -740,7 +740,13 @@ TEST_F(StartupTest, TheStartRemovesWhatAKilledRunLeft)
         Write(name, "left");
     for (const std::string& name : stay)
         Write(name, "kept");
+    // And what the leftover note of a killed export names.
+    fs::create_directories(File("out"));
+    Write("out/7.jpg.exporting", "half a copy");
+    Write(QNApplication::LeftoverJournalName, "T\t" + File("out/7.jpg.exporting").string() + "\n");
     ASSERT_TRUE(Start());
+    EXPECT_FALSE(fs::exists(File("out/7.jpg.exporting")));
+    EXPECT_EQ(Read(QNApplication::LeftoverJournalName), "");
     for (const std::string& name : gone)
         EXPECT_FALSE(fs::exists(File(name))) << name;
     for (const std::string& name : stay)

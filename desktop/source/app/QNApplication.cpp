@@ -18,6 +18,7 @@
 #include "frame/QNMainFrame.h"
 #include "import/ImportRecovery.h"
 #include "import/QNImportEngine.h"
+#include "tray/QNLeftoverJournal.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
@@ -178,6 +179,14 @@ bool QNApplication::InitInstance()
     // Imaging library set-up: the program's decode limit.
     ImagingLimits::Apply();
 
+    // What a killed export noted it might leave.
+    if (m_profileLock.IsHeld()) {
+        const int removed = QNLeftoverJournal::CleanUp(!m_recoveredThisRun);
+        if (removed > 0)
+            QN::DebugOutput("Start-up: removed " + std::to_string(removed) +
+                            " files a killed run noted");
+    }
+
     // What an import that died with its process left behind.
     ImportRecovery::Run();
 
@@ -305,6 +314,12 @@ void QNApplication::RemoveLeftovers()
     // Only with the profile locked: then no other run of this profile is making such files.
     if (!m_profileLock.IsHeld())
         return;
+    std::error_code ec;
+    const std::filesystem::path configuration =
+        std::filesystem::absolute(XercesConfigurationFile::Instance().GetFileName(), ec);
+    const std::filesystem::path folder =
+        ec ? std::filesystem::current_path(ec) : configuration.parent_path();
+    QNLeftoverJournal::SetPath((folder / LeftoverJournalName).string());
     int removed = 0;
     for (const char* key : {"DatabasePath", "BackupPath1", "BackupPath2"})
         removed += SQLiteDatabase::RemoveDeadCopies(Setting(key));

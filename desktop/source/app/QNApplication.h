@@ -80,6 +80,8 @@ public:
     // Days after which the product-update page is opened again, and the recovery copy.
     static constexpr int UpdateIntervalDays = 15;
     static constexpr const char* RecoveryFileName = "recovery.db";
+    // The note of files that an operation may leave when killed (see QNLeftoverJournal).
+    static constexpr const char* LeftoverJournalName = "qncatalogue.leftovers";
 
 private:
     // Destroys the main window (it leaves QNMainWindow first).
