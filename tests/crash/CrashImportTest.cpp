@@ -13,6 +13,7 @@
 #include "core/ByteBuffer.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/Storage.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "app/QNApplication.h"
@@ -101,12 +102,19 @@ protected:
         SCOPED_TRACE("after kill " + std::to_string(kill));
         EXPECT_EQ(Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
         std::set<std::string> named;
+        std::set<std::string> onVolume;
         for (const std::string& idText : Rows("SELECT imageId FROM QNImage ORDER BY imageId")) {
             const long id = std::stol(idText);
             Image* image = ImageManager::Instance().GetImageById(id);
             const std::string file = image->GetFilePath();
             EXPECT_TRUE(fs::is_regular_file(file)) << "picture " << id << " has no file " << file;
-            named.insert(fs::path(file).filename().string());
+            if (image->GetStorage() && !image->GetStorage()->IsRepository()) {
+                // On the overspill volume, with its preview in the repository.
+                onVolume.insert(fs::path(file).filename().string());
+                named.insert(fs::path(image->GetPreviewPath()).filename().string());
+            } else {
+                named.insert(fs::path(file).filename().string());
+            }
             ByteBuffer thumbnail;
             ImageManager::Instance().LoadThumbnail(thumbnail, id);
             EXPECT_GT(thumbnail.GetSize(), 0) << "picture " << id << " has no thumbnail";
@@ -116,7 +124,13 @@ protected:
             EXPECT_TRUE(e.is_regular_file()) << name << " is left in the repository";
             EXPECT_TRUE(named.count(name)) << name << " belongs to no entry";
         }
-        entries = named.size();
+        entries = Rows("SELECT imageId FROM QNImage").size();
+        if (fs::is_directory(File("volume"))) {
+            for (const auto& e : fs::directory_iterator(File("volume"))) {
+                const std::string name = e.path().filename().string();
+                EXPECT_TRUE(onVolume.count(name)) << name << " on the volume belongs to no entry";
+            }
+        }
         // Nothing a killed run made under the program's temporary names is left: copies of
         // the backup and the recovery, unpacking folders of zip imports.
         for (const auto& e : fs::directory_iterator(File(""))) {
@@ -191,9 +205,11 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
     EXPECT_GT(most, 0u);
 }
 
-// The backup on command, the backup at exit and the recovery, each killed at random moments
-// over a catalogue with pictures: the next start finds the catalogue whole, every picture with
-// its file, and none of the copies the killed run was making.
+// The backup on command, the backup at exit, the recovery, and the export onto an overspill
+// volume with the re-import back, each killed at random moments over a catalogue with pictures:
+// the next start finds the catalogue whole, every picture with its file (in the repository or
+// on the volume), no file that belongs to no entry, and none of the copies the killed run was
+// making.
 TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
 {
     const int kills = FromEnvironment("QN_CRASH_KILLS", 5);
@@ -214,7 +230,7 @@ TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
     ASSERT_GT(entries, 0u);
     const std::size_t pictures = entries;
 
-    for (const char* operation : {"--backup", "--exit-backup", "--recover"}) {
+    for (const char* operation : {"--backup", "--exit-backup", "--recover", "--move"}) {
         for (int kill = 1; kill <= kills; ++kill) {
             SCOPED_TRACE(std::string(operation) + " kill " + std::to_string(kill));
             KillAndRestart({QString::fromLatin1(operation), QString::fromStdString(File("").string())},

@@ -440,8 +440,9 @@ TEST_F(ImportPipeline, DeadTemporariesAreRemovedAndNothingElse)
     const fs::path repository = File("repository");
     const fs::path temp = File("tmp");
     fs::create_directories(temp);
-    for (const char* name : {"image3.png.copying", "image3.png.copying2", "notes.copying", "image3.png",
-                             "image3.png.copyingx"})
+    for (const char* name : {"image3.png.copying", "image3.png.copying2", ".image3_preview.jpg.qgipaZ",
+                             "notes.copying", "image3.png", "image3.png.copyingx", ".notes.txt.qgipaZ",
+                             ".image3.png.qgipa"})
         QNTest::WriteFile(repository / name, name);
     // A process id that is free: a child that has ended and been waited for.
     const pid_t child = ::fork();
@@ -456,8 +457,9 @@ TEST_F(ImportPipeline, DeadTemporariesAreRemovedAndNothingElse)
         QNTest::WriteFile(temp / folder / "sub" / "entry.png", "entry");
     }
 
-    EXPECT_EQ(ImportRecovery::RemoveDeadTemporaries(repository.string(), temp.string()), 3);
-    EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"notes.copying", "image3.png", "image3.png.copyingx"}));
+    EXPECT_EQ(ImportRecovery::RemoveDeadTemporaries(repository.string(), temp.string()), 4);
+    EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"notes.copying", "image3.png", "image3.png.copyingx",
+                                                            ".notes.txt.qgipaZ", ".image3.png.qgipa"}));
     EXPECT_FALSE(fs::exists(temp / dead));
     EXPECT_TRUE(fs::exists(temp / alive / "sub" / "entry.png"));
     EXPECT_TRUE(fs::exists(temp / "qnimport-AbCdEf" / "sub" / "entry.png"));

@@ -587,6 +587,10 @@ int QNApplication::ExitInstance()
                         LabelWithReason("UIDialogBackupFailed", backupProblem), QMessageBox::Ok,
                         QMessageBox::Ok});
 
+    // Every operation has ended: nothing it noted can be left over.
+    if (m_profileLock.IsHeld())
+        QNLeftoverJournal::Clear();
+    QNLeftoverJournal::SetPath(std::string());
     SaveStores();
     m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;
     m_recoveredThisRun = false;

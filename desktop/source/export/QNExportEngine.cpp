@@ -393,7 +393,9 @@ void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, co
     if (image->IsDirty())
         image->Save();
 
-    // 1. The copy on the volume, complete before anything else changes.
+    // 1. The copy on the volume, complete before anything else changes. Until the commit no
+    // entry names it: a run killed before then leaves it to the next start.
+    QNLeftoverJournal::NoteRemovalAfterCommit(target);
     CopyChecked(source, target);
 
     // 2. One transaction: the storage row when the folder of the volume is new, and the

@@ -258,6 +258,18 @@ bool IsCopyingName(const std::string& name)
     return number.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// ".image17_preview.jpg.AbCdEf": the picture writer's temporary file beside a repository file
+// (a dot, the name, a dot and six letters or digits).
+bool IsWriterTemporaryName(const std::string& name)
+{
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
+        return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return ImportRecovery::IsImportName(name.substr(1, name.size() - 8));
+}
+
 // The process id in "qnimport-<pid>-XXXXXX", or 0.
 pid_t ExtractionOwner(const std::string& name)
 {
@@ -287,7 +299,8 @@ int ImportRecovery::RemoveDeadTemporaries(const std::string& repositoryFolder, c
     if (!repositoryFolder.empty()) {
         for (fs::directory_iterator it(repositoryFolder, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code fileError;
-            if (IsCopyingName(it->path().filename().string()) &&
+            const std::string name = it->path().filename().string();
+            if ((IsCopyingName(name) || IsWriterTemporaryName(name)) &&
                 fs::is_regular_file(it->symlink_status(fileError)) && fs::remove(it->path(), fileError))
                 ++removed;
         }

@@ -33,7 +33,8 @@ public:
                                                          const std::string& folderName);
     // What a killed run left under the program's own temporary names: copies of pictures
     // into the repository that never got their place ("image" + id + "." + extension +
-    // ".copying", with a number after it when that was taken), and the folders in
+    // ".copying", with a number after it when that was taken), the picture writer's files
+    // beside them ("." + such a name + "." + six letters or digits), and the folders in
     // tempFolder that a zip import of a process that has gone unpacked into ("qnimport-" +
     // process id + "-" ...). Only while no other run uses the repository (the profile is
     // locked). The number of files and folders removed.
