@@ -13,11 +13,13 @@
 #include "core/ByteBuffer.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/Storage.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "app/QNApplication.h"
 #include "app/QNGuardedApplication.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSettings>
 
@@ -100,12 +102,19 @@ protected:
         SCOPED_TRACE("after kill " + std::to_string(kill));
         EXPECT_EQ(Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
         std::set<std::string> named;
+        std::set<std::string> onVolume;
         for (const std::string& idText : Rows("SELECT imageId FROM QNImage ORDER BY imageId")) {
             const long id = std::stol(idText);
             Image* image = ImageManager::Instance().GetImageById(id);
             const std::string file = image->GetFilePath();
             EXPECT_TRUE(fs::is_regular_file(file)) << "picture " << id << " has no file " << file;
-            named.insert(fs::path(file).filename().string());
+            if (image->GetStorage() && !image->GetStorage()->IsRepository()) {
+                // On the overspill volume, with its preview in the repository.
+                onVolume.insert(fs::path(file).filename().string());
+                named.insert(fs::path(image->GetPreviewPath()).filename().string());
+            } else {
+                named.insert(fs::path(file).filename().string());
+            }
             ByteBuffer thumbnail;
             ImageManager::Instance().LoadThumbnail(thumbnail, id);
             EXPECT_GT(thumbnail.GetSize(), 0) << "picture " << id << " has no thumbnail";
@@ -115,7 +124,44 @@ protected:
             EXPECT_TRUE(e.is_regular_file()) << name << " is left in the repository";
             EXPECT_TRUE(named.count(name)) << name << " belongs to no entry";
         }
-        entries = named.size();
+        entries = Rows("SELECT imageId FROM QNImage").size();
+        if (fs::is_directory(File("volume"))) {
+            for (const auto& e : fs::directory_iterator(File("volume"))) {
+                const std::string name = e.path().filename().string();
+                EXPECT_TRUE(onVolume.count(name)) << name << " on the volume belongs to no entry";
+            }
+        }
+        // Nothing a killed run made under the program's temporary names is left: copies of
+        // the backup and the recovery, unpacking folders of zip imports.
+        for (const auto& e : fs::directory_iterator(File(""))) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find(".new-"), std::string::npos) << name << " is left in the profile";
+        }
+        for (const auto& e : fs::directory_iterator(QDir::tempPath().toStdString())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_NE(name.rfind("qnimport-", 0), 0u) << name << " is left in the temporary folder";
+        }
+    }
+
+    // Kills the child started with arguments at a random moment after it printed awaited,
+    // then starts the program on the profile.
+    void KillAndRestart(const QStringList& arguments, const QByteArray& awaited, int delay)
+    {
+        QProcess child;
+        child.start(QStringLiteral(QN_CRASH_CHILD), arguments);
+        ASSERT_TRUE(child.waitForStarted(10000)) << child.errorString().toStdString();
+        QByteArray out;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!out.contains(awaited) && child.state() == QProcess::Running &&
+               std::chrono::steady_clock::now() < deadline) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains(awaited)) << child.readAllStandardError().toStdString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
     }
 
     std::size_t entries = 0;
@@ -136,25 +182,12 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
     arguments += Pictures();
     std::size_t most = 0;
     for (int kill = 1; kill <= kills; ++kill) {
-        QProcess child;
-        child.start(QStringLiteral(QN_CRASH_CHILD), arguments);
-        ASSERT_TRUE(child.waitForStarted(10000)) << child.errorString().toStdString();
         // Killed only once its import runs: at any moment from then on. The last kill comes
         // after one whole run at least, so that the last check sees pictures.
         const QByteArray awaited = kill == kills ? QByteArray("done") : QByteArray("importing");
-        QByteArray out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!out.contains(awaited) && child.state() == QProcess::Running &&
-               std::chrono::steady_clock::now() < deadline) {
-            child.waitForReadyRead(100);
-            out += child.readAllStandardOutput();
-        }
-        ASSERT_TRUE(out.contains(awaited)) << child.readAllStandardError().toStdString();
-        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
-
-        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        KillAndRestart(arguments, awaited, moment(random));
+        if (HasFailure())
+            return;
         CheckProfile(kill);
         if (HasFailure())
             return;
@@ -170,6 +203,49 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
     }
     // The kills came while pictures went in.
     EXPECT_GT(most, 0u);
+}
+
+// The backup on command, the backup at exit, the recovery, and the export onto an overspill
+// volume with the re-import back, each killed at random moments over a catalogue with pictures:
+// the next start finds the catalogue whole, every picture with its file (in the repository or
+// on the volume), no file that belongs to no entry, and none of the copies the killed run was
+// making.
+TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
+{
+    const int kills = FromEnvironment("QN_CRASH_KILLS", 5);
+    const unsigned seed = static_cast<unsigned>(FromEnvironment("QN_CRASH_SEED", static_cast<int>(std::random_device()() >> 1)));
+    std::cout << "QN_CRASH_SEED=" << seed << " QN_CRASH_KILLS=" << kills << std::endl;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, 150);
+
+    // Pictures first, and the backups of the exit that follows.
+    QStringList import{QString::fromStdString(File("").string()), QStringLiteral("2")};
+    import += Pictures();
+    KillAndRestart(import, "done", 0);
+    if (HasFailure())
+        return;
+    CheckProfile(0);
+    Exit();
+    ImageManager::ResetInstance();
+    ASSERT_GT(entries, 0u);
+    const std::size_t pictures = entries;
+
+    for (const char* operation : {"--backup", "--exit-backup", "--recover", "--move"}) {
+        for (int kill = 1; kill <= kills; ++kill) {
+            SCOPED_TRACE(std::string(operation) + " kill " + std::to_string(kill));
+            KillAndRestart({QString::fromLatin1(operation), QString::fromStdString(File("").string())},
+                           kill % 2 ? "importing" : "done", moment(random));
+            if (HasFailure())
+                return;
+            CheckProfile(kill);
+            EXPECT_EQ(entries, pictures);
+            EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(File("backup1.db").string(), true), "");
+            if (HasFailure())
+                return;
+            Exit();
+            ImageManager::ResetInstance();
+        }
+    }
 }
 
 int main(int argc, char** argv)

@@ -389,15 +389,16 @@ TEST_F(SQLiteDatabaseTest, BackupNeverPushesADamagedCatalogueOverAGoodGeneration
     }
 }
 
-// A first generation that is damaged (a copy cut short by an earlier fault) is replaced, and
-// the second, the last good one, stays: two backups never leave two damaged files.
+// A first generation that is no catalogue any more (cut short, overwritten) is replaced, and
+// the second, the last good one, stays: two backups never leave two damaged files. Its pages
+// are not read again: they were checked when it was made.
 TEST_F(SQLiteDatabaseTest, ADamagedFirstGenerationNeverPushesOutTheSecond)
 {
     AddGroupTo(DatabasePath(), "live");
     MakeGeneration(Backup2(), "generation 2");
     MakeGeneration(Backup1(), "generation 1");
-    DamagePages(Backup1());
-    ASSERT_NE(SQLiteDatabase::CheckCatalogueFile(Backup1(), true), "");
+    fs::resize_file(Backup1(), 4096); // only its first page is left
+    ASSERT_NE(SQLiteDatabase::CheckCatalogueFile(Backup1(), false), "");
     EXPECT_TRUE(Database::Backup());
     EXPECT_EQ(Groups(Backup1()), "live;");
     EXPECT_EQ(Groups(Backup2()), "generation 2;");
@@ -558,6 +559,71 @@ TEST_F(SQLiteDatabaseTest, RecoveryTakesTheNewestGenerationThatVerifies)
         }
         EXPECT_EQ(StrayFiles(), "");
     }
+}
+
+// A catalogue whose transaction was cut short leaves its hot journal beside it. Recovery
+// moves it (and -wal, -shm) beside the kept copy before the restored file takes the name:
+// SQLite would otherwise roll the old file's pages into the restored one.
+TEST_F(SQLiteDatabaseTest, RecoveryMovesTheCataloguesJournalsAside)
+{
+    MakeGeneration(Backup1(), "generation 1");
+    AddRowsTo(Backup1(), 20);
+    AddRowsTo(DatabasePath(), 3000);
+    const std::string kept = (dir / "kept.db").string();
+    const std::string crashed = (dir / "crashed.db").string();
+    {
+        // A writer that spills changed pages into the file: mid-transaction the file and its
+        // journal are what a killed program leaves.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 5; BEGIN; DELETE FROM QNGroup;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                   "WHERE i < 3000) INSERT INTO QNGroup (name, description) SELECT "
+                                   "'late', hex(randomblob(200)) FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        fs::copy_file(DatabasePath(), crashed, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(fs::exists(DatabasePath() + "-journal"));
+        fs::copy_file(DatabasePath() + "-journal", crashed + "-journal",
+                      fs::copy_options::overwrite_existing);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+    fs::copy_file(crashed, DatabasePath(), fs::copy_options::overwrite_existing);
+    fs::rename(crashed + "-journal", DatabasePath() + "-journal");
+    fs::remove(crashed);
+    const std::string journal = ReadFile(DatabasePath() + "-journal");
+    WriteFile(DatabasePath() + "-wal", "a stale log");
+
+    EXPECT_EQ(Database::RecoverFromBackup(kept), Backup1());
+    EXPECT_FALSE(fs::exists(DatabasePath() + "-journal"));
+    EXPECT_FALSE(fs::exists(DatabasePath() + "-wal"));
+    EXPECT_TRUE(ReadFile(kept + "-journal") == journal);
+    EXPECT_EQ(ReadFile(kept + "-wal"), "a stale log");
+    EXPECT_EQ(Groups(DatabasePath()), "generation 1;group 1;group 2;");
+    EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(DatabasePath(), true), "");
+    EXPECT_EQ(ConnectFailure(), 0);
+    EXPECT_EQ(Database::CheckIntegrity(), "");
+    Database::Disconnect();
+}
+
+// What a backup or a recovery cut short left beside its target goes; nothing else does.
+TEST_F(SQLiteDatabaseTest, DeadCopiesBesideATargetAreRemoved)
+{
+    const fs::path folder = dir.Path();
+    for (const char* name : {".backup1.db.new-123-456", ".backup1.db.new-9-1", ".backup1.db.new-9-1-journal"})
+        WriteFile((folder / name).string(), "copy");
+    const char* const kept[] = {".backup1.db.new-", ".backup1.db.new-12", ".backup1.db.new-1-2-3",
+                                ".backup1.db.new-1-x", "backup1.db.new-1-2", ".backup2.db.new-1-2",
+                                ".backup1.db.new-1-2-journalx", ".backup1.db.new--journal"};
+    for (const char* name : kept)
+        WriteFile((folder / name).string(), "not ours");
+    EXPECT_EQ(SQLiteDatabase::RemoveDeadCopies(Backup1()), 3);
+    EXPECT_FALSE(fs::exists(folder / ".backup1.db.new-123-456"));
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
 TEST(DatabaseObject, TheLatestObjectIsTheInstanceUntilItGoes)

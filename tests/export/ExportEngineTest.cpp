@@ -9,6 +9,7 @@
 #include "support/HeldReader.h"
 #include "support/MemoryAgainstRows.h"
 #include "support/ShortBusyTimeout.h"
+#include "tray/QNLeftoverJournal.h"
 #include "controls/QNProgressWnd.h"
 
 #include <gtest/gtest.h>
@@ -620,3 +621,44 @@ TEST_F(ExportEngine, AnOverspillMoveThatAReaderBlocksLeavesNoStorageBehind)
 }
 
 } // namespace
+
+// What a killed export noted: its temporary copies go at the next start, and an old file of a
+// moved picture goes when no entry names it any more (the move's commit came); one that an
+// entry still names (the commit never came) stays. A run that ends leaves the note empty.
+TEST_F(ExportEngine, TheLeftoverNoteNamesWhatAKilledExportLeft)
+{
+    const std::string journal = File("leftovers").string();
+    QNLeftoverJournal::SetPath(journal);
+    struct Unset {
+        ~Unset() { QNLeftoverJournal::SetPath(std::string()); }
+    } unset;
+
+    Image* a = Catalogued("a.jpg");
+    const std::string named = a->GetFilePath();
+    const std::string moved = File("repository/image999.jpg").string();
+    QNTest::WriteFile(moved, "the old file of a picture that moved");
+    for (const char* name : {"x.jpg.exporting", "x.jpg.exporting2", "x.jpg", "x.jpg.exportingA"})
+        QNTest::WriteFile(Out(name), name);
+    QNLeftoverJournal::NoteTemporary(Out("x.jpg"), ".exporting");
+    QNLeftoverJournal::NoteRemovalAfterCommit(named);
+    QNLeftoverJournal::NoteRemovalAfterCommit(moved);
+    QNTest::WriteFile(journal, QNTest::ReadFile(journal) + "R\t"); // a line the kill cut short
+
+    // After a recovery the old files stay: the restored catalogue may not know their pictures.
+    const std::string note = QNTest::ReadFile(journal);
+    EXPECT_EQ(QNLeftoverJournal::CleanUp(false), 2);
+    EXPECT_TRUE(fs::exists(moved));
+    QNTest::WriteFile(journal, note);
+    EXPECT_EQ(QNLeftoverJournal::CleanUp(true), 1);
+    EXPECT_FALSE(fs::exists(moved));
+    EXPECT_TRUE(fs::exists(named));
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{"x.jpg", "x.jpg.exportingA"}));
+    EXPECT_EQ(QNTest::ReadFile(journal), "");
+
+    auto engine = Engine({a});
+    engine->SetExportType(QNExportEngine::Overspill);
+    engine->SetVolumeName("Disc 1");
+    ASSERT_TRUE(engine->RunExport());
+    EXPECT_EQ(QNTest::ReadFile(journal), "");
+    EXPECT_FALSE(fs::exists(named));
+}

@@ -23,6 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -550,4 +554,110 @@ TEST_F(ImportPipeline, ARunFirstCleansWhatADeadRunLeftInTheWorkFolder)
     EXPECT_EQ(FilesIn("repository"), std::set<std::string>{"image1.png"});
     EXPECT_EQ(Slurp((repository / "image1.png").string()), Slurp(picture));
     EXPECT_FALSE(WorkFolderLeft());
+}
+
+// A file in the repository under the name a new entry's file gets (the file of a picture that
+// a restored catalogue does not know) is never replaced: the picture fails and leaves nothing.
+TEST_F(ImportPipeline, AFileUnderTheNewPicturesNameIsNeverReplaced)
+{
+    const fs::path repository = File("repository");
+    QNTest::WriteFile(repository / "image1.png", "a picture the catalogue does not know");
+    EXPECT_FALSE(engine.ImportFile(Q(Picture("fresh.png"))));
+    EXPECT_NE(engine.LastFailure().toStdString().find("image1.png"), std::string::npos)
+        << engine.LastFailure().toStdString();
+    EXPECT_EQ(Slurp((repository / "image1.png").string()), "a picture the catalogue does not know");
+    EXPECT_EQ(FilesIn("repository"), std::set<std::string>{"image1.png"});
+    EXPECT_TRUE(Rows("SELECT imageId FROM QNImage").empty());
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+// The journal names each moved file with its identity: the clean-up removes that very file,
+// never another that bears its name (one the move refused to replace), nor for a line that a
+// crash cut short.
+TEST_F(ImportPipeline, TheCleanUpRemovesOnlyTheFilesTheDeadRunMoved)
+{
+    const fs::path repository = File("repository");
+    const fs::path work = repository / ImportWorkFolder::FolderName;
+    fs::create_directories(work);
+    auto identity = [](const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    };
+    QNTest::WriteFile(repository / "image5.png", "moved by the dead run");
+    QNTest::WriteFile(repository / "image6.png", "the user's, under the name the run wanted");
+    QNTest::WriteFile(work / "other", "the file the run meant to move");
+    QNTest::WriteFile(repository / "image7.png", "named by a cut line");
+    QNTest::WriteFile(work / ImportWorkFolder::JournalName,
+                      "image5.png\t" + identity(repository / "image5.png") + "\nimage6.png\t" +
+                          identity(work / "other") + "\nimage7.png\t12:\n");
+    ImportRecovery::CleanWorkFolder(repository.string());
+    EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"image6.png", "image7.png"}));
+    EXPECT_FALSE(WorkFolderLeft());
+
+    const ImportWorkFolder::JournalLine line = ImportWorkFolder::ParseJournalLine("image2.jpg\t3:44");
+    EXPECT_EQ(line.name, "image2.jpg");
+    EXPECT_TRUE(line.hasIdentity);
+    EXPECT_EQ(line.device, 3u);
+    EXPECT_EQ(line.inode, 44u);
+    EXPECT_FALSE(ImportWorkFolder::ParseJournalLine("image2.jpg").hasIdentity);
+    for (const char* cut : {"image2.jpg\t", "image2.jpg\t3", "image2.jpg\t:4", "image2.jpg\t3:4:5", "image2.jpg\tx:4"})
+        EXPECT_EQ(ImportWorkFolder::ParseJournalLine(cut).name, "") << cut;
+}
+
+// After a recovery: the repository files under import names that no entry names move into a
+// folder of their own, where the import can take them again; the entries' files, other
+// names and files of other kinds stay.
+TEST_F(ImportPipeline, FilesNoEntryNamesAreSetAsideAfterARecovery)
+{
+    ASSERT_TRUE(engine.ImportFile(Q(Picture("one.png"))));
+    const fs::path repository = File("repository");
+    for (const char* name : {"image3.png", "image4_preview.jpg", "notes.txt", "image1.png.copying"})
+        QNTest::WriteFile(repository / name, name);
+    fs::create_directories(repository / "image8.png"); // a folder, not a file
+
+    const std::vector<std::string> moved = ImportRecovery::SetAsideUnnamedFiles(repository.string(), "recovered");
+    EXPECT_EQ(moved, (std::vector<std::string>{(repository / "recovered/image3.png").string(),
+                                               (repository / "recovered/image4_preview.jpg").string()}));
+    EXPECT_EQ(Slurp((repository / "recovered/image3.png").string()), "image3.png");
+    EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"image1.png", "notes.txt", "image1.png.copying",
+                                                            "recovered/image3.png", "recovered/image4_preview.jpg"}));
+    EXPECT_TRUE(ImportRecovery::IsPreviewName("image4_preview.jpg"));
+    EXPECT_FALSE(ImportRecovery::IsPreviewName("image4.jpg"));
+
+    // Nothing to set aside: no folder is made.
+    EXPECT_TRUE(ImportRecovery::SetAsideUnnamedFiles(repository.string(), "again").empty());
+    EXPECT_FALSE(fs::exists(repository / "again"));
+}
+
+// What a killed run left under the program's temporary names goes at the next start: copies
+// into the repository, and the unpacking folders of zip imports whose process has gone.
+TEST_F(ImportPipeline, DeadTemporariesAreRemovedAndNothingElse)
+{
+    const fs::path repository = File("repository");
+    const fs::path temp = File("tmp");
+    fs::create_directories(temp);
+    for (const char* name : {"image3.png.copying", "image3.png.copying2", ".image3_preview.jpg.qgipaZ",
+                             "notes.copying", "image3.png", "image3.png.copyingx", ".notes.txt.qgipaZ",
+                             ".image3.png.qgipa"})
+        QNTest::WriteFile(repository / name, name);
+    // A process id that is free: a child that has ended and been waited for.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = "qnimport-" + std::to_string(child) + "-AbCdEf";
+    const std::string alive = "qnimport-" + std::to_string(::getpid()) + "-AbCdEf";
+    for (const std::string& folder : {dead, alive, std::string("qnimport-AbCdEf")}) {
+        fs::create_directories(temp / folder / "sub");
+        QNTest::WriteFile(temp / folder / "sub" / "entry.png", "entry");
+    }
+
+    EXPECT_EQ(ImportRecovery::RemoveDeadTemporaries(repository.string(), temp.string()), 4);
+    EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"notes.copying", "image3.png", "image3.png.copyingx",
+                                                            ".notes.txt.qgipaZ", ".image3.png.qgipa"}));
+    EXPECT_FALSE(fs::exists(temp / dead));
+    EXPECT_TRUE(fs::exists(temp / alive / "sub" / "entry.png"));
+    EXPECT_TRUE(fs::exists(temp / "qnimport-AbCdEf" / "sub" / "entry.png"));
 }

@@ -14,7 +14,17 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "database/ImageEntity.h"
+
+#include <QDir>
+#include <QImage>
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -179,7 +189,7 @@ TEST_F(StartupTest, DamagedCatalogueRecoversFromTheFirstBackup)
     Write("catalogue.db", "this is not a catalogue");
     answers = {QMessageBox::Yes};
 
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Start()) << (prompts.empty() ? std::string() : prompts.back());
     ASSERT_EQ(prompts.size(), 1u);
     // The question, with what was found.
     EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
@@ -569,3 +579,191 @@ TEST_F(StartupTest, SplashIsShownOverTheFrame)
 }
 
 } // namespace
+
+namespace {
+
+// Overwrites bytes inside a page of a file in place and gives the file back its change time,
+// as damage from outside the program would look to a start that trusts an unchanged file.
+void DamageInPlace(const fs::path& path, bool keepTime)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 * 5);
+        const std::string junk(3000, '\x7f');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    if (keepTime) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+}
+
+} // namespace
+
+// The start reads the whole catalogue for damage only where that can find something new: after
+// a run that did not end cleanly (the profile lock's file holds its process id), or when the
+// file changed since its clean end. A clean end checked the catalogue's copy at its backup.
+TEST_F(StartupTest, TheFullCheckRunsAfterAnEndThatWasNotCleanOrAChangedFile)
+{
+    Shell("catalogue.db", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                          "2000) INSERT INTO QNGroup (name, description) SELECT printf('group %d', i), "
+                          "hex(randomblob(40)) FROM n;");
+    struct Case {
+        const char* what;
+        const char* lockText; // null: as the clean end left it
+        bool keepTime;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"clean end, file unchanged", nullptr, true, false},
+        {"clean end, file changed", nullptr, false, true},
+        {"killed run", "4242\n", true, true},
+        {"first start", "", true, true},
+    };
+    const std::string good = Read("catalogue.db");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("catalogue.db", good);
+        fs::remove(File("backup1.db"));
+        fs::remove(File("backup2.db"));
+        ASSERT_TRUE(Restart());
+        Exit();
+        ASSERT_TRUE(prompts.empty()) << prompts.front();
+        EXPECT_EQ(Read(QNProfileLock::FileName).rfind(QNProfileLock::CleanEndPrefix, 0), 0u);
+        if (c.lockText)
+            Write(QNProfileLock::FileName, c.lockText);
+        DamageInPlace(File("catalogue.db"), c.keepTime);
+        answers = {QMessageBox::No};
+        EXPECT_EQ(Restart(), !c.checked);
+        if (c.checked) {
+            ASSERT_EQ(prompts.size(), 1u);
+            EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
+        } else {
+            EXPECT_TRUE(prompts.empty());
+            // Its exit finds the damage in the backup's copy: the backups stay, the next start
+            // checks in full.
+            Exit();
+            ASSERT_EQ(prompts.size(), 1u);
+            EXPECT_EQ(prompts[0].rfind(Label("UIDialogBackupFailed"), 0), 0u);
+            answers = {QMessageBox::No};
+            EXPECT_FALSE(Restart());
+            ASSERT_EQ(prompts.size(), 1u);
+            EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
+        }
+        Exit();
+    }
+}
+
+// The catalogue's journals go with the kept copy: SQLite would roll them into the restored file.
+// Journals of an earlier kept copy go first. (The catalogue is missing here: a damaged one
+// that SQLite opens would consume a journal it cannot use before the recovery is asked.)
+TEST_F(StartupTest, RecoveryKeepsTheCataloguesJournalsWithTheKeptCopy)
+{
+    MakeGeneration("backup1.db", "first");
+    fs::remove(File("catalogue.db"));
+    Write("catalogue.db-journal", "its journal");
+    Write("recovery.db-wal", "a log of an earlier kept copy");
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Start()) << (prompts.empty() ? std::string() : prompts.back());
+    EXPECT_EQ(Read("recovery.db-journal"), "its journal");
+    EXPECT_FALSE(fs::exists(File("recovery.db-wal")));
+    EXPECT_FALSE(fs::exists(File("catalogue.db-journal")));
+    EXPECT_EQ(Groups("catalogue.db"), "first;");
+}
+
+// After a recovery the repository holds files of pictures that the restored backup does not
+// know. They move aside (new entries get their ids again) and the program offers to import
+// them; the import takes them in and the set-aside folder goes. Declined, they stay there.
+TEST_F(StartupTest, RecoveryOffersToImportThePicturesTheBackupDoesNotKnow)
+{
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "declined");
+        Exit();
+        fs::remove_all(File("repository"));
+        fs::create_directories(File("repository"));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/image1.png").string()), "PNG"));
+        ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/image2_preview.jpg").string()), "JPEG"));
+        Write("repository/notes.txt", "not the program's");
+        MakeGeneration("backup1.db", "first");
+        Write("catalogue.db", "damaged");
+        answers = {QMessageBox::Yes, accept ? QMessageBox::Yes : QMessageBox::No};
+        ASSERT_TRUE(Restart());
+        ASSERT_GE(prompts.size(), 2u);
+        EXPECT_EQ(prompts[1].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[1];
+        EXPECT_NE(prompts[1].find("image1.png"), std::string::npos);
+        EXPECT_EQ(prompts[1].find("image2_preview.jpg"), std::string::npos); // no picture of its own
+        EXPECT_EQ(Read("repository/notes.txt"), "not the program's");
+        std::vector<std::string> folders;
+        for (const auto& e : fs::directory_iterator(File("repository")))
+            if (e.is_directory() && e.path().filename().string().rfind("recovered-", 0) == 0)
+                folders.push_back(e.path().filename().string());
+        std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+        entity->Load(1);
+        if (accept) {
+            EXPECT_TRUE(folders.empty());
+            EXPECT_EQ(entity->GetImageId(), 1);
+            ASSERT_TRUE(fs::exists(File("repository/image1.png")));
+            EXPECT_EQ(QImage(QString::fromStdString(File("repository/image1.png").string())).size(), QSize(40, 30));
+        } else {
+            ASSERT_EQ(folders.size(), 1u);
+            EXPECT_TRUE(fs::exists(File("repository/" + folders[0] + "/image1.png")));
+            EXPECT_TRUE(fs::exists(File("repository/" + folders[0] + "/image2_preview.jpg")));
+            EXPECT_FALSE(fs::exists(File("repository/image1.png")));
+            EXPECT_NE(entity->GetImageId(), 1);
+        }
+    }
+}
+
+// What a killed run left under the program's own names goes at the next start, once the
+// profile is locked; files that only resemble those names stay.
+TEST_F(StartupTest, TheStartRemovesWhatAKilledRunLeft)
+{
+    fs::create_directories(File("repository"));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path temp = QDir::tempPath().toStdString();
+    const fs::path extraction = temp / ("qnimport-" + std::to_string(child) + "-XyZ123");
+    fs::create_directories(extraction);
+    QNTest::WriteFile(extraction / "entry.jpg", "entry");
+    const std::vector<std::string> gone = {".backup1.db.new-77-1234", ".backup2.db.new-77-99",
+                                           ".catalogue.db.new-78-5", "repository/image4.jpg.copying"};
+    const std::vector<std::string> stay = {".backup1.db.new-me", "repository/image4.jpg",
+                                           "repository/holiday.jpg.copying"};
+    for (const std::string& name : gone)
+        Write(name, "left");
+    for (const std::string& name : stay)
+        Write(name, "kept");
+    // And what the leftover note of a killed export names.
+    fs::create_directories(File("out"));
+    Write("out/7.jpg.exporting", "half a copy");
+    Write(QNApplication::LeftoverJournalName, "T\t" + File("out/7.jpg.exporting").string() + "\n");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(fs::exists(File("out/7.jpg.exporting")));
+    EXPECT_EQ(Read(QNApplication::LeftoverJournalName), "");
+    for (const std::string& name : gone)
+        EXPECT_FALSE(fs::exists(File(name))) << name;
+    for (const std::string& name : stay)
+        EXPECT_TRUE(fs::exists(File(name))) << name;
+    EXPECT_FALSE(fs::exists(extraction));
+}
+
+// The full check shows a splash with a progress line before the main window exists, and the
+// splash is gone before the window is shown.
+TEST_F(StartupTest, TheFullCheckShowsItsProgressOnASplash)
+{
+    std::string seen;
+    QTimer::singleShot(0, [&] {
+        if (QNSplashWnd* splash = QNSplashWnd::Current())
+            seen = splash->IsProgress() ? splash->ProgressText().toStdString() : "another splash";
+    });
+    ASSERT_TRUE(Start()); // no lock file yet: the check runs
+    EXPECT_EQ(seen, Label("UISplashCheckingCatalogue"));
+    EXPECT_TRUE(QNSplashWnd::Current() == nullptr || !QNSplashWnd::Current()->IsProgress());
+}

@@ -76,12 +76,12 @@ std::string Database::CheckIntegrity()
     return Require()->QuickCheck();
 }
 
-std::string Database::RecoverFromBackup()
+std::string Database::RecoverFromBackup(const std::string& keepAs)
 {
     DatabaseLock lock;
     Database* db = Require();
     s_connected = false;
-    return db->RestoreBackup();
+    return db->RestoreBackup(keepAs);
 }
 
 bool Database::IsConnected() { return s_connected; }

@@ -43,8 +43,9 @@ public:
     // Empty when the open catalogue passes its integrity check, else what the check found.
     virtual std::string QuickCheck() = 0;
     // Puts the newest backup generation that verifies in place of the catalogue file (the
-    // connection is closed first) and answers its path; throws when none verifies.
-    virtual std::string RestoreBackup() = 0;
+    // connection is closed first) and answers its path; throws when none verifies. The
+    // catalogue's journal files move aside to the names of keepAs (a default when empty).
+    virtual std::string RestoreBackup(const std::string& keepAs) = 0;
     // Savepoints for DatabaseTransaction (name is a plain identifier the transaction makes).
     // Each throws QNDatabaseException when its statement fails. RollbackToSavepoint undoes
     // the work since the savepoint and releases it; outermost says that no scope encloses it,
@@ -88,7 +89,8 @@ public:
     // Start-up recovery: clears the connected flag and puts the newest backup generation
     // that verifies in place of the catalogue file; answers that generation's path (connect
     // again afterwards). Code 39 when none verifies, and the catalogue file stays as it was.
-    static std::string RecoverFromBackup();
+    // The catalogue's journal files go beside keepAs (where the damaged file is kept).
+    static std::string RecoverFromBackup(const std::string& keepAs = std::string());
     static bool IsConnected();
 
     static AuthorEntity* CreateAuthorEntity();

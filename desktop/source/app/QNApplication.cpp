@@ -17,6 +17,9 @@
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
 #include "import/ImportRecovery.h"
+#include "import/QNImportEngine.h"
+#include "tray/QNLeftoverJournal.h"
+#include "database/sqlite/SQLiteDatabase.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
 #include "system/QNMainWindow.h"
@@ -27,12 +30,26 @@
 #endif
 
 #include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -59,6 +76,28 @@ QString LabelWithReason(const char* key, const std::string& reason)
     if (!reason.empty())
         text += QStringLiteral("\n\n") + QString::fromStdString(reason);
     return text;
+}
+
+// What the catalogue file is on disk (size, time of its last change, inode): a file whose
+// stamp is what a clean end recorded has not been written since its pages were checked.
+std::string CatalogueStamp(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(static_cast<long long>(st.st_size)) + " " +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_nsec)) + " " +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+std::string Setting(const char* key)
+{
+    try {
+        return XercesConfigurationFile::Instance().GetString(key);
+    } catch (const QNException&) {
+        return std::string();
+    }
 }
 
 void CopyOver(const std::string& from, const std::string& to)
@@ -126,6 +165,9 @@ bool QNApplication::InitInstance()
         return false;
     }
 
+    // What a run that was killed left under the program's own temporary names.
+    RemoveLeftovers();
+
     try {
         if (!ConnectDatabase())
             return false;
@@ -137,8 +179,22 @@ bool QNApplication::InitInstance()
     // Imaging library set-up: the program's decode limit.
     ImagingLimits::Apply();
 
+    // What a killed export noted it might leave.
+    if (m_profileLock.IsHeld()) {
+        const int removed = QNLeftoverJournal::CleanUp(!m_recoveredThisRun);
+        if (removed > 0)
+            QN::DebugOutput("Start-up: removed " + std::to_string(removed) +
+                            " files a killed run noted");
+    }
+
     // What an import that died with its process left behind.
     ImportRecovery::Run();
+
+    // After a recovery the repository holds the files of pictures the restored backup does
+    // not know: they move aside before any import could give their ids to new entries.
+    std::vector<std::string> unnamedFiles;
+    if (m_recoveredThisRun)
+        unnamedFiles = SetAsideUnnamedFiles();
 
     try {
         m_fonts.Create();
@@ -165,6 +221,14 @@ bool QNApplication::InitInstance()
     }
 
     m_frame->SetSavePlacement(true);
+
+    if (!unnamedFiles.empty()) {
+        try {
+            OfferUnnamedFiles(unnamedFiles);
+        } catch (const QNException& e) {
+            QNPrompt::ReportException(m_frame.get(), e);
+        }
+    }
 
     QNSplashWnd::SetEnabled(true);
     QNSplashWnd::ShowSplash(m_frame.get(), QStringLiteral(":/qncatalogue/splash.png"));
@@ -245,17 +309,100 @@ bool QNApplication::ClaimProfile()
     return true;
 }
 
+void QNApplication::RemoveLeftovers()
+{
+    // Only with the profile locked: then no other run of this profile is making such files.
+    if (!m_profileLock.IsHeld())
+        return;
+    std::error_code ec;
+    const std::filesystem::path configuration =
+        std::filesystem::absolute(XercesConfigurationFile::Instance().GetFileName(), ec);
+    const std::filesystem::path folder =
+        ec ? std::filesystem::current_path(ec) : configuration.parent_path();
+    QNLeftoverJournal::SetPath((folder / LeftoverJournalName).string());
+    int removed = 0;
+    for (const char* key : {"DatabasePath", "BackupPath1", "BackupPath2"})
+        removed += SQLiteDatabase::RemoveDeadCopies(Setting(key));
+    removed += ImportRecovery::RemoveDeadTemporaries(Setting("RepositoryPath"),
+                                                     QDir::tempPath().toStdString());
+    if (removed > 0)
+        QN::DebugOutput("Start-up: removed " + std::to_string(removed) +
+                        " files a killed run left");
+}
+
+bool QNApplication::NeedsPageCheck() const
+{
+    // The full check reads the whole file: it runs where it can find something new. A clean
+    // end checked the catalogue's copy at its backup; a file unchanged since cannot have been
+    // damaged by this program.
+    const std::string& previous = m_profileLock.PreviousCleanEnd();
+    if (previous.empty())
+        return true;
+    const std::string stamp = CatalogueStamp(Setting("DatabasePath"));
+    return stamp.empty() || stamp != previous;
+}
+
+std::string QNApplication::CheckPagesShowingProgress()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return Database::CheckIntegrity();
+    // The check reads the whole file (seconds for a large catalogue from a cold disk): a
+    // splash with a line says what the program does meanwhile. Nothing else runs yet.
+    QString text;
+    try {
+        text = Label(XercesLabelFile::Instance().GetLabel("UISplashCheckingCatalogue"));
+    } catch (const QNException&) {
+        text = QStringLiteral("UISplashCheckingCatalogue");
+    }
+    QNSplashWnd::ShowProgress(QStringLiteral(":/qncatalogue/splash.png"), text);
+    std::string verdict;
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread worker([&] {
+        try {
+            verdict = Database::CheckIntegrity();
+        } catch (...) {
+            // Carried to the window thread, which handles it as its own.
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; }))
+            break;
+        lock.unlock();
+        const qint64 seconds = clock.elapsed() / 1000;
+        if (seconds > 0)
+            QNSplashWnd::SetProgressText(text + QStringLiteral(" (%1 s)").arg(seconds));
+    }
+    worker.join();
+    QNSplashWnd::CloseProgress();
+    if (failure)
+        std::rethrow_exception(failure);
+    return verdict;
+}
+
 bool QNApplication::ConnectDatabase()
 {
     bool recovered = false;
+    const bool checkPages = NeedsPageCheck();
     for (;;) {
         std::string problem;
         try {
             if (Database::Connect()) {
                 // A catalogue damaged inside its pages opens; the check finds it.
-                problem = Database::CheckIntegrity();
+                problem = checkPages || recovered ? CheckPagesShowingProgress() : std::string();
                 if (problem.empty()) {
                     m_connectedThisRun = true;
+                    m_recoveredThisRun = recovered;
                     return true;
                 }
                 Database::Disconnect();
@@ -290,11 +437,18 @@ bool QNApplication::ConnectDatabase()
                                 QMessageBox::Warning))
             return false;
 
-        // The file as found is kept before anything replaces it.
+        // The file as found is kept before anything replaces it (journals of an earlier
+        // recovery copy would belong to it otherwise).
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            std::error_code ec;
+            std::filesystem::remove(std::string(RecoveryFileName) + suffix, ec);
+        }
         CopyOver(XercesConfigurationFile::Instance().GetString("DatabasePath"),
                  RecoveryFileName);
         try {
-            const std::string generation = Database::RecoverFromBackup();
+            // The catalogue's journals go with the kept copy: SQLite would roll them into the
+            // restored file.
+            const std::string generation = Database::RecoverFromBackup(RecoveryFileName);
             QN::DebugOutput("The catalogue was restored from " + generation);
         } catch (const QNException& e) {
             QNPrompt::Show({nullptr, QMessageBox::Critical, {},
@@ -304,6 +458,56 @@ bool QNApplication::ConnectDatabase()
         }
         recovered = true;
     }
+}
+
+std::vector<std::string> QNApplication::SetAsideUnnamedFiles()
+{
+    const std::string repository = Setting("RepositoryPath");
+    if (repository.empty())
+        return {};
+    const std::string folder =
+        "recovered-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    std::vector<std::string> moved = ImportRecovery::SetAsideUnnamedFiles(repository, folder);
+    if (!moved.empty())
+        QN::DebugOutput("Recovery: " + std::to_string(moved.size()) +
+                        " repository files that no entry names moved to " + folder);
+    return moved;
+}
+
+void QNApplication::OfferUnnamedFiles(const std::vector<std::string>& files)
+{
+    QStringList pictures;
+    for (const std::string& file : files) {
+        if (!ImportRecovery::IsPreviewName(std::filesystem::path(file).filename().string()))
+            pictures << QString::fromStdString(file);
+    }
+    const QString folder =
+        QString::fromStdString(std::filesystem::path(files.front()).parent_path().string());
+    QString list;
+    const int shown = std::min<int>(static_cast<int>(pictures.size()), 10);
+    for (int i = 0; i < shown; ++i)
+        list += QStringLiteral("\n") + QFileInfo(pictures[i]).fileName();
+    if (pictures.size() > shown)
+        list += QStringLiteral("\n...");
+    QString text;
+    try {
+        text = Label(XercesLabelFile::Instance().GetLabel("UIDialogRecoveredFiles"));
+    } catch (const QNException&) {
+        text = QStringLiteral("UIDialogRecoveredFiles");
+    }
+    text += QStringLiteral("\n\n") + folder + list;
+    if (pictures.isEmpty() || !QNPrompt::AskYesNo(m_frame.get(), text, {}, QMessageBox::Question))
+        return;
+    QNImportEngine engine(m_frame.get());
+    if (!engine.RunFileImport(pictures))
+        return; // the engine showed what failed; every file stays in the folder
+    // Each picture has its copy in the repository now: the set-aside files go.
+    for (const std::string& file : files) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
+    std::error_code ec;
+    std::filesystem::remove(folder.toStdString(), ec);
 }
 
 void QNApplication::PlaceForFirstRun()
@@ -360,9 +564,13 @@ int QNApplication::ExitInstance()
     try {
         if (Database::IsConnected())
             Database::Disconnect();
-        // Only a catalogue that opened during this run may replace the backups.
-        if (m_connectedThisRun)
+        // Only a catalogue that opened during this run may replace the backups. Its copy's
+        // check is the page check of this end: the next start trusts it while the file stays
+        // as it is now.
+        if (m_connectedThisRun) {
             Database::Backup();
+            m_profileLock.RecordCleanEnd(CatalogueStamp(Setting("DatabasePath")));
+        }
     } catch (const QNException& e) {
         QN::DebugOutput("Shutdown: " + e.GetMessage());
         backupProblem = e.GetMessage();
@@ -379,8 +587,13 @@ int QNApplication::ExitInstance()
                         LabelWithReason("UIDialogBackupFailed", backupProblem), QMessageBox::Ok,
                         QMessageBox::Ok});
 
+    // Every operation has ended: nothing it noted can be left over.
+    if (m_profileLock.IsHeld())
+        QNLeftoverJournal::Clear();
+    QNLeftoverJournal::SetPath(std::string());
     SaveStores();
     m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;
+    m_recoveredThisRun = false;
     m_profileLock.Release();
     return 0;
 }

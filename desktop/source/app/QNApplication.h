@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QNMainFrame;
 
@@ -78,6 +80,8 @@ public:
     // Days after which the product-update page is opened again, and the recovery copy.
     static constexpr int UpdateIntervalDays = 15;
     static constexpr const char* RecoveryFileName = "recovery.db";
+    // The note of files that an operation may leave when killed (see QNLeftoverJournal).
+    static constexpr const char* LeftoverJournalName = "qncatalogue.leftovers";
 
 private:
     // Destroys the main window (it leaves QNMainWindow first).
@@ -85,6 +89,14 @@ private:
     bool LoadXmlStores();
     bool ClaimProfile();
     bool ConnectDatabase();
+    // Whether the start must read the whole catalogue for damage: the previous run did not end
+    // cleanly, or the file changed since its clean end.
+    bool NeedsPageCheck() const;
+    // The integrity check on a thread of its own, under a splash with a progress line.
+    std::string CheckPagesShowingProgress();
+    void RemoveLeftovers();
+    std::vector<std::string> SetAsideUnnamedFiles();
+    void OfferUnnamedFiles(const std::vector<std::string>& files);
     void PlaceForFirstRun();
     void PromptForProductUpdate();
     void SaveStores();
@@ -93,6 +105,7 @@ private:
     std::unique_ptr<QNMainFrame> m_frame;
     bool m_storesLoaded = false;
     bool m_connectedThisRun = false;
+    bool m_recoveredThisRun = false;
     bool m_started = false;
     bool m_dataElementsLoaded = false;
     QNProfileLock m_profileLock;

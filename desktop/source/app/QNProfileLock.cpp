@@ -27,7 +27,18 @@ QNProfileLock::Result QNProfileLock::Acquire(const std::string& path, std::strin
             *reason = path + ": " + std::strerror(error);
         return Result::Unavailable;
     }
-    // The holder's process id, for whoever looks at the file.
+    // What the previous holder left: its clean end, or its process id when it died.
+    m_previousCleanEnd.clear();
+    char buffer[512];
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (got > 0) {
+        const std::string previous(buffer, static_cast<std::size_t>(got));
+        const std::string prefix = CleanEndPrefix;
+        if (previous.compare(0, prefix.size(), prefix) == 0 && previous.back() == '\n')
+            m_previousCleanEnd = previous.substr(prefix.size(), previous.size() - prefix.size() - 1);
+    }
+    // The holder's process id, for whoever looks at the file (and as the mark of a run that
+    // has not ended cleanly).
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) == 0) {
         const ssize_t written = ::write(fd, pid.data(), pid.size());
@@ -35,6 +46,17 @@ QNProfileLock::Result QNProfileLock::Acquire(const std::string& path, std::strin
     }
     m_fd = fd;
     return Result::Acquired;
+}
+
+bool QNProfileLock::RecordCleanEnd(const std::string& note)
+{
+    if (m_fd < 0 || note.find('\n') != std::string::npos)
+        return false;
+    const std::string text = std::string(CleanEndPrefix) + note + "\n";
+    if (::ftruncate(m_fd, 0) != 0)
+        return false;
+    const ssize_t written = ::pwrite(m_fd, text.data(), text.size(), 0);
+    return written == static_cast<ssize_t>(text.size()) && ::fsync(m_fd) == 0;
 }
 
 void QNProfileLock::Release()

@@ -5,7 +5,9 @@
 
 // The claim of one running program on its profile folder: an exclusive lock (flock) on a
 // file there, held until Release or the object goes, and dropped by the system when the
-// process ends however it ends. The file itself stays.
+// process ends however it ends. The file itself stays; it holds the holder's process id while
+// it runs and a note of a clean end after it, so that the next holder knows whether the
+// previous run died.
 class QNProfileLock {
 public:
     enum class Result {
@@ -24,10 +26,19 @@ public:
     void Release();
     bool IsHeld() const { return m_fd >= 0; }
 
+    // The note the previous holder recorded with its clean end; empty when it did not end
+    // cleanly (it died, or never recorded one) or nobody held the profile before.
+    const std::string& PreviousCleanEnd() const { return m_previousCleanEnd; }
+    // Records that this run ends cleanly, with a note (one line) for the next holder; false
+    // when the lock is not held or the file refuses it.
+    bool RecordCleanEnd(const std::string& note);
+
     static constexpr const char* FileName = "qncatalogue.lock";
+    static constexpr const char* CleanEndPrefix = "clean ";
 
 private:
     int m_fd = -1;
+    std::string m_previousCleanEnd;
 };
 
 #endif

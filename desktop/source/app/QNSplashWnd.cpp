@@ -41,9 +41,36 @@ bool QNSplashWnd::ShowSplash(QWidget* parent, const QString& picturePath)
     return true;
 }
 
+bool QNSplashWnd::ShowProgress(const QString& picturePath, const QString& text)
+{
+    if (g_current)
+        return false;
+    QPixmap picture(picturePath);
+    if (picture.isNull())
+        return false;
+    g_current = new QNSplashWnd(nullptr, picture, true);
+    g_current->m_progressText = text;
+    g_current->show();
+    return true;
+}
+
+void QNSplashWnd::SetProgressText(const QString& text)
+{
+    if (!g_current || !g_current->m_progress || g_current->m_progressText == text)
+        return;
+    g_current->m_progressText = text;
+    g_current->update();
+}
+
+void QNSplashWnd::CloseProgress()
+{
+    if (g_current && g_current->m_progress)
+        delete g_current;
+}
+
 bool QNSplashWnd::HandleInputMessage(QEvent* event)
 {
-    if (!g_current || !event)
+    if (!g_current || !event || g_current->m_progress)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -58,14 +85,17 @@ bool QNSplashWnd::HandleInputMessage(QEvent* event)
     }
 }
 
-QNSplashWnd::QNSplashWnd(QWidget* parent, const QPixmap& picture)
+QNSplashWnd::QNSplashWnd(QWidget* parent, const QPixmap& picture, bool progress)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_picture(picture), m_owner(parent)
+      m_picture(picture), m_owner(parent), m_progress(progress)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setCursor(Qt::ArrowCursor);
-    setFixedSize(m_picture.deviceIndependentSize().toSize());
+    setCursor(progress ? Qt::BusyCursor : Qt::ArrowCursor);
+    QSize size = m_picture.deviceIndependentSize().toSize();
+    if (progress)
+        size.rheight() += fontMetrics().height() * 2;
+    setFixedSize(size);
 
     QRect area;
     if (parent && parent->isVisible())
@@ -75,6 +105,8 @@ QNSplashWnd::QNSplashWnd(QWidget* parent, const QPixmap& picture)
     if (area.isValid())
         move(area.center() - QPoint(width() / 2, height() / 2));
 
+    if (progress)
+        return;
     m_filter = new InputFilter(this);
     qApp->installEventFilter(m_filter);
     m_timer.start(DisplayMilliseconds, this);
@@ -92,6 +124,14 @@ void QNSplashWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_picture);
+    if (!m_progress)
+        return;
+    const int top = static_cast<int>(m_picture.deviceIndependentSize().height());
+    const QRect line(0, top, width(), height() - top);
+    painter.fillRect(line, palette().window());
+    painter.setPen(palette().windowText().color());
+    painter.drawText(line.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(m_progressText, Qt::ElideMiddle, line.width() - 16));
 }
 
 void QNSplashWnd::timerEvent(QTimerEvent* event)

@@ -13,6 +13,7 @@
 #include "core/Xerces/XercesDataElementManager.h"
 #include "core/Xerces/XercesLabelFile.h"
 #include "database/DatabaseTransaction.h"
+#include "tray/QNLeftoverJournal.h"
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
@@ -81,6 +82,7 @@ void RemoveFile(const std::string& path)
 // still be free; a failed copy leaves nothing behind.
 void CopyChecked(const std::string& source, const std::string& target)
 {
+    QNLeftoverJournal::NoteTemporary(target, ".exporting");
     std::string reason;
     if (!QNVerifiedCopy::Copy(source, target, ".exporting", QNVerifiedCopy::KeepExisting, reason))
         QN_THROW(ExportFailed, "cannot copy " + source + " to " + target + " (" + reason + ")");
@@ -391,7 +393,9 @@ void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, co
     if (image->IsDirty())
         image->Save();
 
-    // 1. The copy on the volume, complete before anything else changes.
+    // 1. The copy on the volume, complete before anything else changes. Until the commit no
+    // entry names it: a run killed before then leaves it to the next start.
+    QNLeftoverJournal::NoteRemovalAfterCommit(target);
     CopyChecked(source, target);
 
     // 2. One transaction: the storage row when the folder of the volume is new, and the
@@ -423,6 +427,8 @@ void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, co
         record->SetOverspillFileName(FileNameOf(target));
         image->Save();
         image->SetStorage(storage);
+        // Noted before the commit: a run killed after it leaves the old file to the next start.
+        QNLeftoverJournal::NoteRemovalAfterCommit(source);
         transaction.AfterCommit([source, target] { RemoveOldFile(source, target); });
         transaction.Commit();
     } catch (...) {
@@ -503,6 +509,10 @@ bool QNExportEngine::RunExport()
     if (!IsExistingDirectory(m_targetFolder))
         return false;
     ApplyPreset();
+    // However the run ends, what it made is in place or gone then.
+    struct LeftoversDone {
+        ~LeftoversDone() { QNLeftoverJournal::Clear(); }
+    } leftoversDone;
 
     const QString title = LabelText(Labels().GetLabel("UIDialogExportExporting"));
     auto progress = std::make_unique<QNProgressWnd>(m_owner, title, false);

@@ -11,6 +11,7 @@
 #include "import/ImportItem.h"
 #include "import/QNImportEngine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -141,7 +142,9 @@ std::unique_ptr<ImportItem> ImportFileFeeder::OpenArchive(const QString& path)
         return fail(QString::fromStdString(m_archive->LastError()));
     // Entries are extracted into a folder of our own, never the working folder.
     if (!m_extractRoot) {
-        m_extractRoot = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qnimport-XXXXXX"));
+        // The process id in the name lets a later start remove what a killed run left.
+        m_extractRoot = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QStringLiteral("/qnimport-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
         if (!m_extractRoot->isValid()) {
             const QString reason = QStringLiteral("no temporary folder for its entries (") +
                                    m_extractRoot->errorString() + QStringLiteral(")");

@@ -11,8 +11,19 @@
 #include "database/ImageEntity.h"
 #include "database/ThumbnailEntity.h"
 #include "imaging/ThumbnailMaker.h"
+#include "tray/QNCatalogueFiles.h"
 #include "import/ImportWorkFolder.h"
 #include "tray/ImageFileHelpers.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <cctype>
 #include <exception>
@@ -75,8 +86,10 @@ int ImportRecovery::CleanWorkFolder(const std::string& repositoryFolder)
     const fs::path journal = work / ImportWorkFolder::JournalName;
     if (IsRegularFile(journal)) {
         std::ifstream in(journal);
-        std::string name;
-        while (std::getline(in, name)) {
+        std::string line;
+        while (std::getline(in, line)) {
+            const ImportWorkFolder::JournalLine noted = ImportWorkFolder::ParseJournalLine(line);
+            const std::string& name = noted.name;
             const long id = IdOfImportName(name);
             if (id < 0)
                 continue;
@@ -89,6 +102,15 @@ int ImportRecovery::CleanWorkFolder(const std::string& repositoryFolder)
                 continue;
             }
             const fs::path file = repository / name;
+            if (noted.hasIdentity) {
+                // Only the very file the run moved there: one that bore the name before (the
+                // move refused to replace it) stays.
+                struct stat st {};
+                if (::lstat(file.c_str(), &st) != 0 ||
+                    static_cast<unsigned long long>(st.st_dev) != noted.device ||
+                    static_cast<unsigned long long>(st.st_ino) != noted.inode)
+                    continue;
+            }
             if (IsRegularFile(file) && fs::remove(file, ec))
                 ++removed;
         }
@@ -167,4 +189,137 @@ ImportRecovery::Result ImportRecovery::Run()
         Report("thumbnails", e.what());
     }
     return result;
+}
+
+bool ImportRecovery::IsImportName(const std::string& name) { return IdOfImportName(name) >= 0; }
+
+bool ImportRecovery::IsPreviewName(const std::string& name)
+{
+    const std::string suffix = "_preview.jpg";
+    return IsImportName(name) && name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::vector<std::string> ImportRecovery::SetAsideUnnamedFiles(const std::string& repositoryFolder,
+                                                              const std::string& folderName)
+{
+    std::vector<std::string> moved;
+    const fs::path repository(repositoryFolder);
+    if (!ImageManager::IsPlainFileName(folderName))
+        return moved;
+    std::vector<fs::path> unnamed;
+    std::error_code ec;
+    for (fs::directory_iterator it(repository, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code fileError;
+        if (!IsImportName(name) || !fs::is_regular_file(it->symlink_status(fileError)))
+            continue;
+        try {
+            if (!QNCatalogueFiles::IsCatalogueFile(it->path().string()))
+                unnamed.push_back(it->path());
+        } catch (const QNException& e) {
+            // Without an answer the file stays where it is.
+            Report("cannot look up " + it->path().string(), e.GetMessage());
+        }
+    }
+    if (ec)
+        Report("cannot list " + repository.string(), ec.message());
+    if (unnamed.empty())
+        return moved;
+    const fs::path folder = repository / folderName;
+    fs::create_directory(folder, ec);
+    if (ec || !fs::is_directory(fs::symlink_status(folder, ec))) {
+        Report("cannot make " + folder.string(), ec ? ec.message() : "not a folder");
+        return moved;
+    }
+    std::sort(unnamed.begin(), unnamed.end());
+    for (const fs::path& file : unnamed) {
+        const fs::path target = folder / file.filename();
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            moved.push_back(target.string());
+        else
+            Report("cannot move " + file.string() + " aside", std::strerror(errno));
+    }
+    if (moved.empty())
+        fs::remove(folder, ec);
+    return moved;
+}
+
+namespace {
+
+// "image17.jpg.copying", "image17.jpg.copying3": a copy beside a repository file.
+bool IsCopyingName(const std::string& name)
+{
+    const std::string marker = ".copying";
+    const std::size_t at = name.rfind(marker);
+    if (at == std::string::npos || !ImportRecovery::IsImportName(name.substr(0, at)))
+        return false;
+    const std::string number = name.substr(at + marker.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// ".image17_preview.jpg.AbCdEf": the picture writer's temporary file beside a repository file
+// (a dot, the name, a dot and six letters or digits).
+bool IsWriterTemporaryName(const std::string& name)
+{
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
+        return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return ImportRecovery::IsImportName(name.substr(1, name.size() - 8));
+}
+
+// The process id in "qnimport-<pid>-XXXXXX", or 0.
+pid_t ExtractionOwner(const std::string& name)
+{
+    const std::string prefix = "qnimport-";
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::size_t dash = name.find('-', prefix.size());
+    const std::string digits = name.substr(prefix.size(), dash == std::string::npos ? std::string::npos
+                                                                                   : dash - prefix.size());
+    if (dash == std::string::npos || digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+bool ProcessHasGone(pid_t pid)
+{
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+int ImportRecovery::RemoveDeadTemporaries(const std::string& repositoryFolder, const std::string& tempFolder)
+{
+    int removed = 0;
+    std::error_code ec;
+    if (!repositoryFolder.empty()) {
+        for (fs::directory_iterator it(repositoryFolder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code fileError;
+            const std::string name = it->path().filename().string();
+            if ((IsCopyingName(name) || IsWriterTemporaryName(name)) &&
+                fs::is_regular_file(it->symlink_status(fileError)) && fs::remove(it->path(), fileError))
+                ++removed;
+        }
+    }
+    if (!tempFolder.empty()) {
+        const uid_t me = ::getuid();
+        ec.clear();
+        for (fs::directory_iterator it(tempFolder, ec), end; !ec && it != end; it.increment(ec)) {
+            const pid_t owner = ExtractionOwner(it->path().filename().string());
+            struct stat st {};
+            if (owner <= 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_uid != me || !ProcessHasGone(owner))
+                continue;
+            std::error_code folderError;
+            if (fs::remove_all(it->path(), folderError) > 0 && !folderError)
+                ++removed;
+            else if (folderError)
+                Report("cannot remove " + it->path().string(), folderError.message());
+        }
+    }
+    return removed;
 }

@@ -2,6 +2,7 @@
 #define QN_IMPORT_IMPORTRECOVERY_H
 
 #include <string>
+#include <vector>
 
 // The start-up clean-up after an import whose process died in the middle of a run:
 //  - the files that the import's journal names (moved into the repository before the commit
@@ -21,6 +22,26 @@ public:
     // The first two steps alone, for the given repository folder (an import run starts with
     // them when a work folder is there). The number of files removed.
     static int CleanWorkFolder(const std::string& repository);
+
+    // After the catalogue was restored from a backup: the files in the repository under the
+    // import's names ("image" + id + ...) that no entry names (pictures imported after that
+    // backup) are moved, under their names, into the new folder folderName in the repository,
+    // so that new entries, which get those ids again, find their names free and nothing of
+    // the user's is replaced. Answers the moved files' new paths (none moved: empty, and no
+    // folder is made). A file that cannot be looked up or moved stays where it is.
+    static std::vector<std::string> SetAsideUnnamedFiles(const std::string& repository,
+                                                         const std::string& folderName);
+    // What a killed run left under the program's own temporary names: copies of pictures
+    // into the repository that never got their place ("image" + id + "." + extension +
+    // ".copying", with a number after it when that was taken), the picture writer's files
+    // beside them ("." + such a name + "." + six letters or digits), and the folders in
+    // tempFolder that a zip import of a process that has gone unpacked into ("qnimport-" +
+    // process id + "-" ...). Only while no other run uses the repository (the profile is
+    // locked). The number of files and folders removed.
+    static int RemoveDeadTemporaries(const std::string& repository, const std::string& tempFolder);
+    // Whether a name is one the import gives (a picture's or a preview's file).
+    static bool IsImportName(const std::string& name);
+    static bool IsPreviewName(const std::string& name);
 };
 
 #endif

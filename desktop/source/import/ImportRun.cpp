@@ -29,7 +29,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -74,15 +80,28 @@ void RemoveQuietly(std::string& path)
     path.clear();
 }
 
-// Moves a file of the work folder to its place in the repository (over a file of that name).
+// Moves a file of the work folder to its place in the repository. A file that bears the name
+// already (one that a restored catalogue does not know, say) is never replaced: the move
+// refuses, and the picture fails with the reason.
 void Place(const std::string& from, const std::string& to)
 {
     if (from.empty())
         QN_THROW(ImportFailed, "no file was made for " + to);
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec)
-        QN_THROW(ImportFailed, "cannot place the file at " + to + " (" + ec.message() + ")");
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        // A file system without the refusing rename: a new link fails on an existing name.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return;
+        }
+        error = errno;
+    }
+    if (error == EEXIST)
+        QN_THROW(ImportFailed, "a file " + to +
+                                   " that the catalogue does not know is in the repository; it is left as it is");
+    QN_THROW(ImportFailed, "cannot place the file at " + to + " (" + std::strerror(error) + ")");
 }
 
 } // namespace
@@ -395,7 +414,7 @@ void ImportRun::WritePicture(ImportItem& item)
     fresh.release();
     if (overspill) {
         const std::string preview = item.image->GetPreviewPath();
-        m_work->NoteMove(fs::path(preview).filename().string());
+        m_work->NoteMove(fs::path(preview).filename().string(), item.workPreview);
         Place(item.workPreview, preview);
         item.placedPreview = preview;
         item.workPreview.clear();
@@ -410,7 +429,7 @@ void ImportRun::WritePicture(ImportItem& item)
             fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
             RemoveQuietly(item.workFile);
         } else {
-            m_work->NoteMove(fs::path(destination).filename().string());
+            m_work->NoteMove(fs::path(destination).filename().string(), item.workFile);
             Place(item.workFile, destination);
             item.placedFile = destination;
             item.workFile.clear();

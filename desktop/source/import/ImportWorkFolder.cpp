@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -64,9 +65,14 @@ std::string ImportWorkFolder::NewFile(const std::string& extension)
     return m_path + "/" + std::to_string(n) + (extension.empty() ? std::string() : "." + extension);
 }
 
-void ImportWorkFolder::NoteMove(const std::string& repositoryName)
+void ImportWorkFolder::NoteMove(const std::string& repositoryName, const std::string& workFile)
 {
-    const std::string line = repositoryName + "\n";
+    struct stat st {};
+    if (::lstat(workFile.c_str(), &st) != 0)
+        QN_THROW(ImportFailed, "cannot examine " + workFile + " (" + std::strerror(errno) + ")");
+    const std::string line = repositoryName + "\t" +
+                             std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                             std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
     const ssize_t written = ::write(m_journal, line.data(), line.size());
     if (written != static_cast<ssize_t>(line.size()))
         QN_THROW(ImportFailed, "cannot write the import journal in " + m_path + " (" +
@@ -78,4 +84,31 @@ void ImportWorkFolder::ClearJournal()
     if (::ftruncate(m_journal, 0) != 0)
         QN_THROW(ImportFailed, "cannot empty the import journal in " + m_path + " (" +
                                    std::strerror(errno) + ")");
+}
+
+ImportWorkFolder::JournalLine ImportWorkFolder::ParseJournalLine(const std::string& line)
+{
+    JournalLine parsed;
+    const std::size_t tab = line.find('\t');
+    parsed.name = line.substr(0, tab);
+    if (tab == std::string::npos)
+        return parsed;
+    const std::string identity = line.substr(tab + 1);
+    const std::size_t colon = identity.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= identity.size() ||
+        identity.find_first_not_of("0123456789:") != std::string::npos ||
+        identity.find(':', colon + 1) != std::string::npos) {
+        // A line cut short by a crash, or not ours: it names no file that may go.
+        parsed.name.clear();
+        return parsed;
+    }
+    try {
+        parsed.device = std::stoull(identity.substr(0, colon));
+        parsed.inode = std::stoull(identity.substr(colon + 1));
+    } catch (const std::exception&) {
+        parsed.name.clear();
+        return parsed;
+    }
+    parsed.hasIdentity = true;
+    return parsed;
 }

@@ -28,9 +28,19 @@ public:
     // A new file name in the folder with the extension (from any thread).
     std::string NewFile(const std::string& extension);
 
-    // Before a file is moved into the repository under this name (a plain file name): the
-    // name is written to the journal first. QNException 250 when the journal refuses it.
-    void NoteMove(const std::string& repositoryName);
+    // Before the file at workFile is moved into the repository under this name (a plain file
+    // name): the name is written to the journal first, with the file's identity (device and
+    // inode, which a rename keeps), so that the recovery removes only the file this run moved
+    // there, never another that bears the name. QNException 250 when the journal refuses it.
+    void NoteMove(const std::string& repositoryName, const std::string& workFile);
+    // A journal line's parts: the name, and the identity when the line has one.
+    struct JournalLine {
+        std::string name;
+        bool hasIdentity = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+    };
+    static JournalLine ParseJournalLine(const std::string& line);
     // Every noted name's rows are committed, or its file is gone again: empties the journal.
     void ClearJournal();
 

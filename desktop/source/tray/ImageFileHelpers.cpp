@@ -21,6 +21,7 @@
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
 #include "tray/QNCatalogueFiles.h"
+#include "tray/QNLeftoverJournal.h"
 #include "tray/QNVerifiedCopy.h"
 
 #include <QApplication>
@@ -371,6 +372,8 @@ bool ReimportImage(Image* image, std::string* reason)
 
     if (!sameFile) {
         std::string why;
+        // No entry names the copy until the commit: a run killed before leaves it to the next start.
+        QNLeftoverJournal::NoteRemovalAfterCommit(target);
         if (!QNVerifiedCopy::Copy(source, target, ".copying", QNVerifiedCopy::ReplaceExisting, why))
             return refuse("cannot copy " + source + " to " + target + " (" + why + ")");
     }
@@ -391,6 +394,10 @@ bool ReimportImage(Image* image, std::string* reason)
         });
         image->SetStorage(repository);
         image->Save();
+        // Noted before the commit: a run killed after it leaves them to the next start.
+        QNLeftoverJournal::NoteRemovalAfterCommit(preview);
+        if (!keepSource)
+            QNLeftoverJournal::NoteRemovalAfterCommit(source);
         transaction.AfterCommit([preview, source, keepSource] {
             std::error_code ignored;
             fs::remove(preview, ignored);

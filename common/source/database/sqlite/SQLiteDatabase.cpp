@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +79,9 @@ bool SameFile(const std::string& a, const std::string& b)
         return a == b;
     return pa == pb;
 }
+
+// The files SQLite keeps beside a database file, which it reads as that file's own.
+const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 std::atomic<int> g_busyTimeout{5000};
 
@@ -194,15 +199,89 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& err
 
 } // namespace
 
+int SQLiteDatabase::RemoveDeadCopies(const std::string& target)
+{
+    if (target.empty())
+        return 0;
+    const fs::path targetPath(target);
+    const fs::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : fs::path(".");
+    // The names NewFileBeside gives: "." + the target's name + ".new-" + process id + "-" + number.
+    const std::string prefix = "." + targetPath.filename().string() + ".new-";
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string rest = name.substr(prefix.size());
+        // SQLite's journal of such a copy, which it writes while the copy is made.
+        for (const char* suffix : kCompanionSuffixes) {
+            const std::string companion = suffix;
+            if (rest.size() > companion.size() &&
+                rest.compare(rest.size() - companion.size(), companion.size(), companion) == 0) {
+                rest.resize(rest.size() - companion.size());
+                break;
+            }
+        }
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789-") != std::string::npos ||
+            rest.find('-', dash + 1) != std::string::npos)
+            continue;
+        std::error_code fileError;
+        if (fs::is_regular_file(it->symlink_status(fileError)) && fs::remove(it->path(), fileError))
+            ++removed;
+    }
+    return removed;
+}
+
 void SQLiteDatabase::SetBusyTimeout(int milliseconds) { g_busyTimeout = milliseconds; }
 
 int SQLiteDatabase::BusyTimeout() { return g_busyTimeout; }
 
 namespace {
 
+// Moves the journal files beside database to the same names beside keepAs (older ones there
+// are removed first: they belong to no file any more). The names moved go into moved.
+bool MoveCompanionsAside(const std::string& database, const std::string& keepAs,
+                         std::vector<std::string>& moved, std::string& error)
+{
+    for (const char* suffix : kCompanionSuffixes) {
+        const std::string from = database + suffix;
+        const std::string to = keepAs + suffix;
+        struct stat st {};
+        if (::lstat(from.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            error = "cannot examine " + from + ": " + std::strerror(errno);
+            return false;
+        }
+        std::error_code ec;
+        fs::remove(to, ec);
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            error = "cannot move " + from + " aside: " + std::strerror(errno);
+            return false;
+        }
+        moved.push_back(suffix);
+    }
+    if (!moved.empty())
+        SyncFolderOf(database);
+    return true;
+}
+
+void MoveCompanionsBack(const std::string& database, const std::string& keepAs,
+                        const std::vector<std::string>& moved)
+{
+    for (const std::string& suffix : moved)
+        std::rename((keepAs + suffix).c_str(), (database + suffix).c_str());
+}
+
 // Puts a verified copy of the catalogue file from in place of to: a consistent copy into a
 // new file beside to, its check, then one rename. False with the reason; to is then as it was.
-bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::string& error)
+// With keepAs, the journal files beside to are moved beside keepAs just before the rename:
+// SQLite would otherwise roll a journal of the replaced file into the copy.
+bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::string& error,
+                       const std::string& keepAs = std::string())
 {
     OwnedConnection source = OpenFile(from, SQLITE_OPEN_READONLY, error);
     if (!source)
@@ -222,12 +301,45 @@ bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::stri
         RemoveQuietly(copy);
         return false;
     }
+    std::vector<std::string> moved;
+    if (!keepAs.empty() && !MoveCompanionsAside(to, keepAs, moved, error)) {
+        MoveCompanionsBack(to, keepAs, moved);
+        RemoveQuietly(copy);
+        return false;
+    }
     bool crossDevice = false;
     if (!RenameOver(copy, to, error, crossDevice)) {
+        MoveCompanionsBack(to, keepAs, moved);
         RemoveQuietly(copy);
         return false;
     }
     return true;
+}
+
+// Gives the file from the name to as well (a new link under a temporary name beside to, then a
+// rename over to); false, with nothing changed, when the file system refuses the link.
+bool LinkOver(const std::string& from, const std::string& to)
+{
+    const fs::path toPath(to);
+    const fs::path folder = toPath.has_parent_path() ? toPath.parent_path() : fs::path(".");
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            folder / ("." + toPath.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(random()));
+        if (::link(from.c_str(), candidate.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (std::rename(candidate.c_str(), to.c_str()) != 0) {
+            ::unlink(candidate.c_str());
+            return false;
+        }
+        SyncFolderOf(to);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -383,11 +495,16 @@ void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& b
     }
     if (present) {
         // Only a generation that verifies moves on; a damaged one is replaced, so that the
-        // second generation, perhaps the last good one, stays.
-        const std::string verdict = CheckCatalogueFile(backupPath1, true);
+        // second generation, perhaps the last good one, stays. Its pages were checked when it
+        // was made (as this copy's were): here only that it still is a catalogue.
+        const std::string verdict = CheckCatalogueFile(backupPath1, false);
         if (verdict.empty()) {
+            // A second name for the first generation replaces the second one: at every moment
+            // both generations exist, also when the run is killed between the two renames.
+            // Where the two cannot share the file (other file systems), it is moved.
             bool crossDevice = false;
-            if (!RenameOver(backupPath1, backupPath2, error, crossDevice) &&
+            if (!LinkOver(backupPath1, backupPath2) &&
+                !RenameOver(backupPath1, backupPath2, error, crossDevice) &&
                 !(crossDevice && PlaceVerifiedCopy(backupPath1, backupPath2, error))) {
                 RemoveQuietly(copy);
                 QN_THROW_DB(DatabaseCode::BackupFailed, "Backup failed while moving " +
@@ -478,7 +595,7 @@ std::string SQLiteDatabase::QuickCheck()
     return verdict;
 }
 
-std::string SQLiteDatabase::RestoreBackup()
+std::string SQLiteDatabase::RestoreBackup(const std::string& keepAs)
 {
     DatabaseLock lock;
     if (DatabaseTransaction::Depth() > 0)
@@ -504,7 +621,8 @@ std::string SQLiteDatabase::RestoreBackup()
             verdict = CheckCatalogueFile(generation, true);
         if (verdict.empty()) {
             std::string error;
-            if (PlaceVerifiedCopy(generation, databasePath, error))
+            if (PlaceVerifiedCopy(generation, databasePath, error,
+                                  keepAs.empty() ? databasePath + ".damaged" : keepAs))
                 return generation;
             verdict = error;
         }

@@ -28,8 +28,9 @@ public:
     bool Close() override;
     // Copies a consistent snapshot of the catalogue (SQLite's online backup, through the open
     // connection or a read-only one) into a new file beside BackupPath1 and verifies the copy
-    // (integrity check, tables, repository row). Only then: a BackupPath1 that verifies moves
-    // to BackupPath2 (a damaged one is replaced and BackupPath2 kept), and the copy becomes
+    // (integrity check, tables, repository row). Only then: a BackupPath1 that is still a
+    // catalogue moves to BackupPath2 (its pages were checked when it was made; one that is no
+    // catalogue any more is replaced and BackupPath2 kept), and the copy becomes
     // BackupPath1. Every refusal or failure throws code 38 with the reason (31 when the
     // catalogue is in use), leaves both generations as they were (at worst the newest good
     // one in BackupPath2) and leaves no partial file. The connection stays as it was.
@@ -40,8 +41,10 @@ public:
     // Closes the connection; then BackupPath1, else BackupPath2, whichever verifies first, is
     // copied beside the catalogue file, verified again and renamed over it. Answers the
     // generation's path; code 39 with each generation's verdict when none verifies (the
-    // catalogue file is then untouched).
-    std::string RestoreBackup() override;
+    // catalogue file is then untouched). Just before the rename the catalogue's journal files
+    // (-journal, -wal, -shm) move to the same names beside keepAs (the catalogue's path and
+    // ".damaged" when empty), so that SQLite never rolls them into the restored file.
+    std::string RestoreBackup(const std::string& keepAs) override;
     void Savepoint(const std::string& name) override;
     void ReleaseSavepoint(const std::string& name) override;
     void RollbackToSavepoint(const std::string& name, bool outermost) override;
@@ -72,6 +75,11 @@ public:
     // Empty when the file at path is a catalogue (opened read-only: the tables, the storage
     // row 1 and, with quickCheck, "PRAGMA quick_check"); otherwise why it is not.
     static std::string CheckCatalogueFile(const std::string& path, bool quickCheck);
+
+    // Removes the copies that a backup or a recovery cut short left beside target (the new
+    // files they make there before the rename); the number removed. Only while no other run
+    // can be making one (the profile is locked).
+    static int RemoveDeadCopies(const std::string& target);
 
     // How long a connection waits for another program's lock (5000 ms unless a test sets
     // it); applies to connections opened afterwards.

@@ -1,0 +1,269 @@
+// Start-up to the main window and exit with its backup, on a catalogue of 100,000 pictures
+// whose thumbnails are as large as the import stores (about 3.6 KB of text each).
+//
+//   bench_startup [--pictures=N] [--benchmark_filter=...]      (N defaults to 100,000)
+//
+// The program's own start (QNApplication::InitInstance: the XML stores, the profile lock, the
+// catalogue, the main window) and exit (QNApplication::ExitInstance: the two-generation backup,
+// the settings), in a profile made once in a temporary folder and removed at the end.
+//   StartUp/<cold|warm>/<clean|unclean>  the previous run ended cleanly, or died (the lock's
+//                                        file holds a process id)
+//   Exit/<cold|warm>                     with both backup generations in place
+// Cold: the catalogue and its backups are written to disk and dropped from the page cache
+// (fsync, then posix_fadvise POSIX_FADV_DONTNEED) before every run; no root needed.
+
+#include "SearchCatalogue.h"
+
+#include "app/QNApplication.h"
+#include "app/QNGuardedApplication.h"
+#include "app/QNProfileLock.h"
+#include "app/QNSplashWnd.h"
+#include "controls/QNPrompt.h"
+#include "core/DebugSink.h"
+#include "core/ImageManager.h"
+#include "core/Xerces/XercesConfigurationFile.h"
+#include "core/Xerces/XercesDataElementManager.h"
+#include "core/Xerces/XercesLabelFile.h"
+#include "core/Xerces/XercesUserFile.h"
+#include "database/Database.h"
+#include "database/sqlite/SQLiteDatabase.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int g_pictures = 100000;
+fs::path g_profile;
+QApplication* g_qt = nullptr;
+
+void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "?";
+        sqlite3_free(error);
+        Fail(message);
+    }
+}
+
+// One thumbnail text per picture: letters in the alphabet of the stored encoding, 3.6 KB.
+void AddThumbnails(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        Fail("cannot open " + path);
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO QNThumbnail (imageId, thumbnail) VALUES (?, ?)", -1, &insert, nullptr);
+    std::mt19937 random(7);
+    std::string text(3600, 'a');
+    for (int id = 1; id <= g_pictures; ++id) {
+        for (char& c : text)
+            c = static_cast<char>('0' + random() % 64);
+        sqlite3_bind_int(insert, 1, id);
+        sqlite3_bind_text(insert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            Fail(sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+void Evict(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void EvictCatalogue()
+{
+    for (const char* name : {"catalogue.db", "backup1.db", "backup2.db"})
+        Evict(g_profile / name);
+}
+
+void ResetStores()
+{
+    if (QNSplashWnd* splash = QNSplashWnd::Current())
+        delete splash;
+    XercesConfigurationFile::ResetInstance();
+    XercesUserFile::ResetInstance();
+    XercesLabelFile::ResetInstance();
+    XercesDataElementManager::ResetInstance();
+    ImageManager::ResetInstance();
+}
+
+void MakeProfile()
+{
+    const fs::path source = fs::path(QN_SOURCE_ROOT_DIR);
+    char pattern[] = "/tmp/qnbench-startup-XXXXXX";
+    if (!::mkdtemp(pattern))
+        Fail("no temporary folder");
+    g_profile = pattern;
+    for (const auto& e : fs::directory_iterator(source / "data" / "profile"))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), g_profile / e.path().filename());
+    fs::create_directories(g_profile / "repository");
+    // No first-run wizard.
+    const fs::path configuration = g_profile / "QNConfiguration.xml";
+    std::ifstream in(configuration);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string on = "<FirstRun>true</FirstRun>";
+    if (const auto at = text.find(on); at != std::string::npos)
+        text.replace(at, on.size(), "<FirstRun>false</FirstRun>");
+    std::ofstream(configuration) << text;
+
+    const auto started = std::chrono::steady_clock::now();
+    QNBench::CatalogueShape shape;
+    shape.pictures = g_pictures;
+    const std::string catalogue = (g_profile / "catalogue.db").string();
+    QNBench::MakeSearchCatalogue(catalogue, (source / "data" / "catalogue.sql").string(), shape);
+    AddThumbnails(catalogue);
+    fs::copy_file(catalogue, g_profile / "backup1.db");
+    fs::copy_file(catalogue, g_profile / "backup2.db");
+    std::fprintf(stderr, "catalogue of %d pictures, %.0f MB, made in %.1f s\n", g_pictures,
+                 static_cast<double>(fs::file_size(catalogue)) / 1e6,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (::chdir(g_profile.c_str()) != 0)
+        Fail("cannot enter the profile");
+}
+
+// What the previous run left in the lock's file: a clean end (an exit recorded it) or the
+// process id of a run that died.
+void PrepareLock(bool clean)
+{
+    if (!clean) {
+        std::ofstream(g_profile / QNProfileLock::FileName) << "4242\n";
+        return;
+    }
+    // A start and an exit that record the clean end for the catalogue as it is.
+    ResetStores();
+    QNApplication app;
+    if (!app.InitInstance())
+        Fail("the start failed");
+    app.ExitInstance();
+}
+
+void StartUp(benchmark::State& state)
+{
+    const bool cold = state.range(0) != 0;
+    const bool clean = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareLock(clean);
+        ResetStores();
+        if (cold)
+            EvictCatalogue();
+        auto app = std::make_unique<QNApplication>();
+        state.ResumeTiming();
+        const bool started = app->InitInstance();
+        g_qt->processEvents();
+        state.PauseTiming();
+        if (!started)
+            Fail("the start failed");
+        app->ExitInstance();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
+void Exit(benchmark::State& state)
+{
+    const bool cold = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetStores();
+        auto app = std::make_unique<QNApplication>();
+        if (!app->InitInstance())
+            Fail("the start failed");
+        g_qt->processEvents();
+        if (cold)
+            EvictCatalogue();
+        state.ResumeTiming();
+        app->ExitInstance();
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(StartUp)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"cold", "clean"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(Exit)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
+            g_pictures = std::atoi(argv[i] + 11);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char settings[] = "/tmp/qnbench-settings-XXXXXX";
+    if (!::mkdtemp(settings))
+        return 1;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromLocal8Bit(settings));
+    QNGuardedApplication qt(argc, argv);
+    g_qt = &qt;
+    QN::SetDebugSink([](const std::string&) {});
+    // Every question gets its default: nothing waits for a user.
+    QNPrompt::ScopedHandler prompts([](const QNPrompt::Request& r) {
+        return r.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+    });
+    QNSplashWnd::SetEnabled(false);
+    SQLiteDatabase database;
+    int code = 0;
+    try {
+        MakeProfile();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_startup: %s\n", e.what());
+        code = 1;
+    }
+    std::error_code ec;
+    fs::current_path("/", ec);
+    fs::remove_all(g_profile, ec);
+    fs::remove_all(settings, ec);
+    return code;
+}

@@ -1,0 +1,31 @@
+#ifndef QN_TRAY_QNLEFTOVERJOURNAL_H
+#define QN_TRAY_QNLEFTOVERJOURNAL_H
+
+#include <string>
+
+// The profile's note of files that an operation may leave behind when its process is killed:
+// the temporary copies it makes beside a target (target + suffix, with a number after it when
+// that was taken), and the files it removes after a commit (the old file of a moved picture).
+// Each is noted before it can come into being, or before the commit; a run that ends empties
+// the note, and the next start (CleanUp) removes what a killed run noted: the temporary
+// copies, and each old file that no entry names any more (one whose commit never came is
+// still an entry's file and stays). Nothing is noted until the start-up sets the path.
+// Called on the window thread.
+class QNLeftoverJournal {
+public:
+    static void SetPath(const std::string& path);
+    static const std::string& Path();
+
+    static void NoteTemporary(const std::string& target, const std::string& suffix);
+    static void NoteRemovalAfterCommit(const std::string& file);
+    // The operation is over (every noted file is in place or gone): the note is emptied.
+    static void Clear();
+
+    // At start, with the profile locked and the catalogue open: removes what the note names as
+    // above (the old files only with removeOldFiles: after a recovery the restored catalogue
+    // may not know a picture, and its old file stays), then empties the note. The number of
+    // files removed. Never throws.
+    static int CleanUp(bool removeOldFiles);
+};
+
+#endif
