@@ -56,11 +56,17 @@ int FromEnvironment(const char* name, int fallback)
 
 class CrashImport : public QNShellTest::ShellFixture {
 protected:
+    std::set<std::string> earlierTemporaries;
+
     void SetUp() override
     {
         ShellFixture::SetUp();
         fs::create_directories(File("repository"));
         fs::create_directories(File("in"));
+        // Unpacking folders that earlier runs of this suite left (older builds named them
+        // without a process id) are not this run's to judge.
+        for (const auto& e : fs::directory_iterator(QDir::tempPath().toStdString()))
+            earlierTemporaries.insert(e.path().filename().string());
     }
 
     void TearDown() override
@@ -139,7 +145,10 @@ protected:
         }
         for (const auto& e : fs::directory_iterator(QDir::tempPath().toStdString())) {
             const std::string name = e.path().filename().string();
-            EXPECT_NE(name.rfind("qnimport-", 0), 0u) << name << " is left in the temporary folder";
+            if (!earlierTemporaries.count(name)) {
+                EXPECT_NE(name.rfind("qnimport-", 0), 0u)
+                    << name << " is left in the temporary folder";
+            }
         }
     }
 
