@@ -301,6 +301,8 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
         WmfBytes::Damaged("header is not understood");
     m_declaredObjects = file.U16(at + 10);
     m_recordsAt = at + kHeaderSize;
+    if (m_placeable && (m_bounds.right == m_bounds.left || m_bounds.bottom == m_bounds.top))
+        WmfBytes::Damaged("bounds are empty");
 
     Play(nullptr, Affine());
     if (m_draws == 0)
@@ -318,8 +320,6 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
     if (m_placeable) {
         const std::int64_t w = std::llabs(std::int64_t(m_bounds.right) - m_bounds.left);
         const std::int64_t h = std::llabs(std::int64_t(m_bounds.bottom) - m_bounds.top);
-        if (w == 0 || h == 0)
-            WmfBytes::Damaged("bounds are empty");
         const int inch = m_inch > 0 ? m_inch : 96;
         width = std::max<std::int64_t>(1, (w * 96 + inch / 2) / inch);
         height = std::max<std::int64_t>(1, (h * 96 + inch / 2) / inch);
@@ -402,12 +402,22 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
     m_painter = painter;
     m_frameToPicture = frameToPicture;
     m_dc = WmfDeviceContext();
+    if (m_placeable) {
+        // The player sets the window to the bounds before the records play; the file's own
+        // window records replace it.
+        m_dc.windowOrgX = std::min(m_bounds.left, m_bounds.right);
+        m_dc.windowOrgY = std::min(m_bounds.top, m_bounds.bottom);
+        m_dc.windowExtX = std::abs(m_bounds.right - m_bounds.left);
+        m_dc.windowExtY = std::abs(m_bounds.bottom - m_bounds.top);
+    }
+    if (!painter)
+        m_referenceSet = false; // found again by the reading pass
     m_saved.clear();
     m_lostSaves = 0;
     m_objects.clear();
     m_firstFree = 0;
     m_draws = 0;
-    m_windowSet = false;
+    m_windowSet = m_placeable;
     m_haveFrame = false;
     m_drawn = QRectF();
     // Text needs the font database, which only a running GUI application has.
@@ -678,8 +688,8 @@ WmfPlayer::Affine WmfPlayer::LogicalToDevice() const
     case 5: a.sx = 0.096; a.sy = -a.sx; break;          // HIENGLISH
     case 6: a.sx = 96.0 / 1440; a.sy = -a.sx; break;    // TWIPS
     default: {                                          // ISOTROPIC, ANISOTROPIC
-        const double vx = dc.viewportExtSet ? dc.viewportExtX : std::abs(double(dc.windowExtX));
-        const double vy = dc.viewportExtSet ? dc.viewportExtY : std::abs(double(dc.windowExtY));
+        const double vx = dc.viewportExtSet ? dc.viewportExtX : DefaultViewportExtX();
+        const double vy = dc.viewportExtSet ? dc.viewportExtY : DefaultViewportExtY();
         a.sx = vx / dc.windowExtX;
         a.sy = vy / dc.windowExtY;
         if (dc.mapMode == 7) {
@@ -693,6 +703,20 @@ WmfPlayer::Affine WmfPlayer::LogicalToDevice() const
     a.tx = dc.viewportOrgX - dc.windowOrgX * a.sx;
     a.ty = dc.viewportOrgY - dc.windowOrgY * a.sy;
     return a;
+}
+
+// Until the file sets a viewport, the viewport is where the window stood when the drawing
+// started: the frame. A window changed later maps the following records into that same
+// frame, at its own scale. Without a window at the start, one logical unit of the window is
+// one device unit.
+double WmfPlayer::DefaultViewportExtX() const
+{
+    return m_referenceSet ? m_referenceExtX : std::abs(double(m_dc.windowExtX));
+}
+
+double WmfPlayer::DefaultViewportExtY() const
+{
+    return m_referenceSet ? m_referenceExtY : std::abs(double(m_dc.windowExtY));
 }
 
 WmfPlayer::Affine WmfPlayer::LogicalToPicture() const
@@ -805,8 +829,8 @@ void WmfPlayer::ScaleExtent(const Record& r, bool window)
         x = dc.viewportExtX;
         y = dc.viewportExtY;
     } else {
-        x = std::llabs(dc.windowExtX);
-        y = std::llabs(dc.windowExtY);
+        x = std::llround(DefaultViewportExtX());
+        y = std::llround(DefaultViewportExtY());
     }
     x = x * xNum / xDenom;
     y = y * yNum / yDenom;
@@ -967,13 +991,14 @@ bool WmfPlayer::BeginDraw(const QRectF& bounds)
     if (m_painter)
         return true;
     if (m_draws == 1) {
-        // The frame in device units: the placeable bounds or the window as mapped when the
-        // drawing starts.
-        if (m_placeable) {
-            m_firstFrame = MapRect(m_bounds.left, m_bounds.top, m_bounds.right, m_bounds.bottom);
-            m_haveFrame = true;
-        } else if (m_windowSet) {
+        // The frame in device units: the window as mapped when the drawing starts (the
+        // placeable bounds unless the file set a window of its own). The placeable bounds
+        // only give the picture's size.
+        if (m_windowSet) {
             const WmfDeviceContext& dc = m_dc;
+            m_referenceSet = true;
+            m_referenceExtX = std::abs(double(dc.windowExtX));
+            m_referenceExtY = std::abs(double(dc.windowExtY));
             m_firstFrame = MapRect(dc.windowOrgX, dc.windowOrgY,
                                    double(dc.windowOrgX) + dc.windowExtX,
                                    double(dc.windowOrgY) + dc.windowExtY);

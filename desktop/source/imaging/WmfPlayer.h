@@ -61,6 +61,8 @@ private:
     // Mapping
     Affine LogicalToDevice() const;
     Affine LogicalToPicture() const;
+    double DefaultViewportExtX() const;
+    double DefaultViewportExtY() const;
     QPointF Map(double x, double y) const;
     QRectF MapRect(double left, double top, double right, double bottom) const;
     QRectF FrameRect() const;
@@ -127,6 +129,10 @@ private:
     std::size_t m_firstFree = 0;
     int m_draws = 0;
     bool m_windowSet = false;
+    // The window's extent when the drawing started (found by the reading pass).
+    bool m_referenceSet = false;
+    double m_referenceExtX = 1;
+    double m_referenceExtY = 1;
     bool m_haveFrame = false;
     QRectF m_firstFrame;
     QRectF m_drawn;
