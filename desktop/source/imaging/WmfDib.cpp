@@ -180,6 +180,9 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
     const QSize size = reader.size();
     if (!size.isValid() || std::int64_t(size.width()) * size.height() > m_pixelLimit)
         WmfBytes::Damaged("bitmap could not be decoded");
+    // The player counts the pixels the header gives: an embedded JPEG or PNG gets no more.
+    if (std::int64_t(size.width()) * size.height() > std::int64_t(m_width) * m_rows)
+        WmfBytes::Damaged("bitmap holds more pixels than its header says");
     if (scaled.isValid())
         reader.setScaledSize(scaled);
     const QImage image = reader.read();

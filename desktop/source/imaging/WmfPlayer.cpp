@@ -1,5 +1,6 @@
 #include "imaging/WmfPlayer.h"
 
+#include "imaging/ImagingLimits.h"
 #include "imaging/QNImagingException.h"
 #include "imaging/WmfDib.h"
 
@@ -280,7 +281,9 @@ struct WmfPlayer::WrappedBitmap {
 };
 
 WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
-    : m_wmf(wmf), m_pixelLimit(pixelLimit)
+    : m_wmf(wmf),
+      m_pixelLimit(std::min(pixelLimit, std::max<std::int64_t>(ImagingLimits::MetafileMaxPixels,
+                                                               wmf.size())))
 {
     const WmfBytes file(m_wmf, 0, m_wmf.size(), "file");
     qsizetype at = 0;
@@ -318,11 +321,9 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
     std::int64_t width;
     std::int64_t height;
     if (m_placeable) {
-        const std::int64_t w = std::llabs(std::int64_t(m_bounds.right) - m_bounds.left);
-        const std::int64_t h = std::llabs(std::int64_t(m_bounds.bottom) - m_bounds.top);
-        const int inch = m_inch > 0 ? m_inch : 96;
-        width = std::max<std::int64_t>(1, (w * 96 + inch / 2) / inch);
-        height = std::max<std::int64_t>(1, (h * 96 + inch / 2) / inch);
+        const QSize size = PlaceableSize();
+        width = size.width();
+        height = size.height();
     } else {
         width = std::max<std::int64_t>(1, std::llround(frame.width()));
         height = std::max<std::int64_t>(1, std::llround(frame.height()));
@@ -339,6 +340,8 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
         if (fills) {
             width = m_wrapped->dib->Width();
             height = m_wrapped->dib->Rows();
+            // Decoded, then scaled when another size is asked for.
+            m_bitmapPixels = width * height;
         } else {
             m_wrapped.reset();
         }
@@ -351,6 +354,38 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
                          "Metafile is too large to load (" + std::to_string(width) + " x " +
                              std::to_string(height) + ")");
     m_naturalSize = QSize(static_cast<int>(width), static_cast<int>(height));
+    CheckCost(m_naturalSize);
+}
+
+QSize WmfPlayer::PlaceableSize() const
+{
+    const std::int64_t w = std::llabs(std::int64_t(m_bounds.right) - m_bounds.left);
+    const std::int64_t h = std::llabs(std::int64_t(m_bounds.bottom) - m_bounds.top);
+    const int inch = m_inch > 0 ? m_inch : 96;
+    const std::int64_t limit = std::int64_t(1) << 30;
+    return QSize(static_cast<int>(std::clamp<std::int64_t>((w * 96 + inch / 2) / inch, 1, limit)),
+                 static_cast<int>(std::clamp<std::int64_t>((h * 96 + inch / 2) / inch, 1, limit)));
+}
+
+// Refuses a play at that size whose picture and bitmaps together would pass the pixel limit,
+// or whose drawing would take too long (the estimate is for the natural size; a larger
+// picture costs more in proportion).
+void WmfPlayer::CheckCost(const QSize& target) const
+{
+    const std::int64_t pixels = std::int64_t(target.width()) * target.height();
+    if (pixels + m_bitmapPixels > m_pixelLimit)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Metafile needs more memory than the decoding limit admits (" +
+                             std::to_string(pixels + m_bitmapPixels) +
+                             " pixels for its picture and bitmaps)");
+    const double natural = double(m_naturalSize.width()) * m_naturalSize.height();
+    const double seconds =
+        m_cost.Nanoseconds() * 1e-9 * std::max(1.0, natural > 0 ? double(pixels) / natural : 1.0);
+    if (seconds > ImagingLimits::MetafileMaxDrawSeconds)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Metafile would take too long to draw (about " +
+                             std::to_string(static_cast<long>(std::ceil(seconds))) +
+                             " seconds of drawing)");
 }
 
 WmfPlayer::~WmfPlayer() = default;
@@ -370,6 +405,7 @@ QImage WmfPlayer::Render(const QSize& size)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile is too large to load (" + std::to_string(target.width()) +
                              " x " + std::to_string(target.height()) + ")");
+    CheckCost(target);
     if (m_wrapped) {
         const QSize own = m_naturalSize;
         QImage image = m_wrapped->dib->Decode(m_wrapped->palette, target == own ? QSize() : target);
@@ -410,8 +446,13 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
         m_dc.windowExtX = std::abs(m_bounds.right - m_bounds.left);
         m_dc.windowExtY = std::abs(m_bounds.bottom - m_bounds.top);
     }
-    if (!painter)
+    if (!painter) {
         m_referenceSet = false; // found again by the reading pass
+        m_cost = WmfCostEstimate();
+        m_bitmapPixels = 0;
+        m_patternPixels = 0;
+        m_clipRects = 0;
+    }
     m_saved.clear();
     m_lostSaves = 0;
     m_objects.clear();
@@ -446,6 +487,8 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
             WmfBytes::Damaged(what + " claims more bytes than the file holds");
         const qsizetype bytes = qsizetype(words) * 2;
         const Record r{function, WmfBytes(m_wmf, at + 6, bytes - 6, what)};
+        if (!painter)
+            m_cost.Record();
         Dispatch(r);
         at += bytes;
     }
@@ -526,8 +569,11 @@ void WmfPlayer::Dispatch(const Record& r)
         const QPointF to = Map(x, y);
         dc.positionX = x;
         dc.positionY = y;
-        if (!BeginDraw(QRectF(from, to).normalized()))
+        if (!BeginDraw(QRectF(from, to).normalized())) {
+            m_cost.Path(QRectF(from, to), std::abs(to.y() - from.y()), 1, false, Stroked(),
+                        PenWidth());
             break;
+        }
         QPainterPath path(from);
         path.lineTo(to);
         PaintPath(path, false, true);
@@ -539,8 +585,10 @@ void WmfPlayer::Dispatch(const Record& r)
     case kRectangle:
     case kEllipse: {
         const QRectF rect = MapRect(r.S(3), r.S(2), r.S(1), r.S(0));
-        if (!BeginDraw(rect))
+        if (!BeginDraw(rect)) {
+            m_cost.Shape(rect, PenWidth());
             break;
+        }
         QPainterPath path;
         if (r.function == kRectangle)
             path.addRect(rect);
@@ -554,8 +602,10 @@ void WmfPlayer::Dispatch(const Record& r)
         const Affine t = LogicalToPicture();
         const double rx = std::min(std::abs(r.S(1) * t.sx) / 2, rect.width() / 2);
         const double ry = std::min(std::abs(r.S(0) * t.sy) / 2, rect.height() / 2);
-        if (!BeginDraw(rect))
+        if (!BeginDraw(rect)) {
+            m_cost.Shape(rect, PenWidth());
             break;
+        }
         QPainterPath path;
         path.addRoundedRect(rect, rx, ry);
         PaintPath(path, true, true);
@@ -571,8 +621,10 @@ void WmfPlayer::Dispatch(const Record& r)
         const Affine t = LogicalToPicture();
         const QPointF p = Map(r.S(3), r.S(2));
         const QRectF rect(p, QSizeF(std::max(1.0, std::abs(t.sx)), std::max(1.0, std::abs(t.sy))));
-        if (!BeginDraw(rect))
+        if (!BeginDraw(rect)) {
+            m_cost.Shape(rect, 0);
             break;
+        }
         ApplyClip();
         m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         m_painter->setRenderHint(QPainter::Antialiasing, false);
@@ -588,6 +640,8 @@ void WmfPlayer::Dispatch(const Record& r)
         const QRectF rect = MapRect(x, y, x + w, y + h);
         if (BeginDraw(rect))
             FillRect(rect, rop);
+        else
+            m_cost.Shape(rect, 0);
         break;
     }
     case kStretchDib:
@@ -633,6 +687,10 @@ void WmfPlayer::Dispatch(const Record& r)
             SetClip(MapRegion(*o));
         else
             dc.clipped = false;
+        if (!m_painter && o && o->kind == WmfObject::Region) {
+            m_cost.Add(RegionNanoseconds(*o));
+            ClipGrows(std::int64_t(o->region.size()));
+        }
         break;
     }
     case kFillRegion:
@@ -648,8 +706,13 @@ void WmfPlayer::Dispatch(const Record& r)
                 break;
         }
         const QRegion area = MapRegion(*region);
-        if (area.isEmpty() || !BeginDraw(QRectF(area.boundingRect())))
+        if (area.isEmpty())
             break;
+        if (!BeginDraw(QRectF(area.boundingRect()))) {
+            m_cost.Shape(QRectF(area.boundingRect()), 0);
+            m_cost.Add(RegionNanoseconds(*region));
+            break;
+        }
         QPainterPath path;
         path.addRegion(area);
         if (r.function == kInvertRegion) {
@@ -776,7 +839,13 @@ void WmfPlayer::SelectObject(int index)
     case WmfObject::Brush: m_dc.brush = o->brush; break;
     case WmfObject::Font: m_dc.font = o->font; break;
     case WmfObject::Palette: m_dc.palette = o->palette; break;
-    case WmfObject::Region: SetClip(MapRegion(*o)); break;
+    case WmfObject::Region:
+        SetClip(MapRegion(*o));
+        if (!m_painter) {
+            m_cost.Add(RegionNanoseconds(*o));
+            ClipGrows(std::int64_t(o->region.size()));
+        }
+        break;
     case WmfObject::Empty: break;
     }
 }
@@ -874,8 +943,14 @@ QRegion WmfPlayer::MapRegion(const WmfObject& region) const
 void WmfPlayer::ClipRect(const Record& r, bool intersect)
 {
     const QRectF rect = MapRect(r.S(3), r.S(2), r.S(1), r.S(0));
-    if (!m_painter)
-        return; // clipping changes nothing that the reading pass finds
+    if (!m_painter) {
+        // Clipping changes nothing that the reading pass finds but the cost of what follows:
+        // taking a rectangle out of a region can double its rectangles.
+        m_cost.ClipChange();
+        if (!intersect)
+            ClipGrows(std::min<std::int64_t>(2 * m_clipRects + 4, 2 * kMaxClipRects + 4));
+        return;
+    }
     const QRegion base = m_dc.clipped ? m_dc.clip : QRegion(QRect(QPoint(0, 0), m_pictureSize));
     if (base.rectCount() > kMaxClipRects)
         return;
@@ -910,7 +985,13 @@ void WmfPlayer::CreatePatternBrush(const Record& r)
     WmfObject o;
     o.kind = WmfObject::Brush;
     o.brush.style = 5; // BS_DIBPATTERN
-    if (m_painter) {
+    if (!m_painter) {
+        // Kept decoded while the play lasts: every pattern counts, twice while it is made.
+        const std::int64_t pixels = std::int64_t(dib.Width()) * dib.Rows();
+        m_patternPixels += pixels;
+        NeedBitmapPixels(m_patternPixels + pixels);
+        m_cost.Bitmap(pixels, QRectF());
+    } else {
         const std::vector<QRgb> none;
         o.brush.pattern = dib.Decode(m_dc.palette ? *m_dc.palette : none)
                               .convertToFormat(QImage::Format_RGB32);
@@ -1003,6 +1084,11 @@ bool WmfPlayer::BeginDraw(const QRectF& bounds)
                                    double(dc.windowOrgX) + dc.windowExtX,
                                    double(dc.windowOrgY) + dc.windowExtY);
             m_haveFrame = true;
+            // Costs are counted in pixels of the picture at its natural size.
+            const QSize size = m_placeable ? PlaceableSize() : m_firstFrame.size().toSize();
+            m_cost.SetPicture(m_firstFrame.width() > 0 ? size.width() / m_firstFrame.width() : 1,
+                              m_firstFrame.height() > 0 ? size.height() / m_firstFrame.height() : 1,
+                              m_firstFrame);
         }
         m_drawn = bounds;
     } else {
@@ -1151,8 +1237,11 @@ void WmfPlayer::Polygon(const Record& r, bool closed)
     points.reserve(count);
     for (int i = 0; i < count; ++i)
         points.append(Map(r.S(1 + 2 * i), r.S(2 + 2 * i)));
-    if (!BeginDraw(points.boundingRect()))
+    if (!BeginDraw(points.boundingRect())) {
+        m_cost.Path(points.boundingRect(), EdgeHeights(points, closed), count, closed,
+                    Stroked(), PenWidth());
         return;
+    }
     QPainterPath path;
     path.setFillRule(m_dc.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
     path.addPolygon(points);
@@ -1172,6 +1261,7 @@ void WmfPlayer::PolyPolygon(const Record& r)
     QPainterPath path;
     path.setFillRule(m_dc.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
     int word = 1 + polygons;
+    double heights = 0;
     for (int i = 0; i < polygons; ++i) {
         const int count = r.U(1 + i);
         QPolygonF points;
@@ -1179,12 +1269,18 @@ void WmfPlayer::PolyPolygon(const Record& r)
         for (int k = 0; k < count; ++k, word += 2)
             points.append(Map(r.S(word), r.S(word + 1)));
         if (count >= 2) {
+            if (!m_painter)
+                heights += EdgeHeights(points, true);
             path.addPolygon(points);
             path.closeSubpath();
         }
     }
-    if (path.isEmpty() || !BeginDraw(path.boundingRect()))
+    if (path.isEmpty())
         return;
+    if (!BeginDraw(path.boundingRect())) {
+        m_cost.Path(path.boundingRect(), heights, total, true, Stroked(), PenWidth());
+        return;
+    }
     PaintPath(path, true, true);
 }
 
@@ -1193,8 +1289,10 @@ void WmfPlayer::DrawArc(const Record& r, int kind)
     const QPointF end = Map(r.S(1), r.S(0));
     const QPointF start = Map(r.S(3), r.S(2));
     const QRectF rect = MapRect(r.S(7), r.S(6), r.S(5), r.S(4));
-    if (!BeginDraw(rect))
+    if (!BeginDraw(rect)) {
+        m_cost.Shape(rect, PenWidth());
         return;
+    }
     const double rx = rect.width() / 2;
     const double ry = rect.height() / 2;
     if (!(rx > 0) || !(ry > 0))
@@ -1293,6 +1391,7 @@ void WmfPlayer::DrawText(double x, double y, const QByteArray& bytes, const std:
             dc.positionX += horizontal == 2 ? -advance : advance;
     };
     if (!BeginDraw(bounds)) {
+        m_cost.Text(bounds, bytes.size(), pixels);
         advancePosition(logicalAdvance);
         return;
     }
@@ -1442,6 +1541,8 @@ void WmfPlayer::DrawBitmapRecord(const Record& r)
             return;
         if (BeginDraw(dest.normalized()))
             FillRect(dest.normalized(), rop);
+        else
+            m_cost.Shape(dest, 0);
         return;
     }
     auto dib = std::make_unique<WmfDib>(
@@ -1450,6 +1551,7 @@ void WmfPlayer::DrawBitmapRecord(const Record& r)
     if (bottomOrigin && dib->IsBottomUp())
         srcY = dib->Height() - srcY - srcH;
     if (!BeginDraw(dest.normalized())) {
+        DrawnBitmapCost(*dib, dest);
         if (m_draws == 1) {
             m_wrapped = std::make_unique<WrappedBitmap>();
             if (m_dc.palette)
@@ -1487,6 +1589,7 @@ void WmfPlayer::DrawSetDIBitsToDevice(const Record& r)
     const double bandTop = dib->IsBottomUp() ? double(dib->Height()) - startScan - rows : startScan;
     top -= bandTop;
     if (!BeginDraw(dest.normalized())) {
+        DrawnBitmapCost(*dib, dest);
         if (m_draws == 1) {
             m_wrapped = std::make_unique<WrappedBitmap>();
             if (m_dc.palette)
@@ -1534,4 +1637,53 @@ void WmfPlayer::DrawBitmap(const WmfDib& dib, const QRectF& dest, double srcX, d
     m_painter->setCompositionMode(Rop3Mode(ternary));
     m_painter->drawImage(target, image, source);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// ---- cost of the reading pass
+
+bool WmfPlayer::Stroked() const { return (m_dc.pen.style & 0x0F) != 5; }
+
+double WmfPlayer::PenWidth() const
+{
+    return Stroked() ? std::abs(m_dc.pen.width * LogicalToPicture().sx) : 0;
+}
+
+double WmfPlayer::EdgeHeights(const QPolygonF& points, bool closed)
+{
+    double sum = 0;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        sum += std::abs(points[i].y() - points[i - 1].y());
+    if (closed && points.size() > 1)
+        sum += std::abs(points.first().y() - points.last().y());
+    return sum;
+}
+
+// A region is built rectangle by rectangle each time it is used.
+double WmfPlayer::RegionNanoseconds(const WmfObject& region)
+{
+    const double rects = double(region.region.size());
+    return rects * rects * 5;
+}
+
+void WmfPlayer::ClipGrows(std::int64_t rects)
+{
+    m_clipRects = std::max(m_clipRects, rects);
+    m_cost.ClipRects(m_clipRects);
+}
+
+void WmfPlayer::NeedBitmapPixels(std::int64_t pixels)
+{
+    m_bitmapPixels = std::max(m_bitmapPixels, pixels);
+    if (m_bitmapPixels > m_pixelLimit)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Metafile's bitmaps need more memory than the decoding limit admits (" +
+                             std::to_string(m_bitmapPixels) + " pixels)");
+}
+
+// A drawn bitmap is decoded and converted (two copies) while the pattern brushes are kept.
+void WmfPlayer::DrawnBitmapCost(const WmfDib& dib, const QRectF& dest)
+{
+    const std::int64_t pixels = std::int64_t(dib.Width()) * dib.Rows();
+    NeedBitmapPixels(m_patternPixels + 2 * pixels);
+    m_cost.Bitmap(pixels, dest);
 }

@@ -2,6 +2,7 @@
 #define QN_IMAGING_WMFPLAYER_H
 
 #include "imaging/WmfBytes.h"
+#include "imaging/WmfCostEstimate.h"
 #include "imaging/WmfDeviceContext.h"
 #include "imaging/WmfObject.h"
 
@@ -16,6 +17,7 @@
 
 class QPainter;
 class QPainterPath;
+class QPolygonF;
 class WmfDib;
 
 // Plays a Windows metafile into a raster picture over QPainter. The constructor reads every
@@ -56,6 +58,8 @@ private:
     struct WrappedBitmap;
 
     void Play(QPainter* painter, const Affine& frameToPicture);
+    QSize PlaceableSize() const;
+    void CheckCost(const QSize& target) const;
     void Dispatch(const Record& r);
 
     // Mapping
@@ -87,6 +91,15 @@ private:
     void DrawArc(const Record& r, int kind);
     void DrawBitmapRecord(const Record& r);
     void DrawSetDIBitsToDevice(const Record& r);
+
+    // Cost, counted by the reading pass
+    bool Stroked() const;
+    double PenWidth() const;
+    static double EdgeHeights(const QPolygonF& points, bool closed);
+    static double RegionNanoseconds(const WmfObject& region);
+    void ClipGrows(std::int64_t rects);
+    void NeedBitmapPixels(std::int64_t pixels);
+    void DrawnBitmapCost(const WmfDib& dib, const QRectF& dest);
 
     // Records
     void CreatePen(const Record& r);
@@ -137,6 +150,14 @@ private:
     QRectF m_firstFrame;
     QRectF m_drawn;
     bool m_textPossible = false;
+
+    // Cost of a play, found by the reading pass: the estimate, the bitmap pixels held at
+    // most at once besides the picture, those of the pattern brushes made so far, and the
+    // most rectangles the clipping region may have.
+    WmfCostEstimate m_cost;
+    std::int64_t m_bitmapPixels = 0;
+    std::int64_t m_patternPixels = 0;
+    std::int64_t m_clipRects = 0;
 };
 
 #endif
