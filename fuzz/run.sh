@@ -4,7 +4,8 @@
 #
 #   fuzz/run.sh --ci                 every target for its fixed short number of runs with seed 1
 #                                    on a fresh copy of its seeds (what CI runs); exits non-zero
-#                                    on any crash, hang or sanitizer report
+#                                    on any crash, hang or sanitizer report (for the wmf, header
+#                                    and zip targets an input taking over 2 s or 300 MB counts)
 #   fuzz/run.sh [--time S] [NAME...] a longer run: each named target (all when none) for S
 #                                    seconds (default 600), its corpus kept and growing in
 #                                    BUILD/corpus/NAME
@@ -73,7 +74,13 @@ for name in "${names[@]}"; do
   fi
   findings="$build/findings/$name"
   mkdir -p "$findings"
-  options=(-timeout=25 -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$findings/")
+  # The readers of pictures, metafiles and archives must answer any input within 2 s and
+  # 300 MB (refusing it if need be): more is a finding. The other targets get more room.
+  case "$name" in
+    wmf|header|zip) limits=(-timeout=2 -rss_limit_mb=300) ;;
+    *) limits=(-timeout=25 -rss_limit_mb=3072) ;;
+  esac
+  options=("${limits[@]}" -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "$here/$name/$name.dict" ] && options+=(-dict="$here/$name/$name.dict")
   if [ $ci -eq 1 ]; then
     runs=2000
