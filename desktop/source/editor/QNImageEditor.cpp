@@ -461,6 +461,10 @@ void QNImageEditor::LoadPicture()
         } else {
             m_canvas->SetToolType(QNEditorCanvas::ToolPan);
             m_canvas->SetZoomMode(QNEditorCanvas::ZoomFit, true);
+            // Arrived after the window was shown: the fit of the opening once more, now
+            // with the picture.
+            if (m_shown)
+                m_dispatcher->Post(CommandFitToWindow);
         }
         UpdateCommandUI();
     });
