@@ -5,13 +5,15 @@
 // polygon of many edges across the picture, large compressed bitmaps, many texts, a very
 // wide pen, pattern brushes of huge bitmaps. Each is drawn on a picture of side x side
 // pixels; count says how many records (or points) it repeats. The metafile tests check that
-// the reader refuses them early, the metafile benchmark measures how long that takes.
+// the reader refuses them early, the metafile benchmark measures how long that takes. ClipArt
+// is the ordinary kind of drawing beside them, which must stay admitted.
 
 #include "MetafileWriter.h"
 
 #include <QByteArray>
 #include <QPoint>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +104,27 @@ public:
             w.AddObject(0x0142, p);
         }
         w.Rectangle(0, 0, 10, 10);
+        return w.Bytes();
+    }
+
+    // count filled and outlined polygons of 20 points, each about 100 pixels across, spread
+    // over the picture.
+    static QByteArray ClipArt(int side, int count)
+    {
+        MetafileWriter w = Frame(side);
+        w.Pen(0, 2, qRgb(0, 0, 0));
+        w.Brush(0, qRgb(200, 100, 50));
+        for (int k = 0; k < count; ++k) {
+            const int cx = int(std::int64_t(k) * 7919 % side);
+            const int cy = int(std::int64_t(k) * 104729 % side);
+            std::vector<QPoint> points;
+            for (int i = 0; i < 20; ++i) {
+                const double a = i * 3.14159265 / 10;
+                const double r = 30 + (k * 13 + i * 7) % 40;
+                points.emplace_back(cx + int(r * std::cos(a)), cy + int(r * std::sin(a)));
+            }
+            w.Polygon(points);
+        }
         return w.Bytes();
     }
 

@@ -46,7 +46,7 @@ TEST(MetafileCost, CostlyDrawingsAreRefusedBeforeTheyAreDrawn)
     const Case cases[] = {
         {"1,000 ellipses", CostlyMetafiles::Ellipses(4000, 1000), kTooLong},
         {"a zig-zag polygon of 3,500 points", CostlyMetafiles::ZigZag(4000, 3500), kTooLong},
-        {"a zig-zag polygon of 40 points on a small picture", CostlyMetafiles::ZigZag(1000, 40),
+        {"a zig-zag polygon of 100 points on a small picture", CostlyMetafiles::ZigZag(1000, 100),
          kTooLong},
         {"20 RLE bitmaps of 16000 x 16000", CostlyMetafiles::RleBitmaps(4000, 20, 16000),
          kTooLarge},
@@ -88,6 +88,8 @@ TEST(MetafileCost, OrdinaryDrawingsAreDrawn)
         {"a wide-pen polyline of 10 points", CostlyMetafiles::WidePen(500, 10), QSize(500, 500)},
         {"a pattern brush of 1000 x 1000", CostlyMetafiles::PatternBrushes(1000, 1, 1000),
          QSize(1000, 1000)},
+        {"clip art: 2,000 outlined polygons of 20 points", CostlyMetafiles::ClipArt(2000, 2000),
+         QSize(2000, 2000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

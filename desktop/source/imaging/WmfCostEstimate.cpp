@@ -27,24 +27,49 @@ void WmfCostEstimate::Shape(const QRectF& bounds, double penWidth)
     m_ns += Area(InPicture(bounds.normalized().adjusted(-half, -half, half, half))) * kShapePixelNs;
 }
 
-void WmfCostEstimate::Path(const QRectF& bounds, double edgeHeights, std::int64_t edges,
-                           bool fill, bool stroke, double penWidth)
+void WmfCostEstimate::Edges::Add(const QPointF& from, const QPointF& to)
+{
+    const double dx = to.x() - from.x();
+    const double dy = to.y() - from.y();
+    heights += std::abs(dy);
+    length += std::sqrt(dx * dx + dy * dy);
+    ++count;
+}
+
+WmfCostEstimate::Edges WmfCostEstimate::Edges::Of(const QPolygonF& points, bool closed)
+{
+    Edges edges;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        edges.Add(points[i - 1], points[i]);
+    if (closed && points.size() > 2)
+        edges.Add(points.last(), points.first());
+    return edges;
+}
+
+void WmfCostEstimate::Path(const QRectF& bounds, const Edges& edges, bool fill, bool stroke,
+                           double penWidth)
 {
     Draw();
-    const double w = stroke ? std::abs(penWidth) : 0;
+    // A pen is at least one picture pixel wide.
+    const double onePixel = 1 / std::max(1e-9, std::min(m_sx, m_sy));
+    const double w = stroke ? std::max(std::abs(penWidth), onePixel) : 0;
     const QRectF box = bounds.normalized().adjusted(-w / 2, -w / 2, w / 2, w / 2);
-    const QRectF shown = InPicture(box);
-    if (shown.isEmpty())
+    const double shown = Area(InPicture(box));
+    if (shown <= 0)
         return;
-    // Edges that cross an average scan line of the box: a filled polygon's own edges, a
-    // stroke's outline (two sides of every segment, each as tall as the segment and the pen).
     const double height = std::max(box.height(), 1e-9);
-    double crossings = 0;
-    if (fill)
-        crossings += std::abs(edgeHeights) / height;
-    if (stroke)
-        crossings += 2 * (std::abs(edgeHeights) + double(edges) * w) / height;
-    m_ns += Area(shown) * std::max(1.0, crossings) * kEdgePixelNs;
+    auto cost = [](double area, double crossings) {
+        return area * (kPathPixelNs + kCrossingPixelNs * crossings * crossings);
+    };
+    if (fill) // the polygon's own edges across an average scan line of the box
+        m_ns += cost(shown, std::max(1.0, edges.heights / height));
+    if (stroke) {
+        // The outline of the stroke: two sides of every edge, each as tall as the edge and
+        // the pen; it covers the edges' length and the pen's width, at most the box.
+        const double crossings = 2 * (edges.heights + double(edges.count) * w) / height;
+        const double covered = (edges.length + double(edges.count) * w) * w * m_sx * m_sy;
+        m_ns += cost(std::min(shown, covered), std::max(1.0, crossings));
+    }
 }
 
 void WmfCostEstimate::Text(const QRectF& bounds, std::int64_t characters, double deviceHeight)

@@ -1,16 +1,18 @@
 #ifndef QN_IMAGING_WMFCOSTESTIMATE_H
 #define QN_IMAGING_WMFCOSTESTIMATE_H
 
+#include <QPolygonF>
 #include <QRectF>
 
 #include <cstdint>
 
 // What drawing a metafile will cost, estimated by the player's reading pass before anything
 // is drawn: each record adds the picture area it touches, weighted by what Qt's raster
-// engine spends on it (measured on this program's machine class: an antialiased fill of a
-// polygon costs in proportion to its area times the edges that cross each scan line, which is
-// what makes a zig-zag polygon or a wide-pen polyline of a few hundred points take seconds),
-// and the bitmaps it decodes. The figures are nanoseconds of one core, kept on the high side.
+// engine spends on it, and the bitmaps it decodes. The figures are nanoseconds of one core,
+// measured and kept on the high side. An antialiased fill costs a nanosecond or two a pixel
+// while few edges cross each scan line, and then grows with the square of the edges that do
+// (a zig-zag polygon of 80 points over a megapixel takes 2 s; a stroke is the fill of its
+// outline, so a very wide pen makes a polyline of 80 points as costly).
 //
 // Areas are given in device units; SetPicture tells how device units map onto the picture
 // at its natural size and which part of them the picture shows.
@@ -25,10 +27,18 @@ public:
     // A rectangle, ellipse, arc or region: the bounds as mapped, widened by the pen (device
     // units).
     void Shape(const QRectF& bounds, double penWidth);
-    // Lines and polygons: the bounds of the points, the sum of the edges' heights (device
-    // units), the edges, whether the shape is filled and whether (and how widely) stroked.
-    void Path(const QRectF& bounds, double edgeHeights, std::int64_t edges, bool fill,
-              bool stroke, double penWidth);
+    // The edges of lines and polygons, in device units.
+    struct Edges {
+        double heights = 0; // the sum of their heights
+        double length = 0;  // the sum of their lengths
+        std::int64_t count = 0;
+        void Add(const QPointF& from, const QPointF& to);
+        // A polyline's edges, and the closing one of a polygon.
+        static Edges Of(const QPolygonF& points, bool closed);
+    };
+    // Lines and polygons: the bounds of the points, their edges, whether the shape is filled
+    // and whether (and how widely, in device units) stroked.
+    void Path(const QRectF& bounds, const Edges& edges, bool fill, bool stroke, double penWidth);
     // A text of that many characters with a cell height in picture pixels; bounds in
     // device units.
     void Text(const QRectF& bounds, std::int64_t characters, double deviceHeight);
@@ -49,7 +59,8 @@ private:
     static constexpr double kRecordNs = 200;
     static constexpr double kDrawNs = 3000;        // painter state, path, clip for each draw
     static constexpr double kShapePixelNs = 3;     // fill and stroke of a plain shape
-    static constexpr double kEdgePixelNs = 25;     // a pixel of a polygon, per crossing edge
+    static constexpr double kPathPixelNs = 2;      // a pixel of a polygon or stroke
+    static constexpr double kCrossingPixelNs = 0.3; // and per square of the edges crossing
     static constexpr double kTextNs = 30000;       // font set-up and layout of one text
     static constexpr double kGlyphPixelNs = 10;
     static constexpr double kBitmapPixelNs = 4;    // decode, conversion, mirroring

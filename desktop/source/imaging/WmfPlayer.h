@@ -19,7 +19,6 @@
 
 class QPainter;
 class QPainterPath;
-class QPolygonF;
 class WmfDib;
 
 // Plays a Windows metafile into a raster picture over QPainter. The constructor reads every
@@ -123,7 +122,6 @@ private:
     void DrawArc(const Record& r, int kind);
     bool Stroked() const;
     double PenWidth() const;
-    static double EdgeHeights(const QPolygonF& points, bool closed);
 
     // Text (WmfPlayerText.cpp)
     static QString DecodeText(const QByteArray& bytes, int charset);

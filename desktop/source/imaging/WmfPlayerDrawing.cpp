@@ -205,8 +205,9 @@ void WmfPlayer::LineTo(const Record& r)
     dc.positionX = x;
     dc.positionY = y;
     if (!BeginDraw(QRectF(from, to).normalized())) {
-        m_cost.Path(QRectF(from, to), std::abs(to.y() - from.y()), 1, false, Stroked(),
-                    PenWidth());
+        WmfCostEstimate::Edges edges;
+        edges.Add(from, to);
+        m_cost.Path(QRectF(from, to), edges, false, Stroked(), PenWidth());
         return;
     }
     QPainterPath path(from);
@@ -286,7 +287,7 @@ void WmfPlayer::Polygon(const Record& r, bool closed)
     for (int i = 0; i < count; ++i)
         points.append(Map(r.S(1 + 2 * i), r.S(2 + 2 * i)));
     if (!BeginDraw(points.boundingRect())) {
-        m_cost.Path(points.boundingRect(), EdgeHeights(points, closed), count, closed,
+        m_cost.Path(points.boundingRect(), WmfCostEstimate::Edges::Of(points, closed), closed,
                     Stroked(), PenWidth());
         return;
     }
@@ -309,7 +310,7 @@ void WmfPlayer::PolyPolygon(const Record& r)
     QPainterPath path;
     path.setFillRule(m_dc.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
     int word = 1 + polygons;
-    double heights = 0;
+    WmfCostEstimate::Edges edges;
     for (int i = 0; i < polygons; ++i) {
         const int count = r.U(1 + i);
         QPolygonF points;
@@ -317,8 +318,12 @@ void WmfPlayer::PolyPolygon(const Record& r)
         for (int k = 0; k < count; ++k, word += 2)
             points.append(Map(r.S(word), r.S(word + 1)));
         if (count >= 2) {
-            if (!m_painter)
-                heights += EdgeHeights(points, true);
+            if (!m_painter) {
+                const WmfCostEstimate::Edges these = WmfCostEstimate::Edges::Of(points, true);
+                edges.heights += these.heights;
+                edges.length += these.length;
+                edges.count += these.count;
+            }
             path.addPolygon(points);
             path.closeSubpath();
         }
@@ -326,7 +331,7 @@ void WmfPlayer::PolyPolygon(const Record& r)
     if (path.isEmpty())
         return;
     if (!BeginDraw(path.boundingRect())) {
-        m_cost.Path(path.boundingRect(), heights, total, true, Stroked(), PenWidth());
+        m_cost.Path(path.boundingRect(), edges, true, Stroked(), PenWidth());
         return;
     }
     PaintPath(path, true, true);
@@ -378,14 +383,4 @@ bool WmfPlayer::Stroked() const { return (m_dc.pen.style & 0x0F) != 5; }
 double WmfPlayer::PenWidth() const
 {
     return Stroked() ? std::abs(m_dc.pen.width * LogicalToPicture().sx) : 0;
-}
-
-double WmfPlayer::EdgeHeights(const QPolygonF& points, bool closed)
-{
-    double sum = 0;
-    for (qsizetype i = 1; i < points.size(); ++i)
-        sum += std::abs(points[i].y() - points[i - 1].y());
-    if (closed && points.size() > 1)
-        sum += std::abs(points.first().y() - points.last().y());
-    return sum;
 }
