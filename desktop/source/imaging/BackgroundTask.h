@@ -55,7 +55,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_queued = Job{std::move(work), std::move(done), ++m_generation};
+            m_queued = Job{std::move(work), std::move(done), ++m_generation, m_alive};
             m_pending = true;
         }
         if (!m_worker.joinable()) {
@@ -80,10 +80,13 @@ public:
     }
 
 private:
+    struct Alive {};
+
     struct Job {
         Work work;
         Done done;
         unsigned long generation;
+        std::weak_ptr<Alive> alive; // taken on the receiver's thread
     };
 
     void Loop()
@@ -114,7 +117,7 @@ private:
             auto shared = std::make_shared<Result>(std::move(result));
             Done done = std::move(job.done);
             const unsigned long generation = job.generation;
-            const std::weak_ptr<Alive> alive = m_alive;
+            const std::weak_ptr<Alive> alive = job.alive;
             QMetaObject::invokeMethod(
                 m_receiver,
                 [this, alive, shared, done, error, generation] {
@@ -142,8 +145,6 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         return generation == m_generation && !m_stop;
     }
-
-    struct Alive {};
 
     QObject* m_receiver;
     std::shared_ptr<Alive> m_alive = std::make_shared<Alive>();
