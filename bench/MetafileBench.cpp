@@ -43,11 +43,11 @@ BENCHMARK_CAPTURE(Play, WidePen1000, CostlyMetafiles::WidePen(4000, 1000))->Unit
 BENCHMARK_CAPTURE(Play, PatternBrushes3, CostlyMetafiles::PatternBrushes(4000, 3, 16000))->Unit(benchmark::kMillisecond);
 // Admitted, near the estimate's limit, and ordinary clip art.
 BENCHMARK_CAPTURE(Play, Ellipses40, CostlyMetafiles::Ellipses(4000, 40))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Play, ZigZag60, CostlyMetafiles::ZigZag(1000, 60))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Play, ZigZag40, CostlyMetafiles::ZigZag(1000, 40))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Play, RleBitmaps10, CostlyMetafiles::RleBitmaps(4000, 10, 4000))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Play, Texts20, CostlyMetafiles::Texts(4000, 20))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Play, ClipArt2000, CostlyMetafiles::ClipArt(2000, 2000))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Play, WidePen40, CostlyMetafiles::WidePen(2000, 40))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Play, WidePen60, CostlyMetafiles::WidePen(1000, 60))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

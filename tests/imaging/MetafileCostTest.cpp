@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace QNImagingTest;
 
@@ -32,6 +33,22 @@ const char* const kTooLong = "would take too long to draw";
 const char* const kTooMuchMemory = "more memory than the decoding limit admits";
 const char* const kTooLarge = "bitmap is too large to load";
 
+// The fuzzer's find: a zig-zag polygon of 20 points in a window of 200 x 200 units, drawn
+// into placeable bounds of 200 x 9416 pixels (5 s to fill).
+QByteArray TallZigZag()
+{
+    MetafileWriter w;
+    w.SetPlaceable(0, 0, 200, 9416, 96);
+    w.WindowOrg(0, 0);
+    w.WindowExt(200, 200);
+    w.Brush(0, qRgb(0, 0, 200));
+    std::vector<QPoint> points;
+    for (int i = 0; i < 20; ++i)
+        points.emplace_back(i * 10, i % 2 ? 200 : 0);
+    w.Polygon(points);
+    return w.Bytes();
+}
+
 } // namespace
 
 // The files of the outside review, on a picture of 16 megapixels, and the 306-byte file of
@@ -48,6 +65,7 @@ TEST(MetafileCost, CostlyDrawingsAreRefusedBeforeTheyAreDrawn)
         {"a zig-zag polygon of 3,500 points", CostlyMetafiles::ZigZag(4000, 3500), kTooLong},
         {"a zig-zag polygon of 100 points on a small picture", CostlyMetafiles::ZigZag(1000, 100),
          kTooLong},
+        {"a zig-zag polygon of 20 points on a tall picture", TallZigZag(), kTooLong},
         {"20 RLE bitmaps of 16000 x 16000", CostlyMetafiles::RleBitmaps(4000, 20, 16000),
          kTooLarge},
         {"20 RLE bitmaps of 4000 x 4000", CostlyMetafiles::RleBitmaps(4000, 20, 4000), kTooLong},

@@ -54,21 +54,22 @@ void WmfCostEstimate::Path(const QRectF& bounds, const Edges& edges, bool fill, 
     const double onePixel = 1 / std::max(1e-9, std::min(m_sx, m_sy));
     const double w = stroke ? std::max(std::abs(penWidth), onePixel) : 0;
     const QRectF box = bounds.normalized().adjusted(-w / 2, -w / 2, w / 2, w / 2);
-    const double shown = Area(InPicture(box));
-    if (shown <= 0)
+    const QRectF shown = InPicture(box);
+    if (shown.isEmpty())
         return;
-    const double height = std::max(box.height(), 1e-9);
-    auto cost = [](double area, double crossings) {
-        return area * (kPathPixelNs + kCrossingPixelNs * crossings * crossings);
-    };
-    if (fill) // the polygon's own edges across an average scan line of the box
-        m_ns += cost(shown, std::max(1.0, edges.heights / height));
+    const double count = double(edges.count);
+    // Edge heights in picture pixels, no edge taller than the part of the box shown.
+    const double tallest = count * shown.height();
+    if (fill) {
+        const double cells = std::min(edges.heights * m_sy, tallest);
+        m_ns += Area(shown) * kPathPixelNs + cells * cells * kFillCellNs;
+    }
     if (stroke) {
-        // The outline of the stroke: two sides of every edge, each as tall as the edge and
-        // the pen; it covers the edges' length and the pen's width, at most the box.
-        const double crossings = 2 * (edges.heights + double(edges.count) * w) / height;
-        const double covered = (edges.length + double(edges.count) * w) * w * m_sx * m_sy;
-        m_ns += cost(std::min(shown, covered), std::max(1.0, crossings));
+        // The outline: two sides of every edge, each as tall as the edge and the pen; it
+        // covers the edges' length and the pen's width, at most the box.
+        const double cells = std::min(2 * (edges.heights + count * w) * m_sy, 2 * tallest);
+        const double covered = (edges.length + count * w) * w * m_sx * m_sy;
+        m_ns += std::min(Area(shown), covered) * kPathPixelNs + cells * cells * kStrokeCellNs;
     }
 }
 

@@ -9,10 +9,12 @@
 // What drawing a metafile will cost, estimated by the player's reading pass before anything
 // is drawn: each record adds the picture area it touches, weighted by what Qt's raster
 // engine spends on it, and the bitmaps it decodes. The figures are nanoseconds of one core,
-// measured and kept on the high side. An antialiased fill costs a nanosecond or two a pixel
-// while few edges cross each scan line, and then grows with the square of the edges that do
-// (a zig-zag polygon of 80 points over a megapixel takes 2 s; a stroke is the fill of its
-// outline, so a very wide pen makes a polyline of 80 points as costly).
+// measured and kept on the high side. An antialiased fill costs a nanosecond or two a pixel,
+// plus a part that grows with the square of its edges' total height: the rasterizer's cells
+// overflow its pool and each band it splits into walks every edge again (a zig-zag polygon
+// of 80 points over a megapixel takes 2 s, one of 20 points over a picture 9,400 pixels tall
+// takes 5 s). A stroke is the fill of its outline, so a very wide pen makes a polyline of a
+// hundred points as costly.
 //
 // Areas are given in device units; SetPicture tells how device units map onto the picture
 // at its natural size and which part of them the picture shows.
@@ -59,8 +61,9 @@ private:
     static constexpr double kRecordNs = 200;
     static constexpr double kDrawNs = 3000;        // painter state, path, clip for each draw
     static constexpr double kShapePixelNs = 3;     // fill and stroke of a plain shape
-    static constexpr double kPathPixelNs = 2;      // a pixel of a polygon or stroke
-    static constexpr double kCrossingPixelNs = 0.3; // and per square of the edges crossing
+    static constexpr double kPathPixelNs = 2;        // a pixel of a polygon or stroke
+    static constexpr double kFillCellNs = 0.35;      // per square of a fill's edge height
+    static constexpr double kStrokeCellNs = 0.1;     // per square of an outline's edge height
     static constexpr double kTextNs = 30000;       // font set-up and layout of one text
     static constexpr double kGlyphPixelNs = 10;
     static constexpr double kBitmapPixelNs = 4;    // decode, conversion, mirroring
