@@ -4,7 +4,8 @@
 #
 #   fuzz/run.sh --ci                 every target for its fixed short number of runs with seed 1
 #                                    on a fresh copy of its seeds (what CI runs); exits non-zero
-#                                    on any crash, hang or sanitizer report
+#                                    on any crash, hang or sanitizer report (for the wmf, header
+#                                    and zip targets an input taking over 2 s or 300 MB counts)
 #   fuzz/run.sh [--time S] [NAME...] a longer run: each named target (all when none) for S
 #                                    seconds (default 600), its corpus kept and growing in
 #                                    BUILD/corpus/NAME
@@ -73,7 +74,19 @@ for name in "${names[@]}"; do
   fi
   findings="$build/findings/$name"
   mkdir -p "$findings"
-  options=(-timeout=25 -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$findings/")
+  # The readers of pictures, metafiles and archives must answer any input within 2 s and
+  # 300 MB (refusing it if need be): more is a finding. AddressSanitizer's quarantine of
+  # freed memory (256 MB by default) would count against that, so it is kept small there.
+  # The other targets get more room.
+  asan="$ASAN_OPTIONS"
+  case "$name" in
+    wmf|header|zip)
+      limits=(-timeout=2 -rss_limit_mb=300)
+      asan="$ASAN_OPTIONS:quarantine_size_mb=16"
+      ;;
+    *) limits=(-timeout=25 -rss_limit_mb=3072) ;;
+  esac
+  options=("${limits[@]}" -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "$here/$name/$name.dict" ] && options+=(-dict="$here/$name/$name.dict")
   if [ $ci -eq 1 ]; then
     runs=2000
@@ -90,7 +103,7 @@ for name in "${names[@]}"; do
     options+=(-max_total_time="$seconds")
   fi
   start=$SECONDS
-  if "$target" "${options[@]}" "${extra[@]}" "$corpus" >"$findings/last-run.log" 2>&1; then
+  if ASAN_OPTIONS="$asan" "$target" "${options[@]}" "${extra[@]}" "$corpus" >"$findings/last-run.log" 2>&1; then
     echo "fuzz: $name: clean ($((SECONDS - start)) s, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$findings/last-run.log" | grep -o '[0-9]*$' || echo '?') runs)"
   else
     echo "fuzz: $name: FOUND A FAULT (report and input in $findings/)"

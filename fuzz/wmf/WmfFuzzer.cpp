@@ -1,8 +1,9 @@
 // The metafile reader on bytes from anywhere: the header pass (every record checked, the
 // frame and size found) and the playing of the records into a picture, at its own size and
 // at a thumbnail's. Every failure must be a QNImagingException; no crash, no hang, no
-// sanitizer report. The pixel limit is lower than the program's so that each run stays
-// quick; the checks against it are the same.
+// sanitizer report, and any input is drawn or refused within the run's limits of time and
+// memory (fuzz/run.sh), which the reader's cost estimate is there to keep. The pixel limit is
+// lower than the program's so that each run stays quick; the checks against it are the same.
 
 #include "imaging/QNImagingException.h"
 #include "imaging/WmfContainer.h"

@@ -1,9 +1,11 @@
 // Seeds of the metafile target: small metafiles written record by record (the writer of the
-// metafile tests) that between them use every record the reader plays, and one written by
-// the program's own metafile writer.
+// metafile tests) that between them use every record the reader plays, small versions of the
+// costly drawings of the tests (so that mutations probe the cost estimate), and one written
+// by the program's own metafile writer.
 
 #include "FuzzSupport.h"
 
+#include "../../tests/imaging/CostlyMetafiles.h"
 #include "../../tests/imaging/MetafileWriter.h"
 
 #include "imaging/WmfContainer.h"
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+using QNImagingTest::CostlyMetafiles;
 using QNImagingTest::MetafileWriter;
 
 namespace {
@@ -205,6 +208,16 @@ int main(int argc, char** argv)
         s.second(w);
         QNFuzz::WriteBytes(out / s.first, w.Bytes().toStdString());
     }
+    const std::pair<const char*, QByteArray> costly[] = {
+        {"cost-ellipses.wmf", CostlyMetafiles::Ellipses(200, 10)},
+        {"cost-zigzag.wmf", CostlyMetafiles::ZigZag(200, 20)},
+        {"cost-rle.wmf", CostlyMetafiles::RleBitmaps(200, 2, 200)},
+        {"cost-texts.wmf", CostlyMetafiles::Texts(200, 10)},
+        {"cost-widepen.wmf", CostlyMetafiles::WidePen(200, 10)},
+        {"cost-patterns.wmf", CostlyMetafiles::PatternBrushes(200, 2, 64)},
+    };
+    for (const auto& c : costly)
+        QNFuzz::WriteBytes(out / c.first, c.second.toStdString());
     QNFuzz::WriteBytes(out / "wrapped.wmf",
                        WmfContainer::Build(Pattern(12, 8, QImage::Format_RGB32)).toStdString());
     return 0;

@@ -139,11 +139,13 @@ TEST_F(SlideshowTest, LoopWrapsAtBothEndsAndNavigationPauses)
         EXPECT_EQ(show.Index(), 0u);
         EXPECT_TRUE(show.IsTimerRunning());
         EXPECT_EQ(ButtonText(show, QNSlideshowWnd::PlayId), "||");
+        QTRY_VERIFY(!show.IsLoading()); // read on a worker
         EXPECT_EQ(show.CounterText(), "1 / 5");
         EXPECT_EQ(show.Bitmap().GetWidth(), 50);  // fits the screen, zoom off
 
         show.Previous();
         EXPECT_EQ(show.Index(), 4u);
+        QTRY_VERIFY(!show.IsLoading());
         EXPECT_EQ(show.CounterText(), "5 / 5");
         EXPECT_EQ(show.Bitmap().GetWidth(), 90);
         EXPECT_FALSE(show.IsTimerRunning());
@@ -182,6 +184,7 @@ TEST_F(SlideshowTest, WithoutLoopTheEndsStay)
         show.Tick();
         EXPECT_EQ(show.Index(), 2u);
         EXPECT_TRUE(show.IsTimerRunning());
+        QTRY_VERIFY(!show.IsLoading());
         EXPECT_EQ(show.CounterText(), "3 / 3");
     }));
 }
@@ -282,6 +285,7 @@ TEST_F(SlideshowTest, ZoomFillsTheScreen)
     QNSlideshowWnd show(images);
     EXPECT_TRUE(RunShow(show, nullptr, [&] {
         const QSize expected = QNSlideshowWnd::ShownSize({50, 30}, show.Window()->size(), true);
+        QTRY_VERIFY(!show.IsLoading());
         EXPECT_EQ(QSize(show.Bitmap().GetWidth(), show.Bitmap().GetHeight()), expected);
         EXPECT_GT(expected.width(), 50);
     }));
@@ -294,6 +298,7 @@ TEST_F(SlideshowTest, PictureCentredAboveTheStrip)
     show.SetZoom(false);
     EXPECT_TRUE(RunShow(show, nullptr, [&] {
         QWidget* w = show.Window();
+        QTRY_VERIFY(!show.IsLoading());
         const QImage shot = w->grab().toImage();
         const int x = w->width() / 2 - 25;
         const int y = (w->height() - 20) / 2 - 15;
@@ -328,6 +333,28 @@ TEST_F(SlideshowTest, EmptyShowHasButtonsAndNoCounter)
     }, false));
 }
 
+// Pictures are read on a worker: the strip says so meanwhile, and a picture read for a slide
+// the show has already left is dropped.
+TEST_F(SlideshowTest, QuickNavigationShowsTheLastSlideOnly)
+{
+    std::vector<Image*> images = MakePictures(4);
+    QNSlideshowWnd show(images);
+    show.SetZoom(false);
+    EXPECT_TRUE(RunShow(show, nullptr, [&] {
+        show.Next();
+        show.Next();
+        show.Next();
+        EXPECT_EQ(show.Index(), 3u);
+        EXPECT_TRUE(show.IsLoading());
+        EXPECT_FALSE(show.Bitmap().IsAllocated());
+        QTRY_VERIFY(!show.IsLoading());
+        EXPECT_EQ(show.Bitmap().GetWidth(), 80); // the fourth picture, 80 x 30
+        QTest::qWait(50); // nothing that arrives later replaces it
+        EXPECT_EQ(show.Bitmap().GetWidth(), 80);
+        EXPECT_EQ(show.CounterText(), "4 / 4");
+    }));
+}
+
 TEST_F(SlideshowTest, MissingFileShowsBlackAndTheShowGoesOn)
 {
     std::vector<Image*> images = MakePictures(3);
@@ -336,10 +363,12 @@ TEST_F(SlideshowTest, MissingFileShowsBlackAndTheShowGoesOn)
     EXPECT_TRUE(RunShow(show, nullptr, [&] {
         show.Next();
         EXPECT_EQ(show.Index(), 1u);
+        QTRY_VERIFY(!show.IsLoading());
         EXPECT_FALSE(show.Bitmap().IsAllocated());
         EXPECT_EQ(show.CounterText(), "");
         show.Window()->repaint();
         show.Next();
+        QTRY_VERIFY(!show.IsLoading());
         EXPECT_TRUE(show.Bitmap().IsAllocated());
         EXPECT_EQ(show.CounterText(), "3 / 3");
     }));

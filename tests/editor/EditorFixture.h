@@ -109,12 +109,14 @@ protected:
         return image;
     }
 
-    // Opens the editor over the main window and lets its posted fit run.
+    // Opens the editor over the main window, waits for its picture (read on a worker) and
+    // lets its posted fit run.
     QNImageEditor& OpenEditor(Image* image)
     {
         if (!frame)
             MakeFrame();
         editor = QNImageEditor::Open(image, frame.get());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !editor->Canvas()->IsLoading(); }, 10000));
         Settle();
         return *editor;
     }

@@ -4,6 +4,7 @@
 // that keep the file), the closing question, and the recorded window placement.
 
 #include "editor/EditorFixture.h"
+#include "imaging/CostlyMetafiles.h"
 
 #include "core/QNException.h"
 #include "core/Xerces/XercesConfigurationFile.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -115,6 +117,44 @@ TEST_F(EditorTest, OpeningHidesTheMainWindowAndClosingWithoutChangesBringsItBack
     EXPECT_TRUE(editor.isNull());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(frame->isMinimized());
+}
+
+// The picture is read on a worker: the editor is up at once, says that it is loading, and
+// offers its picture commands only once the picture is there. A metafile too costly to draw
+// leaves the editor without a picture and without a message.
+TEST_F(EditorTest, ThePictureIsReadWhileTheEditorIsAlreadyUp)
+{
+    if (!frame)
+        MakeFrame();
+    Image* image = FilePicture(FormatPng, 120, 80);
+    editor = QNImageEditor::Open(image, frame.get());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(Canvas().IsLoading());
+    for (int id : PictureCommands)
+        EXPECT_FALSE(Enabled(id)) << id;
+    QTRY_VERIFY(!Canvas().IsLoading());
+    Settle();
+    EXPECT_EQ(Pixels().size(), QSize(120, 80));
+    for (int id : PictureCommands)
+        EXPECT_TRUE(Enabled(id)) << id;
+    CloseEditor();
+
+    Questions questions;
+    Image* costly = FilePicture(FormatPng, 120, 80);
+    {
+        // 1,000 ellipses on a picture of 16 megapixels, under the picture's name.
+        QByteArray wmf = QNImagingTest::CostlyMetafiles::Ellipses(4000, 1000);
+        QFile file(QString::fromStdString(costly->GetFilePath()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(wmf);
+    }
+    editor = QNImageEditor::Open(costly, frame.get());
+    QTRY_VERIFY(!Canvas().IsLoading());
+    Settle();
+    EXPECT_FALSE(Canvas().Bitmap().IsAllocated());
+    for (int id : PictureCommands)
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(questions.asked.empty());
 }
 
 TEST_F(EditorTest, TheRectangleToolAllowsOnlyTrimAndTrimmingEndsIt)

@@ -487,6 +487,8 @@ TEST_F(DetailsTest, ShowsNumberSizeFormatAndCreationDateAndTime)
     EXPECT_EQ(ControlId::Find<QLabel>(&dialog, QNImageDetailsDialog::CreationDateId)->text().toStdString(),
               record.GetCreationDateTime().GetDateText());
     EXPECT_EQ(ControlId::Find<QLabel>(&dialog, QNImageDetailsDialog::CreationTimeId)->text().toStdString(), "");
+    // Read on a worker while the dialog is up.
+    QTRY_VERIFY(!dialog.IsLoading());
     EXPECT_EQ(dialog.GetPicture().size(), QSize(300, 200));
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -494,6 +496,7 @@ TEST_F(DetailsTest, ShowsNumberSizeFormatAndCreationDateAndTime)
 
     // A picture that cannot be read leaves the frame empty; the texts are still there.
     QNImageDetailsDialog missing(nullptr, record, QString::fromStdString(File("none.png").string()));
+    QTRY_VERIFY(!missing.IsLoading());
     EXPECT_TRUE(missing.GetPicture().isNull());
     EXPECT_EQ(ControlId::Find<QLabel>(&missing, QNImageDetailsDialog::DimensionsId)->text().toStdString(), "3000 x 2000");
 }

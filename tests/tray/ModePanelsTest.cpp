@@ -125,6 +125,8 @@ TEST_F(ModePanelsTest, PreviewFollowsTheCurrentPicture)
     click(0, Qt::NoModifier);
     EXPECT_TRUE(preview.IsShowingImage());
     EXPECT_EQ(preview.GetPicturePath().toStdString(), images[0]->GetFilePath());
+    // Read on a worker: the panel says so meanwhile.
+    QTRY_VERIFY(!preview.IsLoading());
     EXPECT_EQ(preview.GetPicture().size(), QSize(400, 200));
     // The whole picture fitted into the panel, centred.
     const QRect shown = preview.PictureRect();
@@ -135,9 +137,12 @@ TEST_F(ModePanelsTest, PreviewFollowsTheCurrentPicture)
     // Two selected with the last click on a selected picture: that one.
     click(1, Qt::ControlModifier);
     EXPECT_EQ(preview.GetPicturePath().toStdString(), images[1]->GetFilePath());
-    // The last click left its picture unselected: the only selected one.
+    // The last click left its picture unselected: the only selected one. The picture read
+    // for the click before is dropped when it arrives.
     click(1, Qt::ControlModifier);
     EXPECT_EQ(preview.GetPicturePath().toStdString(), images[0]->GetFilePath());
+    QTRY_VERIFY(!preview.IsLoading());
+    EXPECT_EQ(preview.GetPicture().size(), QSize(400, 200));
     // Two selected without a selected anchor: nothing, and the panel says so.
     t->SelectAll(true);
     t->InvertSelection(false);
@@ -160,6 +165,7 @@ TEST_F(ModePanelsTest, PreviewFollowsTheCurrentPicture)
     std::filesystem::remove(images[1]->GetFilePath());
     click(1, Qt::NoModifier);
     EXPECT_TRUE(preview.IsShowingImage());
+    QTRY_VERIFY(!preview.IsLoading());
     EXPECT_TRUE(preview.GetPicture().isNull());
 
     // Without a tray: nothing.

@@ -8,6 +8,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"
+#include "controls/LabelFormatter.h"
 #include "tray/ImageFileHelpers.h"
 
 #include <QApplication>
@@ -166,6 +167,8 @@ void QNSlideshowWnd::Run(QWidget* parent)
         parent->setEnabled(true);
     if (wasActive && parent)
         parent->activateWindow();
+    m_reader.reset();
+    m_loading = false;
     delete m_window;
     m_window = nullptr;
     m_previous = m_play = m_next = m_close = nullptr;
@@ -192,6 +195,7 @@ void QNSlideshowWnd::CreateControls()
     m_play = button(60, QString(), PlayId, &QNSlideshowWnd::PausePlay);
     m_next = button(40, QStringLiteral(">>"), NextId, &QNSlideshowWnd::Next);
     m_close = button(20, QStringLiteral("X"), CloseId, &QNSlideshowWnd::End);
+    m_reader = std::make_unique<BackgroundTask<RasterImage>>(m_window);
     if (!m_images.empty()) {
         LoadCurrentImage();
         StartTimer();
@@ -201,24 +205,42 @@ void QNSlideshowWnd::CreateControls()
 void QNSlideshowWnd::LoadCurrentImage()
 {
     m_bitmap.Free();
-    if (m_images.empty() || m_index >= m_images.size())
+    m_loading = false;
+    if (m_reader)
+        m_reader->Cancel();
+    if (m_images.empty() || m_index >= m_images.size() || !m_reader)
         return;
     Image* image = m_images[m_index];
+    std::string path;
     try {
-        const std::string path = ImageFilePath(image, true);
-        if (path.empty())
-            return;
-        RasterImage picture = ImageFileReader::Load(path);
-        const QSize client = m_window ? m_window->size() : QSize();
-        const QSize shown = ShownSize(QSize(picture.GetWidth(), picture.GetHeight()), client, m_zoom);
-        if (shown != QSize(picture.GetWidth(), picture.GetHeight()))
-            ImageOperations::Resize(picture, shown.width(), shown.height(), ImageOperations::ResizeFast);
-        m_bitmap = std::move(picture);
+        path = ImageFilePath(image, true);
     } catch (const QNException& e) {
-        // The show goes on over a black screen.
-        m_bitmap.Free();
         QN::DebugOutput("Slideshow picture not shown: " + e.GetMessage());
     }
+    if (path.empty())
+        return;
+    const QSize client = m_window ? m_window->size() : QSize();
+    const bool zoom = m_zoom;
+    m_loading = true;
+    m_reader->Run(
+        [path, client, zoom] {
+            RasterImage picture = ImageFileReader::Load(path);
+            const QSize shown =
+                ShownSize(QSize(picture.GetWidth(), picture.GetHeight()), client, zoom);
+            if (shown != QSize(picture.GetWidth(), picture.GetHeight()))
+                ImageOperations::Resize(picture, shown.width(), shown.height(),
+                                        ImageOperations::ResizeFast);
+            return picture;
+        },
+        [this](RasterImage picture, const std::string& error) {
+            // A picture that failed: the show goes on over a black screen.
+            if (!error.empty())
+                QN::DebugOutput("Slideshow picture not shown: " + error);
+            m_bitmap = std::move(picture);
+            m_loading = false;
+            if (m_window)
+                m_window->update();
+        });
 }
 
 void QNSlideshowWnd::StartTimer()
@@ -338,8 +360,15 @@ void QNSlideshowWnd::Paint(QWidget* window)
     QPainter painter(window);
     const QRect client = window->rect();
     painter.fillRect(client, Qt::black);
-    if (!m_bitmap.IsAllocated())
+    if (!m_bitmap.IsAllocated()) {
+        if (m_loading) {
+            painter.setPen(QColor(128, 128, 128));
+            painter.drawText(QRect(0, client.height() - StripHeight, client.width(), StripHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             LabelText(XercesLabelFile::Instance().GetLabel("UIPictureLoading")));
+        }
         return;
+    }
     // Centred in the area above the counter strip.
     const int right = client.width();
     const int bottom = client.height() - StripHeight;

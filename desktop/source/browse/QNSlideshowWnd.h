@@ -1,10 +1,13 @@
 #ifndef QN_UI_QNSLIDESHOWWND_H
 #define QN_UI_QNSLIDESHOWWND_H
 
+#include "imaging/BackgroundTask.h"
 #include "imaging/RasterImage.h"
 
 #include <QSize>
 #include <QString>
+
+#include <memory>
 
 #include <vector>
 
@@ -28,7 +31,9 @@ class QWidget;
 //
 // Keys: Esc ends the show; Space, Page Down, Right and Down show the next picture; Page Up,
 // Left and Up the previous one. A user's next or previous pauses the show; the timer's own
-// advance keeps it running. A picture that cannot be found or read shows as black.
+// advance keeps it running. A picture that cannot be found or read shows as black. Pictures
+// are read and scaled on a worker thread: until one arrives the strip says
+// "UIPictureLoading", and one that arrives after the show moved on is dropped.
 class QNSlideshowWnd {
 public:
     // Button ids.
@@ -86,6 +91,8 @@ public:
     int DelayMs() const { return m_delayMs; }
     bool IsTimerRunning() const { return m_timerId != 0; }
     const RasterImage& Bitmap() const { return m_bitmap; }
+    // The current picture is being read.
+    bool IsLoading() const { return m_loading; }
     // The show whose Run is running (the innermost), else null.
     static QNSlideshowWnd* Running();
     // The window while Run runs, else null.
@@ -119,6 +126,9 @@ private:
     QPushButton* m_next = nullptr;
     QPushButton* m_close = nullptr;
     QEventLoop* m_loopRunner = nullptr;
+    bool m_loading = false;
+    // Reads for the window while it exists.
+    std::unique_ptr<BackgroundTask<RasterImage>> m_reader;
 };
 
 #endif

@@ -52,6 +52,8 @@ QNEditorCanvas::~QNEditorCanvas() = default;
 
 void QNEditorCanvas::SetBitmap(const RasterImage& bitmap)
 {
+    m_reader.Cancel();
+    m_loading = false;
     m_bitmap = bitmap;
     BitmapChanged();
 }
@@ -66,6 +68,23 @@ void QNEditorCanvas::BitmapChanged()
 }
 
 void QNEditorCanvas::Load(const std::string& path) { SetBitmap(ImageFileReader::Load(path, Progress())); }
+
+void QNEditorCanvas::LoadInBackground(const std::string& path,
+                                      std::function<void(const std::string& error)> done)
+{
+    m_loading = true;
+    viewport()->update();
+    m_reader.Run([path] { return ImageFileReader::Load(path); },
+                 [this, done](RasterImage picture, const std::string& error) {
+                     m_loading = false;
+                     if (error.empty())
+                         SetBitmap(picture);
+                     else
+                         viewport()->update();
+                     if (done)
+                         done(error);
+                 });
+}
 
 void QNEditorCanvas::EnableAutoPaint(bool on)
 {
@@ -301,8 +320,14 @@ void QNEditorCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
-    if (!m_bitmap.IsAllocated())
+    if (!m_bitmap.IsAllocated()) {
+        if (m_loading) {
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextSingleLine,
+                             LabelText(XercesLabelFile::Instance().GetLabel("UIPictureLoading")));
+        }
         return;
+    }
     const QRect d = DisplayRect();
     if (GetScale() < 1.0f)
         painter.drawImage(d.topLeft(), ViewImage());

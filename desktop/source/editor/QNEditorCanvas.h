@@ -2,6 +2,7 @@
 #define QN_UI_QNEDITORCANVAS_H
 
 #include "core/Rectangle.h"
+#include "imaging/BackgroundTask.h"
 #include "imaging/ProgressReporter.h"
 #include "imaging/RasterImage.h"
 
@@ -10,7 +11,9 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class QNProgressWnd;
 class QPainter;
@@ -58,6 +61,12 @@ public:
     // Loads the file into the picture; on a failure the picture stays as it was and the
     // imaging layer's exception passes on.
     void Load(const std::string& path);
+    // Reads the file on a worker thread and replaces the picture when it arrives (a large
+    // picture or a costly metafile takes a while); meanwhile a pane without a picture says
+    // "UIPictureLoading". done gets the failure's message (empty on success) on the window's
+    // thread; a later load, SetBitmap or the canvas's end drops the result.
+    void LoadInBackground(const std::string& path, std::function<void(const std::string& error)> done);
+    bool IsLoading() const { return m_loading; }
     // While off, changes of the picture are not painted (several steps show as one).
     void EnableAutoPaint(bool on);
     bool IsAutoPaint() const { return m_autoPaint; }
@@ -145,6 +154,8 @@ private:
 
     std::unique_ptr<QNProgressWnd> m_progress;
     bool m_statusCallbacks = false;
+    bool m_loading = false;
+    BackgroundTask<RasterImage> m_reader{this};
 
     // The picture reduced to the shown scale (kept while scale and picture stay).
     mutable QImage m_view;

@@ -452,14 +452,22 @@ void QNImageEditor::LoadPicture()
     }
     if (path.empty())
         return;
-    try {
-        m_canvas->Load(path);
-        m_canvas->SetToolType(QNEditorCanvas::ToolPan);
-        m_canvas->SetZoomMode(QNEditorCanvas::ZoomFit, true);
-    } catch (const QNException& e) {
-        // The editor opens without a picture.
-        QN::DebugOutput("Image editor: picture not loaded: " + e.GetMessage());
-    }
+    // Read on a worker: the editor opens at once and shows the picture when it arrives; its
+    // commands stay off until then.
+    m_canvas->LoadInBackground(path, [this](const std::string& error) {
+        if (!error.empty()) {
+            // The editor stays without a picture.
+            QN::DebugOutput("Image editor: picture not loaded: " + error);
+        } else {
+            m_canvas->SetToolType(QNEditorCanvas::ToolPan);
+            m_canvas->SetZoomMode(QNEditorCanvas::ZoomFit, true);
+            // Arrived after the window was shown: the fit of the opening once more, now
+            // with the picture.
+            if (m_shown)
+                m_dispatcher->Post(CommandFitToWindow);
+        }
+        UpdateCommandUI();
+    });
     m_comments.ReadFromFile(path);
 }
 

@@ -20,6 +20,16 @@ public:
     // Throws QNImagingException PictureTooLarge (or LoadFailed for a size of zero or less)
     // for a header size that the program will not decode.
     static void CheckHeaderSize(std::int64_t width, std::int64_t height, const std::string& path);
+
+    // Metafiles. A metafile is a program, not a picture: a few hundred bytes can ask for
+    // huge bitmaps or for drawing that takes minutes. Its picture and every bitmap it
+    // decodes (drawn or kept in pattern brushes) count together against this many pixels
+    // (192 MB at four bytes a pixel), or against the file's own size in bytes when that is
+    // more (a large file that holds its bitmaps uncompressed); never beyond MaxPixels.
+    static constexpr std::int64_t MetafileMaxPixels = std::int64_t(48) * 1024 * 1024;
+    // A metafile whose drawing is estimated to take longer than this is refused before
+    // anything is drawn.
+    static constexpr double MetafileMaxDrawSeconds = 2.0;
 };
 
 #endif

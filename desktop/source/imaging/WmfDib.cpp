@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstring>
+
 namespace {
 
 const std::uint32_t kRgb = 0;
@@ -127,12 +129,23 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
         format = m_compression == kJpeg ? "jpeg" : "png";
     } else {
         QByteArray header = m_dib.left(m_headerSize);
-        if (m_rows != m_height) { // a band: the header says how many rows are present
+        QByteArray pixels = m_dib.mid(m_pixelsAt);
+        if (!m_bottomUp) {
+            // Qt's reader takes rows bottom-up only: the rows are turned over (only
+            // uncompressed bitmaps are stored top-down).
+            const qsizetype stride = (qsizetype(m_width) * m_bits + 31) / 32 * 4;
+            QByteArray turned(stride * m_rows, '\0');
+            for (int row = 0; row < m_rows; ++row)
+                std::memcpy(turned.data() + stride * (m_rows - 1 - row),
+                            pixels.constData() + stride * row, std::size_t(stride));
+            pixels = turned;
+        }
+        if (m_rows != m_height || !m_bottomUp) { // the header says how many rows are present
             if (m_core) {
                 header[6] = static_cast<char>(m_rows & 0xFF);
                 header[7] = static_cast<char>(m_rows >> 8);
             } else {
-                Set32(header, 8, static_cast<std::uint32_t>(m_bottomUp ? m_rows : -m_rows));
+                Set32(header, 8, static_cast<std::uint32_t>(m_rows));
             }
         }
         QByteArray table;
@@ -153,13 +166,13 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
         }
         const qsizetype offBits = 14 + m_headerSize + m_masks + table.size();
         data = QByteArray("BM");
-        Put32(data, static_cast<std::uint32_t>(offBits + m_dib.size() - m_pixelsAt));
+        Put32(data, static_cast<std::uint32_t>(offBits + pixels.size()));
         Put32(data, 0);
         Put32(data, static_cast<std::uint32_t>(offBits));
         data.append(header);
         data.append(m_dib.mid(m_headerSize, m_masks));
         data.append(table);
-        data.append(m_dib.mid(m_pixelsAt));
+        data.append(pixels);
     }
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -167,6 +180,9 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
     const QSize size = reader.size();
     if (!size.isValid() || std::int64_t(size.width()) * size.height() > m_pixelLimit)
         WmfBytes::Damaged("bitmap could not be decoded");
+    // The player counts the pixels the header gives: an embedded JPEG or PNG gets no more.
+    if (std::int64_t(size.width()) * size.height() > std::int64_t(m_width) * m_rows)
+        WmfBytes::Damaged("bitmap holds more pixels than its header says");
     if (scaled.isValid())
         reader.setScaledSize(scaled);
     const QImage image = reader.read();

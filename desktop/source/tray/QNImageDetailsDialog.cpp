@@ -19,7 +19,8 @@
 // The picture area: the picture scaled to fit, centred, aspect kept.
 class QNImageDetailsDialog::PictureFrame : public QFrame {
 public:
-    PictureFrame(const QImage& picture, QWidget* parent) : QFrame(parent), m_picture(picture)
+    PictureFrame(const QImage& picture, const bool& loading, QWidget* parent)
+        : QFrame(parent), m_picture(picture), m_loading(loading)
     {
         setFrameShape(QFrame::Box);
         setFrameShadow(QFrame::Sunken);
@@ -30,8 +31,15 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QFrame::paintEvent(event);
-        if (m_picture.isNull())
+        if (m_picture.isNull()) {
+            if (m_loading) {
+                QPainter painter(this);
+                painter.setPen(palette().color(QPalette::PlaceholderText));
+                painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine,
+                                 LabelText(XercesLabelFile::Instance().GetLabel("UIPictureLoading")));
+            }
             return;
+        }
         const QRect area = contentsRect().adjusted(2, 2, -2, -2);
         QSize size = m_picture.size();
         if (size.width() > area.width() || size.height() > area.height())
@@ -46,6 +54,7 @@ protected:
 
 private:
     const QImage& m_picture;
+    const bool& m_loading;
 };
 
 namespace {
@@ -80,11 +89,16 @@ QNImageDetailsDialog::QNImageDetailsDialog(QWidget* parent, const QN::ImageRecor
     setFont(font);
 
     if (!displayPath.isEmpty()) {
-        try {
-            m_picture = ImageFileReader::Load(displayPath.toStdString()).GetImage();
-        } catch (const QNException&) {
-            // Left empty: the texts still tell what the picture is.
-        }
+        m_loading = true;
+        const std::string path = displayPath.toStdString();
+        m_reader.Run([path] { return ImageFileReader::Load(path).GetImage(); },
+                     [this](QImage picture, const std::string&) {
+                         // A failure leaves the picture empty: the texts still tell what it is.
+                         m_picture = std::move(picture);
+                         m_loading = false;
+                         if (m_frame)
+                             m_frame->update();
+                     });
     }
 
     const QString number =
@@ -92,7 +106,8 @@ QNImageDetailsDialog::QNImageDetailsDialog(QWidget* parent, const QN::ImageRecor
                                {QString::number(record.GetImageId())});
     setWindowTitle(number);
 
-    auto* picture = new PictureFrame(m_picture, this);
+    auto* picture = new PictureFrame(m_picture, m_loading, this);
+    m_frame = picture;
     ControlId::Set(picture, PictureId);
 
     auto* box = new QGroupBox(number, this);

@@ -1,6 +1,8 @@
 #ifndef QN_UI_QNIMAGEDETAILSDIALOG_H
 #define QN_UI_QNIMAGEDETAILSDIALOG_H
 
+#include "imaging/BackgroundTask.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QString>
@@ -16,7 +18,8 @@ class QLabel;
 //     QNImageDetailsDialog dialog(tray, image->GetRecord(), DisplayImagePath(image));
 //     dialog.exec();
 // displayPath is the file to show (the repository file or an overspilled picture's preview);
-// a file that cannot be read leaves the picture area empty.
+// it is read on a worker thread while the dialog shows "UIPictureLoading" in the picture
+// area, and a file that cannot be read leaves the picture area empty.
 class QNImageDetailsDialog : public QDialog {
     Q_OBJECT
 
@@ -36,13 +39,17 @@ public:
     QNImageDetailsDialog(QWidget* parent, const QN::ImageRecord& record, const QString& displayPath);
     ~QNImageDetailsDialog() override;
 
-    // The picture as read (null when it could not be read).
+    // The picture as read (null while it is read and when it could not be read).
     const QImage& GetPicture() const { return m_picture; }
+    bool IsLoading() const { return m_loading; }
 
 private:
     class PictureFrame;
 
     QImage m_picture;
+    bool m_loading = false;
+    PictureFrame* m_frame = nullptr;
+    BackgroundTask<QImage> m_reader{this};
 };
 
 #endif

@@ -10,7 +10,6 @@
 #include "tray/QNImageTray.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -55,25 +54,33 @@ void QNPreviewPanel::Refresh()
     Image* image = tray ? tray->CurrentImage() : nullptr;
     m_picture = QImage();
     m_path.clear();
+    m_loading = false;
+    m_reader.Cancel();
     if (!image) {
         m_shown = false;
         update();
         return;
     }
     m_shown = true;
-    {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            const std::string path = DisplayImagePath(image);
-            m_path = QString::fromLocal8Bit(path.c_str());
-            if (!path.empty())
-                m_picture = ReadPicture(path);
-        } catch (const QNException& e) {
-            QN::DebugOutput("Preview: picture not shown: " + e.GetMessage());
-        }
-        QGuiApplication::restoreOverrideCursor();
+    std::string path;
+    try {
+        path = DisplayImagePath(image);
+    } catch (const QNException& e) {
+        QN::DebugOutput("Preview: picture not shown: " + e.GetMessage());
     }
-    repaint();
+    m_path = QString::fromLocal8Bit(path.c_str());
+    if (!path.empty()) {
+        m_loading = true;
+        m_reader.Run([path] { return ReadPicture(path); },
+                     [this](QImage picture, const std::string& error) {
+                         if (!error.empty())
+                             QN::DebugOutput("Preview: picture not shown: " + error);
+                         m_picture = std::move(picture);
+                         m_loading = false;
+                         update();
+                     });
+    }
+    update();
 }
 
 QRect QNPreviewPanel::PictureRect() const
@@ -100,6 +107,10 @@ void QNPreviewPanel::paintEvent(QPaintEvent* event)
         if (!target.isEmpty()) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(target, m_picture);
+        } else if (m_loading) {
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
+                             LabelText(XercesLabelFile::Instance().GetLabel("UIPictureLoading")));
         }
         return;
     }

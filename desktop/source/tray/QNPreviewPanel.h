@@ -1,6 +1,7 @@
 #ifndef QN_UI_QNPREVIEWPANEL_H
 #define QN_UI_QNPREVIEWPANEL_H
 
+#include "imaging/BackgroundTask.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <QFrame>
@@ -10,7 +11,10 @@
 // The tray's current picture, whole, fitted into the panel (Check mode's left pane and the
 // upper row of the metadata panel). The file shown is the repository file, or for a picture
 // on an overspill volume its preview. With no current picture the panel says
-// "UIPreviewNoImageSelected" in the caption font, centred.
+// "UIPreviewNoImageSelected" in the caption font, centred. The picture is read on a worker
+// thread (a large picture or a costly metafile takes a while): until it arrives the panel
+// says "UIPictureLoading", and a picture that is no longer the current one when it arrives
+// is dropped.
 class QNPreviewPanel : public QFrame, public QNRefreshablePanel {
     Q_OBJECT
 
@@ -28,6 +32,8 @@ public:
 
     // A picture is shown (a current picture was there; its file may still have failed to load).
     bool IsShowingImage() const { return m_shown; }
+    // The current picture's file is being read.
+    bool IsLoading() const { return m_loading; }
     // The picture as read (null when none is shown or it could not be read).
     const QImage& GetPicture() const { return m_picture; }
     // The file last shown.
@@ -40,8 +46,10 @@ protected:
 
 private:
     bool m_shown = false;
+    bool m_loading = false;
     QImage m_picture;
     QString m_path;
+    BackgroundTask<QImage> m_reader{this};
 };
 
 #endif

@@ -1,0 +1,95 @@
+#include "imaging/WmfCostEstimate.h"
+
+#include <algorithm>
+#include <cmath>
+
+void WmfCostEstimate::SetPicture(double sx, double sy, const QRectF& picture)
+{
+    m_sx = std::abs(sx);
+    m_sy = std::abs(sy);
+    m_picture = picture;
+}
+
+QRectF WmfCostEstimate::InPicture(const QRectF& bounds) const
+{
+    QRectF r = bounds.normalized();
+    if (!m_picture.isEmpty())
+        r = r.intersected(m_picture.normalized());
+    if (r.isEmpty())
+        return QRectF();
+    return QRectF(r.left() * m_sx, r.top() * m_sy, r.width() * m_sx, r.height() * m_sy);
+}
+
+void WmfCostEstimate::Shape(const QRectF& bounds, double penWidth)
+{
+    Draw();
+    const double half = std::abs(penWidth) / 2;
+    m_ns += Area(InPicture(bounds.normalized().adjusted(-half, -half, half, half))) * kShapePixelNs;
+}
+
+void WmfCostEstimate::Edges::Add(const QPointF& from, const QPointF& to)
+{
+    const double dx = to.x() - from.x();
+    const double dy = to.y() - from.y();
+    heights += std::abs(dy);
+    length += std::sqrt(dx * dx + dy * dy);
+    ++count;
+}
+
+WmfCostEstimate::Edges WmfCostEstimate::Edges::Of(const QPolygonF& points, bool closed)
+{
+    Edges edges;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        edges.Add(points[i - 1], points[i]);
+    if (closed && points.size() > 2)
+        edges.Add(points.last(), points.first());
+    return edges;
+}
+
+void WmfCostEstimate::Path(const QRectF& bounds, const Edges& edges, bool fill, bool stroke,
+                           double penWidth)
+{
+    Draw();
+    // A pen is at least one picture pixel wide.
+    const double onePixel = 1 / std::max(1e-9, std::min(m_sx, m_sy));
+    const double w = stroke ? std::max(std::abs(penWidth), onePixel) : 0;
+    const QRectF box = bounds.normalized().adjusted(-w / 2, -w / 2, w / 2, w / 2);
+    const QRectF shown = InPicture(box);
+    if (shown.isEmpty())
+        return;
+    const double count = double(edges.count);
+    // Edge heights in picture pixels, no edge taller than the part of the box shown.
+    const double tallest = count * shown.height();
+    if (fill) {
+        const double cells = std::min(edges.heights * m_sy, tallest);
+        m_ns += Area(shown) * kPathPixelNs + cells * cells * kFillCellNs;
+    }
+    if (stroke) {
+        // The outline: two sides of every edge, each as tall as the edge and the pen; it
+        // covers the edges' length and the pen's width, at most the box.
+        const double cells = std::min(2 * (edges.heights + count * w) * m_sy, 2 * tallest);
+        const double covered = (edges.length + count * w) * w * m_sx * m_sy;
+        m_ns += std::min(Area(shown), covered) * kPathPixelNs + cells * cells * kStrokeCellNs;
+    }
+}
+
+void WmfCostEstimate::Text(const QRectF& bounds, std::int64_t characters, double deviceHeight)
+{
+    const double pixelHeight = deviceHeight * m_sy;
+    Draw();
+    m_ns += kTextNs;
+    const double shown = Area(InPicture(bounds));
+    if (shown <= 0)
+        return;
+    const double glyphs = double(characters) * pixelHeight * pixelHeight;
+    m_ns += std::min(glyphs, shown * 4) * kGlyphPixelNs;
+}
+
+void WmfCostEstimate::Bitmap(std::int64_t pixels, const QRectF& bounds)
+{
+    m_ns += double(pixels) * kBitmapPixelNs;
+    if (bounds.isEmpty())
+        return;
+    Draw();
+    m_ns += Area(InPicture(bounds)) * kBlitPixelNs;
+}
