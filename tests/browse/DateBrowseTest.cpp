@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -242,6 +243,63 @@ TEST_F(DateBrowseTest, CaptionsTurnRedOneAtATime)
     EXPECT_EQ(y2003->Caption()->GetTextColor(), QColor(Qt::black));
     EXPECT_EQ(panel.YearGroup(9999)->Caption()->GetTextColor(), QColor(255, 0, 0));
     EXPECT_TRUE(prompts.empty());
+}
+
+// Years below 1000 and from 2999 on: each has its own month counts and controls whose ids
+// no other control shares, and its icon and caption answer clicks.
+class DateBrowseFarYearsTest : public BrowseFixture {
+protected:
+    void SetUp() override
+    {
+        BrowseFixture::SetUp();
+        Sql("INSERT INTO QNImage (imageId, statusLabel, formatId, creationDate) VALUES "
+            "(1, 1, 2, 09990503), (2, 1, 2, 09990712), (3, 1, 2, 29980101), (4, 1, 2, 29990202), "
+            "(5, 1, 2, 30000303), (6, 1, 2, 30000304), (7, 1, 2, 50001111), (8, 1, 2, 99999999);");
+        ConnectCatalogue();
+    }
+};
+
+TEST_F(DateBrowseFarYearsTest, EveryYearHasItsMonthsAndControlsOfItsOwn)
+{
+    QNDateBrowsePanel panel;
+    panel.resize(200, 900);
+    panel.show();
+    const std::vector<int> years = {999, 2998, 2999, 3000, 5000, 9999};
+    ASSERT_EQ(panel.Years().size(), years.size());
+    QNDateYearGroup* y999 = panel.YearGroup(999);
+    ASSERT_NE(y999, nullptr);
+    EXPECT_EQ(y999->Caption()->text().toStdString(), "999 - 2");
+    EXPECT_EQ(y999->Bar(5)->Count(), 1u);
+    EXPECT_EQ(y999->Bar(7)->Count(), 1u);
+    ASSERT_NE(panel.YearGroup(3000), nullptr);
+    EXPECT_EQ(panel.YearGroup(3000)->Bar(3)->Count(), 2u);
+
+    QStringList names;
+    for (QWidget* w : panel.Client()->findChildren<QWidget*>())
+        if (w->objectName().startsWith(QLatin1String("id")) && w->isVisibleTo(&panel))
+            names << w->objectName();
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << names.join(' ').toStdString();
+
+    for (int year : years) {
+        SCOPED_TRACE(year);
+        QNDateYearGroup* group = panel.YearGroup(year);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(QNDateYearGroup::YearOfIconId(QNDateYearGroup::IconId(year)), year);
+        EXPECT_EQ(QNDateYearGroup::YearOfCaptionId(QNDateYearGroup::CaptionId(year)), year);
+        EXPECT_EQ(QNDateYearGroup::YearOfIconId(QNDateYearGroup::CaptionId(year)), -1);
+        EXPECT_EQ(QNDateYearGroup::YearOfCaptionId(QNDateYearGroup::IconId(year)), -1);
+        QTest::mouseClick(group->Caption(), Qt::LeftButton);
+        EXPECT_EQ(group->Caption()->GetTextColor(), QColor(255, 0, 0));
+        if (year == QNDateYearGroup::NotSetYear)
+            continue;
+        QTest::mouseClick(group->Icon(), Qt::LeftButton);
+        EXPECT_TRUE(group->IsExpanded());
+        for (int other : years) {
+            if (other != year) {
+                EXPECT_FALSE(panel.YearGroup(other)->IsExpanded()) << other;
+            }
+        }
+    }
 }
 
 TEST_F(DateBrowseTest, MonthBarsMarkOnlyInTheExpandedYear)

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QToolBar>
@@ -155,6 +157,37 @@ TEST_F(EditorTest, ThePictureIsReadWhileTheEditorIsAlreadyUp)
     for (int id : PictureCommands)
         EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_TRUE(questions.asked.empty());
+}
+
+// The main window comes back in the state it had (maximised here), raised and active, also
+// when the window manager's answer to the editor's minimising arrives only after the close.
+TEST_F(EditorTest, ClosingBringsTheMainWindowBackAsItWas)
+{
+    Image* image = FilePicture(FormatPng, 120, 80);
+    MakeFrame();
+    frame->showMaximized();
+    QTest::qWait(10);
+    ASSERT_TRUE(frame->isMaximized());
+    OpenEditor(image);
+    EXPECT_FALSE(frame->isVisible());
+    CloseEditor();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_FALSE(frame->isMinimized());
+
+    // The late minimising, as the window system reports it.
+    ASSERT_NE(frame->windowHandle(), nullptr);
+    frame->windowHandle()->setWindowStates(Qt::WindowMinimized);
+    QTest::qWait(20);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_TRUE(frame->isVisible());
+
+    // Later, a minimising is the user's own.
+    QTest::qWait(QNImageEditor::LateMinimiseMs + 100);
+    frame->windowHandle()->setWindowStates(Qt::WindowMinimized);
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->isMinimized());
 }
 
 TEST_F(EditorTest, TheRectangleToolAllowsOnlyTrimAndTrimmingEndsIt)

@@ -36,6 +36,42 @@ protected:
         for (int i = 0; i < entries.size(); ++i)
             settings.setValue(QString("%1%2").arg(prefix).arg(i), entries[i]);
     }
+
+    // Text typed into the shown language is asked about before the add element dialog, as a
+    // change of language asks: Yes stores it (and the dialog offers it), No shows the stored
+    // texts again. kept: the English seen text afterwards.
+    void AddLanguageAfterTyping(QMessageBox::StandardButton answer, const std::string& kept)
+    {
+        ActivateLanguages({"de", "fr"});
+        StorePerson({38});
+        QNPersonBlock block(StoredPerson(), Picture(1), nullptr, true, host.get());
+        Show(block, {Picture(1)});
+        Type(block.Edit(QNPersonBlock::SeenId), "typed seen");
+        ASSERT_FALSE(block.IsUnchanged());
+
+        QNPrompt::ScopedHandler answering([this, answer](const QNPrompt::Request& r) {
+            prompts.push_back(r.text);
+            return answer;
+        });
+        DialogSeen seen;
+        const auto previous = QNAddElementDialog::SetRunner(AnswerAddDialog(seen, "de"));
+        block.AddLanguage();
+        QNAddElementDialog::SetRunner(previous);
+
+        EXPECT_EQ(prompts, std::vector<QString>{Label("UIBlockElementConfirmSaveChanges")});
+        ASSERT_EQ(seen.runs, 1);
+        EXPECT_EQ(seen.seen.toStdString(), kept);
+        PersonElement* element = StoredPerson();
+        EXPECT_EQ(element->GetSeen(Lang("en")), kept);
+        EXPECT_EQ(element->GetSeen(Lang("de")), kept);
+        EXPECT_EQ(block.GetCurrentLanguage(), Lang("en"));
+        EXPECT_EQ(block.Edit(QNPersonBlock::SeenId)->toPlainText().toStdString(), kept);
+        // Nothing is left to ask about when the selection changes.
+        EXPECT_TRUE(block.IsUnchanged());
+
+        Picture(1)->Save();
+        EXPECT_EQ(Sql("SELECT seen FROM QNPersonElement WHERE languageLabel = 38"), kept);
+    }
 };
 
 TEST_F(ElementFieldsTest, PersonReadOnlyShowsTextsAndEditableSwapsBackWithoutReloading)
@@ -189,17 +225,18 @@ TEST_F(ElementFieldsTest, AddLanguageOffersTheShownTextsAndMergesTheNewLanguage)
     StorePerson({38});
     QNPersonBlock block(StoredPerson(), Picture(1), nullptr, true, host.get());
     Show(block, {Picture(1)});
-    Type(block.Edit(QNPersonBlock::SeenId), "unsaved seen");
 
     DialogSeen seen;
-    const auto previous = QNAddElementDialog::SetRunner(AnswerAddDialog(seen, "de"));
+    const auto previous = QNAddElementDialog::SetRunner(AnswerAddDialog(seen, "de", "seen in German"));
     block.AddLanguage();
     QNAddElementDialog::SetRunner(previous);
 
+    // Nothing was typed: no question.
+    EXPECT_TRUE(prompts.empty());
     ASSERT_EQ(seen.runs, 1);
     EXPECT_EQ(seen.title, "title38");
     EXPECT_EQ(seen.name, "name38");
-    EXPECT_EQ(seen.seen, "unsaved seen");
+    EXPECT_EQ(seen.seen, "seen38");
     EXPECT_EQ(seen.unseen, "unseen38");
     EXPECT_FALSE(seen.languages.contains(LangText("en")));
     EXPECT_TRUE(seen.languages.contains(LangText("de")));
@@ -207,19 +244,27 @@ TEST_F(ElementFieldsTest, AddLanguageOffersTheShownTextsAndMergesTheNewLanguage)
 
     PersonElement* element = StoredPerson();
     EXPECT_EQ(element->GetLanguages(), (std::vector<LanguageDefinition*>{Lang("en"), Lang("de")}));
-    EXPECT_EQ(element->GetSeen(Lang("de")), "unsaved seen");
-    // With header buttons the unsaved edit was not stored; the shown texts come from the
-    // element again (its first language), the marks stay.
+    EXPECT_EQ(element->GetSeen(Lang("de")), "seen in German");
     EXPECT_EQ(element->GetSeen(Lang("en")), "seen38");
     EXPECT_EQ(block.GetCurrentLanguage(), Lang("en"));
     EXPECT_EQ(block.Edit(QNPersonBlock::SeenId)->toPlainText(), "seen38");
-    EXPECT_FALSE(block.IsUnchanged());
+    EXPECT_TRUE(block.IsUnchanged());
     EXPECT_EQ(ChoiceItems(block).size(), 2);
     EXPECT_TRUE(element->IsDirty());
     EXPECT_EQ(Sql("SELECT count(*) FROM QNPersonElement"), "1");
 
     Picture(1)->Save();
-    EXPECT_EQ(Sql("SELECT seen FROM QNPersonElement WHERE languageLabel = 33"), "unsaved seen");
+    EXPECT_EQ(Sql("SELECT seen FROM QNPersonElement WHERE languageLabel = 33"), "seen in German");
+}
+
+TEST_F(ElementFieldsTest, AddLanguageStoresTheTypedTextOnYes)
+{
+    AddLanguageAfterTyping(QMessageBox::Yes, "typed seen");
+}
+
+TEST_F(ElementFieldsTest, AddLanguageShowsTheStoredTextOnNo)
+{
+    AddLanguageAfterTyping(QMessageBox::No, "seen38");
 }
 
 TEST_F(ElementFieldsTest, AddLanguageCancelledChangesNothing)

@@ -204,6 +204,39 @@ TEST_F(ImageEntityTest, ColumnsHoldTheCodesAndTheDatabaseDateForms)
               "20041013|93005|4294967295|Camera's \"Pro\" 5");
 }
 
+// The reals are stored with every digit, on insert and on update; the rows read them back
+// with fifteen significant digits, so values of up to fifteen come back as they were.
+TEST_F(ImageEntityTest, RealsKeepTheirDigits)
+{
+    // Latitude, longitude, altitude, direction, incline.
+    const double values[][5] = {
+        {48.1371541234567, 11.5761249876543, 519.123456789, 359.999999999, -0.00000123456789},
+        {-33.8688200000001, 151.209299999999, -0.1, 1e-300, 123456789.123456}};
+    SQLiteImageEntity image;
+    for (const auto& v : values) {
+        image.SetLatitude(v[0]);
+        image.SetLongitude(v[1]);
+        image.SetAltitude(v[2]);
+        image.SetDirection(v[3]);
+        image.SetIncline(v[4]);
+        image.Save();
+        SQLiteImageEntity loaded;
+        loaded.Load(image.GetImageId());
+        EXPECT_EQ(loaded.GetLatitude(), v[0]);
+        EXPECT_EQ(loaded.GetLongitude(), v[1]);
+        EXPECT_EQ(loaded.GetAltitude(), v[2]);
+        EXPECT_EQ(loaded.GetDirection(), v[3]);
+        EXPECT_EQ(loaded.GetIncline(), v[4]);
+    }
+    EXPECT_EQ(Rows("SELECT typeof(latitude) FROM QNImage"), "real");
+
+    // Seventeen digits in the row itself.
+    image.SetLatitude(48.137154123456789);
+    image.Save();
+    EXPECT_EQ(Rows("SELECT latitude = 48.137154123456789, latitude = 48.1371541234568 FROM QNImage"),
+              "1|0");
+}
+
 TEST_F(ImageEntityTest, SaveInsertsOnceAndThenUpdatesTheSameRow)
 {
     SQLiteImageEntity image;
@@ -401,6 +434,23 @@ TEST_F(ImageStatisticsTest, CountsPerMonthInAscendingOrderWithUnknownPartsAsStor
                       std::to_string(m.count));
     EXPECT_EQ(got, (std::vector<std::string>{"2003/12:1", "2004/4:1", "2004/5:3", "2004/6:1",
                                              "2004/99:3", "2005/99:1", "9999/99:2"}));
+}
+
+// An INTEGER date of a year below 1000 is stored with fewer than eight digits.
+TEST_F(ImageStatisticsTest, CountsPerMonthOfYearsBelowAThousand)
+{
+    Insert(1, "09990503");
+    Insert(1, "00990512");
+    Insert(1, "00990530");
+    Insert(1, "00010199");
+    const auto months = images.GetCountsPerMonth();
+    std::vector<std::string> got;
+    for (const auto& m : months)
+        got.push_back(std::to_string(m.year) + "/" + std::to_string(m.month) + ":" +
+                      std::to_string(m.count));
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4),
+              (std::vector<std::string>{"1/1:1", "99/5:2", "999/5:1", "2003/12:1"}));
 }
 
 TEST_F(ImageStatisticsTest, CountsByStatusAndAll)

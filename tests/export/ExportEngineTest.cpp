@@ -350,6 +350,75 @@ TEST_F(ExportEngine, OneArchiveForTheRun)
     EXPECT_TRUE(Entries(Out(Archive())).empty());
 }
 
+// Everything in the target folder, folders and hidden entries included.
+std::set<std::string> EverythingIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// A zip export writes only its archive: a loose file of the user's of the very name of an
+// exported picture is neither asked about, replaced, packed nor removed.
+TEST_F(ExportEngine, AZipExportLeavesTheUsersFilesAlone)
+{
+    Image* image = Catalogued("a.jpg");
+    image->GetRecord()->SetPriorFileName("Flow.jpg");
+    const std::string bytes = QNTest::ReadFile(image->GetFilePath());
+    const struct {
+        int packaging;
+        std::string archive;
+    } cases[] = {{QNExportEngine::OneArchive, Archive()}, {QNExportEngine::ArchivePerPicture, "Flow.jpg.zip"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.packaging);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        Write("out/Flow.jpg", "mine");
+        Write("out/Flow.jpg.qnm", "my description");
+        prompts.clear();
+        answers = {QMessageBox::Yes, QMessageBox::Yes};
+        auto engine = Engine({image});
+        engine->SetPackaging(c.packaging);
+        engine->SetNamingScheme(QNExportEngine::ByPriorName);
+        ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+        EXPECT_TRUE(prompts.empty()) << prompts.front();
+        EXPECT_EQ(Read("out/Flow.jpg"), "mine");
+        EXPECT_EQ(Read("out/Flow.jpg.qnm"), "my description");
+        EXPECT_EQ(EverythingIn(Out()), (std::set<std::string>{"Flow.jpg", "Flow.jpg.qnm", c.archive}));
+        EXPECT_EQ(Entries(Out(c.archive)), std::vector<std::string>{"Flow.jpg"});
+        const std::string extracted = File("extracted").string();
+        fs::create_directories(extracted);
+        QNZipArchive zip(Out(c.archive));
+        ASSERT_TRUE(zip.OpenForReading());
+        ASSERT_TRUE(zip.GoToFirstEntry());
+        ASSERT_TRUE(zip.ExtractCurrentEntry(extracted));
+        zip.Close();
+        EXPECT_TRUE(QNTest::ReadFile(extracted + "/Flow.jpg") == bytes) << "the archive holds another file";
+        fs::remove_all(extracted);
+    }
+}
+
+// A run of one archive that stops at a failing picture leaves the pictures written before it
+// loose, beside the user's files and under free names.
+TEST_F(ExportEngine, AStoppedZipExportKeepsItsFilesBesideTheUsers)
+{
+    Image* first = Catalogued("a.jpg");
+    Image* failing = Catalogued("b.jpg");
+    first->GetRecord()->SetPriorFileName("Flow.jpg");
+    fs::remove(failing->GetFilePath());
+    Write("out/Flow.jpg", "mine");
+    auto engine = Engine({first, failing});
+    engine->SetPackaging(QNExportEngine::OneArchive);
+    engine->SetNamingScheme(QNExportEngine::ByPriorName);
+    EXPECT_FALSE(engine->RunExport());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(XercesLabelFile::Instance().GetLabel("UIDialogExportErrorsOccured"), 0), 0u);
+    EXPECT_EQ(Read("out/Flow.jpg"), "mine");
+    EXPECT_TRUE(Read("out/Flow_1.jpg") == QNTest::ReadFile(first->GetFilePath()));
+    EXPECT_EQ(EverythingIn(Out()), (std::set<std::string>{"Flow.jpg", "Flow_1.jpg"}));
+}
+
 TEST_F(ExportEngine, AFailingPictureStopsTheRun)
 {
     for (int packaging : {0, 1, 2}) {

@@ -507,6 +507,36 @@ TEST_F(MainFrameTest, PlacementIsWrittenToTheFileAtExit)
     EXPECT_EQ(XercesConfigurationFile::Instance().GetRect("MainWindowPosition").GetX1(), 140);
 }
 
+// The first run's three-quarter placement is not the user's: it is not stored, at exit
+// neither; once the user moves the window, the new placement is.
+TEST_F(MainFrameTest, TheFirstRunPlacementIsNotStored)
+{
+    Edit("QNConfiguration.xml", "<FirstRun>false</FirstRun>", "<FirstRun>true</FirstRun>");
+    QNApplication::SetFirstRunWizardRunner([](QNMainFrame*) { return true; });
+    ASSERT_TRUE(Start());
+    QNMainFrame* f = app->GetMainFrame();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->IsSavingPlacement());
+    Settle();
+    Exit();
+    ResetStores();
+    Rectangle r = XercesConfigurationFile::Instance().GetRect("MainWindowPosition");
+    EXPECT_EQ(std::vector<int>({r.GetX1(), r.GetY1(), r.GetX2(), r.GetY2()}), std::vector<int>({80, 60, 1280, 860}));
+    EXPECT_FALSE(XercesConfigurationFile::Instance().GetBool("FirstRun"));
+
+    // Moved after the first run: stored.
+    Edit("QNConfiguration.xml", "<FirstRun>false</FirstRun>", "<FirstRun>true</FirstRun>");
+    ResetStores();
+    ASSERT_TRUE(Start());
+    app->GetMainFrame()->setGeometry(150, 100, 1000, 700);
+    Settle();
+    Exit();
+    ResetStores();
+    r = XercesConfigurationFile::Instance().GetRect("MainWindowPosition");
+    EXPECT_EQ(r.GetX1(), 150);
+    EXPECT_EQ(r.GetY1(), 100);
+}
+
 TEST_F(MainFrameTest, WindowKeepsItsMinimumSize)
 {
     MakeFrame();

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(ModeViewTest, StoredLeftWidthsGetTheirFloorsAndMinimums)
         {4, "SearchViewLeft", 539, 520, 520, 520},
         {4, "SearchViewLeft", 540, 540, 520, 540},
         {4, "SearchViewLeft", 300, 520, 520, 520},
-        {5, "BrowseViewLeft", 50, 100, 160, 160},  // the floor, then the column minimum
+        {5, "BrowseViewLeft", 50, 100, 160, 160},  // the floor, then the column minimum (or the texts' need)
         {5, "BrowseViewLeft", 300, 300, 160, 300},
     };
     for (const FloorCase& c : cases) {
@@ -66,7 +67,9 @@ TEST_F(ModeViewTest, StoredLeftWidthsGetTheirFloorsAndMinimums)
         ASSERT_NE(Splitter(), nullptr) << c.leftKey;
         EXPECT_EQ(Splitter()->PaneMinimum(0), c.minimum) << c.leftKey << " " << c.stored;
         EXPECT_EQ(Splitter()->PaneMinimum(1), 160) << c.leftKey;
-        EXPECT_EQ(LeftWidth(), c.shown) << c.leftKey << " " << c.stored;
+        // Never below what the pane's own texts need.
+        const int need = frame->GetCurrentView()->GetPane(0)->minimumSizeHint().width();
+        EXPECT_EQ(LeftWidth(), std::max(c.shown, need)) << c.leftKey << " " << c.stored;
         if (c.ideal >= c.minimum) {
             EXPECT_EQ(Splitter()->PaneIdeal(0), c.ideal) << c.leftKey << " " << c.stored;
         }

@@ -124,7 +124,7 @@ private:
         const int roomHeight = std::max(0, room.height());
         if (needed.width() <= roomWidth && needed.height() <= roomHeight)
             return;
-        cuts.push_back({NameOf(w), text, needed.width(), roomWidth, needed.height(), roomHeight});
+        cuts.push_back({NameOf(w), text, needed.width(), roomWidth, needed.height(), roomHeight, w});
     }
 
     void CheckLabel(const QLabel* label)

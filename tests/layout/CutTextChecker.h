@@ -24,6 +24,7 @@ struct CutText {
     int roomWidth = 0;
     int neededHeight = 0;
     int roomHeight = 0;
+    const QWidget* source = nullptr;
 };
 
 // Every visible text below window (the window included) that does not fit.

@@ -32,7 +32,10 @@
 #include "export/QNExportWizard.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "firstrun/QNStoragePage.h"
+#include "frame/QNMainFrame.h"
 #include "frame/QNMainMenuPanel.h"
+#include "frame/QNModeView.h"
+#include "browse/QNBrowseSelectionPanel.h"
 #include "imaging/RasterImage.h"
 #include "import/QNImportWizard.h"
 #include "import/QNNameDialog.h"
@@ -58,9 +61,11 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QWizard>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -202,6 +207,15 @@ void CheckWizardWalk(Visit& visit, QWizard& wizard, const QString& name, QSize& 
         if (wizard.currentId() == before)
             break;
     }
+}
+
+// True for a widget inside the metadata view, whose blocks scroll.
+bool InsideBlockView(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QNMetadataView*>(w))
+            return true;
+    return false;
 }
 
 // ---- the table
@@ -439,6 +453,84 @@ const std::vector<WindowCase>& Cases()
              QNImageDetailsDialog dialog(nullptr, *Picture(1)->GetRecord(), path);
              ShowAtSizeHint(&dialog);
              v.Check(&dialog, QStringLiteral("details"));
+         }},
+        // The main window at the sizes of a first start (three quarters of a large and of a
+        // small screen) and maximised on the large one: every mode view's panes show their
+        // texts whole, the browse panel by date and by group, and the explorer's tree its
+        // captions.
+        {"MainFrame",
+         [](Visit& v, LayoutFixture& f) {
+             // The small screen at the default font only: at one and a half times it the
+             // panes need more than 1024 pixels together.
+             std::vector<QSize> sizes = {QSize(1440, 810), QSize(1920, 1050)};
+             if (f.Scale() < 1.2)
+                 sizes.push_back(QSize(1024, 576));
+             for (const QSize size : sizes) {
+                 QNMainFrame frame;
+                 frame.setGeometry(QRect(QPoint(10, 10), size));
+                 frame.show();
+                 Pump();
+                 for (int mode : {2, 3, 4, 5}) {
+                     frame.SetMode(mode);
+                     Pump();
+                     Pump();
+                     const QString state = QStringLiteral("%1 x %2, mode %3").arg(size.width()).arg(size.height()).arg(mode);
+                     QNModeView* view = frame.GetCurrentView();
+                     ASSERT_NE(view, nullptr);
+                     for (int column : {0, 1}) {
+                         const QWidget* pane = view->GetPane(column);
+                         if (pane && pane->width() < pane->minimumSizeHint().width())
+                             v.failures << state + QStringLiteral(": pane %1 is %2 of %3 pixels\n")
+                                                       .arg(column)
+                                                       .arg(pane->width())
+                                                       .arg(pane->minimumSizeHint().width());
+                     }
+                     if (mode == 3 || mode == 4) {
+                         QNMetadataExplorer* explorer = QNMetadataExplorer::Instance();
+                         ASSERT_NE(explorer, nullptr);
+                         // A picture with every kind of block, its element items open.
+                         QNImageTray* tray = QNImageTray::Instance();
+                         ASSERT_NE(tray, nullptr);
+                         tray->AddImageWithThumbnail(Picture(1), false);
+                         tray->SetSelected(tray->GetTotalCount() - 1, true);
+                         explorer->Refresh();
+                         for (int i = 0; i < explorer->GetTree()->topLevelItemCount(); ++i)
+                             explorer->GetTree()->topLevelItem(i)->setExpanded(true);
+                         Pump();
+                         Pump();
+
+                         // Whole captions; a long element text only up to the explorer's cap.
+                         const QNMetadataTree* tree = explorer->GetTree();
+                         const int need = std::min(static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0),
+                                                   QNMetadataExplorer::TreeCaptionCap - 2 * tree->frameWidth() -
+                                                       tree->verticalScrollBar()->width() - 2);
+                         if (tree->viewport()->width() < need)
+                             v.failures << state + QStringLiteral(": the tree elides its captions (%1 of %2 pixels)\n")
+                                                       .arg(tree->viewport()->width())
+                                                       .arg(need);
+                     }
+                     // The blocks scroll in their view: only their widths count here (the
+                     // explorer cases check the rest).
+                     Pump();
+                     std::vector<CutText> cuts = FindCutTexts(&frame);
+                     cuts.erase(std::remove_if(cuts.begin(), cuts.end(),
+                                               [](const CutText& c) {
+                                                   return InsideBlockView(c.source) &&
+                                                          (c.roomWidth == 0 || c.neededWidth <= c.roomWidth);
+                                               }),
+                                cuts.end());
+                     if (!cuts.empty())
+                         v.failures << state + QStringLiteral(":\n") + Describe(cuts);
+                     if (mode == 5) {
+                         auto* selection = qobject_cast<QNBrowseSelectionPanel*>(view->GetPane(0));
+                         ASSERT_NE(selection, nullptr);
+                         selection->ModeCombo()->setCurrentIndex(
+                             selection->ModeCombo()->findData(QNBrowseSelectionPanel::ByGroups));
+                         Pump();
+                         v.Check(&frame, state + QStringLiteral(", by group"));
+                     }
+                 }
+             }
          }},
         {"ProgressWindow",
          [](Visit& v, LayoutFixture&) {

@@ -105,7 +105,7 @@ inline void Pump()
 class LayoutFixture {
 public:
     // scale: the application font's point size is multiplied by it while the fixture lives.
-    explicit LayoutFixture(double scale)
+    explicit LayoutFixture(double scale) : m_scale(scale)
     {
         static const QFont original = QApplication::font();
         m_original = original;
@@ -157,9 +157,11 @@ public:
     LayoutFixture& operator=(const LayoutFixture&) = delete;
 
     fs::path Folder() const { return m_dir.Path(); }
+    double Scale() const { return m_scale; }
 
 private:
     using Path = std::filesystem::path;
+    double m_scale;
     QFont m_original;
     QNAppFonts m_fonts;
     QNTest::TempDir m_dir;

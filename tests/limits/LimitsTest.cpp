@@ -5,7 +5,9 @@
 #include "limits/QNAddLimitDialog.h"
 #include "controls/QNIconButton.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,6 +144,56 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogCase{"StartAfterStop", {"1", "1", "2010"}, {"1", "1", "2001"}, true},
                       DialogCase{"YearAndMonth", {"", "6", "2003"}, {"", "", "2004"}, true}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+// Tab walks the year, month and day of Start, then those of Stop, then the type, the other
+// type's text and the buttons; what is typed lands in the field it was meant for.
+TEST_F(LimitsTest, DialogTabWalksEveryDateFieldInOrder)
+{
+    FillAndConnect();
+    QNAddLimitDialog d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QNDateTimeCtrl* start = d.StartControl();
+    QNDateTimeCtrl* stop = d.StopControl();
+    const std::vector<QWidget*> expected = {
+        start->ThirdField(), start->SecondField(), start->FirstField(), stop->ThirdField(),
+        stop->SecondField(), stop->FirstField(),   d.TypeCombo(),       d.OtherTypeEdit()};
+    auto name = [&](const QWidget* w) {
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (expected[i] == w)
+                return std::to_string(i);
+        return std::string(w ? w->metaObject()->className() : "nothing") + " " +
+               (w ? w->objectName().toStdString() : std::string());
+    };
+    start->ThirdField()->setFocus(Qt::TabFocusReason);
+    Pump();
+    ASSERT_EQ(QApplication::focusWidget(), start->ThirdField());
+    for (size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Pump();
+        EXPECT_EQ(name(QApplication::focusWidget()), std::to_string(i));
+    }
+    // Back again with Shift+Tab.
+    for (size_t i = expected.size() - 1; i-- > 0;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        Pump();
+        EXPECT_EQ(name(QApplication::focusWidget()), std::to_string(i));
+    }
+
+    // "2026 Tab 01 Tab 01" in Start.
+    start->ThirdField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), "2026");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "01");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "01");
+    Pump();
+    EXPECT_EQ(start->ThirdField()->text(), "2026");
+    EXPECT_EQ(start->SecondField()->text(), "01");
+    EXPECT_EQ(start->FirstField()->text(), "01");
+    EXPECT_EQ(stop->ThirdField()->text(), "");
+}
 
 TEST_F(LimitsTest, DialogOffersTheOtherTypeTextOnlyForTheOtherTypeAndKeepsItAnyway)
 {

@@ -396,8 +396,9 @@ TEST_F(SettingsSheetTest, ConvertKeysRewrittenWithUnmatchedValuesReplacedByTheFi
         configuration.SetString("ConvertScanner", c.scanner);
         auto sheet = OpenSheet();
         sheet->SetActivePage(sheet->FormatPage());
-        // Marked modified as soon as it is shown.
-        EXPECT_TRUE(sheet->Button(QNPropertySheet::Apply)->isEnabled());
+        // Showing the page changes nothing: Apply stays disabled, and OK still writes what
+        // the boxes show.
+        EXPECT_FALSE(sheet->Button(QNPropertySheet::Apply)->isEnabled());
         sheet->PressButton(QNPropertySheet::Ok);
         EXPECT_EQ(configuration.GetString("ConvertBMP"), c.bmpAfter);
         EXPECT_EQ(configuration.GetString("ConvertTIFF"), c.tiffAfter);
@@ -428,8 +429,11 @@ TEST_F(SettingsSheetTest, FormatOptionsFollowTheBmpChoiceAndSurviveCancel)
     EXPECT_EQ(Control<QComboBox>(page, QNFormatSettingsPage::TiffBoxId)->count(), 2);
     EXPECT_EQ(Control<QComboBox>(page, QNFormatSettingsPage::ScannerBoxId)->count(), 2);
     EXPECT_FALSE(fileOptions->isEnabled());
+    // Shown, not changed.
+    EXPECT_FALSE(sheet->Button(QNPropertySheet::Apply)->isEnabled());
 
     Choose(bmp, 2);  // JPEG: quality adjustable, compression not
+    EXPECT_TRUE(sheet->Button(QNPropertySheet::Apply)->isEnabled());
     ASSERT_TRUE(fileOptions->isEnabled());
     fileOptions->click();
     ASSERT_EQ(calls.size(), 1u);
@@ -518,7 +522,8 @@ TEST_F(SettingsSheetTest, SlideshowDelayShownWithinItsRange)
     struct Case {
         int stored, shown;
     };
-    for (const Case c : {Case{5, 5}, Case{0, 1}, Case{500, 300}, Case{65536 + 7, 7}}) {
+    for (const Case c : {Case{5, 5}, Case{0, 1}, Case{500, 300}, Case{65536 + 7, 7}, Case{-5, 1},
+                         Case{-1, 1}, Case{65535, 1}, Case{32768, 1}, Case{32767, 300}}) {
         SCOPED_TRACE(c.stored);
         XercesConfigurationFile::Instance().SetInt("SlideshowDelay", c.stored);
         auto sheet = OpenSheet();

@@ -519,6 +519,7 @@ void QNApplication::PlaceForFirstRun()
     const int h = screen->geometry().height();
     m_frame->showNormal();
     m_frame->setGeometry(w / 8, h / 8, w * 3 / 4, h * 3 / 4);
+    m_frame->MarkPlacementProvisional();
     m_frame->repaint();
 }
 

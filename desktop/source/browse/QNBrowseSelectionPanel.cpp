@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 QNBrowseSelectionPanel::QNBrowseSelectionPanel(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
@@ -51,10 +53,22 @@ void QNBrowseSelectionPanel::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const int w = width();
     const int h = height();
-    m_title->setGeometry(0, 5, w, 23);
-    m_combo->setGeometry(0, 28, w, m_combo->sizeHint().height());
-    m_groupPanel->setGeometry(0, 55, w, std::max(0, h - 55));
-    m_datePanel->setGeometry(0, 55, w, std::max(0, h - 55));
+    // The classic places (title 5 to 28, choice from 28, the panels from 55), lower where
+    // the font needs more height.
+    const int titleHeight = std::max(23, m_title->sizeHint().height());
+    const int comboHeight = m_combo->sizeHint().height();
+    const int panels = std::max(55, 5 + titleHeight + comboHeight + 4);
+    m_title->setGeometry(0, 5, w, titleHeight);
+    m_combo->setGeometry(0, 5 + titleHeight, w, comboHeight);
+    m_groupPanel->setGeometry(0, panels, w, std::max(0, h - panels));
+    m_datePanel->setGeometry(0, panels, w, std::max(0, h - panels));
+}
+
+QSize QNBrowseSelectionPanel::minimumSizeHint() const
+{
+    const int width = std::max({m_title->sizeHint().width(), m_combo->sizeHint().width(),
+                                m_groupPanel->minimumSizeHint().width()});
+    return {width, QWidget::minimumSizeHint().height()};
 }
 
 void QNBrowseSelectionPanel::OnModeChanged()

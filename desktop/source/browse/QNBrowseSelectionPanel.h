@@ -30,6 +30,9 @@ public:
     QNGroupBrowsePanel* GroupPanel() const { return m_groupPanel; }
     QNDateBrowsePanel* DatePanel() const { return m_datePanel; }
 
+    // As wide as the title, the choice and the group panel's choices need.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

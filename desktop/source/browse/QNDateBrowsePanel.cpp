@@ -178,12 +178,10 @@ bool QNDateBrowsePanel::eventFilter(QObject* watched, QEvent* event)
 void QNDateBrowsePanel::OnCommand(int id)
 {
     try {
-        if (id >= QNDateYearGroup::IconBaseId && id <= QNDateYearGroup::IconLastId)
-            OnYearIcon(id == QNDateYearGroup::IconLastId ? QNDateYearGroup::NotSetYear
-                                                          : id - QNDateYearGroup::IconBaseId);
-        else if (id >= QNDateYearGroup::CaptionBaseId && id <= QNDateYearGroup::CaptionLastId)
-            OnYearCaption(id == QNDateYearGroup::CaptionLastId ? QNDateYearGroup::NotSetYear
-                                                                : id - QNDateYearGroup::CaptionBaseId);
+        if (const int year = QNDateYearGroup::YearOfIconId(id); year >= 0)
+            OnYearIcon(year);
+        else if (const int captionYear = QNDateYearGroup::YearOfCaptionId(id); captionYear >= 0)
+            OnYearCaption(captionYear);
         else if (id >= QNMonthBar::FirstId && id <= QNMonthBar::LastId)
             OnMonthBar(id - QNMonthBar::BaseId);
     } catch (const QNException& e) {

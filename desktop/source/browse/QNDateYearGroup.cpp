@@ -55,6 +55,28 @@ QPixmap YearIcon(int resource)
 
 } // namespace
 
+int QNDateYearGroup::YearOfIconId(int id)
+{
+    if (id == IconLastId)
+        return NotSetYear;
+    if (id >= IconBaseId && id < IconLastId)
+        return id - IconBaseId;
+    if (id > LateIconBaseId + LastNarrowYear && id < LateIconBaseId + NotSetYear)
+        return id - LateIconBaseId;
+    return -1;
+}
+
+int QNDateYearGroup::YearOfCaptionId(int id)
+{
+    if (id == CaptionLastId)
+        return NotSetYear;
+    if (id >= CaptionBaseId && id < CaptionLastId)
+        return id - CaptionBaseId;
+    if (id > LateCaptionBaseId + LastNarrowYear && id < LateCaptionBaseId + NotSetYear)
+        return id - LateCaptionBaseId;
+    return -1;
+}
+
 QNDateYearGroup::QNDateYearGroup(int year) : m_year(year) {}
 
 QNDateYearGroup::~QNDateYearGroup()

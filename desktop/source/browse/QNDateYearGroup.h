@@ -17,10 +17,15 @@ public:
     // The year of pictures whose creation year is not set.
     static constexpr int NotSetYear = 9999;
     // Control ids: icon 41000 + year, caption 44000 + year; the not-set year has 43999 and 46999.
+    // Those ranges hold the years up to 2998; a later year takes its ids from ranges of their
+    // own (icon 70000 + year, caption 80000 + year), so that no two controls share an id.
     static constexpr int IconBaseId = 41000;
     static constexpr int IconLastId = 43999;
     static constexpr int CaptionBaseId = 44000;
     static constexpr int CaptionLastId = 46999;
+    static constexpr int LastNarrowYear = IconLastId - IconBaseId - 1;
+    static constexpr int LateIconBaseId = 70000;
+    static constexpr int LateCaptionBaseId = 80000;
     // Icon resources: expanded, collapsed, not-set year.
     static constexpr int IconExpanded = 302;
     static constexpr int IconCollapsed = 303;
@@ -32,8 +37,21 @@ public:
     QNDateYearGroup& operator=(const QNDateYearGroup&) = delete;
     ~QNDateYearGroup();
 
-    static int IconId(int year) { return year == NotSetYear ? IconLastId : IconBaseId + year; }
-    static int CaptionId(int year) { return year == NotSetYear ? CaptionLastId : CaptionBaseId + year; }
+    static int IconId(int year)
+    {
+        return year == NotSetYear ? IconLastId
+               : year > LastNarrowYear ? LateIconBaseId + year
+                                       : IconBaseId + year;
+    }
+    static int CaptionId(int year)
+    {
+        return year == NotSetYear ? CaptionLastId
+               : year > LastNarrowYear ? LateCaptionBaseId + year
+                                       : CaptionBaseId + year;
+    }
+    // The year of an icon or caption id, or -1 when the id is neither (the other's).
+    static int YearOfIconId(int id);
+    static int YearOfCaptionId(int id);
 
     // Appends the bar of the month (before the controls are made); the total grows by count.
     void AddMonth(int month, unsigned count);

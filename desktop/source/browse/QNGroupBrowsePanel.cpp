@@ -21,6 +21,8 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace {
 
 QNGroupBrowsePanel::SelectionSource& Source()
@@ -281,13 +283,33 @@ void QNGroupBrowsePanel::OnItemChanged(QListWidgetItem*)
     }
 }
 
+QSize QNGroupBrowsePanel::minimumSizeHint() const
+{
+    int width = 0;
+    int height = 0;
+    for (const QRadioButton* radio : {m_all, m_new, m_catalogued}) {
+        width = std::max(width, radio->sizeHint().width());
+        height += RowHeight(radio);
+    }
+    return {width, height + m_list->minimumSizeHint().height()};
+}
+
+int QNGroupBrowsePanel::RowHeight(const QWidget* choice)
+{
+    return std::max(23, choice->sizeHint().height());
+}
+
 void QNGroupBrowsePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int w = width();
     const int h = height();
-    m_all->setGeometry(0, 0, w, 23);
-    m_new->setGeometry(0, 23, w, 23);
-    m_catalogued->setGeometry(0, 46, w, 23);
-    m_list->setGeometry(0, 69, w, std::max(0, h - 69));
+    // The classic rows of 23, higher where the font needs it.
+    int y = 0;
+    for (QRadioButton* radio : {m_all, m_new, m_catalogued}) {
+        const int row = RowHeight(radio);
+        radio->setGeometry(0, y, w, row);
+        y += row;
+    }
+    m_list->setGeometry(0, y, w, std::max(0, h - y));
 }

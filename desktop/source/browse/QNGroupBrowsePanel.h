@@ -72,10 +72,15 @@ public:
     using SelectionSource = std::function<std::vector<Image*>()>;
     static SelectionSource SetSelectionSource(SelectionSource source);
 
+    // As wide as the longest of the three choices needs.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The height of a choice's row: 23, or what its font needs.
+    static int RowHeight(const QWidget* choice);
     void Fill();
     // Inserts the item at its place in name order (case ignored, then exact).
     void InsertSorted(QListWidgetItem* item);

@@ -110,9 +110,16 @@ bool QNDateTimeCtrl::Create(QWidget* parent, const QRect& rect, int id, bool tim
         else
             m_thirdSpin = spin;
     }
-    // Tab walks the fields left to right.
+    // Tab walks the fields left to right. Qt leaves a widget where it is when the nearest
+    // widget before it that takes the focus is the one it should follow, looking round the end
+    // of the window's chain: the day field, the window's first, would find the month field
+    // at its end and stay in front of the year. While the control itself takes the focus it
+    // stands before its fields and the moves happen.
+    const Qt::FocusPolicy policy = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
     QWidget::setTabOrder(order[0].field, order[1].field);
     QWidget::setTabOrder(order[1].field, order[2].field);
+    setFocusPolicy(policy);
     // Creating the fields counts as no change.
     ClearModified();
     show();

@@ -41,9 +41,11 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -474,6 +476,7 @@ void QNImageEditor::LoadPicture()
 void QNImageEditor::FinishOpening()
 {
     if (m_mainWindow) {
+        m_mainStates = m_mainWindow->windowState() & ~(Qt::WindowMinimized | Qt::WindowActive);
         m_mainWindow->showMinimized();
         m_mainWindow->hide();
     }
@@ -490,11 +493,37 @@ void QNImageEditor::RestoreMainWindow()
         return;
     m_mainRestored = true;
     QWidget* main = m_mainWindow;
-    main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
+    const Qt::WindowStates states = m_mainStates;
+    main->setWindowState(states);
     main->show();
     main->raise();
     main->activateWindow();
     main->setFocus();
+    // The window manager may carry out the minimising of the opening only now, after the
+    // window is back (its state arrives late): a minimising that arrives within a short
+    // while is undone once. The watch belongs to the main window, which outlives the editor.
+    QWindow* handle = main->windowHandle();
+    if (!handle)
+        return;
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    QPointer<QWidget> guarded(main);
+    *watch = connect(handle, &QWindow::windowStateChanged, main,
+                     [guarded, states, watch](Qt::WindowState state) {
+                         if (state != Qt::WindowMinimized || !guarded)
+                             return;
+                         QObject::disconnect(*watch);
+                         // Queued: the window reports its state before the widget takes it.
+                         QTimer::singleShot(0, guarded, [guarded, states] {
+                             QWindow* window = guarded ? guarded->windowHandle() : nullptr;
+                             if (!window || !(window->windowStates() & Qt::WindowMinimized))
+                                 return;
+                             window->setWindowStates(states);
+                             guarded->show();
+                             guarded->raise();
+                             guarded->activateWindow();
+                         });
+                     });
+    QTimer::singleShot(LateMinimiseMs, main, [watch] { QObject::disconnect(*watch); });
 }
 
 // ---- Commands ------------------------------------------------------------------------------

@@ -46,6 +46,9 @@ class QNImageEditor : public QMainWindow, public QNCommandTarget {
 
 public:
     // Commands of the editor (menu items, toolbar buttons and keys carry them).
+    // How long after the editor closes a minimising of the main window counts as the late
+    // answer to the editor's own (milliseconds).
+    static constexpr int LateMinimiseMs = 1500;
     static constexpr int CommandRevert = 1101;
     static constexpr int CommandSave = 1102;
     static constexpr int CommandClose = 57602;
@@ -151,6 +154,9 @@ private:
 
     Image* m_image = nullptr;
     QPointer<QWidget> m_mainWindow;
+    // The main window's state before the editor minimised it (maximised, full screen or
+    // normal), given back when the editor closes.
+    Qt::WindowStates m_mainStates = Qt::WindowNoState;
     bool m_mainRestored = false;
     std::deque<std::unique_ptr<RasterImage>> m_undo;
     QToolBar* m_toolbar = nullptr;

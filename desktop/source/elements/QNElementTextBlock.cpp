@@ -197,8 +197,12 @@ void QNElementTextBlock::AddLanguage()
     Element* element = GetElement();
     if (!element)
         return;
+    // What was typed into the shown language is stored or dropped first, as when another
+    // language is chosen: the dialog's merge shows the element's texts afterwards.
     if (!HasHeaderButtons())
         SaveChanges();
+    else if (!ResolveEditsOfShownLanguage() || GetElement() != element)
+        return;
     QNAddElementDialog dialog(element->GetKind(), false, nullptr);
     PrefillDialog(dialog);
     dialog.SetExcludedLanguages(element->GetLanguages());

@@ -344,26 +344,33 @@ void QNMultiLanguageElementBlock::OnLanguageChange()
     LanguageDefinition* chosen = LanguageOf(m_languageChoice, m_languageChoice->currentIndex());
     if (chosen == m_currentLanguage)
         return;
-    if (!IsUnchanged()) {
-        QMessageBox::StandardButton answer = QMessageBox::No;
-        {
-            QNBlockModalScope scope(this);
-            answer = QNPrompt::Show({Window(), QMessageBox::Question, QString(),
-                                     Label("UIBlockElementConfirmSaveChanges"),
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
-            if (scope.Gone())
-                return;
-        }
-        if (answer == QMessageBox::Yes) {
-            StoreLanguage(m_currentLanguage);
-            RefreshCaption();
-        } else {
-            RevertChanges();
-            EnableButtons(false);
-        }
-    }
+    if (!ResolveEditsOfShownLanguage())
+        return;
     m_currentLanguage = chosen;
     ShowLanguage(m_currentLanguage);
+}
+
+bool QNMultiLanguageElementBlock::ResolveEditsOfShownLanguage()
+{
+    if (IsUnchanged())
+        return true;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    {
+        QNBlockModalScope scope(this);
+        answer = QNPrompt::Show({Window(), QMessageBox::Question, QString(),
+                                 Label("UIBlockElementConfirmSaveChanges"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton});
+        if (scope.Gone())
+            return false;
+    }
+    if (answer == QMessageBox::Yes) {
+        StoreLanguage(m_currentLanguage);
+        RefreshCaption();
+    } else {
+        RevertChanges();
+        EnableButtons(false);
+    }
+    return true;
 }
 
 void QNMultiLanguageElementBlock::RemoveLanguage()

@@ -88,6 +88,10 @@ public:
     void DeleteElement();
     // The user picked another item of the language choice.
     void OnLanguageChange();
+    // When fields of the shown language are edited, asks whether to store them into it
+    // (Yes) or to show its stored texts again (No). False when the block went away while
+    // the question was up.
+    bool ResolveEditsOfShownLanguage();
 
     // --- the block base ---------------------------------------------------------------------
     bool IsUnchanged() override;

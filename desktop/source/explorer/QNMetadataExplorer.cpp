@@ -75,6 +75,12 @@ QNMetadataExplorer::QNMetadataExplorer(QWidget* parent) : QWidget(parent)
         updateGeometry();
         FitPanes();
     });
+    // Items opened or closed change what the tree's captions need.
+    for (auto signal : {&QTreeWidget::itemExpanded, &QTreeWidget::itemCollapsed})
+        connect(m_tree, signal, this, [this](QTreeWidgetItem*) {
+            updateGeometry();
+            FitPanes();
+        });
 }
 
 QNMetadataExplorer::~QNMetadataExplorer()
@@ -465,7 +471,10 @@ QSize QNMetadataExplorer::sizeHint() const
 
 QSize QNMetadataExplorer::minimumSizeHint() const
 {
-    return {TreeMinimumWidth + QNSplitterWnd::BarWidth + ViewNeed(), m_headerBar->PreferredHeight() + 100};
+    // The tree's captions whole (a long element text only up to a cap), beside the blocks.
+    const int tree = std::max(static_cast<int>(TreeMinimumWidth),
+                              std::min(TreeContentWidth(), static_cast<int>(TreeCaptionCap)));
+    return {tree + QNSplitterWnd::BarWidth + ViewNeed(), m_headerBar->PreferredHeight() + 100};
 }
 
 void QNMetadataExplorer::FitPanes()

@@ -38,6 +38,8 @@ public:
     static constexpr int HeaderBarId = 50001;
     static constexpr int TreeIdealWidth = 150;
     static constexpr int TreeMinimumWidth = 146;
+    // The widest the tree's captions make the explorer's minimum.
+    static constexpr int TreeCaptionCap = 300;
     static constexpr int ViewIdealWidth = 350;
     static constexpr int ViewMinimumWidth = 321;
 

@@ -28,8 +28,10 @@
 #include "controls/TextConversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -243,10 +245,20 @@ bool QNExportEngine::ExportImage(Image* image, int index, std::vector<std::strin
     return false;
 }
 
+std::string QNExportEngine::FileFolder() const
+{
+    return m_stagingFolder.empty() ? QNZipArchive::JoinFolder(m_targetFolder) : m_stagingFolder;
+}
+
+std::string QNExportEngine::ArchiveOf(const std::string& file) const
+{
+    return QNZipArchive::JoinFolder(m_targetFolder) + FileNameOf(file) + ".zip";
+}
+
 std::string QNExportEngine::ChooseTarget(const std::string& source, const std::string& name,
                                          const std::string& extension)
 {
-    const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
+    const std::string folder = FileFolder();
     const bool perPicture = m_packaging == ArchivePerPicture && m_exportType != Overspill;
     auto path = [&](const std::string& stem) { return folder + stem + "." + extension; };
     // A file of the catalogue (the picture's own among them) is never replaced, and its name
@@ -256,7 +268,7 @@ std::string QNExportEngine::ChooseTarget(const std::string& source, const std::s
     };
     // With an archive per picture the archive's name must be free as well.
     auto taken = [&](const std::string& candidate) {
-        return Exists(candidate) || (perPicture && Exists(candidate + ".zip")) || kept(candidate);
+        return Exists(candidate) || (perPicture && Exists(ArchiveOf(candidate))) || kept(candidate);
     };
 
     const std::string wanted = path(name);
@@ -278,8 +290,8 @@ std::string QNExportEngine::ChooseTarget(const std::string& source, const std::s
             RemoveFile(wanted);
         if (Exists(wanted + ".qnm"))
             RemoveFile(wanted + ".qnm");
-        if (perPicture && Exists(wanted + ".zip"))
-            RemoveFile(wanted + ".zip");
+        if (perPicture && Exists(ArchiveOf(wanted)))
+            RemoveFile(ArchiveOf(wanted));
         return wanted;
     }
     std::string target;
@@ -327,7 +339,7 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
     const std::string target = ChooseTarget(source, MakeName(image, index), format->GetExtension());
     // Belt and braces: whatever the names held, the file lies in the chosen folder.
     if (fs::path(target).parent_path().lexically_normal() !=
-        fs::path(QNZipArchive::JoinFolder(m_targetFolder)).parent_path().lexically_normal())
+        fs::path(FileFolder()).parent_path().lexically_normal())
         QN_THROW(ExportFailed, "the name " + target + " leaves the target folder");
     written.push_back(target);
 
@@ -366,9 +378,12 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
 
 void QNExportEngine::PackPerPicture(const std::string& target)
 {
-    QNZipArchive zip(target + ".zip");
-    if (!zip.OpenForWriting(false))
+    const std::string archive = ArchiveOf(target);
+    QNZipArchive zip(archive);
+    if (!zip.OpenForWriting(false)) {
+        KeepLoose(target);
         return;
+    }
     const bool added = zip.AddFile(target, 0);
     // The loose file goes only once the archive is complete on disk.
     if (zip.Close() == 0 && added) {
@@ -378,9 +393,30 @@ void QNExportEngine::PackPerPicture(const std::string& target)
         QN::DebugOutput("Export: " + target + " stays loose (" + zip.LastError() + ")");
         if (!added) {
             std::error_code ec;
-            fs::remove(target + ".zip", ec);
+            fs::remove(archive, ec);
         }
+        KeepLoose(target);
     }
+}
+
+void QNExportEngine::KeepLoose(const std::string& file)
+{
+    if (m_stagingFolder.empty())
+        return;
+    const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
+    const fs::path name(FileNameOf(file));
+    const std::string stem = name.stem().string();
+    const std::string extension = name.extension().string();
+    std::string target = folder + name.string();
+    for (long n = 1; Exists(target) || QNCatalogueFiles::IsCatalogueFile(target); ++n)
+        target = folder + stem + "_" + LongToString(n) + extension;
+    std::string reason;
+    if (!QNVerifiedCopy::Copy(file, target, ".exporting", QNVerifiedCopy::KeepExisting, reason)) {
+        QN::DebugOutput("Export: " + file + " could not be kept as " + target + " (" + reason + ")");
+        return;
+    }
+    std::error_code ec;
+    fs::remove(file, ec);
 }
 
 void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, const std::string& target)
@@ -476,23 +512,31 @@ void QNExportEngine::PackRun(const std::vector<std::string>& written)
                 NoteKeptFile(wanted, path);
         }
     }
+    // A file the run replaced with a later picture (the user said so) is packed once.
+    std::vector<std::string> files;
+    for (const std::string& file : written)
+        if (std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
     QNZipArchive zip(path);
     if (!zip.OpenForWriting(false)) {
         QN::DebugOutput("Export: no archive " + path + " (" + zip.LastError() + ")");
+        for (const std::string& file : files)
+            KeepLoose(file);
         return;
     }
     std::vector<std::string> added;
-    for (const std::string& file : written)
-        // A file the run replaced with a later picture (the user said so) is packed once.
-        if (std::find(added.begin(), added.end(), file) != added.end())
-            continue;
-        else if (zip.AddFile(file, 8))
+    for (const std::string& file : files)
+        if (zip.AddFile(file, 8)) {
             added.push_back(file);
-        else
+        } else {
             QN::DebugOutput("Export: " + file + " stays loose (" + zip.LastError() + ")");
+            KeepLoose(file);
+        }
     // The loose files go only once the archive is complete on disk.
     if (zip.Close() != 0) {
         QN::DebugOutput("Export: the archive " + path + " could not be completed; the files stay loose");
+        for (const std::string& file : added)
+            KeepLoose(file);
         return;
     }
     for (const std::string& file : added) {
@@ -526,19 +570,59 @@ bool QNExportEngine::RunExport()
         ~ProgressOwner() { progress = nullptr; }
     } owner{m_progress};
 
+    // A zip export writes the pictures into a private folder inside the target folder, which
+    // goes with whatever is left in it however the run ends.
+    struct Staging {
+        std::string& folder;
+        ~Staging()
+        {
+            if (folder.empty())
+                return;
+            std::error_code ec;
+            fs::remove_all(fs::path(folder), ec);
+            if (ec)
+                QN::DebugOutput("Export: the private folder " + folder + " stays (" + ec.message() + ")");
+            folder.clear();
+        }
+    } staging{m_stagingFolder};
+    // The run stops at the first failure with a box; pictures after it are not exported.
+    auto fail = [&] {
+        m_errorsOccurred = true;
+        QString text = LabelText(Labels().GetLabel("UIDialogExportErrorsOccured"));
+        if (!m_lastFailure.isEmpty())
+            text += QStringLiteral("\n\n") + m_lastFailure;
+        if (!m_notes.isEmpty())
+            text += QStringLiteral("\n\n") + ReportText();
+        QNPrompt::Warning(m_progress, text, LabelText(Labels().GetLabel("UIDialogWarning")));
+        m_progress = nullptr;
+        progress.reset();
+        return false;
+    };
+    if (m_packaging != SeparateFiles && m_exportType != Overspill) {
+        std::string pattern = QNZipArchive::JoinFolder(m_targetFolder) + ".qnexport-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            m_lastFailure = QString::fromStdString("cannot write into " + m_targetFolder + " (" +
+                                                   std::generic_category().message(errno) + ")");
+            return fail();
+        }
+        m_stagingFolder = QNZipArchive::JoinFolder(pattern);
+    }
+
     std::vector<std::string> written;
     for (std::size_t i = 0; i < m_images.size(); ++i) {
+        const std::size_t before = written.size();
         if (!ExportImage(m_images[i], static_cast<int>(i), written)) {
-            m_errorsOccurred = true;
-            QString text = LabelText(Labels().GetLabel("UIDialogExportErrorsOccured"));
-            if (!m_lastFailure.isEmpty())
-                text += QStringLiteral("\n\n") + m_lastFailure;
-            if (!m_notes.isEmpty())
-                text += QStringLiteral("\n\n") + ReportText();
-            QNPrompt::Warning(m_progress, text, LabelText(Labels().GetLabel("UIDialogWarning")));
-            m_progress = nullptr;
-            progress.reset();
-            return false;
+            // Files written for earlier pictures stay, loose; no archive is made.
+            if (m_packaging == OneArchive) {
+                written.resize(before);
+                std::vector<std::string> loose;
+                for (const std::string& file : written)
+                    if (std::find(loose.begin(), loose.end(), file) == loose.end())
+                        loose.push_back(file);
+                for (const std::string& file : loose)
+                    KeepLoose(file);
+            }
+            return fail();
         }
         progress->Step();
         progress->PumpMessages(false);

@@ -40,6 +40,13 @@ std::string LongToString(long value);
 // records the storage and the picture's new place in one transaction, and removes the old
 // file once that has committed, so a failure at any step keeps the picture where the
 // catalogue says it is and leaves no storage behind.
+//
+// A zip export writes only its archives into the folder: the pictures are written into a
+// private hidden folder inside it, packed from there, and the folder goes at the end of the
+// run. Files lying in the folder are never packed or removed (only an archive of the same
+// name is offered for replacing). Files that end up loose (a run that stops at a failing
+// picture, an archive that cannot be written) are moved out of the private folder under
+// free names, never over an existing file.
 class QNExportEngine {
 public:
     enum ExportType { Custom = 0, Mobile = 1, Overspill = 2 };
@@ -136,6 +143,14 @@ private:
                  const std::string& target);
     void PackPerPicture(const std::string& target);
     void PackRun(const std::vector<std::string>& written);
+    // The folder the pictures' files are written into: the private one of a zip export, else
+    // the target folder (with its separator).
+    std::string FileFolder() const;
+    // The per-picture archive of a file: in the target folder, the file's name + ".zip".
+    std::string ArchiveOf(const std::string& file) const;
+    // A file of the private folder left loose: moved into the target folder under its name or
+    // the first free numbered one.
+    void KeepLoose(const std::string& file);
     void NoteKeptFile(const std::string& kept, const std::string& written);
     QString ReportText() const;
     QWidget* PromptOwner() const;
@@ -149,6 +164,8 @@ private:
     std::string m_baseName = "image_";
     int m_packaging = SeparateFiles;
     std::string m_targetFolder;
+    // The private folder of the running zip export (with its separator), else empty.
+    std::string m_stagingFolder;
     std::string m_volumeName;
     int m_quality = 10;
     int m_compression = 1;

@@ -480,6 +480,8 @@ bool QNMainFrame::ShowProductUpdates() { return QNUrlOpener::OpenProductUpdates(
 
 void QNMainFrame::SetSavePlacement(bool on) { m_savePlacement = on; }
 
+void QNMainFrame::MarkPlacementProvisional() { m_provisionalPlacement = geometry(); }
+
 void QNMainFrame::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
@@ -516,6 +518,11 @@ void QNMainFrame::StorePlacement(bool report)
 {
     if (!m_savePlacement || isMinimized())
         return;
+    if (!m_provisionalPlacement.isNull()) {
+        if (!isMaximized() && !isFullScreen() && geometry() == m_provisionalPlacement)
+            return;
+        m_provisionalPlacement = QRect();
+    }
     try {
         XercesConfigurationFile& config = XercesConfigurationFile::Instance();
         if (isMaximized() || isFullScreen()) {

@@ -128,6 +128,10 @@ public:
     // on once the window is shown and the first-run placement is over).
     void SetSavePlacement(bool on);
     bool IsSavingPlacement() const { return m_savePlacement; }
+    // The window's present placement is not the user's (the first run's): it is stored
+    // neither on its own nor at exit, only once the window has been moved, resized or
+    // maximised away from it.
+    void MarkPlacementProvisional();
 
     // Opens the product-update page: the configuration's "ProductUpdateURL" + "/update.php"
     // with the query "edition=sprig&version=20", through the URL seam. Returns whether it was
@@ -167,6 +171,8 @@ private:
     std::vector<QNCommandTarget*> Chain() const;
 
     bool m_savePlacement = false;
+    // The provisional placement while the window still has it, else null.
+    QRect m_provisionalPlacement;
     QString m_appTitle;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_statusPane = nullptr;

@@ -8,8 +8,10 @@
 #include "tray/QNPreviewPanel.h"
 #include "controls/QNSplitterWnd.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -50,6 +52,9 @@ QNMetadataPanel::QNMetadataPanel(QWidget* parent) : QWidget(parent)
     if (!m_explorer)
         m_explorer = new QNMetadataExplorer;
     m_explorer->resize(500, 300);
+    // A new need of the explorer (its blocks or captions changed) reaches the rows'
+    // splitter as a layout request, and is passed on upwards.
+    m_splitter->installEventFilter(this);
     m_splitter->addWidget(m_explorer);
     m_splitter->SetPaneInfo(0, StoredHeight("MetadataPanelTop", 230), RowMinimum);
     m_splitter->SetPaneInfo(1, StoredHeight("MetadataPanelBottom", 300), RowMinimum);
@@ -58,6 +63,20 @@ QNMetadataPanel::QNMetadataPanel(QWidget* parent) : QWidget(parent)
 }
 
 QNMetadataPanel::~QNMetadataPanel() { StoreRowHeights(); }
+
+QSize QNMetadataPanel::minimumSizeHint() const
+{
+    const QSize own = QWidget::minimumSizeHint();
+    const int explorer = m_explorer ? m_explorer->minimumSizeHint().width() : 0;
+    return {std::max(explorer, own.width()), own.height()};
+}
+
+bool QNMetadataPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_splitter && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
+}
 
 void QNMetadataPanel::StoreRowHeights() noexcept
 {

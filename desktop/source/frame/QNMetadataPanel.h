@@ -34,8 +34,13 @@ public:
     using ExplorerFactory = std::function<QWidget*(QWidget* parent)>;
     static ExplorerFactory SetExplorerFactory(ExplorerFactory factory);
 
+    // As wide as the explorer needs at the least (its tree's captions and its blocks), so
+    // that the view's splitter never squeezes it below.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void StoreRowHeights() noexcept;

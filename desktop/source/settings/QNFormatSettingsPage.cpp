@@ -139,14 +139,19 @@ void QNFormatSettingsPage::OnInitDialog()
     connect(m_fileOptions, &QPushButton::clicked, this, [this] { OnFileOptions(); });
     connect(m_scannerOptions, &QPushButton::clicked, this, [this] { OnScannerOptions(); });
 
-    // Marks the page modified whenever it is first shown.
-    OnBmpConversionChanged();
+    // The stored choice shown is no change: Apply stays as it was.
+    TakeFileConversion();
+}
+
+void QNFormatSettingsPage::TakeFileConversion()
+{
+    m_fileConversion = Option(m_bmp->currentData());
+    m_fileOptions->setEnabled(m_fileConversion && m_fileConversion->GetDBCode() > 0);
 }
 
 void QNFormatSettingsPage::OnBmpConversionChanged()
 {
-    m_fileConversion = Option(m_bmp->currentData());
-    m_fileOptions->setEnabled(m_fileConversion && m_fileConversion->GetDBCode() > 0);
+    TakeFileConversion();
     SetModified();
 }
 

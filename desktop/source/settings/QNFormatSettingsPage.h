@@ -63,6 +63,8 @@ protected:
 
 private:
     void OnBmpConversionChanged();
+    // The BMP box's option becomes the current file conversion; the Options button follows it.
+    void TakeFileConversion();
     void RunOptions(QN::EnumerationOption* option, const char* qualityKey, const char* compressionKey);
 
     QComboBox* m_bmp = nullptr;

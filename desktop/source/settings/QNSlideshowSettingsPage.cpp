@@ -11,6 +11,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+
 QNSlideshowSettingsPage::QNSlideshowSettingsPage()
     : QNPropertyPage(LabelText(XercesLabelFile::Instance().GetLabel("UISettingsSlideshowCaption")))
 {
@@ -55,8 +58,10 @@ void QNSlideshowSettingsPage::OnInitDialog()
     m_loop->setChecked(configuration.GetBool("SlideshowLoop"));
     m_zoom->setChecked(configuration.GetBool("SlideshowZoom"));
     m_shuffle->setChecked(configuration.GetBool("SlideshowShuffle"));
-    // The up-down control holds 16 bits; a value outside the range shows at the nearer end.
-    m_delay->setValue(configuration.GetInt("SlideshowDelay") & 0xFFFF);
+    // The up-down control takes the lower 16 bits as a signed number; a value outside the
+    // range shows at the nearer end (a negative one at the lower).
+    const int position = static_cast<std::int16_t>(configuration.GetInt("SlideshowDelay") & 0xFFFF);
+    m_delay->setValue(std::clamp(position, int(MinDelay), int(MaxDelay)));
 }
 
 void QNSlideshowSettingsPage::OnOK()

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 QNImageTrayPanel::QNImageTrayPanel(QWidget* parent) : QWidget(parent)
 {
     const QFont font = QNAppFonts::AppDefaultFont();
@@ -70,7 +72,8 @@ void QNImageTrayPanel::resizeEvent(QResizeEvent* event)
     const int h = height();
     if (m_tray)
         m_tray->setGeometry(0, 0, w, std::max(0, h - 50));
-    m_status->setGeometry(0, h - 50, w, 16);
+    // 16 high, or what a larger font needs of the band above the tools.
+    m_status->setGeometry(0, h - 50, w, std::clamp(m_status->sizeHint().height(), 16, 23));
     m_tools->setGeometry(w / 2 - 40, h - 27, 80, 23);
 }
 

@@ -9,6 +9,7 @@
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
 
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,15 @@ SQLiteSite Site(int line) { return SQLiteSite{DatabaseCode::StatementFailed, __F
 
 // Accepted pictures: the status that the date statistics count.
 constexpr int kAccepted = 1;
+
+// A real as SQL text that reads back as the same double: 17 significant digits, in the C
+// locale whatever the program's locale is ("%f" kept only six decimals).
+std::string RealText(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+    return std::string(text, result.ptr);
+}
 
 int CodeOf(const EnumerationOption* option) { return option ? option->GetDBCode() : 0; }
 int CodeOf(const CountryDefinition* country) { return country ? country->GetDBCode() : 0; }
@@ -171,8 +181,8 @@ void SQLiteImageEntity::Save()
             "'%d', colorSpaceLabel = '%d', seasonLabel = '%d', lightLabel = '%d', colorLabel = "
             "'%d', textureLabel = '%d', statusLabel = '%d', creationCountryLabel = '%d', "
             "creationDate = '%q', creationTime = '%q', importDate = '%q', importTime = '%q', "
-            "modifiedDate = '%q', modifiedTime = '%q', latitude = '%f', longitude = '%f', "
-            "altitude = '%f', direction = '%f', incline = '%f', preview = '%q', "
+            "modifiedDate = '%q', modifiedTime = '%q', latitude = '%q', longitude = '%q', "
+            "altitude = '%q', direction = '%q', incline = '%q', preview = '%q', "
             "cataloguingComplete = '%q', storageId = '%ld', fileSize = '%u' WHERE imageId = '%ld'",
             CodeOf(GetFormat()), GetCamera(), GetScanner(), GetProgram(), GetOverspillFileName(),
             GetPriorFileName(), CodeOf(GetSourceLabel()), GetWidth(), GetHeight(),
@@ -182,15 +192,16 @@ void SQLiteImageEntity::Save()
             CodeOf(GetCreationCountryLabel()), creation.GetDatabaseDateText(),
             creation.GetDatabaseTimeText(), import.GetDatabaseDateText(),
             import.GetDatabaseTimeText(), modified.GetDatabaseDateText(),
-            modified.GetDatabaseTimeText(), GetLatitude(), GetLongitude(), GetAltitude(),
-            GetDirection(), GetIncline(), BoolToYesNo(GetPreview()),
-            BoolToYesNo(GetCataloguingComplete()), GetStorageId(), GetFileSize(), GetImageId());
+            modified.GetDatabaseTimeText(), RealText(GetLatitude()), RealText(GetLongitude()),
+            RealText(GetAltitude()), RealText(GetDirection()), RealText(GetIncline()),
+            BoolToYesNo(GetPreview()), BoolToYesNo(GetCataloguingComplete()), GetStorageId(),
+            GetFileSize(), GetImageId());
     } else {
         SQLiteStatement::Run(
             Site(334),
             "INSERT INTO QNImage (" QN_IMAGE_COLUMNS ") VALUES (NULL, '%d', '%q', '%q', '%q', "
             "'%q', '%q', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', '%d', "
-            "'%d', '%q', '%q', '%q', '%q', '%q', '%q', '%f', '%f', '%f', '%f', '%f', '%ld', '%q', "
+            "'%d', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%q', '%ld', '%q', "
             "'%q', '%u')",
             CodeOf(GetFormat()), GetCamera(), GetScanner(), GetProgram(), GetOverspillFileName(),
             GetPriorFileName(), CodeOf(GetSourceLabel()), GetWidth(), GetHeight(),
@@ -200,9 +211,10 @@ void SQLiteImageEntity::Save()
             CodeOf(GetCreationCountryLabel()), creation.GetDatabaseDateText(),
             creation.GetDatabaseTimeText(), import.GetDatabaseDateText(),
             import.GetDatabaseTimeText(), modified.GetDatabaseDateText(),
-            modified.GetDatabaseTimeText(), GetLatitude(), GetLongitude(), GetAltitude(),
-            GetDirection(), GetIncline(), GetStorageId(), BoolToYesNo(GetPreview()),
-            BoolToYesNo(GetCataloguingComplete()), GetFileSize());
+            modified.GetDatabaseTimeText(), RealText(GetLatitude()), RealText(GetLongitude()),
+            RealText(GetAltitude()), RealText(GetDirection()), RealText(GetIncline()),
+            GetStorageId(), BoolToYesNo(GetPreview()), BoolToYesNo(GetCataloguingComplete()),
+            GetFileSize());
         SetImageId(SQLiteStatement::LastInsertRowId());
     }
     SetDirty(false);
@@ -337,8 +349,9 @@ std::vector<ImageEntity::MonthCount> SQLiteImageEntity::GetCountsPerMonth()
                                m_months.push_back(MonthCount{value / 100, value % 100,
                                                              row.Unsigned(0)});
                            },
-                           "SELECT count(imageId), substr(creationDate, 1, 6) as month FROM "
-                           "QNImage WHERE (statusLabel = '%d') GROUP BY month ORDER BY month ASC",
+                           // An INTEGER date of a year below 1000 has fewer than 8 digits.
+                           "SELECT count(imageId), substr(printf('%%08d', creationDate), 1, 6) "
+                           "as month FROM QNImage WHERE (statusLabel = '%d') GROUP BY month ORDER BY month ASC",
                            kAccepted);
     return m_months;
 }
