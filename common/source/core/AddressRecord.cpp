@@ -2,13 +2,13 @@
 
 #include "core/CountryDefinition.h"
 #include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 
 namespace QN {
 
 AddressRecord::AddressRecord()
-    : m_countryLabel(XercesDataElementManager::Instance().CountryByCode(0)),
-      m_languageLabel(XercesDataElementManager::Instance().LanguageByCode(0)),
+    : m_countryLabel(DataElementManager::Instance().CountryByCode(0)),
+      m_languageLabel(DataElementManager::Instance().LanguageByCode(0)),
       m_dirty(true),
       m_recordId(-1)
 {

@@ -3,7 +3,7 @@
 
 #include "core/CountryDefinition.h"
 #include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteAddressRows.h"
 #include "database/sqlite/SQLiteImageLinks.h"
@@ -91,7 +91,7 @@ protected:
 private:
     void Apply(const SQLiteAddressRows::Row& r)
     {
-        XercesDataElementManager& elements = XercesDataElementManager::Instance();
+        DataElementManager& elements = DataElementManager::Instance();
         const auto& t = r.texts;
         SetKindTexts({t[0], t[1], t[2], t[3], t[4]});
         this->SetStreet1(t[5]);
