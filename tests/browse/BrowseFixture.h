@@ -11,60 +11,23 @@
 //   10   2003-05-20, new (status 0), not counted by the date panel
 // Groups: 1 Alpha (pictures 1, 2), 2 beta (picture 2), 3 Zoo (none).
 
-#include "core/ImageManager.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
-#include "database/Database.h"
-#include "support/TestSupport.h"
-#include "controls/QNPrompt.h"
+#include "support/ProfileFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace QNBrowseTest {
 
 namespace fs = std::filesystem;
 
-inline void ResetStores()
-{
-    XercesConfigurationFile::ResetInstance();
-    XercesUserFile::ResetInstance();
-    XercesLabelFile::ResetInstance();
-    XercesDataElementManager::ResetInstance();
-}
+inline void ResetStores() { QNTest::ResetProfileStores(); }
 
 inline std::string Label(const char* key) { return XercesLabelFile::Instance().GetLabel(key); }
 
-class BrowseFixture : public ::testing::Test {
+class BrowseFixture : public QNTest::ProfileFixture {
 protected:
-    void SetUp() override
+    QMessageBox::StandardButton Answer(const QNPrompt::Request& r) override
     {
-        QNTest::CopyShippedProfile(m_dir.Path());
-        QNTest::CreateCatalogue(m_dir / "catalogue.db");
-        fs::create_directory(m_dir / "repository");
-        m_cwd = std::make_unique<QNTest::ScopedCwd>(m_dir.Path());
-        ResetStores();
-        m_prompt = std::make_unique<QNPrompt::ScopedHandler>([this](const QNPrompt::Request& r) {
-            prompts.push_back(r.text.toStdString());
-            return r.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
-        });
-    }
-
-    void TearDown() override
-    {
-        if (Database::IsConnected()) {
-            ImageManager::ResetInstance();
-            Database::Disconnect();
-        }
-        m_prompt.reset();
-        ResetStores();
-        m_cwd.reset();
+        return r.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
     }
 
     // The catalogue of the header comment.
@@ -78,38 +41,6 @@ protected:
             "INSERT INTO QNGroup (groupId, name) VALUES (1, 'Alpha'), (2, 'beta'), (3, 'Zoo');"
             "INSERT INTO QNGroupImageLink (groupId, imageId) VALUES (1, 1), (1, 2), (2, 2);");
     }
-
-    // Connects the catalogue (after the test's own SQL) and builds the image manager afresh.
-    void ConnectCatalogue()
-    {
-        ASSERT_TRUE(Database::Connect());
-        ImageManager::ResetInstance();
-    }
-
-    // Runs SQL on the catalogue file with the sqlite3 shell and returns what it printed.
-    std::string Sql(const std::string& sql) const
-    {
-        const std::string cmd = "sqlite3 '" + (m_dir / "catalogue.db").string() + "' \"" + sql + "\"";
-        std::string out;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            ::pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out;
-    }
-
-    fs::path File(const std::string& name) const { return m_dir / name; }
-
-    std::vector<std::string> prompts;
-
-private:
-    QNTest::TempDir m_dir;
-    std::unique_ptr<QNTest::ScopedCwd> m_cwd;
-    std::unique_ptr<QNPrompt::ScopedHandler> m_prompt;
 };
 
 } // namespace QNBrowseTest

@@ -12,6 +12,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
+#include "support/ProfileFixture.h"
 #include "support/TestSupport.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataBlock.h"
@@ -124,17 +125,7 @@ protected:
     // one line per row.
     std::string Sql(const std::string& sql) const
     {
-        const std::string cmd = "sqlite3 '" + (m_dir / "catalogue.db").string() + "' \"" + sql + "\"";
-        std::string out;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            ::pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out;
+        return QNTest::RunSql(m_dir / "catalogue.db", sql);
     }
 
     // Replaces every occurrence of what in a profile file (before the store loads it).

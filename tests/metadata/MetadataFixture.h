@@ -13,23 +13,16 @@
 
 #include "core/FieldDefinition.h"
 #include "core/Image.h"
-#include "core/ImageManager.h"
-#include "core/Xerces/XercesConfigurationFile.h"
 #include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
-#include "database/Database.h"
-#include "support/TestSupport.h"
+#include "support/ProfileFixture.h"
 #include "tray/QNImageTray.h"
 #include "explorer/QNMetadataExplorer.h"
-#include "controls/QNPrompt.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -39,13 +32,7 @@ namespace QNMetadataTest {
 
 namespace fs = std::filesystem;
 
-inline void ResetStores()
-{
-    XercesConfigurationFile::ResetInstance();
-    XercesUserFile::ResetInstance();
-    XercesLabelFile::ResetInstance();
-    XercesDataElementManager::ResetInstance();
-}
+inline void ResetStores() { QNTest::ResetProfileStores(); }
 
 inline std::string Label(const char* key) { return XercesLabelFile::Instance().GetLabel(key); }
 inline QString QLabelText(const char* key) { return QString::fromStdString(Label(key)); }
@@ -71,34 +58,18 @@ inline void SetAllCategoriesActive(bool active)
                         active);
 }
 
-class MetadataFixture : public ::testing::Test {
+class MetadataFixture : public QNTest::ProfileFixture {
 protected:
-    void SetUp() override
+    QMessageBox::StandardButton Answer(const QNPrompt::Request& r) override
     {
-        QNTest::CopyShippedProfile(m_dir.Path());
-        QNTest::CreateCatalogue(m_dir / "catalogue.db");
-        fs::create_directory(m_dir / "repository");
-        m_cwd = std::make_unique<QNTest::ScopedCwd>(m_dir.Path());
-        ResetStores();
-        m_prompt = std::make_unique<QNPrompt::ScopedHandler>([this](const QNPrompt::Request& r) {
-            prompts.push_back(r.text.toStdString());
-            if (r.buttons.testFlag(QMessageBox::Yes))
-                return answer;
-            return QMessageBox::Ok;
-        });
+        return r.buttons.testFlag(QMessageBox::Yes) ? answer : QMessageBox::Ok;
     }
 
     void TearDown() override
     {
         explorer.reset();
         tray.reset();
-        if (Database::IsConnected()) {
-            ImageManager::ResetInstance();
-            Database::Disconnect();
-        }
-        m_prompt.reset();
-        ResetStores();
-        m_cwd.reset();
+        ProfileFixture::TearDown();
     }
 
     // The catalogue of the header comment, connected.
@@ -108,8 +79,7 @@ protected:
             "creationTime) VALUES "
             "(1, 1, 2, 1, 48.5, 20010503, 102030), (2, 1, 2, 1, 48.5, 20010603, 112030), "
             "(3, 1, 2, 2, 12, 20010410, 999999);");
-        ASSERT_TRUE(Database::Connect());
-        ImageManager::ResetInstance();
+        ConnectCatalogue();
     }
 
     Image* Picture(long id) { return ImageManager::Instance().GetImageById(id); }
@@ -144,33 +114,9 @@ protected:
         Pump();
     }
 
-    // Runs SQL on the catalogue file with the sqlite3 shell and returns what it printed.
-    std::string Sql(const std::string& sql) const
-    {
-        const std::string cmd = "sqlite3 '" + (m_dir / "catalogue.db").string() + "' \"" + sql + "\"";
-        std::string out;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            ::pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out;
-    }
-
-    fs::path File(const std::string& name) const { return m_dir / name; }
-
-    std::vector<std::string> prompts;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     std::unique_ptr<QNImageTray> tray;
     std::unique_ptr<QNMetadataExplorer> explorer;
-
-private:
-    QNTest::TempDir m_dir;
-    std::unique_ptr<QNTest::ScopedCwd> m_cwd;
-    std::unique_ptr<QNPrompt::ScopedHandler> m_prompt;
 };
 
 } // namespace QNMetadataTest

@@ -11,6 +11,7 @@
 #include "core/Xerces/XercesLabelFile.h"
 #include "core/Xerces/XercesUserFile.h"
 #include "database/Database.h"
+#include "support/ProfileFixture.h"
 #include "support/TestSupport.h"
 #include "controls/QNPrompt.h"
 #include "settings/QNSettingsSheet.h"
@@ -77,17 +78,7 @@ protected:
     // Runs SQL on the catalogue file with the sqlite3 shell and returns what it printed.
     std::string Sql(const std::string& sql) const
     {
-        const std::string cmd = "sqlite3 '" + (m_dir / "catalogue.db").string() + "' \"" + sql + "\"";
-        std::string out;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p))
-                out += buf;
-            ::pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out;
+        return QNTest::RunSql(m_dir / "catalogue.db", sql);
     }
 
     fs::path File(const std::string& name) const { return m_dir / name; }

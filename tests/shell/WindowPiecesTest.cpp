@@ -7,6 +7,8 @@
 #include "core/EnumerationOption.h"
 #include "core/ImageRecord.h"
 #include "core/QNException.h"
+#include "core/Xerces/QNXmlLoadException.h"
+#include "core/Xerces/QNXmlSaveException.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "frame/LoadToolbarImages.h"
@@ -81,6 +83,32 @@ TEST(Prompt, DefaultCaptionIsTheApplicationsAndExceptionsNameTheirOrigin)
     EXPECT_EQ(seen[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(seen[1].text.contains("Database not connected"));
     EXPECT_TRUE(seen[1].text.contains("code 64"));
+}
+
+// A failed load or save of an XML file says which file and why, under the fixed text.
+TEST(Prompt, ExceptionsThatKnowTheFileShowItAndTheReason)
+{
+    std::vector<QNPrompt::Request> seen;
+    QNPrompt::ScopedHandler h([&](const QNPrompt::Request& r) {
+        seen.push_back(r);
+        return QMessageBox::Ok;
+    });
+    QNPrompt::ReportException(
+        nullptr, QNXmlLoadException("common/source/core/Xerces/XercesUserFile", 178,
+                                    "/p/QNUser.xml", "/p/QNUser.xml", 12, 3,
+                                    "expected end of tag 'Strings'"));
+    QNPrompt::ReportException(
+        nullptr, QNXmlSaveException("common/source/core/Xerces/XercesConfigurationFile", 204,
+                                    "/p/QNConfiguration.xml",
+                                    "cannot create a temporary file in /p: Permission denied"));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].text.startsWith("Unknown exception!\n\n/p/QNUser.xml: line 12, column 3: "
+                                        "expected end of tag 'Strings'"))
+        << seen[0].text.toStdString();
+    EXPECT_TRUE(seen[1].text.contains("/p/QNConfiguration.xml could not be saved: cannot create a "
+                                      "temporary file in /p: Permission denied"))
+        << seen[1].text.toStdString();
+    EXPECT_TRUE(seen[1].text.contains("code 1"));
 }
 
 // An exception that a handler lets through is reported by the application object (the

@@ -1,11 +1,11 @@
 #include "core/CountryDefinition.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "core/LabelProvider.h"
 
 namespace QN {
 
 CountryDefinition::CountryDefinition(const std::string& iso, int dbCode)
-    : m_iso(iso), m_dbCode(dbCode), m_labelText(XercesLabelFile::Instance().GetLabel(iso))
+    : m_iso(iso), m_dbCode(dbCode), m_labelText(LabelProvider::GetLabel(iso))
 {
 }
 

@@ -20,6 +20,13 @@ class DataElementManager {
 public:
     virtual ~DataElementManager() = default;
 
+    // The process-wide manager. The data-element file's store provides it (it registers
+    // itself), so that records and definitions reach it without depending on the XML stores;
+    // QNCoreException 1 when no provider is registered.
+    static DataElementManager& Instance();
+    using Provider = DataElementManager& (*)();
+    static void SetProvider(Provider provider);
+
     virtual const std::vector<FieldDefinition*>& Definitions() = 0;
     virtual const std::vector<FieldDefinition*>* FieldsOfCategoryName(std::string category) = 0;
     virtual const std::vector<FieldDefinition*>* FieldsOfCategory(const FieldDefinition* category) = 0;
@@ -43,6 +50,10 @@ public:
     virtual void SetModified() = 0;
     virtual bool AddLanguage(int dbCode, std::string locale, bool uiSupport) = 0;
     virtual bool AddCountry(int dbCode, std::string iso) = 0;
+    // The language of a code read from the catalogue: the defined one, else a stand-in that
+    // keeps the code (rows stored under a code no longer defined keep it). Default: the
+    // defined one.
+    virtual LanguageDefinition* LanguageForStoredCode(int dbCode) { return LanguageByCode(dbCode); }
 };
 
 } // namespace QN

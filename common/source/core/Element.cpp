@@ -2,8 +2,8 @@
 
 #include "core/FieldDefinition.h"
 #include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/SettingProvider.h"
+#include "core/DataElementManager.h"
 
 #include <algorithm>
 
@@ -51,8 +51,8 @@ bool Element::HasAllLanguages(const std::vector<LanguageDefinition*>& languages)
 
 LanguageDefinition* Element::GetDisplayLanguage() const
 {
-    const std::string locale = XercesConfigurationFile::Instance().GetString("DefaultLocale");
-    LanguageDefinition* preferred = XercesDataElementManager::Instance().LanguageByLocale(locale);
+    const std::string locale = SettingProvider::GetString("DefaultLocale");
+    LanguageDefinition* preferred = DataElementManager::Instance().LanguageByLocale(locale);
     if (HasLanguage(preferred))
         return preferred;
     const std::vector<LanguageDefinition*> languages = GetLanguages();
@@ -95,7 +95,7 @@ std::string Element::ShortenDisplayText(const std::string& text)
 std::string Element::MakeDisplayText(const std::string& primaryText) const
 {
     if (primaryText.empty())
-        return XercesDataElementManager::Instance().CategoryByName(GetKindName())->GetLabelText();
+        return DataElementManager::Instance().CategoryByName(GetKindName())->GetLabelText();
     return RemoveLineBreaks(ShortenDisplayText(primaryText));
 }
 

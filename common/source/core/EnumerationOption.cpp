@@ -1,6 +1,6 @@
 #include "core/EnumerationOption.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "core/LabelProvider.h"
 
 namespace QN {
 
@@ -9,7 +9,7 @@ EnumerationOption::EnumerationOption(const std::string& type, int dbCode, const 
                                      const std::string& extraData, bool canCompress, bool canSetQuality)
     : m_type(type), m_dbCode(dbCode), m_xmlValue(xmlValue), m_label(label), m_extension(extension),
       m_extraData(extraData), m_canCompress(canCompress), m_canSetQuality(canSetQuality),
-      m_labelText(XercesLabelFile::Instance().GetLabel(label))
+      m_labelText(LabelProvider::GetLabel(label))
 {
 }
 

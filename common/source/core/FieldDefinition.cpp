@@ -1,6 +1,6 @@
 #include "core/FieldDefinition.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "core/LabelProvider.h"
 
 #include "core/DataElementManager.h"
 
@@ -12,7 +12,7 @@ FieldDefinition::FieldDefinition(bool isField, const std::string& category, cons
                                  DataElementManager* owner)
     : m_isField(isField), m_category(category), m_label(label), m_fieldType(fieldType),
       m_active(active), m_view(view), m_search(search), m_dbColumn(dbColumn), m_dbCode(dbCode),
-      m_export(exportFlag), m_labelText(XercesLabelFile::Instance().GetLabel(label)), m_owner(owner)
+      m_export(exportFlag), m_labelText(LabelProvider::GetLabel(label)), m_owner(owner)
 {
 }
 

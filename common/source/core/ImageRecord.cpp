@@ -2,7 +2,7 @@
 
 #include "core/CountryDefinition.h"
 #include "core/EnumerationOption.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 
 namespace QN {
 
@@ -11,7 +11,7 @@ namespace {
 // The DBCode-0 option of a field (the manager's default option when the field has none).
 EnumerationOption* NotSetOption(const char* fieldKey)
 {
-    return XercesDataElementManager::Instance().OptionByCode(fieldKey, 0);
+    return DataElementManager::Instance().OptionByCode(fieldKey, 0);
 }
 
 } // namespace
@@ -31,7 +31,7 @@ ImageRecord::ImageRecord()
       m_colorLabel(NotSetOption("MetadataGeneralColor")),
       m_textureLabel(NotSetOption("MetadataGeneralTexture")),
       m_statusLabel(0),
-      m_creationCountryLabel(XercesDataElementManager::Instance().CountryByCode(0)),
+      m_creationCountryLabel(DataElementManager::Instance().CountryByCode(0)),
       m_fileSize(0),
       m_longitude(0.0),
       m_latitude(0.0),

@@ -1,6 +1,6 @@
 #include "core/LanguageDefinition.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "core/LabelProvider.h"
 
 #include "core/DataElementManager.h"
 
@@ -10,7 +10,7 @@ LanguageDefinition::LanguageDefinition(const std::string& locale, int dbCode, bo
                                        const std::string& uiLocale, bool active,
                                        DataElementManager* owner)
     : m_locale(locale), m_dbCode(dbCode), m_uiSupport(uiSupport), m_uiLocale(uiLocale),
-      m_active(active), m_labelText(XercesLabelFile::Instance().GetLabel(locale)), m_owner(owner)
+      m_active(active), m_labelText(LabelProvider::GetLabel(locale)), m_owner(owner)
 {
 }
 

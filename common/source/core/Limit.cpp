@@ -1,7 +1,7 @@
 #include "core/Limit.h"
 
 #include "core/EnumerationOption.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 
 namespace QN {
 
@@ -16,7 +16,7 @@ void Limit::Reset()
 {
     m_dirty = true;
     m_limitId = -1;
-    m_typeLabel = XercesDataElementManager::Instance().OptionByCode("MetadataLimitType", 0);
+    m_typeLabel = DataElementManager::Instance().OptionByCode("MetadataLimitType", 0);
 }
 
 void Limit::SetTypeLabel(EnumerationOption* value)

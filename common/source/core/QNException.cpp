@@ -18,6 +18,11 @@ QNException::QNException(int code, const std::string& sourceFile, int line,
 
 QNException::~QNException() = default;
 
+std::string QNException::GetDetail() const
+{
+    return std::string();
+}
+
 QNCoreException::QNCoreException(int code, const char* sourceFile, int line, const char* message)
     : QNException(code, sourceFile, line, message)
 {

@@ -18,6 +18,9 @@ public:
     const std::string& GetSourceFile() const { return m_sourceFile; }
     int GetLine() const { return m_line; }
     const std::string& GetMessage() const { return m_message; }
+    // What the user needs besides the message to mend the cause (which file, and why), or
+    // empty. Reports show it under the message.
+    virtual std::string GetDetail() const;
 
 private:
     int m_code;

@@ -2,13 +2,13 @@
 
 #include "core/EnumerationOption.h"
 #include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 
 namespace QN {
 
 Usage::Usage()
-    : m_mediaLabel(XercesDataElementManager::Instance().OptionByCode("MetadataUsageMedia", 0)),
-      m_languageLabel(XercesDataElementManager::Instance().LanguageByCode(0)),
+    : m_mediaLabel(DataElementManager::Instance().OptionByCode("MetadataUsageMedia", 0)),
+      m_languageLabel(DataElementManager::Instance().LanguageByCode(0)),
       m_dirty(true),
       m_usageId(-1)
 {

@@ -2,31 +2,14 @@
 #define QN_DATABASE_COMPANYENTITY_H
 
 #include "core/Company.h"
-#include "database/LifeToken.h"
+#include "database/AddressEntity.h"
 
 namespace QN {
 
-// Persistence of a company (table QNCompany) and its links to pictures. The listing
-// operations fill a row cache that Next copies into the object one row at a time.
-class CompanyEntity : public Company, public LifeToken {
+// Persistence of a company (table QNCompany) and its links to pictures (see AddressEntity).
+class CompanyEntity : public AddressEntity<Company> {
 public:
     ~CompanyEntity() override = default;
-
-    virtual void Load(long id) = 0;
-    virtual void Save() = 0;
-    // Writes the link unless it exists; false for a record that is not stored.
-    virtual bool LinkImage(long imageId) = 0;
-    virtual bool UnlinkImage(long imageId) = 0;
-    virtual bool UnlinkAllImages() = 0;
-    // -1 for a record that is not stored.
-    virtual int CountImages() = 0;
-    virtual bool IsLinked(long imageId) = 0;
-    virtual void Reload() = 0;
-    // Deletes the row and its links; the id becomes -1.
-    virtual void Remove() = 0;
-    virtual bool LoadForImage(long imageId) = 0;
-    virtual bool LoadAll() = 0;
-    virtual bool Next() = 0;
 };
 
 } // namespace QN

@@ -1,6 +1,6 @@
 #include "database/Database.h"
 
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "core/SettingProvider.h"
 #include "database/QNDatabaseException.h"
 
 namespace QN {
@@ -130,7 +130,7 @@ std::string Database::ReadSetting(const std::string& key)
         reader = Reader();
     }
     if (!reader)
-        return XercesConfigurationFile::Instance().GetString(key);
+        return SettingProvider::GetString(key);
     return reader(key);
 }
 

@@ -111,11 +111,15 @@ QMessageBox::StandardButton QNPrompt::AskYesNoCancel(QWidget* parent, const QStr
 void QNPrompt::ReportException(QWidget* parent, const QN::QNException& e)
 {
     try {
-        const QString text = QString::fromStdString(e.GetMessage()) +
-                             QStringLiteral("\n\n(%1, line %2, code %3)")
-                                 .arg(QString::fromStdString(e.GetSourceFile()))
-                                 .arg(e.GetLine())
-                                 .arg(e.GetCode());
+        QString text = QString::fromStdString(e.GetMessage());
+        // Which file and why, where the failure knows it.
+        const std::string detail = e.GetDetail();
+        if (!detail.empty())
+            text += QStringLiteral("\n\n") + QString::fromStdString(detail);
+        text += QStringLiteral("\n\n(%1, line %2, code %3)")
+                    .arg(QString::fromStdString(e.GetSourceFile()))
+                    .arg(e.GetLine())
+                    .arg(e.GetCode());
         Error(parent, text, ErrorCaption());
     } catch (...) {
         // A report must never raise a second failure out of a handler.

@@ -91,10 +91,17 @@ QNPropertySheet::~QNPropertySheet()
 
 void QNPropertySheet::AddPage(QNPropertyPage* page)
 {
+    AddPage(page, nullptr);
+}
+
+void QNPropertySheet::AddPage(QNPropertyPage* page,
+                              std::function<QNPropertyPage*()> makeMeasuringPage)
+{
     if (!page)
         return;
     page->m_sheet = this;
     m_pages.push_back(page);
+    m_measuringPages.push_back(std::move(makeMeasuringPage));
     m_switching = true;
     m_tabs->addTab(page, page->Title());
     m_switching = false;
@@ -272,7 +279,13 @@ void QNPropertySheet::Initialise()
 
 void QNPropertySheet::OnInitDialog() {}
 
-QNPropertyPage* QNPropertySheet::MakeMeasuringPage(int) { return nullptr; }
+QNPropertyPage* QNPropertySheet::MakeMeasuringPage(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_measuringPages.size()))
+        return nullptr;
+    const auto& make = m_measuringPages[static_cast<size_t>(index)];
+    return make ? make() : nullptr;
+}
 
 namespace {
 

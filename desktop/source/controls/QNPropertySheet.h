@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QHBoxLayout;
@@ -68,6 +69,17 @@ public:
 
     // Appends a page as the next tab; the sheet takes ownership. Null is ignored.
     void AddPage(QNPropertyPage* page);
+    // The same, for a sheet that opens at the size of its largest page: makeMeasuringPage makes
+    // a second page of the kind, only to be measured (see above).
+    void AddPage(QNPropertyPage* page, std::function<QNPropertyPage*()> makeMeasuringPage);
+    // Makes a page of that kind, appends it with its measuring twin, and returns it.
+    template <class Page>
+    Page* AddMeasuredPage()
+    {
+        Page* page = new Page;
+        AddPage(page, []() -> QNPropertyPage* { return new Page; });
+        return page;
+    }
     int PageCount() const { return static_cast<int>(m_pages.size()); }
     // The page at a tab index, or null.
     QNPropertyPage* GetPage(int index) const;
@@ -111,7 +123,8 @@ protected:
     // when the current page refused.
     virtual bool ApplyPages();
     // A new page of the same kind as the page at index, for measuring only (see above); the
-    // sheet owns it. Default: null, the page is measured once it is shown.
+    // sheet owns it. Default: the page's twin maker given to AddPage, otherwise null (the page is
+    // measured once it is shown).
     virtual QNPropertyPage* MakeMeasuringPage(int index);
 
 private:
@@ -129,6 +142,7 @@ private:
     QPushButton* m_apply = nullptr;
     QPushButton* m_help = nullptr;
     std::vector<QNPropertyPage*> m_pages;
+    std::vector<std::function<QNPropertyPage*()>> m_measuringPages; // by tab, may be empty
     int m_current = -1;
     bool m_initialised = false;
     bool m_finished = false;

@@ -1,13 +1,11 @@
 #ifndef QN_UI_QNCAMERATYPEPAGE_H
 #define QN_UI_QNCAMERATYPEPAGE_H
 
-#include "controls/QNWizardPage.h"
-
-class QRadioButton;
+#include "firstrun/QNChoicePage.h"
 
 // Second page of the first-run wizard: digital camera, analogue camera (scanned prints and
-// slides) or both. The choice lives in the wizard, so it is shown again on coming back.
-class QNCameraTypePage : public QNWizardPage {
+// slides) or both.
+class QNCameraTypePage : public QNChoicePage {
     Q_OBJECT
 
 public:
@@ -21,14 +19,11 @@ public:
 
     explicit QNCameraTypePage(QWidget* parent = nullptr);
 
-    // The page became the current one: the button of the wizard's camera type is selected.
-    void OnSetActive();
     int nextId() const override;
 
-private:
-    void OnClicked();
-
-    QRadioButton* m_buttons[3] = {};
+protected:
+    int Chosen(const QNFirstRunWizard& wizard) const override;
+    void Choose(QNFirstRunWizard& wizard, int choice) const override;
 };
 
 #endif

@@ -1,13 +1,10 @@
 #ifndef QN_UI_QNUSERLEVELPAGE_H
 #define QN_UI_QNUSERLEVELPAGE_H
 
-#include "controls/QNWizardPage.h"
+#include "firstrun/QNChoicePage.h"
 
-class QRadioButton;
-
-// Third page of the first-run wizard: basic, experienced or skilled user. The choice lives in
-// the wizard, so it is shown again on coming back.
-class QNUserLevelPage : public QNWizardPage {
+// Third page of the first-run wizard: basic, experienced or skilled user.
+class QNUserLevelPage : public QNChoicePage {
     Q_OBJECT
 
 public:
@@ -21,14 +18,11 @@ public:
 
     explicit QNUserLevelPage(QWidget* parent = nullptr);
 
-    // The page became the current one: the button of the wizard's user level is selected.
-    void OnSetActive();
     int nextId() const override;
 
-private:
-    void OnClicked();
-
-    QRadioButton* m_buttons[3] = {};
+protected:
+    int Chosen(const QNFirstRunWizard& wizard) const override;
+    void Choose(QNFirstRunWizard& wizard, int choice) const override;
 };
 
 #endif

@@ -59,15 +59,11 @@ QNSearchSheet::QNSearchSheet(QWidget* parent)
       m_saveButton(new QPushButton(Label("UIDialogSave"))),
       m_clearButton(new QPushButton(Label("UIDialogClear"))),
       m_cancelButton(new QPushButton(Label("UIDialogCancel"))),
-      m_simplePage(new QNSimpleSearchPage),
-      m_byIdPage(new QNSearchByIdPage),
-      m_savedPage(new QNSavedSearchPage),
-      m_advancedPage(new QNAdvancedSearchPage)
+      m_simplePage(AddMeasuredPage<QNSimpleSearchPage>()),
+      m_byIdPage(AddMeasuredPage<QNSearchByIdPage>()),
+      m_savedPage(AddMeasuredPage<QNSavedSearchPage>()),
+      m_advancedPage(AddMeasuredPage<QNAdvancedSearchPage>())
 {
-    AddPage(m_simplePage);
-    AddPage(m_byIdPage);
-    AddPage(m_savedPage);
-    AddPage(m_advancedPage);
     SetButtonVisible(Ok, false);
     SetButtonVisible(Cancel, false);
     SetButtonVisible(Apply, false);
@@ -122,20 +118,6 @@ QNSearchSheet::FoundImagesHandler QNSearchSheet::SetFoundImagesHandler(FoundImag
     FoundImagesHandler previous = std::move(HandlerSlot());
     HandlerSlot() = std::move(handler);
     return previous;
-}
-
-QNPropertyPage* QNSearchSheet::MakeMeasuringPage(int index)
-{
-    const QNPropertyPage* page = GetPage(index);
-    if (page == m_simplePage)
-        return new QNSimpleSearchPage;
-    if (page == m_byIdPage)
-        return new QNSearchByIdPage;
-    if (page == m_savedPage)
-        return new QNSavedSearchPage;
-    if (page == m_advancedPage)
-        return new QNAdvancedSearchPage;
-    return nullptr;
 }
 
 void QNSearchSheet::OnInitDialog()

@@ -80,7 +80,6 @@ public:
 
 protected:
     void OnInitDialog() override;
-    QNPropertyPage* MakeMeasuringPage(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -31,20 +31,13 @@ QNSettingsSheet::QNSettingsSheet(QWidget* parent)
     : QNPropertySheet(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogSettingsCaption")), parent)
 {
     // Constructed in declaration order, added in tab order.
-    m_fields = new QNFieldsSettingsPage;
-    m_groups = new QNGroupsSettingsPage;
-    m_slideshow = new QNSlideshowSettingsPage;
-    m_languages = new QNLanguagesSettingsPage;
-    m_format = new QNFormatSettingsPage;
-    m_advanced = new QNAdvancedSettingsPage;
-    m_fonts = new QNFontsSettingsPage;
-    AddPage(m_fields);
-    AddPage(m_groups);
-    AddPage(m_slideshow);
-    AddPage(m_languages);
-    AddPage(m_format);
-    AddPage(m_fonts);
-    AddPage(m_advanced);
+    m_fields = AddMeasuredPage<QNFieldsSettingsPage>();
+    m_groups = AddMeasuredPage<QNGroupsSettingsPage>();
+    m_slideshow = AddMeasuredPage<QNSlideshowSettingsPage>();
+    m_languages = AddMeasuredPage<QNLanguagesSettingsPage>();
+    m_format = AddMeasuredPage<QNFormatSettingsPage>();
+    m_fonts = AddMeasuredPage<QNFontsSettingsPage>();
+    m_advanced = AddMeasuredPage<QNAdvancedSettingsPage>();
     // All seven tabs stay in sight: the sheet is made wide enough for them rather than
     // scrolling the tab row.
     TabControl()->tabBar()->setUsesScrollButtons(false);
@@ -59,26 +52,6 @@ void QNSettingsSheet::OnInitDialog()
 
     // Pending metadata edits are settled before any setting changes.
     ConfirmPanelChanges();
-}
-
-QNPropertyPage* QNSettingsSheet::MakeMeasuringPage(int index)
-{
-    const QNPropertyPage* page = GetPage(index);
-    if (page == m_fields)
-        return new QNFieldsSettingsPage;
-    if (page == m_groups)
-        return new QNGroupsSettingsPage;
-    if (page == m_slideshow)
-        return new QNSlideshowSettingsPage;
-    if (page == m_languages)
-        return new QNLanguagesSettingsPage;
-    if (page == m_format)
-        return new QNFormatSettingsPage;
-    if (page == m_fonts)
-        return new QNFontsSettingsPage;
-    if (page == m_advanced)
-        return new QNAdvancedSettingsPage;
-    return nullptr;
 }
 
 int QNSettingsSheet::RunModal(QWidget* parent)

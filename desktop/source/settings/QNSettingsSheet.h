@@ -54,7 +54,6 @@ public:
 
 protected:
     void OnInitDialog() override;
-    QNPropertyPage* MakeMeasuringPage(int index) override;
 
 private:
     QNFieldsSettingsPage* m_fields = nullptr;

@@ -28,6 +28,7 @@ public:
     const std::string& GetDiagnostic() const { return m_diagnostic; }
     // "<file>: <diagnostic file>, line L, column C: <text>" (the place only when known).
     std::string Describe() const;
+    std::string GetDetail() const override { return Describe(); }
 
 private:
     std::string m_file;

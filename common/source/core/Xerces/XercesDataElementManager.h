@@ -67,7 +67,7 @@ public:
     // the default language's locale that keeps the code, one per code for the manager's
     // lifetime, so that rows stored under a code no longer defined are updated and deleted
     // under their own code (never under the default's 0).
-    LanguageDefinition* LanguageForStoredCode(int dbCode);
+    LanguageDefinition* LanguageForStoredCode(int dbCode) override;
 
     // Writes the flags into the document and the document to the file; clears the modified flag.
     void Save();

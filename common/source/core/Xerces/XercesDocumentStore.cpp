@@ -4,10 +4,11 @@
 #include "core/QNException.h"
 #include "core/Xerces/QNXercesException.h"
 #include "core/Xerces/QNXmlLoadException.h"
+#include "core/Xerces/QNXmlSaveException.h"
 #include "core/Xerces/XercesPlatform.h"
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -29,14 +30,19 @@ using namespace xercesc;
 
 namespace {
 
-std::string LibraryMessage(const XMLException& e)
+std::string LibraryMessage(const XMLCh* msg)
 {
     std::string out;
-    if (const XMLCh* msg = e.getMessage()) {
+    if (msg) {
         for (const XMLCh* p = msg; *p; ++p)
             out.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
     }
     return out;
+}
+
+std::string LibraryMessage(const XMLException& e)
+{
+    return LibraryMessage(e.getMessage());
 }
 
 // Sets a parser or serializer parameter when the object says it can take that value.
@@ -44,17 +50,6 @@ void SetIfPossible(DOMConfiguration* config, const XMLCh* name, bool value)
 {
     if (config->canSetParameter(name, value))
         config->setParameter(name, value);
-}
-
-// Flushes a written file to the disk before it replaces the old one.
-bool SyncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -190,6 +185,40 @@ void XercesDocumentStore::Save()
     if (!m_serializer || !m_document)
         ThrowUnknown(__LINE__);
 
+    // The document is serialized into memory first, then written with plain system calls whose
+    // every result is checked: a full disk or a size limit shows at the write that meets it,
+    // not in a buffered flush whose failure nobody sees, and a cut file never replaces a whole
+    // one.
+    MemBufFormatTarget buffer(64 * 1024);
+    m_handler->Reset();
+    bool written = false;
+    std::string serializerProblem;
+    try {
+        DOMLSOutput* output = m_implementation->createLSOutput();
+        output->setByteStream(&buffer);
+        try {
+            written = m_serializer->write(m_document, output);
+        } catch (...) {
+            output->release();
+            throw;
+        }
+        output->release();
+    } catch (const XMLException& e) {
+        serializerProblem = LibraryMessage(e);
+    } catch (const DOMException& e) {
+        serializerProblem = e.getMessage() ? LibraryMessage(e.getMessage()) : std::string();
+        if (serializerProblem.empty())
+            serializerProblem = DomExceptionMessage(static_cast<int>(e.code));
+    } catch (...) {
+        serializerProblem = "the document could not be written out";
+    }
+    if (serializerProblem.empty() && (!written || m_handler->HasDiagnostic())) {
+        serializerProblem = m_handler->HasDiagnostic() ? m_handler->GetMessage()
+                                                       : std::string("the serializer failed");
+    }
+    if (!serializerProblem.empty())
+        ThrowSaveFailure(__LINE__, serializerProblem);
+
     const fs::path target(m_fileName);
     fs::path folder = target.parent_path();
     if (folder.empty())
@@ -198,60 +227,69 @@ void XercesDocumentStore::Save()
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        DebugOutput("Fatal: cannot create a temporary file beside " + m_fileName + ": " +
-                    std::strerror(errno) + "\n");
-        ThrowUnknown(__LINE__);
-    }
-    ::close(fd);
+    if (fd < 0)
+        ThrowSaveFailure(__LINE__, "cannot create a temporary file in " + folder.string() +
+                                       ": " + std::strerror(errno));
     const std::string temp(name.data());
 
-    bool written = false;
-    m_handler->Reset();
-    try {
-        LocalFileFormatTarget* out = new LocalFileFormatTarget(temp.c_str());
-        DOMLSOutput* output = m_implementation->createLSOutput();
-        output->setByteStream(out);
-        try {
-            written = m_serializer->write(m_document, output);
-            out->flush();
-        } catch (...) {
-            output->release();
-            delete out;
-            throw;
-        }
-        output->release();
-        delete out;
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        RethrowMapped(__LINE__);
-    }
+    auto fail = [&](int line, const std::string& what, int error, bool open) {
+        if (open)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        ThrowSaveFailure(line, what + ": " + std::strerror(error));
+    };
 
-    if (!written || m_handler->HasDiagnostic() || !SyncFile(temp)) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        ThrowUnknown(__LINE__);
+    const auto* bytes = reinterpret_cast<const char*>(buffer.getRawBuffer());
+    const std::size_t size = static_cast<std::size_t>(buffer.getLen());
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(__LINE__, "writing " + temp + " failed", errno, true);
+        }
+        if (n == 0)
+            fail(__LINE__, "writing " + temp + " failed", ENOSPC, true);
+        done += static_cast<std::size_t>(n);
     }
+    if (::fsync(fd) != 0)
+        fail(__LINE__, "writing " + temp + " to the disk failed", errno, true);
 
     // The new file keeps the old one's permissions (a fresh one gets the usual 0644 less umask).
     struct stat st;
     if (::stat(m_fileName.c_str(), &st) == 0) {
-        ::chmod(temp.c_str(), st.st_mode & 07777);
+        ::fchmod(fd, st.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::chmod(temp.c_str(), 0666 & ~mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    struct stat writtenStat;
+    if (::fstat(fd, &writtenStat) != 0)
+        fail(__LINE__, "checking " + temp + " failed", errno, true);
+    if (::close(fd) != 0)
+        fail(__LINE__, "closing " + temp + " failed", errno, false);
+    if (static_cast<std::size_t>(writtenStat.st_size) != size) {
+        ::unlink(temp.c_str());
+        ThrowSaveFailure(__LINE__, temp + " holds " + std::to_string(writtenStat.st_size) +
+                                       " of " + std::to_string(size) + " bytes");
     }
 
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        DebugOutput("Fatal: cannot replace " + m_fileName + ": " + ec.message() + "\n");
-        ThrowUnknown(__LINE__);
+    if (::rename(temp.c_str(), m_fileName.c_str()) != 0)
+        fail(__LINE__, "cannot replace the file", errno, false);
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
+}
+
+void XercesDocumentStore::ThrowSaveFailure(int line, const std::string& reason) const
+{
+    DebugOutput("Fatal: cannot save " + m_fileName + ": " + reason + "\n");
+    throw QNXmlSaveException(m_sourceName, line, m_fileName, reason);
 }
 
 void XercesDocumentStore::ReleaseParser()

@@ -81,8 +81,11 @@ protected:
     // malformed file -> QNException 1 "Unknown exception!" after the handler's debug line
     // ("Fatal: ..." for a missing file). The old document stays when the load fails.
     void Load();
-    // Writes the document to a temporary file in the file's folder, then renames it over the
-    // file. Failures as for Load; the old file is left as it was.
+    // Writes the document to a temporary file in the file's folder, checks that every byte
+    // reached it (each write, the flush to the disk, the close, the size), then renames it over
+    // the file. Failures raise QNXmlSaveException (QNException 1 "Unknown exception!" that
+    // names the file and the reason) after a "Fatal: " debug line; the old file is left as it
+    // was and no temporary file stays behind.
     void Save();
     // Drops the document and the parser (read-only stores done with their file).
     void ReleaseParser();
@@ -96,6 +99,8 @@ protected:
     [[noreturn]] void RethrowMapped(int line) const;
     // QNException 1 "Unknown exception!" with the store's source and the given line.
     [[noreturn]] void ThrowUnknown(int line) const;
+    // QNXmlSaveException for the store's file with that reason, after a debug line.
+    [[noreturn]] void ThrowSaveFailure(int line, const std::string& reason) const;
 
     // DOM helpers. Element names and attribute names are UTF-8 (ASCII in practice).
     static xercesc::DOMElement* FirstChildElement(const xercesc::DOMNode* parent);

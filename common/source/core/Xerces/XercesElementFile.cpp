@@ -79,6 +79,11 @@ void XercesElementFile::AddCollection(const std::vector<Element*>& elements,
         QN_THROW_CORE(55, "Missing root node for element collection file");
     if (HasCollection(name))
         QN_THROW_CORE(131, "Element collection already exists");
+    const std::string problem = XmlTextProblem(name);
+    if (!problem.empty())
+        QN_THROW_CORE(40, ("The element collection \"" + name + "\" cannot be stored in " +
+                           GetFileName() + ": " + problem)
+                              .c_str());
 
     DOMElement* collection = nullptr;
     try {

@@ -294,6 +294,17 @@ void XercesSearchFile::AddSearch(const Search* search, const std::string& name)
         QN_THROW_CORE(54, "Missing root node for base file");
     if (SearchExists(name))
         QN_THROW_CORE(130, "Search already exists");
+    // A text that XML cannot hold would make the save fail with the serializer's own words:
+    // it is refused here, naming the file and the reason.
+    std::string problem = XmlTextProblem(name);
+    for (const SearchTerm& term : search->GetTerms()) {
+        if (problem.empty())
+            problem = XmlTextProblem(term.GetStringValue());
+    }
+    if (!problem.empty())
+        QN_THROW_CORE(40, ("The search \"" + name + "\" cannot be stored in " + GetFileName() +
+                           ": " + problem)
+                              .c_str());
 
     DOMElement* element = nullptr;
     try {

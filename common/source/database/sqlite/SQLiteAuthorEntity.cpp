@@ -1,10 +1,5 @@
 #include "database/sqlite/SQLiteAuthorEntity.h"
 
-#include "core/CountryDefinition.h"
-#include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "database/Database.h"
-#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
@@ -57,117 +52,24 @@ const SQLiteAddressRows::Statements& RowStatements()
     return statements;
 }
 
-int CodeOf(const CountryDefinition* country) { return country ? country->GetDBCode() : 0; }
-int CodeOf(const LanguageDefinition* language) { return language ? language->GetDBCode() : 0; }
-
 } // namespace
 
-SQLiteAuthorEntity::SQLiteAuthorEntity() : m_records(RowStatements()) {}
+SQLiteAuthorEntity::SQLiteAuthorEntity() : SQLiteAddressEntity(RowStatements(), Links()) {}
 
 SQLiteAuthorEntity::~SQLiteAuthorEntity() = default;
 
-void SQLiteAuthorEntity::Apply(const SQLiteAddressRows::Row& r)
+SQLiteAuthorEntity::KindTexts SQLiteAuthorEntity::GetKindTexts() const
 {
-    XercesDataElementManager& elements = XercesDataElementManager::Instance();
-    const auto& t = r.texts;
+    return {GetTitle(), GetName(), GetEmail(), GetUrl(), GetPhone()};
+}
+
+void SQLiteAuthorEntity::SetKindTexts(const KindTexts& t)
+{
     SetTitle(t[0]);
     SetName(t[1]);
     SetEmail(t[2]);
     SetUrl(t[3]);
     SetPhone(t[4]);
-    SetStreet1(t[5]);
-    SetStreet2(t[6]);
-    SetPostcode(t[7]);
-    SetCity(t[8]);
-    SetState(t[9]);
-    SetCountryLabel(elements.CountryByCode(r.country));
-    SetLanguageLabel(elements.LanguageByCode(r.language));
-    SetAuthorId(r.id);
-    SetDirty(false);
-}
-
-SQLiteAddressRows::Row SQLiteAuthorEntity::Values() const
-{
-    return {GetAuthorId(),
-            {GetTitle(), GetName(), GetEmail(), GetUrl(), GetPhone(),
-             GetStreet1(), GetStreet2(), GetPostcode(), GetCity(), GetState()},
-            CodeOf(GetCountryLabel()),
-            CodeOf(GetLanguageLabel())};
-}
-
-void SQLiteAuthorEntity::Load(long id)
-{
-    DatabaseLock lock;
-    m_records.Load(id, [this](const SQLiteAddressRows::Row& row) { Apply(row); });
-}
-
-// Until the outermost commit the row may still roll back, and the id and flag with it.
-void SQLiteAuthorEntity::KeepForRollBack()
-{
-    const long id = GetAuthorId();
-    const bool dirty = IsDirty();
-    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
-        SetAuthorId(id);
-        SetDirty(dirty);
-    });
-}
-
-void SQLiteAuthorEntity::Save()
-{
-    DatabaseLock lock;
-    KeepForRollBack();
-    SetAuthorId(m_records.Save(IsStored(), Values()));
-    SetDirty(false);
-}
-
-bool SQLiteAuthorEntity::LinkImage(long imageId)
-{
-    return Links().Link(IsStored(), GetAuthorId(), imageId);
-}
-
-bool SQLiteAuthorEntity::UnlinkImage(long imageId)
-{
-    return Links().Unlink(IsStored(), GetAuthorId(), imageId);
-}
-
-bool SQLiteAuthorEntity::UnlinkAllImages() { return Links().UnlinkAll(IsStored(), GetAuthorId()); }
-
-int SQLiteAuthorEntity::CountImages() { return Links().Count(IsStored(), GetAuthorId()); }
-
-bool SQLiteAuthorEntity::IsLinked(long imageId) { return Links().IsLinked(GetAuthorId(), imageId); }
-
-void SQLiteAuthorEntity::Reload()
-{
-    DatabaseLock lock;
-    if (IsStored())
-        Load(GetAuthorId());
-}
-
-void SQLiteAuthorEntity::Remove()
-{
-    DatabaseLock lock;
-    if (Links().RemoveRecord(IsStored(), GetAuthorId())) {
-        KeepForRollBack();
-        SetAuthorId(-1);
-    }
-}
-
-bool SQLiteAuthorEntity::LoadForImage(long imageId)
-{
-    DatabaseLock lock;
-    return m_records.LoadForImage(imageId);
-}
-
-bool SQLiteAuthorEntity::LoadAll()
-{
-    DatabaseLock lock;
-    return m_records.LoadAll();
-}
-
-bool SQLiteAuthorEntity::Next()
-{
-    DatabaseLock lock;
-    return m_records.Next([this](const SQLiteAddressRows::Row& row) { Apply(row); });
 }
 
 } // namespace QN

@@ -2,39 +2,19 @@
 #define QN_DATABASE_SQLITE_SQLITEAUTHORENTITY_H
 
 #include "database/AuthorEntity.h"
-#include "database/sqlite/SQLiteAddressRows.h"
+#include "database/sqlite/SQLiteAddressEntity.h"
 
 namespace QN {
 
-// An author in QNAuthor and its links in QNAuthorImageLink. Its rows load, save and fill
-// the cursor of LoadAll and LoadForImage as SQLiteAddressRows does; Next copies a row into the
-// object.
-class SQLiteAuthorEntity : public AuthorEntity {
+// An author in QNAuthor and its links in QNAuthorImageLink.
+class SQLiteAuthorEntity : public SQLiteAddressEntity<AuthorEntity> {
 public:
     SQLiteAuthorEntity();
     ~SQLiteAuthorEntity() override;
 
-    void Load(long id) override;
-    void Save() override;
-    bool LinkImage(long imageId) override;
-    bool UnlinkImage(long imageId) override;
-    bool UnlinkAllImages() override;
-    int CountImages() override;
-    bool IsLinked(long imageId) override;
-    void Reload() override;
-    void Remove() override;
-    bool LoadForImage(long imageId) override;
-    bool LoadAll() override;
-    bool Next() override;
-
-private:
-    // Registers the undo of what a store or removal changes in memory (id, dirty flag).
-    void KeepForRollBack();
-    void Apply(const SQLiteAddressRows::Row& row);
-    // The object's values as a row.
-    SQLiteAddressRows::Row Values() const;
-
-    SQLiteAddressRows m_records;
+protected:
+    KindTexts GetKindTexts() const override;
+    void SetKindTexts(const KindTexts& texts) override;
 };
 
 } // namespace QN

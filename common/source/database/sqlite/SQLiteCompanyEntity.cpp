@@ -1,10 +1,5 @@
 #include "database/sqlite/SQLiteCompanyEntity.h"
 
-#include "core/CountryDefinition.h"
-#include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "database/Database.h"
-#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
@@ -59,117 +54,24 @@ const SQLiteAddressRows::Statements& RowStatements()
     return statements;
 }
 
-int CodeOf(const CountryDefinition* country) { return country ? country->GetDBCode() : 0; }
-int CodeOf(const LanguageDefinition* language) { return language ? language->GetDBCode() : 0; }
-
 } // namespace
 
-SQLiteCompanyEntity::SQLiteCompanyEntity() : m_records(RowStatements()) {}
+SQLiteCompanyEntity::SQLiteCompanyEntity() : SQLiteAddressEntity(RowStatements(), Links()) {}
 
 SQLiteCompanyEntity::~SQLiteCompanyEntity() = default;
 
-void SQLiteCompanyEntity::Apply(const SQLiteAddressRows::Row& r)
+SQLiteCompanyEntity::KindTexts SQLiteCompanyEntity::GetKindTexts() const
 {
-    XercesDataElementManager& elements = XercesDataElementManager::Instance();
-    const auto& t = r.texts;
+    return {GetName(), GetContactName(), GetContactEmail(), GetContactPhone(), GetUrl()};
+}
+
+void SQLiteCompanyEntity::SetKindTexts(const KindTexts& t)
+{
     SetName(t[0]);
     SetContactName(t[1]);
     SetContactEmail(t[2]);
     SetContactPhone(t[3]);
     SetUrl(t[4]);
-    SetStreet1(t[5]);
-    SetStreet2(t[6]);
-    SetPostcode(t[7]);
-    SetCity(t[8]);
-    SetState(t[9]);
-    SetCountryLabel(elements.CountryByCode(r.country));
-    SetLanguageLabel(elements.LanguageByCode(r.language));
-    SetCompanyId(r.id);
-    SetDirty(false);
-}
-
-SQLiteAddressRows::Row SQLiteCompanyEntity::Values() const
-{
-    return {GetCompanyId(),
-            {GetName(), GetContactName(), GetContactEmail(), GetContactPhone(), GetUrl(),
-             GetStreet1(), GetStreet2(), GetPostcode(), GetCity(), GetState()},
-            CodeOf(GetCountryLabel()),
-            CodeOf(GetLanguageLabel())};
-}
-
-void SQLiteCompanyEntity::Load(long id)
-{
-    DatabaseLock lock;
-    m_records.Load(id, [this](const SQLiteAddressRows::Row& row) { Apply(row); });
-}
-
-// Until the outermost commit the row may still roll back, and the id and flag with it.
-void SQLiteCompanyEntity::KeepForRollBack()
-{
-    const long id = GetCompanyId();
-    const bool dirty = IsDirty();
-    DatabaseTransaction::UndoOnRollBack(*this, [this, id, dirty] {
-        SetCompanyId(id);
-        SetDirty(dirty);
-    });
-}
-
-void SQLiteCompanyEntity::Save()
-{
-    DatabaseLock lock;
-    KeepForRollBack();
-    SetCompanyId(m_records.Save(IsStored(), Values()));
-    SetDirty(false);
-}
-
-bool SQLiteCompanyEntity::LinkImage(long imageId)
-{
-    return Links().Link(IsStored(), GetCompanyId(), imageId);
-}
-
-bool SQLiteCompanyEntity::UnlinkImage(long imageId)
-{
-    return Links().Unlink(IsStored(), GetCompanyId(), imageId);
-}
-
-bool SQLiteCompanyEntity::UnlinkAllImages() { return Links().UnlinkAll(IsStored(), GetCompanyId()); }
-
-int SQLiteCompanyEntity::CountImages() { return Links().Count(IsStored(), GetCompanyId()); }
-
-bool SQLiteCompanyEntity::IsLinked(long imageId) { return Links().IsLinked(GetCompanyId(), imageId); }
-
-void SQLiteCompanyEntity::Reload()
-{
-    DatabaseLock lock;
-    if (IsStored())
-        Load(GetCompanyId());
-}
-
-void SQLiteCompanyEntity::Remove()
-{
-    DatabaseLock lock;
-    if (Links().RemoveRecord(IsStored(), GetCompanyId())) {
-        KeepForRollBack();
-        SetCompanyId(-1);
-    }
-}
-
-bool SQLiteCompanyEntity::LoadForImage(long imageId)
-{
-    DatabaseLock lock;
-    return m_records.LoadForImage(imageId);
-}
-
-bool SQLiteCompanyEntity::LoadAll()
-{
-    DatabaseLock lock;
-    return m_records.LoadAll();
-}
-
-bool SQLiteCompanyEntity::Next()
-{
-    DatabaseLock lock;
-    return m_records.Next([this](const SQLiteAddressRows::Row& row) { Apply(row); });
 }
 
 } // namespace QN

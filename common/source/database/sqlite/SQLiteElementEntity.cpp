@@ -2,7 +2,7 @@
 
 #include "core/FieldDefinition.h"
 #include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 #include "database/CommentElementEntity.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
@@ -45,7 +45,7 @@ int SQLiteElementEntity<Interface>::LanguageCode(const LanguageDefinition* langu
 
 template <class Interface> int SQLiteElementEntity<Interface>::Type() const
 {
-    return XercesDataElementManager::Instance().CategoryByName(this->GetKindName())->GetDBCode();
+    return DataElementManager::Instance().CategoryByName(this->GetKindName())->GetDBCode();
 }
 
 template <class Interface>
@@ -168,7 +168,7 @@ template <class Interface> bool SQLiteElementEntity<Interface>::Next()
     this->SetImageId(row.imageId);
     this->SetElementId(row.elementId);
     LoadLanguages(row.elementId);
-    XercesDataElementManager& elements = XercesDataElementManager::Instance();
+    DataElementManager& elements = DataElementManager::Instance();
     for (const LanguageRow& languageRow : m_languageRows) {
         // A code that is no longer defined keeps its own stand-in language, so that the row
         // is saved and removed under its code.

@@ -2,7 +2,7 @@
 
 #include "core/CountryDefinition.h"
 #include "core/EnumerationOption.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 #include "database/ColumnText.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
@@ -46,7 +46,7 @@ int CodeOf(const CountryDefinition* country) { return country ? country->GetDBCo
 
 EnumerationOption* Option(const char* fieldKey, int code)
 {
-    return XercesDataElementManager::Instance().OptionByCode(fieldKey, code);
+    return DataElementManager::Instance().OptionByCode(fieldKey, code);
 }
 
 } // namespace
@@ -114,7 +114,7 @@ void SQLiteImageEntity::Apply(const Row& r)
     SetColorLabel(Option("MetadataGeneralColor", r.color));
     SetTextureLabel(Option("MetadataGeneralTexture", r.texture));
     SetStatusLabel(r.status);
-    SetCreationCountryLabel(XercesDataElementManager::Instance().CountryByCode(r.creationCountry));
+    SetCreationCountryLabel(DataElementManager::Instance().CountryByCode(r.creationCountry));
     SetCreationDateTime(r.creation);
     SetImportDateTime(r.import);
     SetModifiedDateTime(r.modified);

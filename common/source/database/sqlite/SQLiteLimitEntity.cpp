@@ -1,7 +1,7 @@
 #include "database/sqlite/SQLiteLimitEntity.h"
 
 #include "core/EnumerationOption.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
@@ -106,7 +106,7 @@ bool SQLiteLimitEntity::Next()
     SetStartDate(r.startDate);
     SetStopDate(r.stopDate);
     SetDescription(r.description);
-    SetTypeLabel(XercesDataElementManager::Instance().OptionByCode("MetadataLimitType", r.type));
+    SetTypeLabel(DataElementManager::Instance().OptionByCode("MetadataLimitType", r.type));
     SetDirty(false);
     ++m_cursor;
     return true;

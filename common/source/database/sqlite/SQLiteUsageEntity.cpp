@@ -2,7 +2,7 @@
 
 #include "core/EnumerationOption.h"
 #include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "core/DataElementManager.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
@@ -41,7 +41,7 @@ SQLiteUsageEntity::Row SQLiteUsageEntity::ReadRow(const SQLiteRow& row)
 
 void SQLiteUsageEntity::Apply(const Row& r)
 {
-    XercesDataElementManager& elements = XercesDataElementManager::Instance();
+    DataElementManager& elements = DataElementManager::Instance();
     SetImageId(r.imageId);
     SetUsername(r.username);
     SetUsageDateTime(r.usageDateTime);
