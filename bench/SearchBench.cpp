@@ -10,12 +10,12 @@
 
 #include "SearchCatalogue.h"
 
-#include "core/Search.h"
-#include "core/SearchTerm.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesSearchFile.h"
-#include "core/DebugSink.h"
-#include "core/QNException.h"
+#include "model/Search.h"
+#include "model/SearchTerm.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesSearchFile.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
 #include "database/Database.h"
 #include "database/SearchEntity.h"
 #include "database/sqlite/SQLiteDatabase.h"

@@ -16,12 +16,12 @@
 // The catalogue is made once at start in a temporary folder and removed at the end; the image
 // manager is built afresh for every run, so that every run reads the pictures from the file.
 
-#include "core/ByteBuffer.h"
+#include "model/ByteBuffer.h"
 #include "core/ImageManager.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "imaging/RasterImage.h"

@@ -5,11 +5,11 @@
 
 #include "FuzzSupport.h"
 
-#include "core/DebugSink.h"
-#include "core/ImageRecord.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesPlatform.h"
+#include "model/DebugSink.h"
+#include "model/ImageRecord.h"
+#include "model/QNException.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesPlatform.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/QNImagingException.h"
 #include "imaging/ReadMetadataFromFileComments.h"

@@ -6,17 +6,17 @@
 
 #include "FuzzSupport.h"
 
-#include "core/DebugSink.h"
-#include "core/Element.h"
-#include "core/QNException.h"
-#include "core/Search.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesElementFile.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesPlatform.h"
-#include "core/Xerces/XercesSearchFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "model/DebugSink.h"
+#include "model/Element.h"
+#include "model/QNException.h"
+#include "model/Search.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesElementFile.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesPlatform.h"
+#include "xml/XercesSearchFile.h"
+#include "xml/XercesUserFile.h"
 
 #include <cstdint>
 #include <exception>

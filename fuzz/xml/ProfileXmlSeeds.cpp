@@ -4,18 +4,18 @@
 
 #include "FuzzSupport.h"
 
-#include "core/CommentElement.h"
-#include "core/DateTime.h"
-#include "core/EventElement.h"
-#include "core/FieldDefinition.h"
-#include "core/LocationElement.h"
-#include "core/OtherElement.h"
-#include "core/PersonElement.h"
-#include "core/Search.h"
-#include "core/SearchTerm.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesElementFile.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "model/CommentElement.h"
+#include "model/DateTime.h"
+#include "model/EventElement.h"
+#include "model/FieldDefinition.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
+#include "model/Search.h"
+#include "model/SearchTerm.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesElementFile.h"
+#include "xml/XercesSearchFile.h"
 
 #include <string>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include "BrowseFixture.h"
 
-#include "core/Group.h"
+#include "model/Group.h"
 #include "core/Image.h"
 #include "browse/QNDateBrowsePanel.h"
 #include "browse/QNDateYearGroup.h"

@@ -4,8 +4,8 @@
 
 #include "BrowseFixture.h"
 
-#include "core/FieldDefinition.h"
-#include "core/Search.h"
+#include "model/FieldDefinition.h"
+#include "model/Search.h"
 #include "core/SearchResultList.h"
 #include "controls/QNCaptionStatic.h"
 #include "browse/QNDateBrowsePanel.h"

@@ -4,10 +4,10 @@
 
 #include "BrowseFixture.h"
 
-#include "core/FieldDefinition.h"
-#include "core/Group.h"
+#include "model/FieldDefinition.h"
+#include "model/Group.h"
 #include "core/Image.h"
-#include "core/Search.h"
+#include "model/Search.h"
 #include "core/SearchResultList.h"
 #include "browse/QNGroupBrowsePanel.h"
 #include "tray/QNRefreshablePanel.h"

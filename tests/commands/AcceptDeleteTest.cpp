@@ -3,7 +3,7 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "core/ByteBuffer.h"
+#include "model/ByteBuffer.h"
 #include "tray/QNImageTrayTarget.h"
 #include "frame/QNModeViewCommands.h"
 

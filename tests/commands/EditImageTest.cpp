@@ -4,7 +4,7 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "xml/XercesConfigurationFile.h"
 #include "commands/QNCommandIds.h"
 #include "system/QNFolderChooser.h"
 #include "frame/QNModeViewCommands.h"

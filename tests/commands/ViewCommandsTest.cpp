@@ -3,8 +3,8 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "core/Search.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "model/Search.h"
+#include "xml/XercesSearchFile.h"
 #include "commands/QNCommandIds.h"
 #include "settings/QNGroupDialog.h"
 #include "tray/QNImageTray.h"

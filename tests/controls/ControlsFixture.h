@@ -5,9 +5,9 @@
 // runs, with the label and configuration stores loaded afresh from it; the settings of the
 // program go to a file in that folder; message boxes and URLs are answered by the test.
 
-#include "core/DateTime.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/DateTime.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 #include "support/TestSupport.h"
 #include "controls/QNPrompt.h"
 #include "system/QNUrlOpener.h"

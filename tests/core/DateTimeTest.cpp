@@ -1,5 +1,5 @@
-#include "core/DateTime.h"
-#include "core/NumberText.h"
+#include "model/DateTime.h"
+#include "model/NumberText.h"
 
 #include <gtest/gtest.h>
 

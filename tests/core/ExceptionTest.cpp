@@ -1,4 +1,4 @@
-#include "core/QNException.h"
+#include "model/QNException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/ByteBuffer.h"
-#include "core/DebugSink.h"
-#include "core/Rectangle.h"
+#include "model/ByteBuffer.h"
+#include "model/DebugSink.h"
+#include "model/Rectangle.h"
 
 #include <gtest/gtest.h>
 

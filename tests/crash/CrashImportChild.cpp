@@ -13,7 +13,7 @@
 // each run.
 
 #include "controls/QNPrompt.h"
-#include "core/QNException.h"
+#include "model/QNException.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "core/Image.h"

@@ -10,10 +10,10 @@
 #include "import/ZipTestSupport.h"
 #include "shell/ShellFixture.h"
 
-#include "core/ByteBuffer.h"
+#include "model/ByteBuffer.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "core/Storage.h"
+#include "model/Storage.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "app/QNApplication.h"

@@ -1,6 +1,6 @@
 #include "DatabaseFixture.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"

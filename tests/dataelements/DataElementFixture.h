@@ -5,7 +5,7 @@
 // from the working folder: the environment works in a copy of the shipped profile for the
 // whole run. Each test builds its own manager over a file in a folder of its own.
 
-#include "core/Xerces/XercesDataElementManager.h"
+#include "xml/XercesDataElementManager.h"
 
 #include "../support/TestSupport.h"
 

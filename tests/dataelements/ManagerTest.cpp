@@ -1,6 +1,6 @@
 #include "DataElementFixture.h"
 
-#include "core/QNException.h"
+#include "model/QNException.h"
 
 using namespace DataElementsTest;
 

@@ -3,7 +3,7 @@
 
 #include "DataElementFixture.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 
 #include <algorithm>
 #include <map>

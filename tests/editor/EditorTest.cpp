@@ -6,8 +6,8 @@
 #include "editor/EditorFixture.h"
 #include "imaging/CostlyMetafiles.h"
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "model/QNException.h"
+#include "xml/XercesConfigurationFile.h"
 #include "imaging/ImageFileReader.h"
 #include "commands/QNCommandIds.h"
 #include "editor/QNGammaDialog.h"

@@ -3,8 +3,8 @@
 
 #include "ElementsFixture.h"
 
-#include "core/CommentElement.h"
-#include "core/PersonElement.h"
+#include "model/CommentElement.h"
+#include "model/PersonElement.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,9 +5,9 @@
 
 #include "ElementsFixture.h"
 
-#include "core/EventElement.h"
-#include "core/QNException.h"
-#include "core/PersonElement.h"
+#include "model/EventElement.h"
+#include "model/QNException.h"
+#include "model/PersonElement.h"
 #include "elements/ElementAddition.h"
 #include "../support/HeldReader.h"
 #include "../support/MemoryAgainstRows.h"

@@ -7,10 +7,10 @@
 
 #include "metadata/BlocksFixture.h"
 
-#include "core/CommentElement.h"
-#include "core/EventElement.h"
-#include "core/LanguageDefinition.h"
-#include "core/PersonElement.h"
+#include "model/CommentElement.h"
+#include "model/EventElement.h"
+#include "model/LanguageDefinition.h"
+#include "model/PersonElement.h"
 #include "elements/QNAddElementDialog.h"
 #include "elements/QNElementTextBlock.h"
 #include "controls/QNHistoryCombo.h"

@@ -3,8 +3,8 @@
 
 #include "ElementBlocksFixture.h"
 
-#include "core/LocationElement.h"
-#include "core/OtherElement.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
 #include "elements/QNCommentBlock.h"
 #include "elements/QNEventBlock.h"
 #include "elements/QNElementEditorDialog.h"

@@ -4,10 +4,10 @@
 
 #include "ElementsFixture.h"
 
-#include "core/CommentElement.h"
-#include "core/EventElement.h"
-#include "core/OtherElement.h"
-#include "core/PersonElement.h"
+#include "model/CommentElement.h"
+#include "model/EventElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
 #include "elements/QNElementsBlock.h"
 #include "metadata/QNGenericBlock.h"
 #include "explorer/QNMetadataTree.h"

@@ -6,8 +6,8 @@
 
 #include "metadata/MetadataFixture.h"
 
-#include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesElementFile.h"
+#include "model/LanguageDefinition.h"
+#include "xml/XercesElementFile.h"
 #include "elements/QNAddElementDialog.h"
 
 namespace QNElementsTest {

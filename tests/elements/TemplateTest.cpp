@@ -5,11 +5,11 @@
 
 #include "ElementsFixture.h"
 
-#include "core/CommentElement.h"
-#include "core/EventElement.h"
-#include "core/PersonElement.h"
-#include "core/QNException.h"
-#include "core/Rectangle.h"
+#include "model/CommentElement.h"
+#include "model/EventElement.h"
+#include "model/PersonElement.h"
+#include "model/QNException.h"
+#include "model/Rectangle.h"
 #include "elements/QNElementCollectionDialog.h"
 #include "elements/QNElementEditorDialog.h"
 #include "elements/QNTemplateCollectionPage.h"

@@ -6,8 +6,8 @@
 // working folder: the environment (EntitiesFixture.cpp) runs the whole suite in a copy of the
 // shipped profile.
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/QNException.h"
+#include "xml/XercesDataElementManager.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"

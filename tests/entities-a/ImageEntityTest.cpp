@@ -1,7 +1,7 @@
 #include "EntitiesFixture.h"
 
-#include "core/CountryDefinition.h"
-#include "core/EnumerationOption.h"
+#include "model/CountryDefinition.h"
+#include "model/EnumerationOption.h"
 #include "database/ImageEntity.h"
 #include "database/sqlite/SQLiteImageEntity.h"
 

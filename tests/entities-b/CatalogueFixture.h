@@ -6,7 +6,7 @@
 // up in its data-element definitions). Helpers run SQL straight on the catalogue to arrange
 // rows and to see what the entities wrote.
 
-#include "core/Xerces/XercesDataElementManager.h"
+#include "xml/XercesDataElementManager.h"
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteDatabase.h"

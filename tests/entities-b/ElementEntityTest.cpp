@@ -3,8 +3,8 @@
 
 #include "CatalogueFixture.h"
 
-#include "core/FieldDefinition.h"
-#include "core/LanguageDefinition.h"
+#include "model/FieldDefinition.h"
+#include "model/LanguageDefinition.h"
 #include "database/CommentElementEntity.h"
 #include "database/EventElementEntity.h"
 #include "database/LocationElementEntity.h"

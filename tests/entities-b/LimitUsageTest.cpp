@@ -2,8 +2,8 @@
 
 #include "CatalogueFixture.h"
 
-#include "core/EnumerationOption.h"
-#include "core/LanguageDefinition.h"
+#include "model/EnumerationOption.h"
+#include "model/LanguageDefinition.h"
 #include "database/LimitEntity.h"
 #include "database/UsageEntity.h"
 

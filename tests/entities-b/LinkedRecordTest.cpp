@@ -2,8 +2,8 @@
 
 #include "CatalogueFixture.h"
 
-#include "core/CountryDefinition.h"
-#include "core/LanguageDefinition.h"
+#include "model/CountryDefinition.h"
+#include "model/LanguageDefinition.h"
 #include "database/AuthorEntity.h"
 #include "database/CompanyEntity.h"
 #include "database/GroupEntity.h"

@@ -4,7 +4,7 @@
 
 #include "export/ExportFixture.h"
 
-#include "core/DateTime.h"
+#include "model/DateTime.h"
 #include "export/QNExportEngine.h"
 #include "support/HeldReader.h"
 #include "support/MemoryAgainstRows.h"

@@ -4,7 +4,7 @@
 
 #include "export/ExportFixture.h"
 
-#include "core/Storage.h"
+#include "model/Storage.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/ControlId.h"
 #include "settings/QNCompressionQualityDialog.h"

@@ -5,14 +5,14 @@
 // a fresh image manager, and pictures written with QImage. The folder dialog and message
 // boxes are answered by the test (nothing is asked unless a test says so).
 
-#include "core/EnumerationOption.h"
+#include "model/EnumerationOption.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "core/ImageRecord.h"
-#include "core/QNException.h"
-#include "core/Storage.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/ImageRecord.h"
+#include "model/QNException.h"
+#include "model/Storage.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"

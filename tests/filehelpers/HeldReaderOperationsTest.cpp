@@ -6,10 +6,10 @@
 
 #include "FileHelpersFixture.h"
 
-#include "core/Group.h"
-#include "core/Limit.h"
-#include "core/PersonElement.h"
-#include "core/Usage.h"
+#include "model/Group.h"
+#include "model/Limit.h"
+#include "model/PersonElement.h"
+#include "model/Usage.h"
 #include "elements/ElementAddition.h"
 #include "export/QNExportEngine.h"
 #include "limits/RecordAddition.h"

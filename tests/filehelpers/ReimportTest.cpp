@@ -3,10 +3,10 @@
 
 #include "FileHelpersFixture.h"
 
-#include "core/PersonElement.h"
+#include "model/PersonElement.h"
 #include "database/DatabaseTransaction.h"
 #include "tray/ImageFileHelpers.h"
-#include "core/Limit.h"
+#include "model/Limit.h"
 #include "support/HeldReader.h"
 #include "support/MemoryAgainstRows.h"
 #include "support/ShortBusyTimeout.h"

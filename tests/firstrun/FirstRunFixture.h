@@ -4,9 +4,9 @@
 // A temporary copy of the shipped profile as the working folder, with the stores loaded
 // afresh from it and every message box answered (and recorded) by the test.
 
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
 #include "support/TestSupport.h"
 #include "system/QNFolderChooser.h"
 #include "controls/QNPrompt.h"

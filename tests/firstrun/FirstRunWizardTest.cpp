@@ -1,5 +1,5 @@
-#include "core/FieldDefinition.h"
-#include "core/LanguageDefinition.h"
+#include "model/FieldDefinition.h"
+#include "model/LanguageDefinition.h"
 #include "firstrun/FirstRunFixture.h"
 #include "controls/ControlId.h"
 #include "firstrun/QNCameraTypePage.h"

@@ -3,9 +3,9 @@
 
 #include "frame/FrameFixture.h"
 
-#include "core/Rectangle.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/Rectangle.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 #include "commands/QNCommandDispatcher.h"
 #include "commands/QNCommandIds.h"
 #include "commands/QNFrameLayout.h"

@@ -4,8 +4,8 @@
 
 #include "frame/FrameFixture.h"
 
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 #include "database/Database.h"
 #include "commands/QNCommandIds.h"
 #include "frame/QNMainMenuView.h"

@@ -3,15 +3,15 @@
 
 #include "frame/FrameFixture.h"
 
-#include "core/EnumerationOption.h"
+#include "model/EnumerationOption.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "core/ImageRecord.h"
-#include "core/QNException.h"
+#include "model/ImageRecord.h"
+#include "model/QNException.h"
 #include "database/sqlite/SQLiteStatement.h"
-#include "core/Storage.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/Storage.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
 #include "database/Database.h"
 #include "system/QNFolderChooser.h"
 

@@ -3,11 +3,11 @@
 
 #include "ImageManagerFixture.h"
 
-#include "core/CommentElement.h"
-#include "core/Group.h"
-#include "core/Limit.h"
-#include "core/PersonElement.h"
-#include "core/Usage.h"
+#include "model/CommentElement.h"
+#include "model/Group.h"
+#include "model/Limit.h"
+#include "model/PersonElement.h"
+#include "model/Usage.h"
 #include "database/DatabaseTransaction.h"
 
 #include <algorithm>

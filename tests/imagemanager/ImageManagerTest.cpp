@@ -3,16 +3,16 @@
 
 #include "ImageManagerFixture.h"
 
-#include "core/CommentElement.h"
-#include "core/EventElement.h"
-#include "core/Group.h"
-#include "core/Limit.h"
-#include "core/LocationElement.h"
-#include "core/OtherElement.h"
-#include "core/PersonElement.h"
+#include "model/CommentElement.h"
+#include "model/EventElement.h"
+#include "model/Group.h"
+#include "model/Limit.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
 #include "core/ProcessObjects.h"
-#include "core/Search.h"
-#include "core/Usage.h"
+#include "model/Search.h"
+#include "model/Usage.h"
 
 #include <cstring>
 #include <thread>

@@ -6,10 +6,10 @@
 
 #include "ImageManagerFixture.h"
 
-#include "core/Group.h"
-#include "core/Limit.h"
-#include "core/PersonElement.h"
-#include "core/Usage.h"
+#include "model/Group.h"
+#include "model/Limit.h"
+#include "model/PersonElement.h"
+#include "model/Usage.h"
 
 #include <chrono>
 #include <future>

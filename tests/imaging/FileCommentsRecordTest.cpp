@@ -1,8 +1,8 @@
 #include "../support/TestSupport.h"
 
-#include "core/EnumerationOption.h"
-#include "core/ImageRecord.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/EnumerationOption.h"
+#include "model/ImageRecord.h"
+#include "xml/XercesDataElementManager.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/ReadMetadataFromFileComments.h"
 

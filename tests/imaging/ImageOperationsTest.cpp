@@ -1,6 +1,6 @@
 #include "ImagingTestSupport.h"
 
-#include "core/Rectangle.h"
+#include "model/Rectangle.h"
 #include "imaging/ImageOperations.h"
 #include "imaging/QNImagingException.h"
 

@@ -4,7 +4,7 @@
 #include "import/ImportFixture.h"
 #include "import/ZipTestSupport.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "import/QNImportEngine.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "import/ZipTestSupport.h"
 
 #include "acquire/QNTwainSource.h"
-#include "core/ByteBuffer.h"
-#include "core/DataElementManager.h"
+#include "model/ByteBuffer.h"
+#include "model/DataElementManager.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ThumbnailMaker.h"
 #include "tray/ImageFileHelpers.h"

@@ -6,13 +6,13 @@
 
 #include "shell/ShellFixture.h"
 
-#include "core/EnumerationOption.h"
+#include "model/EnumerationOption.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "core/ImageRecord.h"
-#include "core/Storage.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/ImageRecord.h"
+#include "model/Storage.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
 #include "database/Database.h"
 #include "tray/QNImageTrayTarget.h"
 

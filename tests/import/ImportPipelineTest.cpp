@@ -7,8 +7,8 @@
 
 #include "archive/QNZipSpaceBudget.h"
 #include "controls/QNProgressWnd.h"
-#include "core/ByteBuffer.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/ByteBuffer.h"
+#include "xml/XercesLabelFile.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"

@@ -13,12 +13,12 @@
 //   2  a person element; group Holiday; another author; one limit and one usage
 
 #include "core/ImageManager.h"
-#include "core/Search.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesSearchFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "model/Search.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesSearchFile.h"
+#include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
 #include "controls/QNAppFonts.h"

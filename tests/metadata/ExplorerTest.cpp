@@ -3,9 +3,9 @@
 
 #include "MetadataFixture.h"
 
-#include "core/EnumerationOption.h"
-#include "core/ImageRecord.h"
-#include "core/QNException.h"
+#include "model/EnumerationOption.h"
+#include "model/ImageRecord.h"
+#include "model/QNException.h"
 #include "controls/LabelFormatter.h"
 #include "metadata/QNExplorerHeaderBar.h"
 #include "metadata/QNGeneralBlock.h"

@@ -4,9 +4,9 @@
 
 #include "MetadataFixture.h"
 
-#include "core/CountryDefinition.h"
-#include "core/EnumerationOption.h"
-#include "core/ImageRecord.h"
+#include "model/CountryDefinition.h"
+#include "model/EnumerationOption.h"
+#include "model/ImageRecord.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNDigitEdit.h"
 #include "metadata/QNGeneralBlock.h"

@@ -3,7 +3,7 @@
 
 #include "BlocksFixture.h"
 
-#include "core/Group.h"
+#include "model/Group.h"
 #include "controls/ControlId.h"
 #include "settings/QNGroupDialog.h"
 #include "metadata/QNGroupsBlock.h"

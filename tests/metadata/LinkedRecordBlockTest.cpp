@@ -4,8 +4,8 @@
 
 #include "BlocksFixture.h"
 
-#include "core/Author.h"
-#include "core/Company.h"
+#include "model/Author.h"
+#include "model/Company.h"
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNDistributorBlock.h"
 

@@ -11,9 +11,9 @@
 //   2  light 1 (Day),        latitude 48.5, created 2001-06-03 11:20:30
 //   3  light 2 (Artificial), latitude 12,   created 2001-04-10, time not set
 
-#include "core/FieldDefinition.h"
+#include "model/FieldDefinition.h"
 #include "core/Image.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "xml/XercesDataElementManager.h"
 #include "support/ProfileFixture.h"
 #include "tray/QNImageTray.h"
 #include "explorer/QNMetadataExplorer.h"

@@ -6,8 +6,8 @@
 
 #include "MetadataFixture.h"
 
-#include "core/LanguageDefinition.h"
-#include "core/PersonElement.h"
+#include "model/LanguageDefinition.h"
+#include "model/PersonElement.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNDigitEdit.h"
 #include "elements/QNAddElementDialog.h"

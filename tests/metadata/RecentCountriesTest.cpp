@@ -3,7 +3,7 @@
 
 #include "MetadataFixture.h"
 
-#include "core/CountryDefinition.h"
+#include "model/CountryDefinition.h"
 #include "metadata/RecentCountries.h"
 
 #include <QComboBox>

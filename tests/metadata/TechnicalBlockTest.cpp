@@ -3,8 +3,8 @@
 
 #include "BlocksFixture.h"
 
-#include "core/EnumerationOption.h"
-#include "core/ImageRecord.h"
+#include "model/EnumerationOption.h"
+#include "model/ImageRecord.h"
 #include "controls/QNHistoryCombo.h"
 #include "metadata/QNTechnicalBlock.h"
 

@@ -3,13 +3,13 @@
 
 #include "ProfileEnvironment.h"
 
-#include "core/CommentElement.h"
-#include "core/EventElement.h"
-#include "core/FieldDefinition.h"
-#include "core/LanguageDefinition.h"
-#include "core/LocationElement.h"
-#include "core/OtherElement.h"
-#include "core/PersonElement.h"
+#include "model/CommentElement.h"
+#include "model/EventElement.h"
+#include "model/FieldDefinition.h"
+#include "model/LanguageDefinition.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
 
 #include <memory>
 #include <string>

@@ -1,12 +1,12 @@
 // The elements as plain values: language table, texts, stored flags, dirty rule, copying.
 // Languages here are free-standing definitions; nothing reads the profile.
 
-#include "core/CommentElement.h"
-#include "core/EventElement.h"
-#include "core/LanguageDefinition.h"
-#include "core/LocationElement.h"
-#include "core/OtherElement.h"
-#include "core/PersonElement.h"
+#include "model/CommentElement.h"
+#include "model/EventElement.h"
+#include "model/LanguageDefinition.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // from the working folder. The environment puts a copy of the shipped profile into a
 // temporary folder and works there for the whole run.
 
-#include "core/Xerces/XercesDataElementManager.h"
+#include "xml/XercesDataElementManager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 
 #include "ProfileEnvironment.h"
 
-#include "core/Author.h"
-#include "core/Company.h"
-#include "core/CountryDefinition.h"
-#include "core/EnumerationOption.h"
-#include "core/Group.h"
-#include "core/ImageRecord.h"
-#include "core/LanguageDefinition.h"
-#include "core/Limit.h"
-#include "core/Storage.h"
-#include "core/Usage.h"
+#include "model/Author.h"
+#include "model/Company.h"
+#include "model/CountryDefinition.h"
+#include "model/EnumerationOption.h"
+#include "model/Group.h"
+#include "model/ImageRecord.h"
+#include "model/LanguageDefinition.h"
+#include "model/Limit.h"
+#include "model/Storage.h"
+#include "model/Usage.h"
 
 #include <functional>
 #include <string>

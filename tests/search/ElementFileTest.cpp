@@ -1,13 +1,13 @@
 #include "SearchTestSupport.h"
 
-#include "core/CommentElement.h"
-#include "core/EventElement.h"
-#include "core/LanguageDefinition.h"
-#include "core/LocationElement.h"
-#include "core/OtherElement.h"
-#include "core/PersonElement.h"
-#include "core/Xerces/ElementXmlCodec.h"
-#include "core/Xerces/XercesElementFile.h"
+#include "model/CommentElement.h"
+#include "model/EventElement.h"
+#include "model/LanguageDefinition.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
+#include "xml/ElementXmlCodec.h"
+#include "xml/XercesElementFile.h"
 
 #include <xercesc/dom/DOM.hpp>
 

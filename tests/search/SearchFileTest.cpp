@@ -1,11 +1,11 @@
 #include "SearchTestSupport.h"
 
-#include "core/CountryDefinition.h"
-#include "core/EnumerationOption.h"
-#include "core/LanguageDefinition.h"
-#include "core/NumberText.h"
-#include "core/Search.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "model/CountryDefinition.h"
+#include "model/EnumerationOption.h"
+#include "model/LanguageDefinition.h"
+#include "model/NumberText.h"
+#include "model/Search.h"
+#include "xml/XercesSearchFile.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
 
 #include <sys/stat.h>

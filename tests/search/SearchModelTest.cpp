@@ -1,6 +1,6 @@
 #include "SearchTestSupport.h"
 
-#include "core/Search.h"
+#include "model/Search.h"
 
 namespace SearchTest {
 namespace {

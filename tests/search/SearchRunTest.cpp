@@ -1,8 +1,8 @@
 #include "SearchTestSupport.h"
 
-#include "core/Search.h"
+#include "model/Search.h"
 #include "core/SearchResultList.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "xml/XercesSearchFile.h"
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
 #include "database/SearchEntity.h"

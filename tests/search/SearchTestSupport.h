@@ -4,11 +4,11 @@
 // The suite works in a copy of the shipped profile (the whole run's working folder): the
 // definitions, labels and the saved-search and element-collection files come from there.
 
-#include "core/DebugSink.h"
-#include "core/FieldDefinition.h"
-#include "core/QNException.h"
-#include "core/SearchTerm.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/DebugSink.h"
+#include "model/FieldDefinition.h"
+#include "model/QNException.h"
+#include "model/SearchTerm.h"
+#include "xml/XercesDataElementManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "SearchUiFixture.h"
 
-#include "core/EnumerationOption.h"
+#include "model/EnumerationOption.h"
 
 #include <QDateTimeEdit>
 #include <QScrollBar>

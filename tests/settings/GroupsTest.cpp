@@ -3,7 +3,7 @@
 
 #include "SettingsFixture.h"
 
-#include "core/Group.h"
+#include "model/Group.h"
 #include "controls/ControlId.h"
 #include "settings/QNGroupDialog.h"
 #include "settings/QNGroupsSettingsPage.h"

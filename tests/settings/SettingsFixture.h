@@ -6,10 +6,10 @@
 // prompt seam records every box and answers it; the sheet's hooks are counted.
 
 #include "core/ImageManager.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/ProfileFixture.h"
 #include "support/TestSupport.h"

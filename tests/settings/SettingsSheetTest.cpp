@@ -3,8 +3,8 @@
 
 #include "SettingsFixture.h"
 
-#include "core/FieldDefinition.h"
-#include "core/LanguageDefinition.h"
+#include "model/FieldDefinition.h"
+#include "model/LanguageDefinition.h"
 #include "controls/ControlId.h"
 #include "settings/QNCompressionQualityDialog.h"
 #include "settings/QNAdvancedSettingsPage.h"

@@ -5,12 +5,12 @@
 // folder while the test runs, with the process-wide stores loaded afresh from it, the prompt,
 // URL and first-run seams answered by the test, and a fixed clock.
 
-#include "core/DateTime.h"
-#include "core/DebugSink.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "model/DateTime.h"
+#include "model/DebugSink.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
 #include "app/QNApplication.h"
@@ -18,8 +18,8 @@
 #include "app/QNSplashWnd.h"
 #include "system/QNUrlOpener.h"
 
-#if __has_include("core/Xerces/XercesElementFile.h")
-#include "core/Xerces/XercesElementFile.h"
+#if __has_include("xml/XercesElementFile.h")
+#include "xml/XercesElementFile.h"
 #define QN_TEST_HAVE_ELEMENT_FILE 1
 #endif
 

@@ -4,11 +4,11 @@
 
 #include "ShellFixture.h"
 
-#include "core/EnumerationOption.h"
-#include "core/ImageRecord.h"
-#include "core/QNException.h"
-#include "core/Xerces/QNXmlLoadException.h"
-#include "core/Xerces/QNXmlSaveException.h"
+#include "model/EnumerationOption.h"
+#include "model/ImageRecord.h"
+#include "model/QNException.h"
+#include "xml/QNXmlLoadException.h"
+#include "xml/QNXmlSaveException.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "frame/LoadToolbarImages.h"

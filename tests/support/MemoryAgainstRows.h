@@ -5,15 +5,15 @@
 // catalogue's own connection (outside any transaction: what is committed). For tests that make
 // operations fail and then look for memory that ran ahead of the rows or fell behind them.
 
-#include "core/Element.h"
-#include "core/Group.h"
+#include "model/Element.h"
+#include "model/Group.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "core/ImageRecord.h"
-#include "core/LanguageDefinition.h"
-#include "core/Limit.h"
-#include "core/Storage.h"
-#include "core/Usage.h"
+#include "model/ImageRecord.h"
+#include "model/LanguageDefinition.h"
+#include "model/Limit.h"
+#include "model/Storage.h"
+#include "model/Usage.h"
 #include "database/sqlite/SQLiteStatement.h"
 
 #include <algorithm>

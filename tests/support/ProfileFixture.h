@@ -6,10 +6,10 @@
 // use; the prompt seam records every box's text in `prompts` and answers with Answer().
 
 #include "core/ImageManager.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
 #include "controls/QNPrompt.h"

@@ -3,9 +3,9 @@
 
 #include "XmlTestSupport.h"
 
-#include "core/Xerces/QNXmlLoadException.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "xml/QNXmlLoadException.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesUserFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "XmlTestSupport.h"
 
-#include "core/NumberText.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/NumberText.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 
 #include <gtest/gtest.h>
 

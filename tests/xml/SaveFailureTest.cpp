@@ -3,16 +3,16 @@
 
 #include "XmlTestSupport.h"
 
-#include "core/Search.h"
-#include "core/SearchTerm.h"
-#include "core/Xerces/QNXmlSaveException.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesElementFile.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesPlatform.h"
-#include "core/Xerces/XercesSearchFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "model/Search.h"
+#include "model/SearchTerm.h"
+#include "xml/QNXmlSaveException.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesElementFile.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesPlatform.h"
+#include "xml/XercesSearchFile.h"
+#include "xml/XercesUserFile.h"
 
 #include <gtest/gtest.h>
 

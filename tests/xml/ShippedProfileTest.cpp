@@ -9,9 +9,9 @@
 
 #include "XmlTestSupport.h"
 
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesUserFile.h"
 
 #include <gtest/gtest.h>
 

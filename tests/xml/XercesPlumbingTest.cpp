@@ -3,9 +3,9 @@
 
 #include "XmlTestSupport.h"
 
-#include "core/Xerces/QNXercesException.h"
-#include "core/Xerces/XercesPlatform.h"
-#include "core/Xerces/XercesTranscoder.h"
+#include "xml/QNXercesException.h"
+#include "xml/XercesPlatform.h"
+#include "xml/XercesTranscoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #ifndef QN_TESTS_XML_XMLTESTSUPPORT_H
 #define QN_TESTS_XML_XMLTESTSUPPORT_H
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesDocumentStore.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "xml/XercesDocumentStore.h"
 #include "support/TestSupport.h"
 
 #include <string>

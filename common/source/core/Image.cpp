@@ -1,8 +1,8 @@
 #include "core/Image.h"
 
-#include "core/EnumerationOption.h"
+#include "model/EnumerationOption.h"
 #include "core/ImageManager.h"
-#include "core/QNException.h"
+#include "model/QNException.h"
 #include "database/AuthorEntity.h"
 #include "database/CommentElementEntity.h"
 #include "database/CompanyEntity.h"

@@ -1,7 +1,7 @@
 #ifndef QN_CORE_IMAGEMANAGER_H
 #define QN_CORE_IMAGEMANAGER_H
 
-#include "core/ByteBuffer.h"
+#include "model/ByteBuffer.h"
 
 #include <cstddef>
 #include <mutex>

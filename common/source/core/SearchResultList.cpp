@@ -1,6 +1,6 @@
 #include "core/SearchResultList.h"
 
-#include "core/Search.h"
+#include "model/Search.h"
 #include "database/Database.h"
 #include "database/SearchEntity.h"
 

@@ -1,6 +1,6 @@
 #include "database/ColumnText.h"
 
-#include "core/NumberText.h"
+#include "model/NumberText.h"
 
 namespace QN {
 

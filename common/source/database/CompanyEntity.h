@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_COMPANYENTITY_H
 #define QN_DATABASE_COMPANYENTITY_H
 
-#include "core/Company.h"
+#include "model/Company.h"
 #include "database/AddressEntity.h"
 
 namespace QN {

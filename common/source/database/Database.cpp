@@ -1,6 +1,6 @@
 #include "database/Database.h"
 
-#include "core/SettingProvider.h"
+#include "model/SettingProvider.h"
 #include "database/QNDatabaseException.h"
 
 namespace QN {

@@ -1,6 +1,6 @@
 #include "database/DatabaseDateTime.h"
 
-#include "core/NumberText.h"
+#include "model/NumberText.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "database/DatabaseTransaction.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 #include "database/LifeToken.h"
 #include "database/QNDatabaseException.h"
 

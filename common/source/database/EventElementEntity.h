@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_EVENTELEMENTENTITY_H
 #define QN_DATABASE_EVENTELEMENTENTITY_H
 
-#include "core/EventElement.h"
+#include "model/EventElement.h"
 #include "database/ElementEntity.h"
 
 namespace QN {

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_GROUPENTITY_H
 #define QN_DATABASE_GROUPENTITY_H
 
-#include "core/Group.h"
+#include "model/Group.h"
 #include "database/LifeToken.h"
 
 #include <utility>

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_LIMITENTITY_H
 #define QN_DATABASE_LIMITENTITY_H
 
-#include "core/Limit.h"
+#include "model/Limit.h"
 #include "database/LifeToken.h"
 
 namespace QN {

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_PERSONELEMENTENTITY_H
 #define QN_DATABASE_PERSONELEMENTENTITY_H
 
-#include "core/PersonElement.h"
+#include "model/PersonElement.h"
 #include "database/ElementEntity.h"
 
 namespace QN {

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_QNDATABASEEXCEPTION_H
 #define QN_DATABASE_QNDATABASEEXCEPTION_H
 
-#include "core/QNException.h"
+#include "model/QNException.h"
 
 #include <string>
 

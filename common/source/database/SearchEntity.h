@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_SEARCHENTITY_H
 #define QN_DATABASE_SEARCHENTITY_H
 
-#include "core/Search.h"
+#include "model/Search.h"
 
 #include <atomic>
 #include <vector>

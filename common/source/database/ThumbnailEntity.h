@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_THUMBNAILENTITY_H
 #define QN_DATABASE_THUMBNAILENTITY_H
 
-#include "core/ByteBuffer.h"
+#include "model/ByteBuffer.h"
 
 #include <vector>
 

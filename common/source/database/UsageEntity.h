@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_USAGEENTITY_H
 #define QN_DATABASE_USAGEENTITY_H
 
-#include "core/Usage.h"
+#include "model/Usage.h"
 #include "database/LifeToken.h"
 
 namespace QN {

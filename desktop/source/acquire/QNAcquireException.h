@@ -1,7 +1,7 @@
 #ifndef QN_ACQUIRE_QNACQUIREEXCEPTION_H
 #define QN_ACQUIRE_QNACQUIREEXCEPTION_H
 
-#include "core/QNException.h"
+#include "model/QNException.h"
 
 #include <string>
 

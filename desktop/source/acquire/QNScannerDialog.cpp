@@ -1,8 +1,8 @@
 #include "acquire/QNScannerDialog.h"
 
 #include "acquire/SaneAccess.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

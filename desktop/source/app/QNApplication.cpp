@@ -1,13 +1,13 @@
 #include "app/QNApplication.h"
 
-#include "core/DateTime.h"
-#include "core/DebugSink.h"
-#include "core/QNException.h"
-#include "core/Xerces/QNXmlLoadException.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "model/DateTime.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "xml/QNXmlLoadException.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
 #include "imaging/ImagingLimits.h"
@@ -24,8 +24,8 @@
 #include "app/QNSplashWnd.h"
 #include "system/QNMainWindow.h"
 
-#if __has_include("core/Xerces/XercesElementFile.h")
-#include "core/Xerces/XercesElementFile.h"
+#if __has_include("xml/XercesElementFile.h")
+#include "xml/XercesElementFile.h"
 #define QN_HAVE_ELEMENT_FILE 1
 #endif
 

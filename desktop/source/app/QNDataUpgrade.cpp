@@ -1,10 +1,10 @@
 #include "app/QNDataUpgrade.h"
 
-#include "core/CountryDefinition.h"
-#include "core/DebugSink.h"
-#include "core/FieldDefinition.h"
-#include "core/LanguageDefinition.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/CountryDefinition.h"
+#include "model/DebugSink.h"
+#include "model/FieldDefinition.h"
+#include "model/LanguageDefinition.h"
+#include "xml/XercesDataElementManager.h"
 
 void QNDataUpgrade::Run() { UpgradeDataElements(XercesDataElementManager::Instance()); }
 

@@ -1,7 +1,7 @@
 #ifndef QN_ARCHIVE_QNZIPEXCEPTION_H
 #define QN_ARCHIVE_QNZIPEXCEPTION_H
 
-#include "core/QNException.h"
+#include "model/QNException.h"
 
 #include <string>
 

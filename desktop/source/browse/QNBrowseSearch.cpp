@@ -1,8 +1,8 @@
 #include "browse/QNBrowseSearch.h"
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
-#include "core/Search.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "model/Search.h"
 #include "core/SearchResultList.h"
 #include "database/Database.h"
 #include "tray/QNImageTray.h"

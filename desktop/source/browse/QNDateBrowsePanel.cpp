@@ -1,8 +1,8 @@
 #include "browse/QNDateBrowsePanel.h"
 
-#include "core/QNException.h"
-#include "core/SearchTerm.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/QNException.h"
+#include "model/SearchTerm.h"
+#include "xml/XercesDataElementManager.h"
 #include "controls/ControlId.h"
 #include "browse/QNBrowseSearch.h"
 #include "controls/QNCaptionStatic.h"

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNGROUPBROWSEPANEL_H
 #define QN_UI_QNGROUPBROWSEPANEL_H
 
-#include "core/Search.h"
+#include "model/Search.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "browse/QNScreenSaverInhibitor.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

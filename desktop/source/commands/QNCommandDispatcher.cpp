@@ -1,7 +1,7 @@
 #include "commands/QNCommandDispatcher.h"
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
 #include "commands/QNCommandTarget.h"
 #include "controls/QNPrompt.h"
 

@@ -1,6 +1,6 @@
 #include "controls/NumberConversion.h"
 
-#include "core/NumberText.h"
+#include "model/NumberText.h"
 
 #include <locale>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "controls/QNAppFonts.h"
 
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "xml/XercesConfigurationFile.h"
 
 #include <QApplication>
 

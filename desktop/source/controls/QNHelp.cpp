@@ -3,7 +3,7 @@
 #include "controls/LabelFormatter.h"
 #include "controls/QNPrompt.h"
 #include "system/QNUrlOpener.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 
 #include <QDir>
 #include <QFileInfo>

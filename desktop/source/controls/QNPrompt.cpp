@@ -1,7 +1,7 @@
 #include "controls/QNPrompt.h"
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "controls/QNPropertySheet.h"
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNHelp.h"

@@ -1,8 +1,8 @@
 #include "controls/QNSearchRunner.h"
 
-#include "core/Search.h"
+#include "model/Search.h"
 #include "core/SearchResultList.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "database/QNDatabaseException.h"
 #include "database/SearchEntity.h"
 

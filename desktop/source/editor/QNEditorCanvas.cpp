@@ -1,6 +1,6 @@
 #include "editor/QNEditorCanvas.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "imaging/ImageFileReader.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNProgressWnd.h"

@@ -1,6 +1,6 @@
 #include "editor/QNGammaDialog.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

@@ -1,8 +1,8 @@
 #include "editor/QNPreviewDialog.h"
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

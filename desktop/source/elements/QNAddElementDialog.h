@@ -1,11 +1,11 @@
 #ifndef QN_UI_QNADDELEMENTDIALOG_H
 #define QN_UI_QNADDELEMENTDIALOG_H
 
-#include "core/CommentElement.h"
-#include "core/EventElement.h"
-#include "core/LocationElement.h"
-#include "core/OtherElement.h"
-#include "core/PersonElement.h"
+#include "model/CommentElement.h"
+#include "model/EventElement.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "elements/QNElementCollectionDialog.h"
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesElementFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesElementFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"

@@ -1,7 +1,7 @@
 #include "elements/QNElementEditorDialog.h"
 
-#include "core/Element.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/Element.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"

@@ -1,9 +1,9 @@
 #include "elements/QNElementsBlock.h"
 
-#include "core/Element.h"
+#include "model/Element.h"
 #include "core/Image.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"

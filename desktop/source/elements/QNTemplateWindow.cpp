@@ -1,9 +1,9 @@
 #include "elements/QNTemplateWindow.h"
 
-#include "core/QNException.h"
-#include "core/Rectangle.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "model/Rectangle.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"

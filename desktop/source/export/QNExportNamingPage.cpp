@@ -1,6 +1,6 @@
 #include "export/QNExportNamingPage.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "export/QNExportPageControls.h"
 #include "export/QNExportWizard.h"

@@ -1,8 +1,8 @@
 #include "export/QNExportPackagingPage.h"
 
-#include "core/EnumerationOption.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/EnumerationOption.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"

@@ -1,6 +1,6 @@
 #include "export/QNExportTypePage.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "export/QNExportPageControls.h"
 #include "export/QNExportWizard.h"
 

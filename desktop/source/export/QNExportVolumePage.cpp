@@ -1,7 +1,7 @@
 #include "export/QNExportVolumePage.h"
 
 #include "core/ImageManager.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "export/QNExportPageControls.h"

@@ -1,8 +1,8 @@
 #include "export/QNExportWizard.h"
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "controls/QNWizardPage.h"

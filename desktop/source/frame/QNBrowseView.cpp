@@ -1,8 +1,8 @@
 #include "frame/QNBrowseView.h"
 
-#include "core/Group.h"
+#include "model/Group.h"
 #include "core/ImageManager.h"
-#include "core/QNException.h"
+#include "model/QNException.h"
 #include "browse/QNBrowsePanel.h"
 #include "browse/QNBrowseSelectionPanel.h"
 #include "commands/QNCommandIds.h"

@@ -1,7 +1,7 @@
 #include "frame/QNMainMenuView.h"
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "database/Database.h"
 #include "controls/LabelFormatter.h"
 #include "commands/QNCommandIds.h"

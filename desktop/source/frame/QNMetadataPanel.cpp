@@ -1,8 +1,8 @@
 #include "frame/QNMetadataPanel.h"
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "xml/XercesConfigurationFile.h"
 #include "controls/ControlId.h"
 #include "explorer/QNMetadataExplorer.h"
 #include "tray/QNPreviewPanel.h"

@@ -1,9 +1,9 @@
 #include "frame/QNModeView.h"
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "commands/QNCommandIds.h"

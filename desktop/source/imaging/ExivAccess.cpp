@@ -1,6 +1,6 @@
 #include "imaging/ExivAccess.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_FILECOMMENTVALUES_H
 #define QN_IMAGING_FILECOMMENTVALUES_H
 
-#include "core/DateTime.h"
+#include "model/DateTime.h"
 
 #include <optional>
 #include <string>

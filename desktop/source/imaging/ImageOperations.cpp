@@ -1,6 +1,6 @@
 #include "imaging/ImageOperations.h"
 
-#include "core/Rectangle.h"
+#include "model/Rectangle.h"
 #include "imaging/ImagingLimits.h"
 #include "imaging/QNImagingException.h"
 

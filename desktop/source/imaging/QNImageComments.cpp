@@ -1,6 +1,6 @@
 #include "imaging/QNImageComments.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 #include "imaging/ExivAccess.h"
 #include "imaging/RasterImage.h"
 

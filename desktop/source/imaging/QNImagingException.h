@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_QNIMAGINGEXCEPTION_H
 #define QN_IMAGING_QNIMAGINGEXCEPTION_H
 
-#include "core/QNException.h"
+#include "model/QNException.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "imaging/ReadMetadataFromFileComments.h"
 
 #include "core/Image.h"
-#include "core/ImageRecord.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/ImageRecord.h"
+#include "xml/XercesDataElementManager.h"
 #include "imaging/QNImageComments.h"
 
 std::string LightOptionValue(int lightSource)

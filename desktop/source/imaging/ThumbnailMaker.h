@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_THUMBNAILMAKER_H
 #define QN_IMAGING_THUMBNAILMAKER_H
 
-#include "core/ByteBuffer.h"
+#include "model/ByteBuffer.h"
 #include "imaging/RasterImage.h"
 
 #include <QSize>

@@ -1,8 +1,8 @@
 #ifndef QN_IMPORT_IMPORTITEM_H
 #define QN_IMPORT_IMPORTITEM_H
 
-#include "core/ByteBuffer.h"
-#include "core/DateTime.h"
+#include "model/ByteBuffer.h"
+#include "model/DateTime.h"
 #include "imaging/QNImageComments.h"
 
 #include <QString>

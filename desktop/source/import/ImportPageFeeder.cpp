@@ -2,9 +2,9 @@
 
 #include "controls/LabelFormatter.h"
 #include "controls/TextConversion.h"
-#include "core/EnumerationOption.h"
-#include "core/Xerces/XercesDataElementManager.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/EnumerationOption.h"
+#include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
 #include "imaging/FileFormatCodes.h"
 #include "imaging/RasterImage.h"
 #include "import/ImportItem.h"

@@ -2,7 +2,7 @@
 
 #include "archive/QNZipArchive.h"
 #include "archive/QNZipException.h"
-#include "core/QNException.h"
+#include "model/QNException.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImagingLimits.h"

@@ -1,6 +1,6 @@
 #include "import/ImportSettings.h"
 
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "xml/XercesConfigurationFile.h"
 
 ImportSettings ImportSettings::Read()
 {

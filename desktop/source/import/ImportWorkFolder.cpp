@@ -1,6 +1,6 @@
 #include "import/ImportWorkFolder.h"
 
-#include "core/QNException.h"
+#include "model/QNException.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "import/ImportWorkerPool.h"
 
-#include "core/QNException.h"
+#include "model/QNException.h"
 #include "import/ImportItem.h"
 #include "import/ImportPreparation.h"
 

@@ -1,8 +1,8 @@
 #include "import/QNImportSourcePage.h"
 
 #include "acquire/QNTwainSource.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"

@@ -1,6 +1,6 @@
 #include "import/QNImportWizard.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "controls/QNWizardPage.h"

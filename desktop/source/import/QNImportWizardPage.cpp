@@ -1,6 +1,6 @@
 #include "import/QNImportWizardPage.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 
 QNImportWizardPage::QNImportWizardPage(QWidget* parent)

@@ -1,6 +1,6 @@
 #include "import/QNNameDialog.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/QNAppFonts.h"
 #include "controls/TextConversion.h"

@@ -1,8 +1,8 @@
 #ifndef QN_UI_QNADDLIMITDIALOG_H
 #define QN_UI_QNADDLIMITDIALOG_H
 
-#include "core/DateTime.h"
-#include "core/Limit.h"
+#include "model/DateTime.h"
+#include "model/Limit.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "limits/QNLimitsBlock.h"
 
 #include "core/Image.h"
-#include "core/Limit.h"
+#include "model/Limit.h"
 #include "limits/QNAddLimitDialog.h"
 #include "limits/QNLimitBlock.h"
 #include "limits/RecordAddition.h"

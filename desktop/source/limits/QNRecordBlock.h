@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNRECORDBLOCK_H
 #define QN_UI_QNRECORDBLOCK_H
 
-#include "core/DateTime.h"
+#include "model/DateTime.h"
 #include "metadata/QNMetadataBlock.h"
 
 #include <QString>

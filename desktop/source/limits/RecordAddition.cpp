@@ -1,8 +1,8 @@
 #include "limits/RecordAddition.h"
 
 #include "core/Image.h"
-#include "core/Limit.h"
-#include "core/Usage.h"
+#include "model/Limit.h"
+#include "model/Usage.h"
 #include "database/DatabaseTransaction.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "metadata/QNAuthorBlock.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 
 QNAuthorBlock::QNAuthorBlock(QWidget* parent)

@@ -1,6 +1,6 @@
 #include "metadata/QNBlockModalScope.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 #include "metadata/QNMetadataBlock.h"
 
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "metadata/QNDistributorBlock.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 
 QNDistributorBlock::QNDistributorBlock(QWidget* parent)

@@ -1,6 +1,6 @@
 #include "metadata/QNGenericBlock.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 
 QNGenericBlock::QNGenericBlock()

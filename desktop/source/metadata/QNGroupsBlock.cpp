@@ -1,10 +1,10 @@
 #include "metadata/QNGroupsBlock.h"
 
-#include "core/Group.h"
+#include "model/Group.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "settings/QNGroupDialog.h"

@@ -1,6 +1,6 @@
 #include "metadata/QNMetadataView.h"
 
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "metadata/QNMetadataBlock.h"

@@ -1,8 +1,8 @@
 #include "metadata/RecentCountries.h"
 
-#include "core/CountryDefinition.h"
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesDataElementManager.h"
+#include "model/CountryDefinition.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
 #include "tray/ImageFileHelpers.h"
 
 #include <QComboBox>

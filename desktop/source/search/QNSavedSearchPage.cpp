@@ -1,7 +1,7 @@
 #include "search/QNSavedSearchPage.h"
 
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesSearchFile.h"
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

@@ -1,8 +1,8 @@
 #include "search/QNSavedSearchesDialog.h"
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesSearchFile.h"
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

@@ -1,8 +1,8 @@
 #include "search/QNSearchByIdPage.h"
 
-#include "core/NumberText.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "model/NumberText.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesSearchFile.h"
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNSEARCHPAGE_H
 #define QN_UI_QNSEARCHPAGE_H
 
-#include "core/Search.h"
+#include "model/Search.h"
 
 #include "controls/QNPropertyPage.h"
 

@@ -1,9 +1,9 @@
 #include "search/QNSearchSheet.h"
 
-#include "core/QNException.h"
+#include "model/QNException.h"
 #include "core/SearchResultList.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesSearchFile.h"
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNSEARCHTERMLIST_H
 #define QN_UI_QNSEARCHTERMLIST_H
 
-#include "core/SearchTerm.h"
+#include "model/SearchTerm.h"
 
 #include <QRect>
 #include <QScrollArea>

@@ -1,8 +1,8 @@
 #include "search/QNSimpleSearchPage.h"
 
-#include "core/FieldDefinition.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesSearchFile.h"
+#include "model/FieldDefinition.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesSearchFile.h"
 
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

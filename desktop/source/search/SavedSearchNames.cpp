@@ -1,6 +1,6 @@
 #include "search/SavedSearchNames.h"
 
-#include "core/Xerces/XercesSearchFile.h"
+#include "xml/XercesSearchFile.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "settings/QNAdvancedSettingsPage.h"
 
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
-#include "core/Xerces/XercesUserFile.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
+#include "xml/XercesUserFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 

@@ -1,7 +1,7 @@
 #include "settings/QNFontsSettingsPage.h"
 
-#include "core/Xerces/XercesConfigurationFile.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"

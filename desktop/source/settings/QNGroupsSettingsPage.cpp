@@ -1,9 +1,9 @@
 #include "settings/QNGroupsSettingsPage.h"
 
-#include "core/Group.h"
+#include "model/Group.h"
 #include "core/ImageManager.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "settings/QNGroupDialog.h"

@@ -1,7 +1,7 @@
 #include "settings/QNSettingsSheet.h"
 
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 #include "settings/QNAdvancedSettingsPage.h"
 #include "controls/QNAppFonts.h"

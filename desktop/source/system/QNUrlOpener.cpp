@@ -1,7 +1,7 @@
 #include "system/QNUrlOpener.h"
 
-#include "core/DebugSink.h"
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "model/DebugSink.h"
+#include "xml/XercesConfigurationFile.h"
 
 #include <QDesktopServices>
 #include <QUrlQuery>

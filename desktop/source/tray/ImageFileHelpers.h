@@ -1,7 +1,7 @@
 #ifndef QN_UI_IMAGEFILEHELPERS_H
 #define QN_UI_IMAGEFILEHELPERS_H
 
-#include "core/DateTime.h"
+#include "model/DateTime.h"
 
 #include <QSize>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "tray/ImageTrayHelpers.h"
 
 #include "core/Image.h"
-#include "core/ImageRecord.h"
-#include "core/Storage.h"
+#include "model/ImageRecord.h"
+#include "model/Storage.h"
 #include "controls/QNFrameInterface.h"
 #include "system/QNMainWindow.h"
 

@@ -1,9 +1,9 @@
 #include "tray/QNCatalogueFiles.h"
 
-#include "core/EnumerationOption.h"
+#include "model/EnumerationOption.h"
 #include "core/ImageManager.h"
-#include "core/Storage.h"
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "model/Storage.h"
+#include "xml/XercesConfigurationFile.h"
 #include "database/Database.h"
 #include "database/ImageEntity.h"
 #include "database/StorageEntity.h"

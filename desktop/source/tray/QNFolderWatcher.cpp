@@ -1,6 +1,6 @@
 #include "tray/QNFolderWatcher.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNStopEvent.h"
 

@@ -1,9 +1,9 @@
 #include "tray/QNImageDetailsDialog.h"
 
-#include "core/EnumerationOption.h"
-#include "core/ImageRecord.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/EnumerationOption.h"
+#include "model/ImageRecord.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "imaging/ImageFileReader.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

@@ -1,10 +1,10 @@
 #include "tray/QNImageTray.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "core/ImageRecord.h"
-#include "core/QNException.h"
+#include "model/ImageRecord.h"
+#include "model/QNException.h"
 #include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"
 #include "tray/ImageFileHelpers.h"

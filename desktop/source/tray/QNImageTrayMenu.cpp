@@ -1,8 +1,8 @@
 #include "tray/QNImageTray.h"
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "commands/QNCommandIds.h"
 #include "commands/QNCommandTarget.h"
 #include "controls/LabelFormatter.h"

@@ -1,9 +1,9 @@
 #include "tray/QNImageTray.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 #include "core/Image.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesConfigurationFile.h"
+#include "model/QNException.h"
+#include "xml/XercesConfigurationFile.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNFrameInterface.h"
 #include "tray/ImageFileHelpers.h"

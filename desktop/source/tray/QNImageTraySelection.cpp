@@ -1,8 +1,8 @@
 #include "tray/QNImageTray.h"
 
-#include "core/DateTime.h"
+#include "model/DateTime.h"
 #include "core/Image.h"
-#include "core/ImageRecord.h"
+#include "model/ImageRecord.h"
 #include "tray/ImageTrayHelpers.h"
 #include "tray/QNRefreshablePanel.h"
 

@@ -1,7 +1,7 @@
 #include "tray/QNLeftoverJournal.h"
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
 #include "tray/QNCatalogueFiles.h"
 
 #include <fcntl.h>

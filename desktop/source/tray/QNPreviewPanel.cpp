@@ -1,8 +1,8 @@
 #include "tray/QNPreviewPanel.h"
 
-#include "core/DebugSink.h"
-#include "core/QNException.h"
-#include "core/Xerces/XercesLabelFile.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
 #include "imaging/ImageFileReader.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"

@@ -1,9 +1,9 @@
 #include "tray/QNTrayLoader.h"
 
-#include "core/DebugSink.h"
+#include "model/DebugSink.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "core/QNException.h"
+#include "model/QNException.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNStopEvent.h"
 

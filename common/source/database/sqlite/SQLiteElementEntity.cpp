@@ -1,8 +1,8 @@
 #include "database/sqlite/SQLiteElementEntity.h"
 
-#include "core/FieldDefinition.h"
-#include "core/LanguageDefinition.h"
-#include "core/DataElementManager.h"
+#include "model/FieldDefinition.h"
+#include "model/LanguageDefinition.h"
+#include "model/DataElementManager.h"
 #include "database/CommentElementEntity.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"

@@ -1,8 +1,8 @@
 #include "database/sqlite/SQLiteImageEntity.h"
 
-#include "core/CountryDefinition.h"
-#include "core/EnumerationOption.h"
-#include "core/DataElementManager.h"
+#include "model/CountryDefinition.h"
+#include "model/EnumerationOption.h"
+#include "model/DataElementManager.h"
 #include "database/ColumnText.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"

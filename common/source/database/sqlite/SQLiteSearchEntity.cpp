@@ -1,7 +1,7 @@
 #include "database/sqlite/SQLiteSearchEntity.h"
 
-#include "core/DebugSink.h"
-#include "core/FieldDefinition.h"
+#include "model/DebugSink.h"
+#include "model/FieldDefinition.h"
 #include "database/Database.h"
 #include "database/DatabaseDateTime.h"
 #include "database/QNDatabaseException.h"

@@ -1,8 +1,8 @@
 #include "database/sqlite/SQLiteUsageEntity.h"
 
-#include "core/EnumerationOption.h"
-#include "core/LanguageDefinition.h"
-#include "core/DataElementManager.h"
+#include "model/EnumerationOption.h"
+#include "model/LanguageDefinition.h"
+#include "model/DataElementManager.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"

@@ -1,7 +1,0 @@
-#include "core/EventElement.h"
-
-namespace QN {
-
-EventElement::EventElement() : SeenUnseenElement(EventKind, "Event") {}
-
-} // namespace QN

@@ -1,7 +1,0 @@
-#include "core/LocationElement.h"
-
-namespace QN {
-
-LocationElement::LocationElement() : SeenUnseenElement(LocationKind, "Location") {}
-
-} // namespace QN

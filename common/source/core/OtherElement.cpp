@@ -1,7 +1,0 @@
-#include "core/OtherElement.h"
-
-namespace QN {
-
-OtherElement::OtherElement() : SeenUnseenElement(OtherKind, "Other") {}
-
-} // namespace QN

@@ -1,0 +1,7 @@
+#include "model/EventElement.h"
+
+namespace QN {
+
+EventElement::EventElement() : SeenUnseenElement(EventKind, "Event") {}
+
+} // namespace QN

@@ -1,0 +1,7 @@
+#include "model/LocationElement.h"
+
+namespace QN {
+
+LocationElement::LocationElement() : SeenUnseenElement(LocationKind, "Location") {}
+
+} // namespace QN
