@@ -14,13 +14,18 @@ function(qn_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
-# qn_make_include_root(<var> <name> <folder>...): the include root of a desktop library, a folder
-# in the build tree that holds one link per given folder of desktop/source (and nothing else:
-# links left from an earlier configuration are removed). Sets <var> to its path.
+# qn_make_include_root(<var> <name> <folder>... [BASE <dir>]): the include root of a library, a
+# folder in the build tree that holds one link per given folder of <dir> (desktop/source unless
+# given; common/source for the libraries of common/) and nothing else: links left from an
+# earlier configuration are removed. Sets <var> to its path.
 function(qn_make_include_root var name)
+  cmake_parse_arguments(R "" "BASE" "" ${ARGN})
+  if(NOT R_BASE)
+    set(R_BASE desktop/source)
+  endif()
   set(root ${CMAKE_BINARY_DIR}/include-roots/${name})
   file(MAKE_DIRECTORY ${root})
-  set(folders ${ARGN})
+  set(folders ${R_UNPARSED_ARGUMENTS})
   list(REMOVE_DUPLICATES folders)
   file(GLOB present LIST_DIRECTORIES true ${root}/*)
   foreach(entry ${present})
@@ -30,29 +35,36 @@ function(qn_make_include_root var name)
     endif()
   endforeach()
   foreach(folder ${folders})
-    file(CREATE_LINK ${QN_SOURCE_ROOT}/desktop/source/${folder} ${root}/${folder} SYMBOLIC)
+    file(CREATE_LINK ${QN_SOURCE_ROOT}/${R_BASE}/${folder} ${root}/${folder} SYMBOLIC)
   endforeach()
   set_property(GLOBAL PROPERTY QN_INCLUDE_ROOT_OF_${name} ${root})
+  set_property(GLOBAL PROPERTY QN_INCLUDE_BASE_OF_${root} ${R_BASE})
   set(${var} ${root} PARENT_SCOPE)
 endfunction()
 
 # qn_map_include_root(<target> <root>): a header the target reads through an include root keeps
 # its real path in __FILE__ and in the debug information (exception source names stay
-# "desktop/source/<folder>/<file>"), whether the compiler sees the root's absolute path or the
-# relative one that a compiler cache passes from the folder the compiler runs in.
+# "desktop/source/<folder>/<file>" or "common/source/<folder>/<file>"), whether the compiler sees
+# the root's absolute path or the relative one that a compiler cache passes from the folder the
+# compiler runs in.
 function(qn_map_include_root target root)
+  get_property(base GLOBAL PROPERTY QN_INCLUDE_BASE_OF_${root})
+  if(NOT base)
+    set(base desktop/source)
+  endif()
   get_target_property(binaryDir ${target} BINARY_DIR)
   if(CMAKE_GENERATOR MATCHES "Ninja")
     set(binaryDir ${CMAKE_BINARY_DIR})
   endif()
   file(RELATIVE_PATH relativeRoot ${binaryDir} ${root})
-  file(RELATIVE_PATH relativeSource ${binaryDir} ${QN_SOURCE_ROOT}/desktop/source)
+  file(RELATIVE_PATH relativeSource ${binaryDir} ${QN_SOURCE_ROOT}/${base})
   target_compile_options(${target} PRIVATE
-    "-ffile-prefix-map=${root}/=${QN_SOURCE_ROOT}/desktop/source/"
+    "-ffile-prefix-map=${root}/=${QN_SOURCE_ROOT}/${base}/"
     "-ffile-prefix-map=${relativeRoot}/=${relativeSource}/")
 endfunction()
 
-# qn_map_linked_roots(<target> <lib>...): qn_map_include_root for each desktop library named.
+# qn_map_linked_roots(<target> <lib>...): qn_map_include_root for each library named (desktop or
+# common).
 function(qn_map_linked_roots target)
   foreach(lib ${ARGN})
     get_property(root GLOBAL PROPERTY QN_INCLUDE_ROOT_OF_${lib})
@@ -60,6 +72,30 @@ function(qn_map_linked_roots target)
       qn_map_include_root(${target} ${root})
     endif()
   endforeach()
+endfunction()
+
+# qn_common_library(<name> FOLDER <folder> [LINKS ...] [PRIVATE_LINKS ...]): the library of one
+# level of common/source: the .cpp files of its folder and of the folder's subfolders. Like the
+# desktop's libraries it sees only its own folder and those of the common libraries it links
+# (directly or through them): its include root holds links to them and nothing else, so an
+# include against the direction does not compile. Includes stay "folder/File.h".
+function(qn_common_library name)
+  cmake_parse_arguments(L "" "FOLDER" "LINKS;PRIVATE_LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${QN_SOURCE_ROOT}/common/source/${L_FOLDER}/*.cpp)
+  set(folders ${L_FOLDER})
+  foreach(dep ${L_LINKS})
+    get_property(depFolders GLOBAL PROPERTY QN_COMMON_FOLDERS_OF_${dep})
+    list(APPEND folders ${depFolders})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set_property(GLOBAL PROPERTY QN_COMMON_FOLDERS_OF_${name} ${folders})
+  qn_make_include_root(root ${name} ${folders} BASE common/source)
+
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${root})
+  target_compile_definitions(${name} PUBLIC QN_SOURCE_ROOT_LEN=${QN_SOURCE_ROOT_LEN})
+  target_link_libraries(${name} PUBLIC ${L_LINKS} PRIVATE ${L_PRIVATE_LINKS})
+  qn_map_include_root(${name} ${root})
 endfunction()
 
 # qn_add_test(<name> SOURCES ... LIBS ... [ENV ...]): one GoogleTest executable run by CTest.
