@@ -6,8 +6,11 @@
 #include "model/ByteBuffer.h"
 #include "tray/QNImageTrayTarget.h"
 #include "frame/QNModeViewCommands.h"
+#include "controls/QNProgressWnd.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <filesystem>
 #include <string>
@@ -175,6 +178,45 @@ TEST_F(AcceptDeleteTest, AFailedDeleteIsShownAndThePicturesNotReachedComeBack)
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + std::to_string(idA) + ";"), "0");
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + std::to_string(idC) + ";"), "1");
     EXPECT_EQ(tray.added, std::vector<Image*>{c});
+}
+
+// Closing the progress window stops Accept and Delete after the picture in hand: the pictures
+// done stay done, the others come back into the tray untouched, and nothing is reported.
+TEST_F(AcceptDeleteTest, ClosingTheProgressWindowStopsAfterThePictureInHand)
+{
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "accept");
+        Image* a = Picture(0);
+        Image* b = Picture(0);
+        Image* c = Picture(0);
+        const long ids[] = {a->GetImageId(), b->GetImageId(), c->GetImageId()};
+        TrayStandIn tray;
+        Questions questions;
+        questions.answers = {QMessageBox::Yes};
+        int closes = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QNProgressWnd*>(w); progress && progress->isVisible()) {
+                    progress->close();
+                    ++closes;
+                }
+        });
+        const int done = deleting ? QNModeViewCommands::DeleteImages(nullptr, {a, b, c}, {})
+                                  : QNModeViewCommands::AcceptImages(nullptr, {a, b, c}, {});
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(tray.added, (std::vector<Image*>{b, c}));
+        EXPECT_EQ(questions.asked.size(), deleting ? 1u : 0u);
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = std::to_string(ids[i]);
+            if (deleting)
+                EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + id + ";"), i == 0 ? "0" : "1");
+            else
+                EXPECT_EQ(StoredStatus(ids[i]), i == 0 ? "1" : "0");
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QNProgressWnd*>(w) && w->isVisible());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // saving over the picture's file (formats and factors, comments, record, thumbnail, failures
 // that keep the file), the closing question, and the recorded window placement.
 
+#include "controls/QNProgressWnd.h"
 #include "editor/EditorFixture.h"
 #include "imaging/CostlyMetafiles.h"
 
@@ -228,6 +229,18 @@ TEST_F(EditorTest, WhileAnOperationRunsTheEditorIsDisabled)
     editor->close();
     Settle();
     ASSERT_FALSE(editor.isNull());
+    // Nor can the progress window: it stays up over the disabled editor until the end.
+    QNProgressWnd* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QNProgressWnd*>(w); p && p->isVisible())
+            progress = p;
+    ASSERT_NE(progress, nullptr);
+    progress->close();
+    EXPECT_TRUE(Canvas().StatusCallBack(60));
+    Settle();
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(progress->IsCancelled());
+    EXPECT_FALSE(editor->isEnabled());
     Canvas().EndProcessing();
     EXPECT_FALSE(Canvas().IsProcessing());
     EXPECT_TRUE(editor->isEnabled());

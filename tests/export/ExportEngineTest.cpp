@@ -12,6 +12,8 @@
 #include "tray/QNLeftoverJournal.h"
 #include "controls/QNProgressWnd.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -439,6 +441,51 @@ TEST_F(ExportEngine, AFailingPictureStopsTheRun)
         EXPECT_NE(prompts[0].find(Id(images[2])), std::string::npos) << prompts[0];
         const std::string suffix = packaging == 2 ? ".jpg.zip" : ".jpg";
         EXPECT_EQ(OutFiles(), (std::set<std::string>{Id(images[0]) + suffix, Id(images[1]) + suffix}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QNProgressWnd*>(w) && w->isVisible());
+    }
+}
+
+// Closing the progress window stops the run after the picture in hand: the pictures done stay
+// as a whole run leaves them, no error is reported, and the windows are given back.
+TEST_F(ExportEngine, ClosingTheProgressWindowStopsAfterThePictureInHand)
+{
+    for (int packaging : {0, 1, 2}) {
+        SCOPED_TRACE(packaging);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        std::vector<Image*> images;
+        for (int i = 0; i < 3; ++i)
+            images.push_back(Catalogued("c" + std::to_string(packaging) + std::to_string(i) + ".jpg"));
+        prompts.clear();
+        QWidget owner;
+        owner.show();
+        auto engine = Engine(images);
+        engine->SetOwner(&owner);
+        engine->SetPackaging(packaging);
+        int closes = 0;
+        bool wasModal = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QNProgressWnd*>(w); progress && progress->isVisible()) {
+                    wasModal = !owner.isEnabled();
+                    progress->close();
+                    ++closes;
+                }
+        });
+        EXPECT_FALSE(engine->RunExport());
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(wasModal);
+        EXPECT_FALSE(engine->ErrorsOccurred());
+        EXPECT_TRUE(prompts.empty());
+        const std::string first = Id(images[0]) + ".jpg";
+        if (packaging == QNExportEngine::OneArchive) {
+            EXPECT_EQ(OutFiles(), std::set<std::string>{Archive()});
+            EXPECT_EQ(Entries(Out(Archive())), std::vector<std::string>{first});
+        } else {
+            EXPECT_EQ(OutFiles(), std::set<std::string>{packaging == 2 ? first + ".zip" : first});
+        }
+        EXPECT_TRUE(owner.isEnabled());
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<QNProgressWnd*>(w) && w->isVisible());
     }

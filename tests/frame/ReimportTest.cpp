@@ -14,6 +14,10 @@
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
 #include "system/QNFolderChooser.h"
+#include "controls/QNProgressWnd.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <filesystem>
 #include <string>
@@ -149,6 +153,34 @@ TEST_F(ReimportTest, TheWarningSaysWhyAndACatalogueFailureEndsTheRun)
     }
     EXPECT_FALSE(fs::exists(File("repository") /
                             ImageManager::RepositoryFileName(c->GetImageId(), "png")));
+}
+
+// Closing the progress window stops the run after the picture in hand: the pictures not
+// reached stay on the volume as they were.
+TEST_F(ReimportTest, ClosingTheProgressWindowStopsAfterThePictureInHand)
+{
+    MakeFrame();
+    Storage* volume = Volume("volume");
+    Image* a = PictureOn(volume, "a.png", true);
+    Image* b = PictureOn(volume, "b.png", true);
+    Image* c = PictureOn(volume, "c.png", true);
+    int closes = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QNProgressWnd*>(w); progress && progress->isVisible()) {
+                progress->close();
+                ++closes;
+            }
+    });
+    EXPECT_EQ(frame->ReimportImages({a, b, c}), 0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(a->GetStorage()->IsRepository());
+    for (Image* image : {b, c}) {
+        EXPECT_EQ(image->GetStorage(), volume);
+        EXPECT_TRUE(fs::exists(image->GetFilePath())) << image->GetFilePath();
+    }
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(frame->isEnabled());
 }
 
 } // namespace

@@ -270,6 +270,9 @@ void QNEditorCanvas::BeginProcessing()
 {
     const QString title = ProcessingTitle();
     m_progress = std::make_unique<QNProgressWnd>(this, title, false);
+    // An operation runs to its end: a close of the window is refused, so that it stays up
+    // (and the editor disabled) until the operation is done.
+    m_progress->SetCloseCancels(false);
     m_progress->BeginModal(title, false);
     m_progress->SetRange(0, 100, 1);
     m_progress->SetText(title, {});

@@ -609,7 +609,8 @@ bool QNExportEngine::RunExport()
     }
 
     std::vector<std::string> written;
-    for (std::size_t i = 0; i < m_images.size(); ++i) {
+    bool stopped = false;
+    for (std::size_t i = 0; i < m_images.size() && !stopped; ++i) {
         const std::size_t before = written.size();
         if (!ExportImage(m_images[i], static_cast<int>(i), written)) {
             // Files written for earlier pictures stay, loose; no archive is made.
@@ -625,14 +626,17 @@ bool QNExportEngine::RunExport()
             return fail();
         }
         progress->Step();
-        progress->PumpMessages(false);
+        // A close of the progress window stops the run after the picture in hand; what was
+        // exported stays as a whole run leaves it (packed into the run archive).
+        stopped = progress->PumpMessages(false);
     }
     if (m_packaging == OneArchive)
         PackRun(written);
     // The run's report: the files of the catalogue that kept their names.
     if (!m_notes.isEmpty())
-        QNPrompt::Information(m_progress, ReportText(), LabelText(Labels().GetLabel("UIDialogExportTitle")));
+        QNPrompt::Information(stopped ? m_owner : static_cast<QWidget*>(m_progress), ReportText(),
+                              LabelText(Labels().GetLabel("UIDialogExportTitle")));
     m_progress = nullptr;
     progress.reset();
-    return true;
+    return !stopped;
 }

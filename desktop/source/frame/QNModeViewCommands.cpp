@@ -147,7 +147,8 @@ private:
 };
 
 // Runs work on each picture in order under a progress window; stops at the first failure,
-// which is returned. Sets done to the number of pictures processed.
+// which is returned, or after the picture in hand when the progress window is closed. Sets
+// done to the number of pictures processed.
 template <class Work>
 Failure RunWithProgress(QWidget* owner, const char* titleKey, const char* textKey,
                         const std::vector<Image*>& images, std::size_t& done, Work work)
@@ -173,7 +174,8 @@ Failure RunWithProgress(QWidget* owner, const char* titleKey, const char* textKe
             break;
         ++done;
         progress.Step();
-        progress.PumpMessages();
+        if (progress.PumpMessages())
+            break;
     }
     return failure;
 }
@@ -270,6 +272,9 @@ int QNModeViewCommands::AcceptImages(QWidget* owner, const std::vector<Image*>& 
             failed->GetRecord()->SetStatusLabel(oldStatus);
         BackIntoTray(images, done);
         failure.Show(owner);
+    } else if (done < images.size()) {
+        // Stopped: the pictures not reached go back, as they were.
+        BackIntoTray(images, done);
     }
     return static_cast<int>(done);
 }
@@ -310,6 +315,9 @@ int QNModeViewCommands::DeleteImages(QWidget* owner, const std::vector<Image*>& 
         // The picture that failed may be half removed: only those not reached go back.
         BackIntoTray(images, done + 1);
         failure.Show(owner);
+    } else if (done < images.size()) {
+        // Stopped: the pictures not reached go back, as they were.
+        BackIntoTray(images, done);
     }
     return static_cast<int>(done);
 }
