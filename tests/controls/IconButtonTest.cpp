@@ -163,7 +163,7 @@ TEST(IconButton, CaptionGoesRightOfTheIcon)
     EXPECT_EQ(At(button, 2, 8), Role(button, QPalette::Button));
 }
 
-TEST(IconButton, DisablingMovesTheFocusOn)
+TEST(IconButton, DisablingMovesItsOwnFocusOn)
 {
     QWidget window;
     auto* first = new QLineEdit(&window);
@@ -176,12 +176,22 @@ TEST(IconButton, DisablingMovesTheFocusOn)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    // Also when another control had the focus.
+    // The button had the focus: it goes on to the next control.
+    button->setFocus();
+    ASSERT_TRUE(button->hasFocus());
+    Enter(button);
+    button->setEnabled(false);
+    EXPECT_TRUE(last->hasFocus());
+    EXPECT_FALSE(button->IsLit());
+
+    // Another control had the focus: it keeps it (a field being edited while its block
+    // disables its buttons).
+    button->setEnabled(true);
     first->setFocus();
     ASSERT_TRUE(first->hasFocus());
     Enter(button);
     button->setEnabled(false);
-    EXPECT_TRUE(last->hasFocus());
+    EXPECT_TRUE(first->hasFocus());
     EXPECT_FALSE(button->IsLit());
 
     // Disabled through its parent: nothing moves.

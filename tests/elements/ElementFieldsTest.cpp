@@ -183,6 +183,42 @@ TEST_F(ElementFieldsTest, RevertShowsTheElementsTextsAgain)
     EXPECT_EQ(StoredPerson()->GetName(Lang("en")), "name38");
 }
 
+// A remembered name shown in the name field is no choice of the user's: leaving the field
+// (after a Revert made while it kept the focus, or after merely passing through) leaves the
+// block unchanged, so that no question follows when the selection changes.
+TEST_F(ElementFieldsTest, LeavingAFieldThatShowsARememberedTextChangesNothing)
+{
+    Remember("PersonNameCombo", {"Ann", "name38", "Bob"});
+    StorePerson({38});
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed, reverted, left" : "passed through");
+        QNPersonBlock block(StoredPerson(), Picture(1), nullptr, true, host.get());
+        host->show();
+        host->activateWindow();
+        (void)QTest::qWaitForWindowActive(host.get());
+        Show(block, {Picture(1)});
+        QLineEdit* name = block.Combo(QNPersonBlock::NameId)->lineEdit();
+        name->setFocus();
+        Deliver();
+        ASSERT_TRUE(name->hasFocus());
+        if (typed) {
+            QTest::keyClicks(name, "X");
+            ASSERT_FALSE(block.IsUnchanged());
+            block.RevertAndNotify();
+            Deliver();
+            EXPECT_TRUE(name->hasFocus()) << "the Revert took the focus";
+            EXPECT_EQ(name->text(), "name38");
+            EXPECT_TRUE(block.IsUnchanged());
+        }
+        block.Edit(QNPersonBlock::SeenId)->setFocus();
+        Deliver();
+        EXPECT_EQ(name->text(), "name38");
+        EXPECT_TRUE(block.IsUnchanged());
+        EXPECT_FALSE(block.IsModified(QNPersonBlock::NameId));
+        block.DestroyWindow();
+    }
+}
+
 TEST_F(ElementFieldsTest, StoredTitleGoesToTheTopOfFiveRememberedTitles)
 {
     Remember("PersonTitleCombo", {"A", "B", "Dr", "C", "D"});

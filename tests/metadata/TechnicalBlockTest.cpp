@@ -123,6 +123,58 @@ TEST_F(TechnicalBlockTest, OnePictureFormatsItsDepthAndRevertRestoresTheLoadedTe
     EXPECT_EQ(Picture(1)->GetRecord()->GetProgram(), "Paint");
 }
 
+// Revert while the edited field has the focus, by the block's button or by a command that
+// leaves the focus where it is, then the focus leaves: the block stays unchanged. The Revert
+// disables Save and Revert without pulling the focus out of the field, and the remembered
+// camera the field shows again is no choice of the user's when the field is left.
+TEST_F(TechnicalBlockTest, RevertWithTheFocusInAFieldLeavesNothingChanged)
+{
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Settings"));
+        settings.setValue(QStringLiteral("CameraCombo0"), QStringLiteral("Other camera"));
+        settings.setValue(QStringLiteral("CameraCombo1"), QStringLiteral("Cam"));
+    }
+    ConnectCatalogue();
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    for (const bool button : {true, false}) {
+        SCOPED_TRACE(button ? "the block's Revert button" : "Revert, the focus staying");
+        QNTechnicalBlock block(host.get());
+        Show(block, {Picture(1)});
+        QComboBox* camera = block.RowControl(Row::RowCamera);
+        camera->setFocus();
+        Deliver();
+        ASSERT_TRUE(camera->hasFocus());
+        QTest::keyClicks(camera->lineEdit(), "X");
+        Deliver();
+        ASSERT_FALSE(block.IsUnchanged());
+        if (button)
+            QTest::mouseClick(block.RevertButton(), Qt::LeftButton);
+        else
+            block.RevertChanges();
+        Deliver();
+        EXPECT_EQ(camera->currentText(), "Cam");
+        EXPECT_TRUE(block.IsUnchanged());
+        if (!button) {
+            EXPECT_TRUE(camera->hasFocus());
+        }
+        // The focus goes on to another field, and then out of the block.
+        camera->setFocus();
+        Deliver();
+        block.RowControl(Row::RowProgram)->setFocus();
+        Deliver();
+        host->setFocus();
+        Deliver();
+        EXPECT_EQ(camera->currentText(), "Cam");
+        EXPECT_TRUE(block.IsUnchanged());
+        EXPECT_FALSE(block.IsModified(Row::CameraId));
+        EXPECT_FALSE(block.SaveButton()->isEnabled());
+        block.DestroyWindow();
+    }
+}
+
 TEST_F(TechnicalBlockTest, AChosenSourceIsWrittenIntoPicturesWhoseSourcesDiffered)
 {
     Sql("UPDATE QNImage SET sourceLabel = 2 WHERE imageId = 2;");

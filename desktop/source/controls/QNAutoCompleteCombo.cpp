@@ -50,6 +50,14 @@ int QNAutoCompleteCombo::SelectString(int start, const QString& text)
     return index;
 }
 
+void QNAutoCompleteCombo::ShowText(const QString& text)
+{
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(FindStringExact(-1, text));
+    if (isEditable())
+        setEditText(text);
+}
+
 int QNAutoCompleteCombo::AddString(const QString& text)
 {
     int index = count();

@@ -29,6 +29,12 @@ public:
     void SetSorted(bool sorted) { m_sorted = sorted; }
     bool IsSorted() const { return m_sorted; }
 
+    // Shows a stored value in an editable combo without it counting as a choice: the item that
+    // equals it (case counts) becomes the selection, or none, quietly, and the edit shows the
+    // text. Qt selects the matching item when editing ends and reports it as activated when it
+    // was not the selection already, which a block would take for an edit of the user's.
+    void ShowText(const QString& text);
+
     // Makes or drops the edit field; the completer of a new field counts case too.
     void setEditable(bool editable);
 

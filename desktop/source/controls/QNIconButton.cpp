@@ -272,6 +272,9 @@ void QNIconButton::mouseMoveEvent(QMouseEvent* event)
 void QNIconButton::focusOutEvent(QFocusEvent* event)
 {
     QPushButton::focusOutEvent(event);
+    // Qt moves the focus off a button that is being disabled before it tells the button.
+    if (!isEnabled())
+        m_focusLeftOnDisable = true;
     SetLit(false);
 }
 
@@ -280,11 +283,17 @@ void QNIconButton::changeEvent(QEvent* event)
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
         SetLit(false);
-    } else if (event->type() == QEvent::EnabledChange && testAttribute(Qt::WA_ForceDisabled)) {
-        // Disabled itself (not through its parent): the focus goes on to the next control of
-        // the parent's tab order, or to the parent.
+    } else if (event->type() == QEvent::EnabledChange) {
+        const bool hadFocus = m_focusLeftOnDisable || hasFocus();
+        m_focusLeftOnDisable = false;
+        if (!testAttribute(Qt::WA_ForceDisabled))
+            return;
+        // Disabled itself (not through its parent) while it had the focus: the focus goes on
+        // to the next control of the parent's tab order, or to the parent. A control that has
+        // the focus keeps it: a block that disables its Save and Revert must not pull the
+        // focus out of the field being edited.
         QWidget* parent = parentWidget();
-        if (parent) {
+        if (parent && hadFocus) {
             QWidget* next = nextInFocusChain();
             while (next && next != this) {
                 if (parent->isAncestorOf(next) && next->isEnabled() &&

@@ -89,6 +89,8 @@ private:
     QImage m_hoverIcon;
     QImage m_normalIcon;
     bool m_lit = false;
+    // The focus left the button because it was being disabled.
+    bool m_focusLeftOnDisable = false;
 };
 
 #endif

@@ -131,7 +131,7 @@ void QNElementTextBlock::SetShownText(Field& field, const QString& text)
     if (field.edit) {
         field.edit->setPlainText(text);
     } else if (field.combo && field.text) {
-        field.combo->setEditText(text);
+        field.combo->ShowText(text);
         field.text->setText(text);
     }
 }

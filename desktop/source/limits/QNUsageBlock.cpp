@@ -175,7 +175,7 @@ void QNUsageBlock::LoadValues()
     if (QNHistoryCombo* combo = UserCombo(); combo && m_rows[RowUser].text) {
         const QString user = QString::fromStdString(m_usage->GetUsername());
         m_rows[RowUser].text->setText(user);
-        combo->setEditText(user);
+        combo->ShowText(user);
     }
     for (int index : {RowDate, RowTime}) {
         auto* control = qobject_cast<QNDateTimeCtrl*>(m_rows[index].control);
@@ -265,7 +265,7 @@ void QNUsageBlock::SaveChanges()
             m_rows[RowUser].text->setText(user);
         combo->SaveHistory(true);
         // The history may have moved the entry; the edit keeps what was saved.
-        combo->setEditText(user);
+        combo->ShowText(user);
     }
     // The time goes onto the date saved just before.
     const auto store = [this](const DateTime& value) { m_usage->SetUsageDateTime(value); };

@@ -246,14 +246,14 @@ void QNTechnicalBlock::ShowRowValue(int row, const QString& text, bool multiple)
         return;
     if (multiple) {
         if (r.historyPrefix)
-            r.control->setEditText(QString());
+            static_cast<QNHistoryCombo*>(r.control)->ShowText(QString());
         else
             r.control->setCurrentIndex(-1);
         if (QLabel* icon = ConflictIcon(r.id))
             icon->show();
         AddConflictTool(r.id, LabelText(XercesLabelFile::Instance().GetLabel("UIBlockFieldConflictingValues")));
     } else if (r.historyPrefix) {
-        r.control->setEditText(text);
+        static_cast<QNHistoryCombo*>(r.control)->ShowText(text);
     }
 }
 
