@@ -180,9 +180,9 @@ TEST_F(AcceptDeleteTest, AFailedDeleteIsShownAndThePicturesNotReachedComeBack)
     EXPECT_EQ(tray.added, std::vector<Image*>{c});
 }
 
-// Closing the progress window stops Accept and Delete after the picture in hand: the pictures
-// done stay done, the others come back into the tray untouched, and nothing is reported.
-TEST_F(AcceptDeleteTest, ClosingTheProgressWindowStopsAfterThePictureInHand)
+// Accept and Delete are not cancelled: a close of the progress window is refused, the window
+// stays up until the last picture, and every picture is done.
+TEST_F(AcceptDeleteTest, AProgressWindowThatIsClosedStaysUpUntilTheLastPicture)
 {
     for (const bool deleting : {false, true}) {
         SCOPED_TRACE(deleting ? "delete" : "accept");
@@ -194,25 +194,28 @@ TEST_F(AcceptDeleteTest, ClosingTheProgressWindowStopsAfterThePictureInHand)
         Questions questions;
         questions.answers = {QMessageBox::Yes};
         int closes = 0;
+        bool stayedUp = false;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* progress = qobject_cast<QNProgressWnd*>(w); progress && progress->isVisible()) {
                     progress->close();
                     ++closes;
+                    stayedUp = progress->isVisible() && !progress->IsCancelled();
                 }
         });
         const int done = deleting ? QNModeViewCommands::DeleteImages(nullptr, {a, b, c}, {})
                                   : QNModeViewCommands::AcceptImages(nullptr, {a, b, c}, {});
         EXPECT_EQ(closes, 1);
-        EXPECT_EQ(done, 1);
-        EXPECT_EQ(tray.added, (std::vector<Image*>{b, c}));
+        EXPECT_TRUE(stayedUp);
+        EXPECT_EQ(done, 3);
+        EXPECT_TRUE(tray.added.empty());
         EXPECT_EQ(questions.asked.size(), deleting ? 1u : 0u);
         for (int i = 0; i < 3; ++i) {
             const std::string id = std::to_string(ids[i]);
             if (deleting)
-                EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + id + ";"), i == 0 ? "0" : "1");
+                EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + id + ";"), "0");
             else
-                EXPECT_EQ(StoredStatus(ids[i]), i == 0 ? "1" : "0");
+                EXPECT_EQ(StoredStatus(ids[i]), "1");
         }
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<QNProgressWnd*>(w) && w->isVisible());

@@ -446,9 +446,9 @@ TEST_F(ExportEngine, AFailingPictureStopsTheRun)
     }
 }
 
-// Closing the progress window stops the run after the picture in hand: the pictures done stay
-// as a whole run leaves them, no error is reported, and the windows are given back.
-TEST_F(ExportEngine, ClosingTheProgressWindowStopsAfterThePictureInHand)
+// An export is not cancelled: a close of the progress window is refused, the window stays up
+// over the disabled owner, and the run exports every picture.
+TEST_F(ExportEngine, AProgressWindowThatIsClosedStaysUpUntilTheLastPicture)
 {
     for (int packaging : {0, 1, 2}) {
         SCOPED_TRACE(packaging);
@@ -465,25 +465,33 @@ TEST_F(ExportEngine, ClosingTheProgressWindowStopsAfterThePictureInHand)
         engine->SetPackaging(packaging);
         int closes = 0;
         bool wasModal = false;
+        bool stayedUp = false;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* progress = qobject_cast<QNProgressWnd*>(w); progress && progress->isVisible()) {
-                    wasModal = !owner.isEnabled();
                     progress->close();
                     ++closes;
+                    stayedUp = progress->isVisible() && !progress->IsCancelled();
+                    wasModal = !owner.isEnabled();
                 }
         });
-        EXPECT_FALSE(engine->RunExport());
+        EXPECT_TRUE(engine->RunExport());
         EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(stayedUp);
         EXPECT_TRUE(wasModal);
         EXPECT_FALSE(engine->ErrorsOccurred());
         EXPECT_TRUE(prompts.empty());
-        const std::string first = Id(images[0]) + ".jpg";
+        std::vector<std::string> names;
+        std::set<std::string> files;
+        for (Image* image : images) {
+            names.push_back(Id(image) + ".jpg");
+            files.insert(packaging == 2 ? names.back() + ".zip" : names.back());
+        }
         if (packaging == QNExportEngine::OneArchive) {
             EXPECT_EQ(OutFiles(), std::set<std::string>{Archive()});
-            EXPECT_EQ(Entries(Out(Archive())), std::vector<std::string>{first});
+            EXPECT_EQ(Entries(Out(Archive())), names);
         } else {
-            EXPECT_EQ(OutFiles(), std::set<std::string>{packaging == 2 ? first + ".zip" : first});
+            EXPECT_EQ(OutFiles(), files);
         }
         EXPECT_TRUE(owner.isEnabled());
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -155,9 +155,9 @@ TEST_F(ReimportTest, TheWarningSaysWhyAndACatalogueFailureEndsTheRun)
                             ImageManager::RepositoryFileName(c->GetImageId(), "png")));
 }
 
-// Closing the progress window stops the run after the picture in hand: the pictures not
-// reached stay on the volume as they were.
-TEST_F(ReimportTest, ClosingTheProgressWindowStopsAfterThePictureInHand)
+// A re-import is not cancelled: a close of the progress window is refused, the window stays
+// up until the last picture, and every picture comes back into the repository.
+TEST_F(ReimportTest, AProgressWindowThatIsClosedStaysUpUntilTheLastPicture)
 {
     MakeFrame();
     Storage* volume = Volume("volume");
@@ -165,18 +165,20 @@ TEST_F(ReimportTest, ClosingTheProgressWindowStopsAfterThePictureInHand)
     Image* b = PictureOn(volume, "b.png", true);
     Image* c = PictureOn(volume, "c.png", true);
     int closes = 0;
+    bool stayedUp = false;
     QTimer::singleShot(0, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* progress = qobject_cast<QNProgressWnd*>(w); progress && progress->isVisible()) {
                 progress->close();
                 ++closes;
+                stayedUp = progress->isVisible() && !progress->IsCancelled();
             }
     });
     EXPECT_EQ(frame->ReimportImages({a, b, c}), 0);
     EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(a->GetStorage()->IsRepository());
-    for (Image* image : {b, c}) {
-        EXPECT_EQ(image->GetStorage(), volume);
+    EXPECT_TRUE(stayedUp);
+    for (Image* image : {a, b, c}) {
+        EXPECT_TRUE(image->GetStorage()->IsRepository());
         EXPECT_TRUE(fs::exists(image->GetFilePath())) << image->GetFilePath();
     }
     EXPECT_TRUE(prompts.empty());

@@ -560,6 +560,9 @@ bool QNExportEngine::RunExport()
 
     const QString title = LabelText(Labels().GetLabel("UIDialogExportExporting"));
     auto progress = std::make_unique<QNProgressWnd>(m_owner, title, false);
+    // A run is not cancelled: a close of the window is refused, so that it stays up (and the
+    // owner disabled) until the last picture.
+    progress->SetCloseCancels(false);
     progress->BeginModal(title, false);
     progress->SetRange(0, static_cast<int>(m_images.size()), 1);
     progress->SetText(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportExportingImages"))));
@@ -609,8 +612,7 @@ bool QNExportEngine::RunExport()
     }
 
     std::vector<std::string> written;
-    bool stopped = false;
-    for (std::size_t i = 0; i < m_images.size() && !stopped; ++i) {
+    for (std::size_t i = 0; i < m_images.size(); ++i) {
         const std::size_t before = written.size();
         if (!ExportImage(m_images[i], static_cast<int>(i), written)) {
             // Files written for earlier pictures stay, loose; no archive is made.
@@ -626,17 +628,14 @@ bool QNExportEngine::RunExport()
             return fail();
         }
         progress->Step();
-        // A close of the progress window stops the run after the picture in hand; what was
-        // exported stays as a whole run leaves it (packed into the run archive).
-        stopped = progress->PumpMessages(false);
+        progress->PumpMessages(false);
     }
     if (m_packaging == OneArchive)
         PackRun(written);
     // The run's report: the files of the catalogue that kept their names.
     if (!m_notes.isEmpty())
-        QNPrompt::Information(stopped ? m_owner : static_cast<QWidget*>(m_progress), ReportText(),
-                              LabelText(Labels().GetLabel("UIDialogExportTitle")));
+        QNPrompt::Information(m_progress, ReportText(), LabelText(Labels().GetLabel("UIDialogExportTitle")));
     m_progress = nullptr;
     progress.reset();
-    return !stopped;
+    return true;
 }

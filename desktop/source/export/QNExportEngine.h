@@ -105,9 +105,7 @@ public:
     // is not an existing directory; else the preset of the export type, then every picture in
     // order. The first picture that fails stops the run: the errors flag is set, the user is
     // told ("UIDialogExportErrorsOccured" with the reason) and false is returned; what was
-    // written before stays, loose, and no run archive is made. A close of the progress window
-    // stops the run after the picture in hand: what was exported stays (packed as usual) and
-    // false is returned without the errors flag. True when every picture went.
+    // written before stays, loose, and no run archive is made. True when every picture went.
     bool RunExport();
     // One picture (index: its place in the list, from 0); the path of the file written is
     // appended to written before anything is written. False when it could not be exported

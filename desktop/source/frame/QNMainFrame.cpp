@@ -434,14 +434,12 @@ int QNMainFrame::ReimportImages(const std::vector<Image*>& images)
     std::string firstReason;
     {
         QNProgressWnd progress(this, title);
+        // The run is not cancelled: a close of the window is refused until the last picture.
+        progress.SetCloseCancels(false);
         progress.BeginModal(title);
         progress.SetRange(0, static_cast<int>(images.size()), 1);
         progress.SetText(LabelText(labels.GetLabel("UIDialogReimportReimportingImages")), {});
         for (Image* image : images) {
-            // A close of the progress window stops the run after the picture in hand; the
-            // pictures not reached stay where they are.
-            if (progress.IsCancelled())
-                break;
             // Pictures in the repository are left alone (true at once). A database failure
             // has rolled its picture back and ends the run.
             std::string reason;

@@ -147,8 +147,8 @@ private:
 };
 
 // Runs work on each picture in order under a progress window; stops at the first failure,
-// which is returned, or after the picture in hand when the progress window is closed. Sets
-// done to the number of pictures processed.
+// which is returned. Sets done to the number of pictures processed. The run is not cancelled:
+// a close of the progress window is refused until the last picture.
 template <class Work>
 Failure RunWithProgress(QWidget* owner, const char* titleKey, const char* textKey,
                         const std::vector<Image*>& images, std::size_t& done, Work work)
@@ -157,6 +157,7 @@ Failure RunWithProgress(QWidget* owner, const char* titleKey, const char* textKe
     done = 0;
     const QString title = Label(titleKey);
     QNProgressWnd progress(owner, title);
+    progress.SetCloseCancels(false);
     progress.BeginModal(title);
     progress.SetRange(0, static_cast<int>(images.size()), 1);
     progress.SetText(Label(textKey));
@@ -174,8 +175,7 @@ Failure RunWithProgress(QWidget* owner, const char* titleKey, const char* textKe
             break;
         ++done;
         progress.Step();
-        if (progress.PumpMessages())
-            break;
+        progress.PumpMessages();
     }
     return failure;
 }
@@ -272,9 +272,6 @@ int QNModeViewCommands::AcceptImages(QWidget* owner, const std::vector<Image*>& 
             failed->GetRecord()->SetStatusLabel(oldStatus);
         BackIntoTray(images, done);
         failure.Show(owner);
-    } else if (done < images.size()) {
-        // Stopped: the pictures not reached go back, as they were.
-        BackIntoTray(images, done);
     }
     return static_cast<int>(done);
 }
@@ -315,9 +312,6 @@ int QNModeViewCommands::DeleteImages(QWidget* owner, const std::vector<Image*>& 
         // The picture that failed may be half removed: only those not reached go back.
         BackIntoTray(images, done + 1);
         failure.Show(owner);
-    } else if (done < images.size()) {
-        // Stopped: the pictures not reached go back, as they were.
-        BackIntoTray(images, done);
     }
     return static_cast<int>(done);
 }
