@@ -8,6 +8,14 @@
 //   crash_import_child --recover PROFILE       the recovery from the backups, over and over
 //   crash_import_child --move PROFILE          every picture exported onto an overspill volume
 //                                              (folder "volume"), then re-imported, over and over
+//   crash_import_child --convert PROFILE       every picture exported made smaller into the
+//                                              folder "out", as loose files and as one archive
+//                                              by turns, over and over
+//   crash_import_child --delete PROFILE FILE...  the files imported, "imported" printed, and the
+//                                              pictures the import added deleted, over and over
+//   crash_import_child --delete-dies PROFILE   the first picture deleted inside a transaction
+//                                              whose commit ends the process before the file
+//                                              goes (the kill between commit and removal)
 //
 // Prints "importing" once the catalogue is open and the first run begins, and "done" after
 // each run.
@@ -18,6 +26,8 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/RemovalNote.h"
+#include "database/DatabaseTransaction.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "export/QNExportEngine.h"
 #include "import/QNImportEngine.h"
@@ -27,6 +37,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,33 +46,78 @@
 
 namespace {
 
-// The backup and recovery loops: each ends only with the kill.
-int RunCatalogueOperation(const std::string& operation, const char* profile)
+std::vector<long> ImageIds()
+{
+    std::vector<long> ids;
+    QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT imageId FROM QNImage ORDER BY imageId",
+                                 [&](const QN::SQLiteRow& row) { ids.push_back(row.Long(0)); });
+    return ids;
+}
+
+std::vector<Image*> AllImages()
+{
+    std::vector<Image*> images;
+    for (long id : ImageIds())
+        images.push_back(ImageManager::Instance().GetImageById(id));
+    return images;
+}
+
+// The loops: each ends only with the kill.
+int RunCatalogueOperation(const std::string& operation, const char* profile, const QStringList& files)
 {
     std::filesystem::current_path(profile);
     std::filesystem::create_directories("volume");
-    // As the program's start-up sets it.
+    // As the program's start-up sets them.
     QNLeftoverJournal::SetPath((std::filesystem::current_path() / "qncatalogue.leftovers").string());
+    RemovalNote::Install(&QNLeftoverJournal::NoteRemovalAfterCommit, &QNLeftoverJournal::Clear);
     SQLiteDatabase database;
     try {
         if (!Database::Connect())
             return 3;
         std::puts("importing");
         std::fflush(stdout);
-        for (;;) {
+        for (int round = 0;; ) {
             if (operation == "--backup") {
                 Database::Backup();
             } else if (operation == "--exit-backup") {
                 Database::Disconnect();
                 Database::Backup();
                 Database::Connect();
+            } else if (operation == "--convert") {
+                // What the earlier round exported is the user's: a new round starts empty.
+                std::filesystem::remove_all("out");
+                std::filesystem::create_directories("out");
+                QNExportEngine out(AllImages());
+                out.SetTargetFolder((std::filesystem::current_path() / "out").string());
+                out.SetWidthLimit(320);
+                out.SetPackaging(++round % 2 ? QNExportEngine::SeparateFiles : QNExportEngine::OneArchive);
+                if (!out.RunExport())
+                    std::fprintf(stderr, "export: %s\n", out.LastFailure().toStdString().c_str());
+            } else if (operation == "--delete") {
+                const std::vector<long> before = ImageIds();
+                QNImportEngine engine;
+                engine.SetWorkerCount(2);
+                engine.RunFileImport(files);
+                std::puts("imported");
+                std::fflush(stdout);
+                for (long id : ImageIds())
+                    if (std::find(before.begin(), before.end(), id) == before.end()) {
+                        ImageManager::Instance().GetImageById(id); // deletes go through the cache
+                        ImageManager::Instance().DeleteImage(id, false);
+                    }
+            } else if (operation == "--delete-dies") {
+                const std::vector<long> ids = ImageIds();
+                if (ids.empty())
+                    return 3;
+                ImageManager::Instance().GetImageById(ids.front());
+                DatabaseTransaction transaction;
+                // Runs first after the commit, before the delete's own removal of the file.
+                transaction.AfterCommit([] { std::_Exit(9); });
+                ImageManager::Instance().DeleteImage(ids.front(), false);
+                transaction.Commit();
+                return 3;
             } else if (operation == "--move") {
-                std::vector<long> ids;
-                QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT imageId FROM QNImage ORDER BY imageId",
-                                             [&](const QN::SQLiteRow& row) { ids.push_back(row.Long(0)); });
-                std::vector<Image*> images;
-                for (long id : ids)
-                    images.push_back(ImageManager::Instance().GetImageById(id));
+                const std::vector<Image*> images = AllImages();
                 QNExportEngine out(images);
                 out.SetTargetFolder((std::filesystem::current_path() / "volume").string());
                 out.SetExportType(QNExportEngine::Overspill);
@@ -100,8 +156,12 @@ int main(int argc, char** argv)
         return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
     });
     const std::string operation = argc >= 3 && argv[1][0] == '-' ? argv[1] : std::string();
-    if (!operation.empty())
-        return RunCatalogueOperation(operation, argv[2]);
+    if (!operation.empty()) {
+        QStringList files;
+        for (int i = 3; i < argc; ++i)
+            files.push_back(QString::fromLocal8Bit(argv[i]));
+        return RunCatalogueOperation(operation, argv[2], files);
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: crash_import_child PROFILE WORKERS FILE...\n");
         return 2;
