@@ -8,9 +8,12 @@
 //   crash_import_child --recover PROFILE       the recovery from the backups, over and over
 //   crash_import_child --move PROFILE          every picture exported onto an overspill volume
 //                                              (folder "volume"), then re-imported, over and over
-//   crash_import_child --convert PROFILE       every picture exported made smaller into the
-//                                              folder "out", as loose files and as one archive
-//                                              by turns, over and over
+//   crash_import_child --convert PROFILE       every picture exported into the folder "out",
+//                                              by turns as loose PNG files and as smaller
+//                                              copies in one archive, over and over
+//   crash_import_child --convert-dies PROFILE  the loose PNG export into "out", ended by the
+//                                              process itself the moment the picture writer
+//                                              makes its file beside a target
 //   crash_import_child --delete PROFILE FILE...  the files imported, "imported" printed, and the
 //                                              pictures the import added deleted, over and over
 //   crash_import_child --delete-dies PROFILE   the first picture deleted inside a transaction
@@ -30,6 +33,7 @@
 #include "database/DatabaseTransaction.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "export/QNExportEngine.h"
+#include "xml/XercesDataElementManager.h"
 #include "import/QNImportEngine.h"
 #include "tray/ImageFileHelpers.h"
 #include "tray/QNLeftoverJournal.h"
@@ -37,11 +41,16 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,6 +69,45 @@ std::vector<Image*> AllImages()
     for (long id : ImageIds())
         images.push_back(ImageManager::Instance().GetImageById(id));
     return images;
+}
+
+QNExportEngine* NewExport(int round)
+{
+    auto* out = new QNExportEngine(AllImages());
+    out->SetTargetFolder((std::filesystem::current_path() / "out").string());
+    // Loose files converted whole (the writer's file beside each for a while), or smaller
+    // copies in one archive.
+    if (round % 2) {
+        out->SetFormatOption(XercesDataElementManager::Instance().OptionByCode("MetadataTechnicalFormat", 2));
+    } else {
+        out->SetWidthLimit(320);
+        out->SetPackaging(QNExportEngine::OneArchive);
+    }
+    return out;
+}
+
+// Ends the process the moment a hidden file other than the export's private folder appears
+// in the folder: the picture writer's file, while it is being written.
+void DieWhenTheWriterBegins(const std::string& folder)
+{
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CREATE) < 0)
+        std::_Exit(4);
+    std::thread([fd] {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0)
+                std::_Exit(4);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = event->len ? event->name : "";
+                if (name.size() > 1 && name[0] == '.' && name.rfind(".qnexport-", 0) != 0)
+                    std::_Exit(9);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }).detach();
 }
 
 // The loops: each ends only with the kill.
@@ -87,12 +135,16 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
                 // What the earlier round exported is the user's: a new round starts empty.
                 std::filesystem::remove_all("out");
                 std::filesystem::create_directories("out");
-                QNExportEngine out(AllImages());
-                out.SetTargetFolder((std::filesystem::current_path() / "out").string());
-                out.SetWidthLimit(320);
-                out.SetPackaging(++round % 2 ? QNExportEngine::SeparateFiles : QNExportEngine::OneArchive);
-                if (!out.RunExport())
-                    std::fprintf(stderr, "export: %s\n", out.LastFailure().toStdString().c_str());
+                const std::unique_ptr<QNExportEngine> out(NewExport(++round));
+                if (!out->RunExport())
+                    std::fprintf(stderr, "export: %s\n", out->LastFailure().toStdString().c_str());
+            } else if (operation == "--convert-dies") {
+                std::filesystem::remove_all("out");
+                std::filesystem::create_directories("out");
+                DieWhenTheWriterBegins("out");
+                const std::unique_ptr<QNExportEngine> out(NewExport(1));
+                out->RunExport();
+                return 3;
             } else if (operation == "--delete") {
                 const std::vector<long> before = ImageIds();
                 QNImportEngine engine;

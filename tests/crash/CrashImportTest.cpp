@@ -249,11 +249,32 @@ TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
     ASSERT_GT(entries, 0u);
     const std::size_t pictures = entries;
 
+    // Once exactly while the picture writer's file lies beside a converted copy.
+    {
+        QProcess child;
+        child.start(QStringLiteral(QN_CRASH_CHILD), {QStringLiteral("--convert-dies"), QString::fromStdString(File("").string())});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 9) << child.readAllStandardError().toStdString();
+        bool writing = false;
+        for (const auto& e : fs::directory_iterator(File("out")))
+            writing = writing || e.path().filename().string().rfind(".", 0) == 0;
+        EXPECT_TRUE(writing) << "the export ended before the writer's file was made";
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        CheckProfile(0);
+        EXPECT_EQ(entries, pictures);
+        Exit();
+        ImageManager::ResetInstance();
+        if (HasFailure())
+            return;
+    }
+
     for (const char* operation : {"--backup", "--exit-backup", "--recover", "--move", "--convert"}) {
         for (int kill = 1; kill <= kills; ++kill) {
             SCOPED_TRACE(std::string(operation) + " kill " + std::to_string(kill));
+            // An export round takes longer: its kills spread over more of it.
+            const int spread = std::string(operation) == "--convert" ? 4 : 1;
             KillAndRestart({QString::fromLatin1(operation), QString::fromStdString(File("").string())},
-                           kill % 2 ? "importing" : "done", moment(random));
+                           kill % 2 ? "importing" : "done", spread * moment(random));
             if (HasFailure())
                 return;
             CheckProfile(kill);
