@@ -249,16 +249,17 @@ TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
     ASSERT_GT(entries, 0u);
     const std::size_t pictures = entries;
 
-    // Once exactly while the picture writer's file lies beside a converted copy.
-    {
+    // Once exactly while the picture writer's file lies beside a converted copy. The child
+    // ends itself when it sees the file made; on a busy machine it may see it only once the
+    // file is in place, and then it tries again.
+    bool writing = false;
+    for (int attempt = 0; attempt < 10 && !writing; ++attempt) {
         QProcess child;
         child.start(QStringLiteral(QN_CRASH_CHILD), {QStringLiteral("--convert-dies"), QString::fromStdString(File("").string())});
         ASSERT_TRUE(child.waitForFinished(60000));
         ASSERT_EQ(child.exitCode(), 9) << child.readAllStandardError().toStdString();
-        bool writing = false;
         for (const auto& e : fs::directory_iterator(File("out")))
             writing = writing || e.path().filename().string().rfind(".", 0) == 0;
-        EXPECT_TRUE(writing) << "the export ended before the writer's file was made";
         ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
         CheckProfile(0);
         EXPECT_EQ(entries, pictures);
@@ -267,6 +268,7 @@ TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
         if (HasFailure())
             return;
     }
+    EXPECT_TRUE(writing) << "no export was ended while the writer's file was there";
 
     for (const char* operation : {"--backup", "--exit-backup", "--recover", "--move", "--convert"}) {
         for (int kill = 1; kill <= kills; ++kill) {
