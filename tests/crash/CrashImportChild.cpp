@@ -71,9 +71,9 @@ std::vector<Image*> AllImages()
     return images;
 }
 
-QNExportEngine* NewExport(int round)
+std::unique_ptr<QNExportEngine> NewExport(int round)
 {
-    auto* out = new QNExportEngine(AllImages());
+    auto out = std::make_unique<QNExportEngine>(AllImages());
     out->SetTargetFolder((std::filesystem::current_path() / "out").string());
     // Loose files converted whole (the writer's file beside each for a while), or smaller
     // copies in one archive.
@@ -135,14 +135,14 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
                 // What the earlier round exported is the user's: a new round starts empty.
                 std::filesystem::remove_all("out");
                 std::filesystem::create_directories("out");
-                const std::unique_ptr<QNExportEngine> out(NewExport(++round));
+                const auto out = NewExport(++round);
                 if (!out->RunExport())
                     std::fprintf(stderr, "export: %s\n", out->LastFailure().toStdString().c_str());
             } else if (operation == "--convert-dies") {
                 std::filesystem::remove_all("out");
                 std::filesystem::create_directories("out");
                 DieWhenTheWriterBegins("out");
-                const std::unique_ptr<QNExportEngine> out(NewExport(1));
+                const auto out = NewExport(1);
                 out->RunExport();
                 return 3;
             } else if (operation == "--delete") {
