@@ -8,6 +8,17 @@
 //   crash_import_child --recover PROFILE       the recovery from the backups, over and over
 //   crash_import_child --move PROFILE          every picture exported onto an overspill volume
 //                                              (folder "volume"), then re-imported, over and over
+//   crash_import_child --convert PROFILE       every picture exported into the folder "out",
+//                                              by turns as loose PNG files and as smaller
+//                                              copies in one archive, over and over
+//   crash_import_child --convert-dies PROFILE  the loose PNG export into "out", ended by the
+//                                              process itself the moment the picture writer
+//                                              makes its file beside a target
+//   crash_import_child --delete PROFILE FILE...  the files imported, "imported" printed, and the
+//                                              pictures the import added deleted, over and over
+//   crash_import_child --delete-dies PROFILE   the first picture deleted inside a transaction
+//                                              whose commit ends the process before the file
+//                                              goes (the kill between commit and removal)
 //
 // Prints "importing" once the catalogue is open and the first run begins, and "done" after
 // each run.
@@ -18,8 +29,11 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/RemovalNote.h"
+#include "database/DatabaseTransaction.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "export/QNExportEngine.h"
+#include "xml/XercesDataElementManager.h"
 #include "import/QNImportEngine.h"
 #include "tray/ImageFileHelpers.h"
 #include "tray/QNLeftoverJournal.h"
@@ -27,41 +41,135 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// The backup and recovery loops: each ends only with the kill.
-int RunCatalogueOperation(const std::string& operation, const char* profile)
+std::vector<long> ImageIds()
+{
+    std::vector<long> ids;
+    QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT imageId FROM QNImage ORDER BY imageId",
+                                 [&](const QN::SQLiteRow& row) { ids.push_back(row.Long(0)); });
+    return ids;
+}
+
+std::vector<Image*> AllImages()
+{
+    std::vector<Image*> images;
+    for (long id : ImageIds())
+        images.push_back(ImageManager::Instance().GetImageById(id));
+    return images;
+}
+
+std::unique_ptr<QNExportEngine> NewExport(int round)
+{
+    auto out = std::make_unique<QNExportEngine>(AllImages());
+    out->SetTargetFolder((std::filesystem::current_path() / "out").string());
+    // Loose files converted whole (the writer's file beside each for a while), or smaller
+    // copies in one archive.
+    if (round % 2) {
+        out->SetFormatOption(XercesDataElementManager::Instance().OptionByCode("MetadataTechnicalFormat", 2));
+    } else {
+        out->SetWidthLimit(320);
+        out->SetPackaging(QNExportEngine::OneArchive);
+    }
+    return out;
+}
+
+// Ends the process the moment a hidden file other than the export's private folder appears
+// in the folder: the picture writer's file, while it is being written.
+void DieWhenTheWriterBegins(const std::string& folder)
+{
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CREATE) < 0)
+        std::_Exit(4);
+    std::thread([fd] {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0)
+                std::_Exit(4);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = event->len ? event->name : "";
+                if (name.size() > 1 && name[0] == '.' && name.rfind(".qnexport-", 0) != 0)
+                    std::_Exit(9);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }).detach();
+}
+
+// The loops: each ends only with the kill.
+int RunCatalogueOperation(const std::string& operation, const char* profile, const QStringList& files)
 {
     std::filesystem::current_path(profile);
     std::filesystem::create_directories("volume");
-    // As the program's start-up sets it.
+    // As the program's start-up sets them.
     QNLeftoverJournal::SetPath((std::filesystem::current_path() / "qncatalogue.leftovers").string());
+    RemovalNote::Install(&QNLeftoverJournal::NoteRemovalAfterCommit, &QNLeftoverJournal::Clear);
     SQLiteDatabase database;
     try {
         if (!Database::Connect())
             return 3;
         std::puts("importing");
         std::fflush(stdout);
-        for (;;) {
+        for (int round = 0;; ) {
             if (operation == "--backup") {
                 Database::Backup();
             } else if (operation == "--exit-backup") {
                 Database::Disconnect();
                 Database::Backup();
                 Database::Connect();
+            } else if (operation == "--convert") {
+                // What the earlier round exported is the user's: a new round starts empty.
+                std::filesystem::remove_all("out");
+                std::filesystem::create_directories("out");
+                const auto out = NewExport(++round);
+                if (!out->RunExport())
+                    std::fprintf(stderr, "export: %s\n", out->LastFailure().toStdString().c_str());
+            } else if (operation == "--convert-dies") {
+                std::filesystem::remove_all("out");
+                std::filesystem::create_directories("out");
+                DieWhenTheWriterBegins("out");
+                const auto out = NewExport(1);
+                out->RunExport();
+                return 3;
+            } else if (operation == "--delete") {
+                const std::vector<long> before = ImageIds();
+                QNImportEngine engine;
+                engine.SetWorkerCount(2);
+                engine.RunFileImport(files);
+                std::puts("imported");
+                std::fflush(stdout);
+                for (long id : ImageIds())
+                    if (std::find(before.begin(), before.end(), id) == before.end()) {
+                        ImageManager::Instance().GetImageById(id); // deletes go through the cache
+                        ImageManager::Instance().DeleteImage(id, false);
+                    }
+            } else if (operation == "--delete-dies") {
+                const std::vector<long> ids = ImageIds();
+                if (ids.empty())
+                    return 3;
+                ImageManager::Instance().GetImageById(ids.front());
+                DatabaseTransaction transaction;
+                // Runs first after the commit, before the delete's own removal of the file.
+                transaction.AfterCommit([] { std::_Exit(9); });
+                ImageManager::Instance().DeleteImage(ids.front(), false);
+                transaction.Commit();
+                return 3;
             } else if (operation == "--move") {
-                std::vector<long> ids;
-                QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT imageId FROM QNImage ORDER BY imageId",
-                                             [&](const QN::SQLiteRow& row) { ids.push_back(row.Long(0)); });
-                std::vector<Image*> images;
-                for (long id : ids)
-                    images.push_back(ImageManager::Instance().GetImageById(id));
+                const std::vector<Image*> images = AllImages();
                 QNExportEngine out(images);
                 out.SetTargetFolder((std::filesystem::current_path() / "volume").string());
                 out.SetExportType(QNExportEngine::Overspill);
@@ -100,8 +208,12 @@ int main(int argc, char** argv)
         return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
     });
     const std::string operation = argc >= 3 && argv[1][0] == '-' ? argv[1] : std::string();
-    if (!operation.empty())
-        return RunCatalogueOperation(operation, argv[2]);
+    if (!operation.empty()) {
+        QStringList files;
+        for (int i = 3; i < argc; ++i)
+            files.push_back(QString::fromLocal8Bit(argv[i]));
+        return RunCatalogueOperation(operation, argv[2], files);
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: crash_import_child PROFILE WORKERS FILE...\n");
         return 2;

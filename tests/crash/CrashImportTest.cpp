@@ -137,6 +137,16 @@ protected:
                 EXPECT_TRUE(onVolume.count(name)) << name << " on the volume belongs to no entry";
             }
         }
+        // Nothing a killed export made in its target folder under a temporary name is left
+        // (the copies, the picture writer's files, the private folder of an archive); what it
+        // exported is the user's.
+        if (fs::is_directory(File("out"))) {
+            for (const auto& e : fs::directory_iterator(File("out"))) {
+                const std::string name = e.path().filename().string();
+                EXPECT_TRUE(name[0] != '.' && name.find(".exporting") == std::string::npos)
+                    << name << " is left in the export's folder";
+            }
+        }
         // Nothing a killed run made under the program's temporary names is left: copies of
         // the backup and the recovery, unpacking folders of zip imports.
         for (const auto& e : fs::directory_iterator(File(""))) {
@@ -214,8 +224,8 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
     EXPECT_GT(most, 0u);
 }
 
-// The backup on command, the backup at exit, the recovery, and the export onto an overspill
-// volume with the re-import back, each killed at random moments over a catalogue with pictures:
+// The backup on command, the backup at exit, the recovery, the export onto an overspill
+// volume with the re-import back, and the export of smaller copies, each killed at random moments over a catalogue with pictures:
 // the next start finds the catalogue whole, every picture with its file (in the repository or
 // on the volume), no file that belongs to no entry, and none of the copies the killed run was
 // making.
@@ -239,11 +249,34 @@ TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
     ASSERT_GT(entries, 0u);
     const std::size_t pictures = entries;
 
-    for (const char* operation : {"--backup", "--exit-backup", "--recover", "--move"}) {
+    // Once exactly while the picture writer's file lies beside a converted copy. The child
+    // ends itself when it sees the file made; on a busy machine it may see it only once the
+    // file is in place, and then it tries again.
+    bool writing = false;
+    for (int attempt = 0; attempt < 10 && !writing; ++attempt) {
+        QProcess child;
+        child.start(QStringLiteral(QN_CRASH_CHILD), {QStringLiteral("--convert-dies"), QString::fromStdString(File("").string())});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 9) << child.readAllStandardError().toStdString();
+        for (const auto& e : fs::directory_iterator(File("out")))
+            writing = writing || e.path().filename().string().rfind(".", 0) == 0;
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        CheckProfile(0);
+        EXPECT_EQ(entries, pictures);
+        Exit();
+        ImageManager::ResetInstance();
+        if (HasFailure())
+            return;
+    }
+    EXPECT_TRUE(writing) << "no export was ended while the writer's file was there";
+
+    for (const char* operation : {"--backup", "--exit-backup", "--recover", "--move", "--convert"}) {
         for (int kill = 1; kill <= kills; ++kill) {
             SCOPED_TRACE(std::string(operation) + " kill " + std::to_string(kill));
+            // An export round takes longer: its kills spread over more of it.
+            const int spread = std::string(operation) == "--convert" ? 4 : 1;
             KillAndRestart({QString::fromLatin1(operation), QString::fromStdString(File("").string())},
-                           kill % 2 ? "importing" : "done", moment(random));
+                           kill % 2 ? "importing" : "done", spread * moment(random));
             if (HasFailure())
                 return;
             CheckProfile(kill);
@@ -254,6 +287,59 @@ TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
             Exit();
             ImageManager::ResetInstance();
         }
+    }
+}
+
+// Deletes killed: once exactly between the commit and the removal of the file, then at random
+// moments of a loop that imports pictures and deletes them again. The next start finds the
+// catalogue whole, every entry with its file and no file of a deleted picture.
+TEST_F(CrashImport, DeletesKilledBetweenCommitAndRemovalLeaveNoFileBehind)
+{
+    const int kills = FromEnvironment("QN_CRASH_KILLS", 5);
+    const unsigned seed = static_cast<unsigned>(FromEnvironment("QN_CRASH_SEED", static_cast<int>(std::random_device()() >> 1)));
+    std::cout << "QN_CRASH_SEED=" << seed << " QN_CRASH_KILLS=" << kills << std::endl;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, 150);
+
+    const QStringList pictures = Pictures();
+    QStringList import{QString::fromStdString(File("").string()), QStringLiteral("2")};
+    import += pictures;
+    KillAndRestart(import, "done", 0);
+    if (HasFailure())
+        return;
+    CheckProfile(0);
+    Exit();
+    ImageManager::ResetInstance();
+    ASSERT_GT(entries, 0u);
+    const std::size_t pictures0 = entries;
+
+    {
+        QProcess child;
+        child.start(QStringLiteral(QN_CRASH_CHILD), {QStringLiteral("--delete-dies"), QString::fromStdString(File("").string())});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 9) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        CheckProfile(0);
+        EXPECT_EQ(entries, pictures0 - 1);
+        Exit();
+        ImageManager::ResetInstance();
+        if (HasFailure())
+            return;
+    }
+
+    QStringList arguments{QStringLiteral("--delete"), QString::fromStdString(File("").string())};
+    arguments += pictures;
+    for (int kill = 1; kill <= kills; ++kill) {
+        SCOPED_TRACE("--delete kill " + std::to_string(kill));
+        KillAndRestart(arguments, "imported", moment(random));
+        if (HasFailure())
+            return;
+        CheckProfile(kill);
+        EXPECT_GE(entries, pictures0 - 1);
+        if (HasFailure())
+            return;
+        Exit();
+        ImageManager::ResetInstance();
     }
 }
 

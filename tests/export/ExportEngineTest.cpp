@@ -10,6 +10,7 @@
 #include "support/MemoryAgainstRows.h"
 #include "support/ShortBusyTimeout.h"
 #include "tray/QNLeftoverJournal.h"
+#include "imaging/ImageFileWriter.h"
 #include "controls/QNProgressWnd.h"
 
 #include <QTimer>
@@ -745,6 +746,35 @@ TEST_F(ExportEngine, AnOverspillMoveThatAReaderBlocksLeavesNoStorageBehind)
 }
 
 } // namespace
+
+// The writer's file beside a converted picture and the private folder of a zip export are
+// named from templates: what a killed export made from a noted template goes at the next
+// start, the private folder with what it holds; names the template does not give stay.
+TEST_F(ExportEngine, TheLeftoverNoteNamesWhatWasMadeFromATemplate)
+{
+    const std::string journal = File("leftovers").string();
+    QNLeftoverJournal::SetPath(journal);
+    struct Unset {
+        ~Unset() { QNLeftoverJournal::SetPath(std::string()); }
+    } unset;
+
+    const std::string writerTemplate = ImageFileWriter::TemporaryTemplate(Out("x.jpg"));
+    EXPECT_EQ(writerTemplate, Out(".x.jpg.XXXXXX"));
+    fs::create_directories(Out(".qnexport-q1W2e3"));
+    for (const char* name : {".x.jpg.AbC123", ".x.jpg.zzzzzz", ".x.jpg.AbC12", ".x.jpg.AbC1234",
+                             ".x.jpg.Ab-123", ".y.jpg.AbC123", "x.jpg", ".qnexport-q1W2e",
+                             ".qnexport-q1W2e3/7.jpg", ".qnexport-q1W2e3/.7.jpg.abcdef"})
+        QNTest::WriteFile(Out(name), name);
+    QNLeftoverJournal::NoteTemplate(writerTemplate);
+    QNLeftoverJournal::NoteTemplate(Out(".qnexport-XXXXXX"));
+    QNLeftoverJournal::NoteTemplate(Out("short.XXX")); // no template the program makes
+
+    EXPECT_EQ(QNLeftoverJournal::CleanUp(false), 3);
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{".x.jpg.AbC12", ".x.jpg.AbC1234", ".x.jpg.Ab-123",
+                                                 ".y.jpg.AbC123", "x.jpg", ".qnexport-q1W2e"}));
+    EXPECT_FALSE(fs::exists(Out(".qnexport-q1W2e3")));
+    EXPECT_EQ(QNTest::ReadFile(journal), "");
+}
 
 // What a killed export noted: its temporary copies go at the next start, and an old file of a
 // moved picture goes when no entry names it any more (the move's commit came); one that an

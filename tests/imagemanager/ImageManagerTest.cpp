@@ -11,6 +11,8 @@
 #include "model/OtherElement.h"
 #include "model/PersonElement.h"
 #include "core/ProcessObjects.h"
+#include "core/RemovalNote.h"
+#include "database/DatabaseTransaction.h"
 #include "model/Search.h"
 #include "model/Usage.h"
 
@@ -39,6 +41,41 @@ std::string Text(const ByteBuffer& buffer)
     return std::string(reinterpret_cast<const char*>(buffer.GetData()),
                        static_cast<std::size_t>(buffer.GetSize()));
 }
+
+// What the removal note heard: each file with whether it still existed and a transaction was
+// open (its commit still to come), and how often the note was settled with the files gone.
+struct NoteHeard {
+    std::vector<std::string> files;
+    bool beforeCommit = true;
+    int settled = 0;
+    bool settledAfterRemoval = true;
+};
+NoteHeard heard;
+
+class RemovalNoteTest : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        heard = NoteHeard();
+        RemovalNote::Install(
+            [](const std::string& file) {
+                heard.files.push_back(file);
+                heard.beforeCommit = heard.beforeCommit && fs::exists(file) && DatabaseTransaction::Depth() > 0;
+            },
+            [] {
+                ++heard.settled;
+                for (const std::string& file : heard.files)
+                    heard.settledAfterRemoval = heard.settledAfterRemoval && !fs::exists(file);
+                heard.settledAfterRemoval = heard.settledAfterRemoval && DatabaseTransaction::Depth() == 0;
+            });
+    }
+    void TearDown() override
+    {
+        RemovalNote::Install(nullptr, nullptr);
+        CatalogueTest::TearDown();
+    }
+};
 
 } // namespace
 
@@ -246,6 +283,61 @@ TEST_F(ManagerTest, OverspillNamesMustBePlainFileNames)
         EXPECT_TRUE(fs::exists(outside));
         EXPECT_EQ(CountRows("QNImage"), 0);
         volume = AddStorage(Dir() / "volume", "Disc 1"); // the last picture took it along
+    }
+}
+
+// A kill between the commit and the removal of the files must leave them to the next start:
+// each file a delete removes is noted before the commit, and the note is settled once they are
+// gone (with an enclosing transaction: not by the delete, whose files wait for that commit).
+TEST_F(RemovalNoteTest, ADeleteNotesItsFilesBeforeTheCommit)
+{
+    Image* repository = InsertImage();
+    const std::string file = repository->GetFilePath();
+    Touch(file);
+    Manager().DeleteImage(repository->GetImageId(), false);
+    EXPECT_EQ(heard.files, std::vector<std::string>{file});
+    EXPECT_TRUE(heard.beforeCommit);
+    EXPECT_EQ(heard.settled, 1);
+    EXPECT_TRUE(heard.settledAfterRemoval);
+
+    // An overspilled picture: its file only when it goes too, its preview always (the
+    // volume's storage goes with its last picture).
+    for (const bool deleteFile : {false, true}) {
+        SCOPED_TRACE(deleteFile);
+        heard = NoteHeard();
+        Storage* volume = AddStorage(Dir() / "volume", "Disc 1");
+        Image* image = InsertImage(1, volume);
+        image->GetRecord()->SetOverspillFileName(deleteFile ? "b.jpg" : "a.jpg");
+        image->Save();
+        Touch(image->GetFilePath());
+        Touch(image->GetPreviewPath());
+        std::vector<std::string> expected{image->GetPreviewPath()};
+        if (deleteFile)
+            expected.insert(expected.begin(), image->GetFilePath());
+        Manager().DeleteImage(image->GetImageId(), deleteFile);
+        EXPECT_EQ(heard.files, expected);
+        EXPECT_TRUE(heard.beforeCommit);
+        EXPECT_EQ(heard.settled, 1);
+        EXPECT_TRUE(heard.settledAfterRemoval);
+    }
+
+    // Inside a caller's transaction, committed or rolled back.
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        heard = NoteHeard();
+        Image* image = InsertImage();
+        const std::string path = image->GetFilePath();
+        Touch(path);
+        {
+            DatabaseTransaction caller;
+            Manager().DeleteImage(image->GetImageId(), false);
+            EXPECT_EQ(heard.files, std::vector<std::string>{path});
+            EXPECT_TRUE(heard.beforeCommit);
+            if (commit)
+                caller.Commit();
+        }
+        EXPECT_EQ(heard.settled, 0);
+        EXPECT_EQ(fs::exists(path), !commit);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "app/QNProfileLock.h"
+#include "core/RemovalNote.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
@@ -752,6 +753,14 @@ TEST_F(StartupTest, TheStartRemovesWhatAKilledRunLeft)
     for (const std::string& name : stay)
         EXPECT_TRUE(fs::exists(File(name))) << name;
     EXPECT_FALSE(fs::exists(extraction));
+
+    // The services' note of files removed after a commit (deleted pictures) goes into the
+    // same journal from now on, and is emptied when settled.
+    const std::string deleted = File("repository/image9.jpg").string();
+    RemovalNote::Note(deleted);
+    EXPECT_EQ(Read(QNApplication::LeftoverJournalName), "R\t" + deleted + "\n");
+    RemovalNote::Settled();
+    EXPECT_EQ(Read(QNApplication::LeftoverJournalName), "");
 }
 
 // The full check shows a splash with a progress line before the main window exists, and the

@@ -2,6 +2,7 @@
 
 #include "model/EnumerationOption.h"
 #include "core/ImageManager.h"
+#include "core/RemovalNote.h"
 #include "model/QNException.h"
 #include "database/AuthorEntity.h"
 #include "database/CommentElementEntity.h"
@@ -920,6 +921,9 @@ void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& mor
             });
         }
         if (!files.empty()) {
+            // Noted before the commit: a run killed after it leaves them to the next start.
+            for (const std::string& file : files)
+                RemovalNote::Note(file);
             transaction.AfterCommit([files] {
                 for (const std::string& file : files)
                     DeleteFileQuietly(file);
@@ -927,6 +931,9 @@ void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& mor
         }
         transaction.Commit();
     }
+    // Once the outermost commit has run, the files are gone and their note is settled.
+    if (!files.empty() && DatabaseTransaction::Depth() == 0)
+        RemovalNote::Settled();
 
     Lock lock(m_mutex);
     DeleteOwnedObjects();

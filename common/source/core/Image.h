@@ -161,9 +161,10 @@ public:
     // picture, given its id), elements, limits, usages, link rows, the row and the row of an
     // overspill storage that held only this picture, in one transaction; then the objects, and
     // once the outermost transaction has committed the file (repository pictures, or any when
-    // deleteFile is true), the preview of an overspilled picture and the storage object. File
-    // failures are ignored; a database failure passes on and leaves the picture whole (rows,
-    // files and memory). Only ImageManager::DeleteImage calls it.
+    // deleteFile is true), the preview of an overspilled picture and the storage object. The
+    // files are noted (RemovalNote) before the commit, and the note is settled once they are
+    // gone. File failures are ignored; a database failure passes on and leaves the picture
+    // whole (rows, files and memory). Only ImageManager::DeleteImage calls it.
     void Remove(bool deleteFile,
                 const std::function<void(long imageId)>& moreRows = std::function<void(long)>());
 

@@ -10,6 +10,7 @@
 #include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
+#include "core/RemovalNote.h"
 #include "imaging/ImagingLimits.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNArtwork.h"
@@ -320,6 +321,8 @@ void QNApplication::RemoveLeftovers()
     const std::filesystem::path folder =
         ec ? std::filesystem::current_path(ec) : configuration.parent_path();
     QNLeftoverJournal::SetPath((folder / LeftoverJournalName).string());
+    // The files of deleted pictures, removed after the commit, go into the same note.
+    RemovalNote::Install(&QNLeftoverJournal::NoteRemovalAfterCommit, &QNLeftoverJournal::Clear);
     int removed = 0;
     for (const char* key : {"DatabasePath", "BackupPath1", "BackupPath2"})
         removed += SQLiteDatabase::RemoveDeadCopies(Setting(key));
@@ -591,6 +594,7 @@ int QNApplication::ExitInstance()
     // Every operation has ended: nothing it noted can be left over.
     if (m_profileLock.IsHeld())
         QNLeftoverJournal::Clear();
+    RemovalNote::Install(nullptr, nullptr);
     QNLeftoverJournal::SetPath(std::string());
     SaveStores();
     m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;

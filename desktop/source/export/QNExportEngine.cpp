@@ -373,6 +373,8 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
     const int factor = code == FileFormatCodes::Png ? QualityFactorTable::PngQualityFactor(m_compression)
                                                     : QualityFactorTable::JpegQualityFactor(m_quality);
     const int depth = image->GetRecord()->GetColorDepthLabel();
+    // The writer's file beside the target, until it becomes the target.
+    QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
     ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor);
 }
 
@@ -411,6 +413,7 @@ void QNExportEngine::KeepLoose(const std::string& file)
     for (long n = 1; Exists(target) || QNCatalogueFiles::IsCatalogueFile(target); ++n)
         target = folder + stem + "_" + LongToString(n) + extension;
     std::string reason;
+    QNLeftoverJournal::NoteTemporary(target, ".exporting");
     if (!QNVerifiedCopy::Copy(file, target, ".exporting", QNVerifiedCopy::KeepExisting, reason)) {
         QN::DebugOutput("Export: " + file + " could not be kept as " + target + " (" + reason + ")");
         return;
@@ -603,6 +606,8 @@ bool QNExportEngine::RunExport()
     };
     if (m_packaging != SeparateFiles && m_exportType != Overspill) {
         std::string pattern = QNZipArchive::JoinFolder(m_targetFolder) + ".qnexport-XXXXXX";
+        // The private folder goes with its contents at the next start when the run is killed.
+        QNLeftoverJournal::NoteTemplate(pattern);
         if (!::mkdtemp(pattern.data())) {
             m_lastFailure = QString::fromStdString("cannot write into " + m_targetFolder + " (" +
                                                    std::generic_category().message(errno) + ")");

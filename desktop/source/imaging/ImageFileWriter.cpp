@@ -188,9 +188,7 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
     const int bits = bitsPerPixel > 0 ? bitsPerPixel : image.GetBitsPerPixel();
     const QImage pixels = ConvertForFormat(image.GetImage(), formatCode, bits);
 
-    const QString target = QString::fromStdString(path);
-    const QFileInfo targetInfo(target);
-    QTemporaryFile temp(targetInfo.absolutePath() + "/." + targetInfo.fileName() + ".XXXXXX");
+    QTemporaryFile temp(QString::fromStdString(TemporaryTemplate(path)));
     temp.setAutoRemove(true);
     if (!temp.open())
         QN_THROW_IMAGING(QNImagingException::SaveFailed,
@@ -222,6 +220,12 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
         QN_THROW_IMAGING(QNImagingException::SaveFailed, "Picture could not be stored: " + path);
     temp.setAutoRemove(false);
     reporter.Report(100);
+}
+
+std::string ImageFileWriter::TemporaryTemplate(const std::string& path)
+{
+    const QFileInfo targetInfo(QString::fromStdString(path));
+    return (targetInfo.absolutePath() + "/." + targetInfo.fileName() + ".XXXXXX").toStdString();
 }
 
 QByteArray ImageFileWriter::SaveToBytes(const RasterImage& image, int formatCode,

@@ -25,6 +25,11 @@ public:
                      const QNImageComments* comments = nullptr,
                      const ProgressCallback& progress = {});
 
+    // The template of the temporary file that Save writes beside path before renaming it
+    // ("." + the file name + "." + six X's for the random letters): callers that must find
+    // it after a killed run note it.
+    static std::string TemporaryTemplate(const std::string& path);
+
     // The same encoding into memory (thumbnails and previews as JPEG bytes); no comments.
     static QByteArray SaveToBytes(const RasterImage& image, int formatCode, int bitsPerPixel,
                                   int qualityFactor);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -66,6 +67,48 @@ int RemoveTemporaries(const std::string& prefix)
     return removed;
 }
 
+bool IsDirectory(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+// What was made from the template: its name with the closing X's replaced by as many letters
+// and digits. A file of an entry stays whatever its name.
+int RemoveFromTemplate(const std::string& pathTemplate)
+{
+    const fs::path base(pathTemplate);
+    const std::string name = base.filename().string();
+    const std::size_t stem = name.find_last_not_of('X') + 1;
+    const std::size_t random = name.size() - stem;
+    if (stem == 0 || random < 6)
+        return 0;
+    const std::string prefix = name.substr(0, stem);
+    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (candidate.size() != name.size() || candidate.compare(0, stem, prefix) != 0)
+            continue;
+        bool made = true;
+        for (std::size_t i = stem; i < candidate.size() && made; ++i)
+            made = std::isalnum(static_cast<unsigned char>(candidate[i])) != 0;
+        if (!made)
+            continue;
+        std::error_code fileError;
+        if (IsDirectory(it->path())) {
+            if (fs::remove_all(it->path(), fileError) > 0 && !fileError)
+                ++removed;
+        } else if (IsRegularFile(it->path()) &&
+                   !QNCatalogueFiles::IsCatalogueFile(it->path().string()) &&
+                   fs::remove(it->path(), fileError)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 } // namespace
 
 void QNLeftoverJournal::SetPath(const std::string& path) { JournalPath() = path; }
@@ -77,6 +120,8 @@ void QNLeftoverJournal::NoteTemporary(const std::string& target, const std::stri
     if (!suffix.empty())
         Append('T', target + suffix);
 }
+
+void QNLeftoverJournal::NoteTemplate(const std::string& pathTemplate) { Append('P', pathTemplate); }
 
 void QNLeftoverJournal::NoteRemovalAfterCommit(const std::string& file) { Append('R', file); }
 
@@ -108,6 +153,8 @@ int QNLeftoverJournal::CleanUp(bool removeOldFiles)
         try {
             if (line[0] == 'T') {
                 removed += RemoveTemporaries(path);
+            } else if (line[0] == 'P') {
+                removed += RemoveFromTemplate(path);
             } else if (line[0] == 'R' && removeOldFiles && IsRegularFile(path) &&
                        !QNCatalogueFiles::IsCatalogueFile(path)) {
                 std::error_code ec;

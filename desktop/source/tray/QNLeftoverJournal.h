@@ -5,10 +5,12 @@
 
 // The profile's note of files that an operation may leave behind when its process is killed:
 // the temporary copies it makes beside a target (target + suffix, with a number after it when
-// that was taken), and the files it removes after a commit (the old file of a moved picture).
+// that was taken, or a name made from a template), and the files it removes after a commit
+// (the old file of a moved picture, the file of a deleted one).
 // Each is noted before it can come into being, or before the commit; a run that ends empties
 // the note, and the next start (CleanUp) removes what a killed run noted: the temporary
-// copies, and each old file that no entry names any more (one whose commit never came is
+// copies (a folder made from a template with what it holds), and each old file that no
+// entry names any more (one whose commit never came is
 // still an entry's file and stays). Nothing is noted until the start-up sets the path.
 // Called on the window thread.
 class QNLeftoverJournal {
@@ -17,6 +19,9 @@ public:
     static const std::string& Path();
 
     static void NoteTemporary(const std::string& target, const std::string& suffix);
+    // A temporary file or folder named from a template whose name ends in "XXXXXX", which
+    // mkstemp, mkdtemp or QTemporaryFile replace with as many letters and digits.
+    static void NoteTemplate(const std::string& pathTemplate);
     static void NoteRemovalAfterCommit(const std::string& file);
     // The operation is over (every noted file is in place or gone): the note is emptied.
     static void Clear();
