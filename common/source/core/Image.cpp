@@ -44,6 +44,27 @@ EntityT* FindIn(const std::vector<EntityT*>& list, const BaseT* object)
     return nullptr;
 }
 
+// The list entry of object and its place, under the list's mutex; null when it is not there.
+template <class EntityT, class BaseT>
+EntityT* FindWithPlace(std::recursive_mutex& mutex, const std::vector<EntityT*>& list,
+                       const BaseT* object, std::size_t& index)
+{
+    Lock lock(mutex);
+    EntityT* entity = FindIn(list, object);
+    if (entity)
+        index = static_cast<std::size_t>(std::find(list.begin(), list.end(), entity) - list.begin());
+    return entity;
+}
+
+// Puts entity back at index (or at the end of a shorter list), under the list's mutex.
+template <class EntityT>
+void PutBack(std::recursive_mutex& mutex, std::vector<EntityT*>& list, EntityT* entity,
+             std::size_t index)
+{
+    Lock lock(mutex);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), entity);
+}
+
 template <class BaseT, class EntityT>
 std::vector<BaseT*> Copy(const std::vector<EntityT*>& list)
 {
@@ -137,15 +158,10 @@ template <class EntityT, class BaseT>
 bool RemoveLink(std::recursive_mutex& mutex, const LifeToken& owner, std::vector<EntityT*>& list,
                 BaseT* object, long imageId)
 {
-    EntityT* entity = nullptr;
     std::size_t index = 0;
-    {
-        Lock lock(mutex);
-        entity = FindIn(list, object);
-        if (!entity)
-            return false;
-        index = static_cast<std::size_t>(std::find(list.begin(), list.end(), entity) - list.begin());
-    }
+    EntityT* entity = FindWithPlace(mutex, list, object, index);
+    if (!entity)
+        return false;
     if (!entity->UnlinkImage(imageId))
         return false;
     {
@@ -155,11 +171,8 @@ bool RemoveLink(std::recursive_mutex& mutex, const LifeToken& owner, std::vector
     // The object belongs to the manager: it comes back only while it still exists.
     const std::weak_ptr<const void> linked = entity->Watch();
     DatabaseTransaction::UndoOnRollBack(owner, [&mutex, &list, entity, index, linked] {
-        if (linked.expired())
-            return;
-        Lock lock(mutex);
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())),
-                    entity);
+        if (!linked.expired())
+            PutBack(mutex, list, entity, index);
     });
     return true;
 }
@@ -170,15 +183,10 @@ template <class EntityT, class BaseT>
 bool RemoveChild(std::recursive_mutex& mutex, const LifeToken& owner, std::vector<EntityT*>& list,
                  BaseT* object)
 {
-    EntityT* entity = nullptr;
     std::size_t index = 0;
-    {
-        Lock lock(mutex);
-        entity = FindIn(list, object);
-        if (!entity)
-            return false;
-        index = static_cast<std::size_t>(std::find(list.begin(), list.end(), entity) - list.begin());
-    }
+    EntityT* entity = FindWithPlace(mutex, list, object, index);
+    if (!entity)
+        return false;
     DatabaseTransaction transaction;
     entity->Remove();
     {
@@ -191,9 +199,7 @@ bool RemoveChild(std::recursive_mutex& mutex, const LifeToken& owner, std::vecto
             delete entity; // the picture has gone: nobody to give it back to
             return;
         }
-        Lock lock(mutex);
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())),
-                    entity);
+        PutBack(mutex, list, entity, index);
     });
     transaction.AfterCommit([entity] { delete entity; });
     transaction.Commit();
