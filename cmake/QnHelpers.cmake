@@ -74,6 +74,20 @@ function(qn_map_linked_roots target)
   endforeach()
 endfunction()
 
+# qn_collect_folders(<out> <name> <property prefix> <folder> <lib>...): the folders a library
+# sees: its own and those of the libraries it links (recorded under the prefix for each
+# library); records the result for name too.
+function(qn_collect_folders out name prefix folder)
+  set(folders ${folder})
+  foreach(dep ${ARGN})
+    get_property(depFolders GLOBAL PROPERTY ${prefix}${dep})
+    list(APPEND folders ${depFolders})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set_property(GLOBAL PROPERTY ${prefix}${name} ${folders})
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
 # qn_common_library(<name> FOLDER <folder> [LINKS ...] [PRIVATE_LINKS ...]): the library of one
 # level of common/source: the .cpp files of its folder and of the folder's subfolders. Like the
 # desktop's libraries it sees only its own folder and those of the common libraries it links
@@ -82,13 +96,7 @@ endfunction()
 function(qn_common_library name)
   cmake_parse_arguments(L "" "FOLDER" "LINKS;PRIVATE_LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${QN_SOURCE_ROOT}/common/source/${L_FOLDER}/*.cpp)
-  set(folders ${L_FOLDER})
-  foreach(dep ${L_LINKS})
-    get_property(depFolders GLOBAL PROPERTY QN_COMMON_FOLDERS_OF_${dep})
-    list(APPEND folders ${depFolders})
-  endforeach()
-  list(REMOVE_DUPLICATES folders)
-  set_property(GLOBAL PROPERTY QN_COMMON_FOLDERS_OF_${name} ${folders})
+  qn_collect_folders(folders ${name} QN_COMMON_FOLDERS_OF_ ${L_FOLDER} ${L_LINKS})
   qn_make_include_root(root ${name} ${folders} BASE common/source)
 
   add_library(${name} STATIC ${sources})
