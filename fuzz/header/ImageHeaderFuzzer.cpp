@@ -12,17 +12,26 @@
 #include "imaging/WmfContainer.h"
 
 #include <QByteArray>
+#include <QImageReader>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+namespace {
+constexpr int DecodeLimitMegabytes = 128;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Qt's readers warn about every damaged file; millions of lines say nothing here.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // The program admits pictures of up to 1 GB (real camera files); the fuzzer allows the
+    // target 300 MB. So here pictures are decoded up to Qt's own default limit, and a larger
+    // header is only read, not decoded: what a decoder may allocate stays within the budget.
     ImagingLimits::Apply();
+    QImageReader::setAllocationLimit(DecodeLimitMegabytes);
     return 0;
 }
 
@@ -35,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ImageFileInfo info = ImageHeaderReader::ReadBytes(bytes);
         if (info.width <= 0 || info.height <= 0 || info.bitsPerPixel <= 0)
             std::abort(); // the reader promises a size and a depth
+        // Decoded at up to 8 bytes a pixel (16-bit channels).
+        if (std::int64_t(info.width) * info.height > (std::int64_t(DecodeLimitMegabytes) << 20) / 8)
+            return 0;
     } catch (const QNImagingException&) {
         return 0;
     }
