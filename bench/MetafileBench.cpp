@@ -7,8 +7,8 @@
 
 #include "../tests/imaging/CostlyMetafiles.h"
 
-#include "imaging/QNImagingException.h"
-#include "imaging/WmfContainer.h"
+#include "picture/QNImagingException.h"
+#include "metafile/WmfContainer.h"
 
 #include <QGuiApplication>
 

@@ -11,7 +11,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesPlatform.h"
 #include "imaging/QNImageComments.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 #include "imaging/ReadMetadataFromFileComments.h"
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageHeaderReader.h"
-#include "imaging/ImagingLimits.h"
-#include "imaging/QNImagingException.h"
-#include "imaging/WmfContainer.h"
+#include "picture/ImagingLimits.h"
+#include "picture/QNImagingException.h"
+#include "metafile/WmfContainer.h"
 
 #include <QByteArray>
 #include <QImageReader>

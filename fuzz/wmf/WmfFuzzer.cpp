@@ -5,8 +5,8 @@
 // memory (fuzz/run.sh), which the reader's cost estimate is there to keep. The pixel limit is
 // lower than the program's so that each run stays quick; the checks against it are the same.
 
-#include "imaging/QNImagingException.h"
-#include "imaging/WmfContainer.h"
+#include "picture/QNImagingException.h"
+#include "metafile/WmfContainer.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -8,7 +8,7 @@
 #include "../../tests/imaging/CostlyMetafiles.h"
 #include "../../tests/imaging/MetafileWriter.h"
 
-#include "imaging/WmfContainer.h"
+#include "metafile/WmfContainer.h"
 
 #include <QImage>
 

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "archive/QNZipArchive.h"
-#include "imaging/ImagingLimits.h"
+#include "picture/ImagingLimits.h"
 
 #include <cstdint>
 #include <cstdlib>

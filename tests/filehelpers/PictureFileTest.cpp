@@ -2,7 +2,7 @@
 
 #include "FileHelpersFixture.h"
 
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 #include "tray/ImageFileHelpers.h"
 
 #include <QImageReader>

@@ -3,7 +3,7 @@
 
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageHeaderReader.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 #include <QByteArray>
 

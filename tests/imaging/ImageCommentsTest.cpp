@@ -5,7 +5,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/QNImageComments.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageHeaderReader.h"
-#include "imaging/ImagingLimits.h"
+#include "picture/ImagingLimits.h"
 #include "imaging/QNImageComments.h"
-#include "imaging/QNImagingException.h"
-#include "imaging/WmfContainer.h"
+#include "picture/QNImagingException.h"
+#include "metafile/WmfContainer.h"
 
 #include <QFile>
 #include <QImageReader>

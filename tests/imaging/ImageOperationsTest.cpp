@@ -2,7 +2,7 @@
 
 #include "model/Rectangle.h"
 #include "imaging/ImageOperations.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "ImagingTestSupport.h"
 #include "MetafileWriter.h"
 
-#include "imaging/QNImagingException.h"
-#include "imaging/WmfContainer.h"
+#include "picture/QNImagingException.h"
+#include "metafile/WmfContainer.h"
 
 #include <gtest/gtest.h>
 

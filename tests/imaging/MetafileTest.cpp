@@ -4,8 +4,8 @@
 
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageHeaderReader.h"
-#include "imaging/QNImagingException.h"
-#include "imaging/WmfContainer.h"
+#include "picture/QNImagingException.h"
+#include "metafile/WmfContainer.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "imaging/FileFormatCodes.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 #include "imaging/QualityFactorTable.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageHeaderReader.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 #include "imaging/ThumbnailMaker.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "acquire/ScanPageAssembler.h"
 
 #include "acquire/QNAcquireException.h"
-#include "imaging/ImagingLimits.h"
+#include "picture/ImagingLimits.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 #define QN_ACQUIRE_SCANPAGEASSEMBLER_H
 
 #include "acquire/ScanFrameParameters.h"
-#include "imaging/ImagingLimits.h"
+#include "picture/ImagingLimits.h"
 #include "imaging/RasterImage.h"
 
 #include <cstddef>

@@ -11,7 +11,7 @@
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
 #include "core/RemovalNote.h"
-#include "imaging/ImagingLimits.h"
+#include "picture/ImagingLimits.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNArtwork.h"
 #include "app/QNDataUpgrade.h"

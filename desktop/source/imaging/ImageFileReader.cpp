@@ -1,10 +1,10 @@
 #include "imaging/ImageFileReader.h"
 
 #include "imaging/ImageHeaderReader.h"
-#include "imaging/ImagingLimits.h"
-#include "imaging/QNImagingException.h"
+#include "picture/ImagingLimits.h"
+#include "picture/QNImagingException.h"
 #include "imaging/TiffFileReader.h"
-#include "imaging/WmfContainer.h"
+#include "metafile/WmfContainer.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_IMAGEFILEREADER_H
 #define QN_IMAGING_IMAGEFILEREADER_H
 
-#include "imaging/ImageFileInfo.h"
+#include "picture/ImageFileInfo.h"
 #include "imaging/ProgressReporter.h"
 #include "imaging/RasterImage.h"
 

@@ -2,9 +2,9 @@
 
 #include "imaging/FileFormatCodes.h"
 #include "imaging/QNImageComments.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 #include "imaging/QualityFactorTable.h"
-#include "imaging/WmfContainer.h"
+#include "metafile/WmfContainer.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "imaging/ImageHeaderReader.h"
 
-#include "imaging/QNImagingException.h"
-#include "imaging/WmfContainer.h"
+#include "picture/QNImagingException.h"
+#include "metafile/WmfContainer.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_IMAGEHEADERREADER_H
 #define QN_IMAGING_IMAGEHEADERREADER_H
 
-#include "imaging/ImageFileInfo.h"
+#include "picture/ImageFileInfo.h"
 
 #include <QByteArray>
 

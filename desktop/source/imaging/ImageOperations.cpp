@@ -1,8 +1,8 @@
 #include "imaging/ImageOperations.h"
 
 #include "model/Rectangle.h"
-#include "imaging/ImagingLimits.h"
-#include "imaging/QNImagingException.h"
+#include "picture/ImagingLimits.h"
+#include "picture/QNImagingException.h"
 
 #include <QPainter>
 #include <QTransform>

@@ -1,7 +1,7 @@
 #include "imaging/ImagingThreads.h"
 
 #include "imaging/ExivAccess.h"
-#include "imaging/ImagingLimits.h"
+#include "picture/ImagingLimits.h"
 
 void ImagingThreads::Prepare()
 {

@@ -1,6 +1,6 @@
 #include "imaging/ProgressReporter.h"
 
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 void ProgressReporter::Report(int percent)
 {

@@ -1,7 +1,7 @@
 #include "imaging/QualityFactorTable.h"
 
 #include "imaging/FileFormatCodes.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 namespace {
 

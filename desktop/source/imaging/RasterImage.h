@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_RASTERIMAGE_H
 #define QN_IMAGING_RASTERIMAGE_H
 
-#include "imaging/ImageFileInfo.h"
+#include "picture/ImageFileInfo.h"
 
 #include <QImage>
 

@@ -4,7 +4,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageOperations.h"
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 #include <algorithm>
 

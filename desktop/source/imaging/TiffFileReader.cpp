@@ -1,7 +1,7 @@
 #include "imaging/TiffFileReader.h"
 
-#include "imaging/ImagingLimits.h"
-#include "imaging/QNImagingException.h"
+#include "picture/ImagingLimits.h"
+#include "picture/QNImagingException.h"
 
 #include <tiffio.h>
 

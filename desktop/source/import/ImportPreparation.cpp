@@ -5,7 +5,7 @@
 #include "model/QNException.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
-#include "imaging/ImagingLimits.h"
+#include "picture/ImagingLimits.h"
 #include "imaging/RasterImage.h"
 #include "import/ImportItem.h"
 #include "tray/ImageFileHelpers.h"

@@ -11,7 +11,7 @@
 #include "xml/XercesLabelFile.h"
 #include "database/DatabaseTransaction.h"
 #include "imaging/FileFormatCodes.h"
-#include "imaging/ImageFileInfo.h"
+#include "picture/ImageFileInfo.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/RasterImage.h"

@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_IMAGINGLIMITS_H
-#define QN_IMAGING_IMAGINGLIMITS_H
+#ifndef QN_PICTURE_IMAGINGLIMITS_H
+#define QN_PICTURE_IMAGINGLIMITS_H
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "imaging/WmfDib.h"
+#include "metafile/WmfDib.h"
 
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,10 +1,10 @@
-#include "imaging/WmfPlayer.h"
+#include "metafile/WmfPlayer.h"
 
 // Text: TextOut and ExtTextOut in the selected font, its character set's code page, the
 // text alignment and the current position.
 
-#include "imaging/WmfPlayerRecords.h"
-#include "imaging/QNImagingException.h"
+#include "metafile/WmfPlayerRecords.h"
+#include "picture/QNImagingException.h"
 
 #include <QFont>
 #include <QFontMetricsF>

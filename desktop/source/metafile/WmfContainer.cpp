@@ -1,7 +1,7 @@
-#include "imaging/WmfContainer.h"
+#include "metafile/WmfContainer.h"
 
-#include "imaging/QNImagingException.h"
-#include "imaging/WmfPlayer.h"
+#include "picture/QNImagingException.h"
+#include "metafile/WmfPlayer.h"
 
 #include <QBuffer>
 #include <QIODevice>

@@ -1,7 +1,7 @@
-#ifndef QN_IMAGING_WMFDEVICECONTEXT_H
-#define QN_IMAGING_WMFDEVICECONTEXT_H
+#ifndef QN_METAFILE_WMFDEVICECONTEXT_H
+#define QN_METAFILE_WMFDEVICECONTEXT_H
 
-#include "imaging/WmfObject.h"
+#include "metafile/WmfObject.h"
 
 #include <QRegion>
 

@@ -1,10 +1,10 @@
-#include "imaging/WmfPlayer.h"
+#include "metafile/WmfPlayer.h"
 
 // Drawing: where each draw is counted and measured (the reading pass) or painted, the
 // raster operations of pens and brushes, and the records of lines, polygons and shapes.
 
-#include "imaging/WmfPlayerRecords.h"
-#include "imaging/QNImagingException.h"
+#include "metafile/WmfPlayerRecords.h"
+#include "picture/QNImagingException.h"
 
 #include <QPainter>
 #include <QPainterPath>

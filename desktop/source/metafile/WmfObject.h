@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_WMFOBJECT_H
-#define QN_IMAGING_WMFOBJECT_H
+#ifndef QN_METAFILE_WMFOBJECT_H
+#define QN_METAFILE_WMFOBJECT_H
 
 #include <QImage>
 #include <QRgb>

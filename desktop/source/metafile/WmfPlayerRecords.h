@@ -1,13 +1,13 @@
-#ifndef QN_IMAGING_WMFPLAYERRECORDS_H
-#define QN_IMAGING_WMFPLAYERRECORDS_H
+#ifndef QN_METAFILE_WMFPLAYERRECORDS_H
+#define QN_METAFILE_WMFPLAYERRECORDS_H
 
 // What the parts of WmfPlayer share (the player's files only): the record functions, the
 // limits of the state it keeps, coordinate helpers, and the player's record and wrapped-
 // bitmap types.
 
-#include "imaging/WmfBytes.h"
-#include "imaging/WmfDib.h"
-#include "imaging/WmfPlayer.h"
+#include "metafile/WmfBytes.h"
+#include "metafile/WmfDib.h"
+#include "metafile/WmfPlayer.h"
 
 #include <QRect>
 #include <QRectF>

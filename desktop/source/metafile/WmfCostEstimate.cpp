@@ -1,4 +1,4 @@
-#include "imaging/WmfCostEstimate.h"
+#include "metafile/WmfCostEstimate.h"
 
 #include <algorithm>
 #include <cmath>

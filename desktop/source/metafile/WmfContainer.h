@@ -1,8 +1,8 @@
-#ifndef QN_IMAGING_WMFCONTAINER_H
-#define QN_IMAGING_WMFCONTAINER_H
+#ifndef QN_METAFILE_WMFCONTAINER_H
+#define QN_METAFILE_WMFCONTAINER_H
 
-#include "imaging/ImageFileInfo.h"
-#include "imaging/ImagingLimits.h"
+#include "picture/ImageFileInfo.h"
+#include "picture/ImagingLimits.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,10 +1,10 @@
-#ifndef QN_IMAGING_WMFPLAYER_H
-#define QN_IMAGING_WMFPLAYER_H
+#ifndef QN_METAFILE_WMFPLAYER_H
+#define QN_METAFILE_WMFPLAYER_H
 
-#include "imaging/WmfBytes.h"
-#include "imaging/WmfCostEstimate.h"
-#include "imaging/WmfDeviceContext.h"
-#include "imaging/WmfObject.h"
+#include "metafile/WmfBytes.h"
+#include "metafile/WmfCostEstimate.h"
+#include "metafile/WmfDeviceContext.h"
+#include "metafile/WmfObject.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_WMFBYTES_H
-#define QN_IMAGING_WMFBYTES_H
+#ifndef QN_METAFILE_WMFBYTES_H
+#define QN_METAFILE_WMFBYTES_H
 
 #include <QByteArray>
 

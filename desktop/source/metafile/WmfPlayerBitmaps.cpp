@@ -1,10 +1,10 @@
-#include "imaging/WmfPlayer.h"
+#include "metafile/WmfPlayer.h"
 
 // Bitmaps: the bitmap records (StretchDIB, the blits, SetDIBitsToDevice), their raster
 // operations, the one bitmap a metafile may wrap, and what their pixels cost.
 
-#include "imaging/WmfPlayerRecords.h"
-#include "imaging/QNImagingException.h"
+#include "metafile/WmfPlayerRecords.h"
+#include "picture/QNImagingException.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "imaging/ImagingLimits.h"
+#include "picture/ImagingLimits.h"
 
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 #include <QImageReader>
 

@@ -1,9 +1,9 @@
-#include "imaging/WmfPlayer.h"
+#include "metafile/WmfPlayer.h"
 
 // Regions and clipping: the region objects, the clipping records and the records that fill,
 // paint or invert a region.
 
-#include "imaging/WmfPlayerRecords.h"
+#include "metafile/WmfPlayerRecords.h"
 
 #include <QPainter>
 #include <QPainterPath>

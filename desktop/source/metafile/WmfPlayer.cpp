@@ -1,13 +1,13 @@
-#include "imaging/WmfPlayer.h"
+#include "metafile/WmfPlayer.h"
 
 // Construction (the reading pass and what it finds), playing the records, and the mapping
 // of logical units. The record families are played in WmfPlayerObjects.cpp (state and
 // objects), WmfPlayerDrawing.cpp, WmfPlayerText.cpp, WmfPlayerBitmaps.cpp and
 // WmfPlayerRegions.cpp.
 
-#include "imaging/WmfPlayerRecords.h"
-#include "imaging/ImagingLimits.h"
-#include "imaging/QNImagingException.h"
+#include "metafile/WmfPlayerRecords.h"
+#include "picture/ImagingLimits.h"
+#include "picture/QNImagingException.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

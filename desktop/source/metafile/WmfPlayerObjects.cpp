@@ -1,10 +1,10 @@
-#include "imaging/WmfPlayer.h"
+#include "metafile/WmfPlayer.h"
 
 // The records of the drawing state and the object table: SaveDC and RestoreDC, extents,
 // colours, and the pens, brushes, fonts and palettes the records create and select.
 
-#include "imaging/WmfPlayerRecords.h"
-#include "imaging/QNImagingException.h"
+#include "metafile/WmfPlayerRecords.h"
+#include "picture/QNImagingException.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 QNImagingException::QNImagingException(int code, const std::string& sourceFile, int line,
                                        const std::string& message)

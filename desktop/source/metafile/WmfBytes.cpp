@@ -1,6 +1,6 @@
-#include "imaging/WmfBytes.h"
+#include "metafile/WmfBytes.h"
 
-#include "imaging/QNImagingException.h"
+#include "picture/QNImagingException.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#ifndef QN_IMAGING_WMFDIB_H
-#define QN_IMAGING_WMFDIB_H
+#ifndef QN_METAFILE_WMFDIB_H
+#define QN_METAFILE_WMFDIB_H
 
-#include "imaging/WmfBytes.h"
+#include "metafile/WmfBytes.h"
 
 #include <QByteArray>
 #include <QImage>
