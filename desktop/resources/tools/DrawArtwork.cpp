@@ -1,7 +1,9 @@
 // Draws the program's artwork (splash picture and window icon) into the folder given as the
 // first argument. The PNG files it writes are kept in desktop/resources; run it again after a
 // change here:  cmake --build <build> --target qn_draw_artwork && <build>/.../qn_draw_artwork desktop/resources
+// With --icons <folder> it draws the icon theme the package installs (the build does this).
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -117,13 +119,26 @@ QImage Icon(int size)
     return image;
 }
 
+// The desktop's icon theme: the icon at the usual sizes, hicolor/<n>x<n>/apps/qncatalogue.png.
+bool ThemeIcons(const QString& dir)
+{
+    bool ok = true;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString folder = dir + QStringLiteral("/hicolor/%1x%1/apps").arg(size);
+        ok = QDir().mkpath(folder) && Icon(size).save(folder + QStringLiteral("/qncatalogue.png")) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--icons"))
+        return ThemeIcons(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> | --icons <theme folder>\n", argv[0]);
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);

@@ -1,31 +1,65 @@
-// qncatalogue: the picture catalogue. Run it in the profile folder (scripts/run does).
-//   qncatalogue                                   the program
-//   qncatalogue --update-profile <shipped> [help] brings the profile in the working folder up
-//                                                 to date with the shipped one, then ends
+// qncatalogue: the picture catalogue. Run it in the profile folder (the launcher,
+// desktop/package/qncatalogue-launcher.sh, and scripts/run do). QNCommandLine says what it
+// takes on its command line.
 
 #include "database/sqlite/SQLiteDatabase.h"
 #include "app/ProfileUpdate.h"
 #include "app/QNApplication.h"
+#include "app/QNCommandLine.h"
 #include "app/QNGuardedApplication.h"
+#include "app/QNInstanceChannel.h"
+#include "app/QNOpenedFiles.h"
 #include "app/QNStopRequest.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
-#include <cstring>
+#include <cstdio>
+#include <string>
+
+#ifndef QN_VERSION
+#define QN_VERSION "0"
+#endif
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--update-profile") == 0) {
+    // Read before any window system is touched: --help and --version need no display.
+    const QNCommandLine line = QNCommandLine::Parse(argc, argv);
+    switch (line.GetAction()) {
+    case QNCommandLine::Action::Help:
+        std::fputs(QNCommandLine::UsageText("qncatalogue").c_str(), stdout);
+        return 0;
+    case QNCommandLine::Action::Version:
+        std::fputs(QNCommandLine::VersionText(QN_VERSION).c_str(), stdout);
+        return 0;
+    case QNCommandLine::Action::Error:
+        std::fprintf(stderr, "qncatalogue: %s\nTry 'qncatalogue --help' for more information.\n",
+                     line.ErrorText().c_str());
+        return QNCommandLine::ExitUsage;
+    case QNCommandLine::Action::UpdateProfile: {
         QCoreApplication tool(argc, argv);
-        return ProfileUpdate::RunCommand(QString::fromLocal8Bit(argv[2]),
-                                         argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+        return ProfileUpdate::RunCommand(QString::fromStdString(line.ShippedFolder()),
+                                         QString::fromStdString(line.HelpFolder()));
+    }
+    case QNCommandLine::Action::Run:
+        break;
     }
 
     QNGuardedApplication qt(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
     QCoreApplication::setOrganizationName(QStringLiteral("qncatalogue"));
+
+    QStringList files;
+    for (const std::string& file : line.Files())
+        files << QFileInfo(QString::fromStdString(file)).absoluteFilePath();
+    // A program already running on this profile takes the files (or comes to the front).
+    const QString profile = QDir::currentPath();
+    if (QNInstanceChannel::SendToRunning(profile, files))
+        return 0;
 
     // Ctrl+C or a termination request ends the program the normal way (backup, settings
     // saved), also while a dialog or message box is open, before the main loop too.
@@ -38,8 +72,15 @@ int main(int argc, char** argv)
     int code = 1;
     {
         QNApplication app;
-        if (app.InitInstance())
+        if (app.InitInstance()) {
+            // Later starts hand their files over until the exit begins.
+            QNOpenedFiles opened(app.GetMainFrame());
+            QNInstanceChannel channel;
+            channel.Listen(profile, [&opened](const QStringList& more) { opened.Open(more); });
+            if (!files.isEmpty())
+                opened.Open(files);
             code = QNStopRequest::Requested() ? 0 : qt.exec();
+        }
         app.ExitInstance();
     }
     return code;

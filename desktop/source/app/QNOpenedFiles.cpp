@@ -1,0 +1,90 @@
+#include "app/QNOpenedFiles.h"
+
+#include "model/QNException.h"
+#include "controls/QNPrompt.h"
+#include "frame/QNMainFrame.h"
+#include "import/QNImportEngine.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+// The mode that shows new pictures (the one the import command switches to).
+constexpr int CheckMode = 2;
+
+} // namespace
+
+QNOpenedFiles::QNOpenedFiles(QNMainFrame* frame, QObject* parent) : QObject(parent), m_frame(frame) {}
+
+void QNOpenedFiles::Open(const QStringList& files)
+{
+    for (const QString& file : files)
+        if (!m_pending.contains(file))
+            m_pending << file;
+    if (m_frame) {
+        if (m_frame->isMinimized())
+            m_frame->showNormal();
+        m_frame->raise();
+        m_frame->activateWindow();
+    }
+    if (!m_pending.isEmpty())
+        Schedule(0);
+}
+
+void QNOpenedFiles::Schedule(int delayMs)
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(delayMs, this, [this] {
+        m_scheduled = false;
+        Process();
+    });
+}
+
+void QNOpenedFiles::Process()
+{
+    if (!m_frame || m_pending.isEmpty())
+        return;
+    // Not on top of a dialog (the first-run wizard, a question, another import): later.
+    if (m_importing || QApplication::activeModalWidget()) {
+        Schedule(RetryMs);
+        return;
+    }
+    if (m_frame->CurrentMode() != CheckMode) {
+        // The switch is posted: the import follows it.
+        m_frame->SetMode(CheckMode);
+        QTimer::singleShot(0, this, [this] { RunImport(); });
+        return;
+    }
+    RunImport();
+}
+
+void QNOpenedFiles::RunImport()
+{
+    if (!m_frame || m_pending.isEmpty())
+        return;
+    if (m_importing || QApplication::activeModalWidget()) {
+        Schedule(RetryMs);
+        return;
+    }
+    const QStringList files = m_pending;
+    m_pending.clear();
+    m_importing = true;
+    try {
+        // The engine shows its progress and names every file that failed.
+        QNImportEngine engine(m_frame.data());
+        engine.RunFileImport(files);
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(m_frame.data(), e);
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(m_frame.data(), e.what());
+    }
+    m_importing = false;
+    // What arrived meanwhile.
+    if (!m_pending.isEmpty())
+        Schedule(0);
+}
