@@ -344,7 +344,11 @@ TEST_F(ImportPipeline, TheDecodeBudgetChargesWhatAScaledDecodeHolds)
         Spill(path, bytes);
         return Q(path);
     };
-    for (const auto& [format, together] : {std::pair{QImage::Format_RGB32, 8}, std::pair{QImage::Format_Grayscale8, 1}}) {
+    for (const auto& pair : {std::pair{QImage::Format_RGB32, 8}, std::pair{QImage::Format_Grayscale8, 1}}) {
+        // Plain names: the decoder's lambda below captures them (C++17 lambdas cannot
+        // capture structured bindings).
+        const QImage::Format format = pair.first;
+        const int together = pair.second;
         SCOPED_TRACE(format);
         FreshCatalogue();
         QStringList paths;
