@@ -29,7 +29,7 @@ add_custom_command(OUTPUT ${QN_ICON_STAMP}
                    DEPENDS qn_draw_artwork
                    COMMENT "Drawing the icon theme")
 set(QN_MAN_PAGE ${CMAKE_BINARY_DIR}/package/qncatalogue.1.gz)
-set(QN_CHANGELOG ${CMAKE_BINARY_DIR}/package/changelog.gz)
+set(QN_CHANGELOG ${CMAKE_BINARY_DIR}/package/changelog.Debian.gz)
 add_custom_command(OUTPUT ${QN_MAN_PAGE}
                    COMMAND gzip -9nc ${QN_PACKAGE_DIR}/qncatalogue.1 > ${QN_MAN_PAGE}
                    DEPENDS ${QN_PACKAGE_DIR}/qncatalogue.1)
@@ -59,13 +59,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://qncatalogue.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "sqlite3, libxml2-utils, qt6-qpa-plugins, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "catalogue of pictures with search, browse and export\n"
-    " Pictures come in from files, folders, zip archives or a scanner; each is\n"
-    " copied or converted into one repository folder, or left on a removable\n"
-    " volume, and gets an entry in one catalogue: technical and general data,\n"
-    " descriptions in several languages, authors, distributors, groups, usage\n"
-    " limits and history. Pictures are searched, browsed, edited, shown as\n"
-    " slideshows and exported; the catalogue is backed up in two generations.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+# The long description; CPack indents each line by one blank.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pictures come in from files, folders, zip archives or a scanner; each is
+copied or converted into one repository folder, or left on a removable
+volume, and gets an entry in one catalogue: technical and general data,
+descriptions in several languages, authors, distributors, groups, usage
+limits and history. Pictures are searched, browsed, edited, shown as
+slideshows and exported; the catalogue is backed up in two generations.")
 include(CPack)

@@ -25,7 +25,7 @@ dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "the librarie
 dpkg-deb --field "$deb" Depends | grep -q 'sqlite3' || fail "the launcher's tools are not named as dependencies"
 
 # lintian: no errors (warnings are printed, not fatal).
-lintian --no-tag-display-limit "$deb" > "$tmp/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" > "$tmp/lintian.log" 2>&1 || true
 cat "$tmp/lintian.log"
 if grep -q '^E: ' "$tmp/lintian.log"; then fail "lintian reports errors"; fi
 

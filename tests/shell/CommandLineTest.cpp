@@ -53,8 +53,7 @@ TEST(CommandLineTest, ReadsOptionsAndFiles)
             shown += "[" + a + "]";
         EXPECT_EQ(line.GetAction(), c.action) << shown;
         EXPECT_EQ(line.Files(), c.files) << shown;
-        if (c.action == Action::Error)
-            EXPECT_FALSE(line.ErrorText().empty()) << shown;
+        EXPECT_EQ(line.ErrorText().empty(), c.action != Action::Error) << shown;
     }
 }
 
