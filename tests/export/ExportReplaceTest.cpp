@@ -1,0 +1,248 @@
+// The export on a full disk and over files the user chose to replace: an old file or archive
+// stays until its successor is whole, a failure is told with what the folder holds, and names
+// on a volume that ignores case are compared as that volume compares them.
+
+#include "export/ExportFixture.h"
+
+#include "export/QNExportEngine.h"
+#include "export/QNVolumeNameCase.h"
+#include "model/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace QNExportTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The largest file this process may write while it lives (a full volume): a write past it
+// fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousSignal);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousSignal)(int) = nullptr;
+};
+
+class ExportReplace : public ExportFixture {
+protected:
+    void TearDown() override
+    {
+        QNVolumeNameCase::SetAnswerForTests(-1);
+        ExportFixture::TearDown();
+    }
+    std::unique_ptr<QNExportEngine> Engine(std::vector<Image*> images, int packaging)
+    {
+        auto engine = std::make_unique<QNExportEngine>(std::move(images));
+        engine->SetTargetFolder(Out());
+        engine->SetPackaging(packaging);
+        return engine;
+    }
+    static std::string Today()
+    {
+        const DateTime now(DateTime::Now);
+        return QNExportEngine::RunArchiveName(now.GetYear(), now.GetMonth(), now.GetDay());
+    }
+    // A picture of noise (which deflate cannot shrink) made and imported; its entry.
+    Image* Noise(const std::string& name, int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        unsigned state = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                state = state * 1103515245u + 12345u;
+                image.setPixel(x, y, state >> 8);
+            }
+        const std::string path = File("in/" + name).string();
+        EXPECT_TRUE(image.save(QString::fromStdString(path)));
+        QNImportEngine engine;
+        EXPECT_TRUE(engine.ImportFile(QString::fromStdString(path))) << engine.LastFailure().toStdString();
+        return tray->added.empty() ? nullptr : Manager().GetImageById(tray->added.back());
+    }
+    static std::uintmax_t SizeOfFile(const std::string& path) { return fs::file_size(path); }
+    static std::string Label(const char* key) { return XercesLabelFile::Instance().GetLabel(key); }
+    // Everything in the target folder, hidden entries included.
+    std::set<std::string> Everything() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(Out()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(ExportReplace, ARunArchiveThatCannotBeWrittenIsToldAndKeepsTheOldOneAndThePictures)
+{
+    Image* a = Catalogued("a.png", 300, 200);
+    Image* b = Catalogued("b.png", 200, 300);
+    const std::string archive = Today();
+    Write("out/" + archive, "the earlier archive");
+    const rlim_t limit = std::max(SizeOfFile(a->GetFilePath()), SizeOfFile(b->GetFilePath()));
+
+    for (auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "replace" : "keep");
+        for (const auto& name : Everything())
+            if (name != archive)
+                fs::remove_all(Out(name));
+        prompts.clear();
+        answers = {answer};
+        auto engine = Engine({a, b}, QNExportEngine::OneArchive);
+        bool done = true;
+        {
+            FileSizeLimit full(limit);
+            done = engine->RunExport();
+        }
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(engine->ErrorsOccurred());
+        EXPECT_STREQ(engine->ErrorsLabel(), "UIDialogExportArchiveNotWritten");
+        // The earlier archive as it was, no numbered or half-written one, the pictures loose.
+        EXPECT_EQ(Read("out/" + archive), "the earlier archive");
+        const std::set<std::string> loose{Id(a) + ".png", Id(b) + ".png"};
+        std::set<std::string> expected = loose;
+        expected.insert(archive);
+        EXPECT_EQ(Everything(), expected);
+        EXPECT_TRUE(Read("out/" + Id(a) + ".png") == QNTest::ReadFile(a->GetFilePath()));
+        // Asked, then told, naming what the folder now holds.
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_EQ(prompts[1].rfind(Label("UIDialogExportArchiveNotWritten"), 0), 0u) << prompts[1];
+        for (const auto& name : loose)
+            EXPECT_NE(prompts[1].find(name), std::string::npos) << prompts[1];
+        EXPECT_EQ(engine->Exported(), (QStringList{QString::fromStdString(Id(a) + ".png"),
+                                                   QString::fromStdString(Id(b) + ".png")}));
+    }
+
+    // With room, Yes replaces the earlier archive with the whole new one.
+    for (const auto& name : Everything())
+        if (name != archive)
+            fs::remove_all(Out(name));
+    prompts.clear();
+    answers = {QMessageBox::Yes};
+    auto engine = Engine({a, b}, QNExportEngine::OneArchive);
+    ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    EXPECT_EQ(Entries(Out(archive)), (std::vector<std::string>{Id(a) + ".png", Id(b) + ".png"}));
+    EXPECT_EQ(Everything(), std::set<std::string>{archive});
+}
+
+TEST_F(ExportReplace, APictureWhoseArchiveCannotBeWrittenIsKeptLooseAndReportedSo)
+{
+    Image* small = Catalogued("s.png", 16, 16);
+    Image* large = Noise("l.png", 100, 100);
+    const std::string keptArchive = Id(large) + ".png.zip";
+    Write("out/" + keptArchive, "the user's archive");
+    answers = {QMessageBox::Yes};
+    auto engine = Engine({small, large}, QNExportEngine::ArchivePerPicture);
+    bool done = false;
+    {
+        // Room for the picture's file, not for its archive.
+        FileSizeLimit full(SizeOfFile(large->GetFilePath()));
+        done = engine->RunExport();
+    }
+    ASSERT_TRUE(done) << engine->LastFailure().toStdString();
+    EXPECT_EQ(Read("out/" + keptArchive), "the user's archive");
+    EXPECT_EQ(Everything(), (std::set<std::string>{Id(small) + ".png.zip", keptArchive, Id(large) + ".png"}));
+    EXPECT_TRUE(Read("out/" + Id(large) + ".png") == QNTest::ReadFile(large->GetFilePath()));
+    EXPECT_EQ(engine->Exported(), (QStringList{QString::fromStdString(Id(small) + ".png.zip"),
+                                               QString::fromStdString(Id(large) + ".png")}));
+    // The question, then the report of the loose picture.
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[1].find(keptArchive), std::string::npos) << prompts[1];
+    EXPECT_NE(prompts[1].find("as " + Id(large) + ".png"), std::string::npos) << prompts[1];
+}
+
+TEST_F(ExportReplace, AReplacedLooseFileStaysWhenItsSuccessorCannotBeWritten)
+{
+    Image* image = Catalogued("a.png", 300, 200);
+    const std::string name = Id(image) + ".png";
+    Write("out/" + name, "old");
+    Write("out/" + name + ".qnm", "description");
+    struct Case {
+        const char* what;
+        bool convert;
+    } cases[] = {{"copy", false}, {"conversion", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.clear();
+        answers = {QMessageBox::Yes};
+        auto engine = Engine({image}, QNExportEngine::SeparateFiles);
+        if (c.convert)
+            engine->SetWidthLimit(250);
+        bool done = true;
+        {
+            FileSizeLimit full(16);
+            done = engine->RunExport();
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(Read("out/" + name), "old");
+        EXPECT_EQ(Read("out/" + name + ".qnm"), "description");
+        EXPECT_EQ(Everything(), (std::set<std::string>{name, name + ".qnm"}));
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_NE(prompts[1].find(Label("UIDialogExportNothingExported")), std::string::npos) << prompts[1];
+    }
+}
+
+TEST_F(ExportReplace, NamesOnAVolumeThatIgnoresCaseNeverTakeAnotherEntrysFile)
+{
+    Image* first = Catalogued("a.jpg");
+    Image* second = Catalogued("b.jpg", 80, 60);
+    first->GetRecord()->SetPriorFileName("Holiday.jpg");
+    second->GetRecord()->SetPriorFileName("holiday.jpg");
+    const std::string bytesFirst = QNTest::ReadFile(first->GetFilePath());
+    const std::string bytesSecond = QNTest::ReadFile(second->GetFilePath());
+    auto overspill = [&](Image* image) {
+        auto engine = Engine({image}, QNExportEngine::SeparateFiles);
+        engine->SetExportType(QNExportEngine::Overspill);
+        engine->SetNamingScheme(QNExportEngine::ByPriorName);
+        engine->SetVolumeName("Stick");
+        return engine;
+    };
+    ASSERT_TRUE(overspill(first)->RunExport());
+    ASSERT_EQ(Read("out/Holiday.jpg"), bytesFirst);
+
+    // This folder compares with case; the stand-in answers as FAT would.
+    QNVolumeNameCase::SetAnswerForTests(1);
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    auto engine = overspill(second);
+    ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    EXPECT_EQ(Read("out/Holiday.jpg"), bytesFirst);
+    EXPECT_EQ(Read("out/holiday_1.jpg"), bytesSecond);
+    EXPECT_EQ(Everything(), (std::set<std::string>{"Holiday.jpg", "holiday_1.jpg"}));
+    // Not asked; the report names the file kept.
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("holiday_1.jpg"), std::string::npos) << prompts[0];
+    EXPECT_EQ(Reloaded(second->GetImageId())->GetRecord()->GetOverspillFileName(), "holiday_1.jpg");
+}
+
+TEST_F(ExportReplace, TheProbeOfAFolderFindsHowItComparesNamesAndLeavesNothing)
+{
+    // The test's own folder compares with case (ext4, tmpfs).
+    EXPECT_FALSE(QNVolumeNameCase::IgnoresCase(Out()));
+    EXPECT_TRUE(Everything().empty());
+    EXPECT_FALSE(QNVolumeNameCase::IgnoresCase(Out("missing")));
+    Write("out/Holiday.jpg", "x");
+    EXPECT_EQ(QNVolumeNameCase::EntriesNamed(Out(), "HOLIDAY.JPG"), std::vector<std::string>{"Holiday.jpg"});
+    EXPECT_TRUE(QNVolumeNameCase::SameNameIgnoringCase("Ärger.jpg", "äRGER.JPG"));
+    EXPECT_FALSE(QNVolumeNameCase::SameNameIgnoringCase("a.jpg", "a.jpeg"));
+}
+
+} // namespace
