@@ -86,8 +86,9 @@ std::unique_ptr<QNExportEngine> NewExport(int round)
     return out;
 }
 
-// Ends the process the moment a hidden file other than the export's private folder appears
-// in the folder: the picture writer's file, while it is being written.
+// Ends the process the moment a hidden file other than the export's private folder and its
+// probe of how the folder compares names appears in the folder: the picture writer's file,
+// while it is being written.
 void DieWhenTheWriterBegins(const std::string& folder)
 {
     const int fd = ::inotify_init1(IN_CLOEXEC);
@@ -102,7 +103,8 @@ void DieWhenTheWriterBegins(const std::string& folder)
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 const std::string name = event->len ? event->name : "";
-                if (name.size() > 1 && name[0] == '.' && name.rfind(".qnexport-", 0) != 0)
+                if (name.size() > 1 && name[0] == '.' && name.rfind(".qnexport-", 0) != 0 &&
+                    name.rfind(".qncase-probe-", 0) != 0)
                     std::_Exit(9);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }

@@ -1,5 +1,7 @@
 #include "export/QNVolumeNameCase.h"
 
+#include "tray/QNLeftoverJournal.h"
+
 #include <QString>
 
 #include <atomic>
@@ -28,6 +30,8 @@ bool QNVolumeNameCase::IgnoresCase(const std::string& folder)
     if (answer >= 0)
         return answer == 1;
     std::string pattern = (fs::path(folder) / ".qncase-probe-XXXXXX").string();
+    // A run killed while the probe is there leaves it to the next start.
+    QNLeftoverJournal::NoteTemplate(pattern);
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;
