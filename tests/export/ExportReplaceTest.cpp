@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <csignal>
+#include <fstream>
+#include <unistd.h>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -43,6 +47,58 @@ public:
 private:
     rlimit m_previous{};
     void (*m_previousSignal)(int) = nullptr;
+};
+
+// An exFAT volume (the usual removable stick) in an image file, mounted through FUSE on a
+// loop device; Ready() is false where the machine cannot do that (no root, no loop devices,
+// no FUSE), and the test that needs it is skipped.
+class ExfatVolume {
+public:
+    explicit ExfatVolume(const fs::path& folder) : m_image(folder / "stick.img"), m_mount(folder / "stick")
+    {
+        if (::geteuid() != 0)
+            return;
+        fs::create_directories(m_mount);
+        std::error_code ec;
+        fs::resize_file((Touch(m_image), m_image), 8 * 1024 * 1024, ec);
+        if (ec || Run({"mkfs.exfat", m_image.string()}) != 0)
+            return;
+        QProcess losetup;
+        losetup.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"),
+                                                   QString::fromStdString(m_image.string())});
+        if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
+            return;
+        m_device = losetup.readAllStandardOutput().trimmed().toStdString();
+        m_mounted = !m_device.empty() && Run({"mount.exfat-fuse", m_device, m_mount.string()}) == 0;
+    }
+    ~ExfatVolume()
+    {
+        if (m_mounted && Run({"fusermount", "-u", m_mount.string()}) != 0)
+            Run({"umount", m_mount.string()});
+        if (!m_device.empty())
+            Run({"losetup", "-d", m_device});
+    }
+    bool Ready() const { return m_mounted; }
+    const fs::path& Folder() const { return m_mount; }
+
+private:
+    static void Touch(const fs::path& path) { std::ofstream(path.string()).flush(); }
+    static int Run(const std::vector<std::string>& command)
+    {
+        QProcess process;
+        QStringList arguments;
+        for (std::size_t i = 1; i < command.size(); ++i)
+            arguments.push_back(QString::fromStdString(command[i]));
+        process.start(QString::fromStdString(command[0]), arguments);
+        if (!process.waitForFinished(20000))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    fs::path m_image;
+    fs::path m_mount;
+    std::string m_device;
+    bool m_mounted = false;
 };
 
 class ExportReplace : public ExportFixture {
@@ -231,6 +287,36 @@ TEST_F(ExportReplace, NamesOnAVolumeThatIgnoresCaseNeverTakeAnotherEntrysFile)
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_NE(prompts[0].find("holiday_1.jpg"), std::string::npos) << prompts[0];
     EXPECT_EQ(Reloaded(second->GetImageId())->GetRecord()->GetOverspillFileName(), "holiday_1.jpg");
+}
+
+TEST_F(ExportReplace, OnARealExfatVolumeAnotherEntrysFileKeepsItsName)
+{
+    ExfatVolume stick(File(""));
+    if (!stick.Ready())
+        GTEST_SKIP() << "no exFAT volume can be mounted here";
+    const std::string folder = stick.Folder().string();
+    EXPECT_TRUE(QNVolumeNameCase::IgnoresCase(folder));
+    Image* first = Catalogued("a.jpg");
+    Image* second = Catalogued("b.jpg", 80, 60);
+    first->GetRecord()->SetPriorFileName("Holiday.jpg");
+    second->GetRecord()->SetPriorFileName("holiday.jpg");
+    const std::string bytesFirst = QNTest::ReadFile(first->GetFilePath());
+    const std::string bytesSecond = QNTest::ReadFile(second->GetFilePath());
+    for (Image* image : {first, second}) {
+        auto engine = std::make_unique<QNExportEngine>(std::vector<Image*>{image});
+        engine->SetTargetFolder(folder);
+        engine->SetExportType(QNExportEngine::Overspill);
+        engine->SetNamingScheme(QNExportEngine::ByPriorName);
+        engine->SetVolumeName("Stick");
+        answers = {QMessageBox::Yes, QMessageBox::Yes};
+        ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    }
+    EXPECT_TRUE(QNTest::ReadFile(stick.Folder() / "Holiday.jpg") == bytesFirst);
+    EXPECT_TRUE(QNTest::ReadFile(stick.Folder() / "holiday_1.jpg") == bytesSecond);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(stick.Folder()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Holiday.jpg", "holiday_1.jpg"}));
 }
 
 TEST_F(ExportReplace, TheProbeOfAFolderFindsHowItComparesNamesAndLeavesNothing)

@@ -43,11 +43,11 @@ bool QNVolumeNameCase::IgnoresCase(const std::string& folder)
     for (std::size_t i = 0; i < fixed.size(); ++i)
         if (upper[i] >= 'a' && upper[i] <= 'z')
             upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
-    struct stat original{};
+    // The probe's random name is the folder's only one of its kind, so its capitals name it
+    // where they name anything. (Inode numbers cannot tell: FUSE volumes may give each name
+    // looked up a number of its own.)
     struct stat capitals{};
-    const bool ignores = ::stat(pattern.c_str(), &original) == 0 &&
-                         ::stat((probe.parent_path() / upper).c_str(), &capitals) == 0 &&
-                         original.st_dev == capitals.st_dev && original.st_ino == capitals.st_ino;
+    const bool ignores = ::stat((probe.parent_path() / upper).c_str(), &capitals) == 0 && S_ISREG(capitals.st_mode);
     ::unlink(pattern.c_str());
     return ignores;
 }

@@ -7,7 +7,8 @@
 // How the volume of a folder compares file names. FAT and exFAT (the usual removable stick)
 // and some network shares ignore case: "holiday.jpg" there is the file "Holiday.jpg", so a
 // writer that decides by names compared with case would replace another file. Found out by
-// probing: a hidden file made in the folder is looked up under its name in capitals.
+// probing: a hidden file made in the folder (under a random name) is looked up under its
+// name in capitals.
 class QNVolumeNameCase {
 public:
     // True when names in the folder are compared without case. A folder that cannot be
