@@ -198,6 +198,12 @@ TEST_F(ExportReplace, ARunArchiveThatCannotBeWrittenIsToldAndKeepsTheOldOneAndTh
     ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
     EXPECT_EQ(Entries(Out(archive)), (std::vector<std::string>{Id(a) + ".png", Id(b) + ".png"}));
     EXPECT_EQ(Everything(), std::set<std::string>{archive});
+    // A new archive gets the permissions a new file gets, a replaced one keeps its own.
+    EXPECT_EQ(fs::status(Out(archive)).permissions() & fs::perms::others_read, fs::perms::others_read);
+    fs::permissions(Out(archive), fs::perms::owner_read | fs::perms::owner_write);
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Engine({a}, QNExportEngine::OneArchive)->RunExport());
+    EXPECT_EQ(fs::status(Out(archive)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ExportReplace, APictureWhoseArchiveCannotBeWrittenIsKeptLooseAndReportedSo)
