@@ -158,7 +158,7 @@ TEST_F(AcceptDeleteTest, TheOverspillQuestionIsAskedOnceAndDecidesAboutTheFilesT
     }
 }
 
-TEST_F(AcceptDeleteTest, AFailedDeleteIsShownAndThePicturesNotReachedComeBack)
+TEST_F(AcceptDeleteTest, AFailedDeleteIsShownAndTheRefusedPictureAndThoseNotReachedComeBack)
 {
     Image* a = Picture(0);
     Image* b = Picture(0);
@@ -177,7 +177,11 @@ TEST_F(AcceptDeleteTest, AFailedDeleteIsShownAndThePicturesNotReachedComeBack)
     EXPECT_NE(questions.asked[1].text.indexOf("refused"), -1) << questions.asked[1].text.toStdString();
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + std::to_string(idA) + ";"), "0");
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + std::to_string(idC) + ";"), "1");
-    EXPECT_EQ(tray.added, std::vector<Image*>{c});
+    // The refused picture is whole: in the catalogue, cached, and back in the tray.
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNImage WHERE imageId = " + std::to_string(b->GetImageId()) + ";"), "1");
+    EXPECT_EQ(Manager().GetImageById(b->GetImageId()), b);
+    EXPECT_TRUE(fs::exists(b->GetFilePath()));
+    EXPECT_EQ(tray.added, (std::vector<Image*>{b, c}));
 }
 
 // Accept and Delete are not cancelled: a close of the progress window is refused, the window

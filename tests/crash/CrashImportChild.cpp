@@ -11,6 +11,10 @@
 //   crash_import_child --convert PROFILE       every picture exported into the folder "out",
 //                                              by turns as loose PNG files and as smaller
 //                                              copies in one archive, over and over
+//   crash_import_child --replace PROFILE       every picture exported into the folder "out" over
+//                                              what the round before exported there (Yes to
+//                                              each "Replace it?"), by turns into one archive
+//                                              and as loose copies, over and over
 //   crash_import_child --convert-dies PROFILE  the loose PNG export into "out", ended by the
 //                                              process itself the moment the picture writer
 //                                              makes its file beside a target
@@ -86,8 +90,9 @@ std::unique_ptr<QNExportEngine> NewExport(int round)
     return out;
 }
 
-// Ends the process the moment a hidden file other than the export's private folder appears
-// in the folder: the picture writer's file, while it is being written.
+// Ends the process the moment a hidden file other than the export's private folder and its
+// probe of how the folder compares names appears in the folder: the picture writer's file,
+// while it is being written.
 void DieWhenTheWriterBegins(const std::string& folder)
 {
     const int fd = ::inotify_init1(IN_CLOEXEC);
@@ -102,7 +107,8 @@ void DieWhenTheWriterBegins(const std::string& folder)
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 const std::string name = event->len ? event->name : "";
-                if (name.size() > 1 && name[0] == '.' && name.rfind(".qnexport-", 0) != 0)
+                if (name.size() > 1 && name[0] == '.' && name.rfind(".qnexport-", 0) != 0 &&
+                    name.rfind(".qncase-probe-", 0) != 0)
                     std::_Exit(9);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
@@ -138,6 +144,14 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
                 const auto out = NewExport(++round);
                 if (!out->RunExport())
                     std::fprintf(stderr, "export: %s\n", out->LastFailure().toStdString().c_str());
+            } else if (operation == "--replace") {
+                // What the round before exported stays, to be replaced.
+                std::filesystem::create_directories("out");
+                QNExportEngine out(AllImages());
+                out.SetTargetFolder((std::filesystem::current_path() / "out").string());
+                out.SetPackaging(++round % 2 ? QNExportEngine::OneArchive : QNExportEngine::SeparateFiles);
+                if (!out.RunExport())
+                    std::fprintf(stderr, "export: %s\n", out.LastFailure().toStdString().c_str());
             } else if (operation == "--convert-dies") {
                 std::filesystem::remove_all("out");
                 std::filesystem::create_directories("out");
@@ -203,11 +217,14 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    // Nobody answers message boxes here.
-    QNPrompt::ScopedHandler answer([](const QNPrompt::Request& request) {
+    const std::string operation = argc >= 3 && argv[1][0] == '-' ? argv[1] : std::string();
+    // Nobody answers message boxes here; the replacing export says Yes to its questions.
+    const bool yes = operation == "--replace";
+    QNPrompt::ScopedHandler answer([yes](const QNPrompt::Request& request) {
+        if (yes && request.buttons.testFlag(QMessageBox::Yes))
+            return QMessageBox::Yes;
         return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
     });
-    const std::string operation = argc >= 3 && argv[1][0] == '-' ? argv[1] : std::string();
     if (!operation.empty()) {
         QStringList files;
         for (int i = 3; i < argc; ++i)

@@ -10,6 +10,7 @@
 #include "import/ZipTestSupport.h"
 #include "shell/ShellFixture.h"
 
+#include "archive/QNZipArchive.h"
 #include "model/ByteBuffer.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
@@ -288,6 +289,79 @@ TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
             ImageManager::ResetInstance();
         }
     }
+}
+
+// The entries of an archive, -1 when it cannot be read.
+static long ArchiveEntryCount(const std::string& path)
+{
+    QNZipArchive zip(path);
+    if (!zip.OpenForReading())
+        return -1;
+    long count = 0;
+    if (zip.GoToFirstEntry())
+        do
+            ++count;
+        while (zip.GoToNextEntry());
+    zip.Close();
+    return count;
+}
+
+// Exports that replace what the round before exported (Yes to every question), killed at
+// random moments: the folder holds the earlier export or the new one, each whole, never a
+// half-written archive or a copy in place of the user's file.
+TEST_F(CrashImport, ExportsReplacingEarlierOnesKilledAtRandomMomentsLeaveEachFileWhole)
+{
+    const int kills = FromEnvironment("QN_CRASH_KILLS", 5);
+    const unsigned seed = static_cast<unsigned>(FromEnvironment("QN_CRASH_SEED", static_cast<int>(std::random_device()() >> 1)));
+    std::cout << "QN_CRASH_SEED=" << seed << " QN_CRASH_KILLS=" << kills << std::endl;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, 400);
+
+    QStringList import{QString::fromStdString(File("").string()), QStringLiteral("2")};
+    import += Pictures();
+    KillAndRestart(import, "done", 0);
+    if (HasFailure())
+        return;
+    CheckProfile(0);
+    Exit();
+    ImageManager::ResetInstance();
+    ASSERT_GT(entries, 0u);
+    const std::size_t pictures = entries;
+
+    bool archiveSeen = false;
+    // A file once exported stays: a replacement never leaves its name empty for a while.
+    std::set<std::string> exported;
+    for (int kill = 1; kill <= kills * 2; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        KillAndRestart({QStringLiteral("--replace"), QString::fromStdString(File("").string())},
+                       kill % 2 ? "importing" : "done", moment(random));
+        if (HasFailure())
+            return;
+        CheckProfile(kill);
+        EXPECT_EQ(entries, pictures);
+        for (const std::string& name : exported)
+            EXPECT_TRUE(fs::exists(File("out/" + name))) << name << " is gone";
+        if (fs::is_directory(File("out"))) {
+            for (const auto& e : fs::directory_iterator(File("out"))) {
+                const std::string name = e.path().filename().string();
+                exported.insert(name);
+                if (e.path().extension() == ".zip") {
+                    archiveSeen = true;
+                    EXPECT_EQ(ArchiveEntryCount(e.path().string()), static_cast<long>(pictures)) << name;
+                } else {
+                    // A loose copy: the picture's file as the repository holds it.
+                    const std::string repository = File("repository/image" + name).string();
+                    EXPECT_TRUE(fs::exists(repository) && QNTest::ReadFile(e.path()) == QNTest::ReadFile(repository))
+                        << name << " is not a whole copy";
+                }
+            }
+        }
+        Exit();
+        ImageManager::ResetInstance();
+        if (HasFailure())
+            return;
+    }
+    EXPECT_TRUE(archiveSeen) << "no round wrote its archive";
 }
 
 // Deletes killed: once exactly between the commit and the removal of the file, then at random

@@ -204,8 +204,8 @@ TEST_F(ImageEntityTest, ColumnsHoldTheCodesAndTheDatabaseDateForms)
               "20041013|93005|4294967295|Camera's \"Pro\" 5");
 }
 
-// The reals are stored with every digit, on insert and on update; the rows read them back
-// with fifteen significant digits, so values of up to fifteen come back as they were.
+// The reals are stored with every digit, on insert and on update, and read back with
+// seventeen significant digits: every double comes back as it was.
 TEST_F(ImageEntityTest, RealsKeepTheirDigits)
 {
     // Latitude, longitude, altitude, direction, incline.
@@ -229,6 +229,19 @@ TEST_F(ImageEntityTest, RealsKeepTheirDigits)
         EXPECT_EQ(loaded.GetIncline(), v[4]);
     }
     EXPECT_EQ(Rows("SELECT typeof(latitude) FROM QNImage"), "real");
+
+    // Values that fifteen digits would change (one latitude of two pictures of one file
+    // would show as two values).
+    for (const double value : {48.137154123456789, 0.1 + 0.2, -33.868820000000014, 1.0 / 3.0,
+                               2.2250738585072014e-308, 1.7976931348623157e308}) {
+        image.SetLatitude(value);
+        image.SetIncline(-value);
+        image.Save();
+        SQLiteImageEntity loaded;
+        loaded.Load(image.GetImageId());
+        EXPECT_EQ(loaded.GetLatitude(), value);
+        EXPECT_EQ(loaded.GetIncline(), -value);
+    }
 
     // Seventeen digits in the row itself.
     image.SetLatitude(48.137154123456789);

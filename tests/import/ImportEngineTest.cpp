@@ -350,8 +350,9 @@ TEST_F(ImportEngine, ARunStopsAtTheFirstFailedFileAndSaysWhichItWas)
     EXPECT_FALSE(engine.RunFileImport({Q(a), Q(File("in/b.jpg").string()), Q(c)}));
     EXPECT_EQ(tray->added.size(), 1u);
     EXPECT_EQ(Manager().CountAllImages(), 1);
-    ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_NE(prompts[0].find("b.jpg"), std::string::npos) << prompts[0];
+    // Asked first (the answer No stops the run), then told.
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[1].find("b.jpg"), std::string::npos) << prompts[1];
     EXPECT_FALSE(ProgressWindowOpen());
 
     prompts.clear();
@@ -359,6 +360,45 @@ TEST_F(ImportEngine, ARunStopsAtTheFirstFailedFileAndSaysWhichItWas)
     EXPECT_TRUE(prompts.empty());
     EXPECT_EQ(Manager().CountAllImages(), 2);
     EXPECT_FALSE(ProgressWindowOpen());
+}
+
+// A file that cannot be read is asked about: skipped on Yes (the run goes on), the run stops
+// on No; the report names every file not imported, those skipped and those never tried.
+TEST_F(ImportEngine, AFileThatCannotBeReadIsSkippedOrStopsTheRunAsTheUserSays)
+{
+    const std::string a = Picture("a.png");
+    QNTest::WriteFile(File("in/b.jpg"), "broken");
+    const std::string c = Picture("c.png");
+    QNTest::WriteFile(File("in/d.jpg"), "broken too");
+    const std::string e = Picture("e.png");
+    const QStringList list{Q(a), Q(File("in/b.jpg").string()), Q(c), Q(File("in/d.jpg").string()), Q(e)};
+
+    answers = {QMessageBox::Yes, QMessageBox::No};
+    EXPECT_FALSE(engine.RunFileImport(list));
+    EXPECT_EQ(Manager().CountAllImages(), 2); // a and c
+    EXPECT_EQ(engine.NotImported(), (QStringList{list[1], list[3], list[4]}));
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_NE(prompts[0].find("b.jpg"), std::string::npos) << prompts[0];
+    EXPECT_NE(prompts[1].find("d.jpg"), std::string::npos) << prompts[1];
+    for (const char* name : {"b.jpg", "d.jpg", "e.png"})
+        EXPECT_NE(prompts[2].find(name), std::string::npos) << name << "\n" << prompts[2];
+    EXPECT_FALSE(ProgressWindowOpen());
+
+    // Skipping every one: the run goes to its end and still names what it left.
+    prompts.clear();
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    EXPECT_FALSE(engine.RunFileImport({list[1], Q(Picture("f.png")), list[3]}));
+    EXPECT_EQ(Manager().CountAllImages(), 3);
+    EXPECT_EQ(engine.NotImported(), (QStringList{list[1], list[3]}));
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_NE(prompts[2].find("d.jpg"), std::string::npos) << prompts[2];
+    EXPECT_EQ(prompts[2].find("f.png"), std::string::npos) << prompts[2];
+
+    // A run that goes through leaves nothing out.
+    prompts.clear();
+    EXPECT_TRUE(engine.RunFileImport({Q(Picture("g.png"))}));
+    EXPECT_TRUE(engine.NotImported().isEmpty());
+    EXPECT_TRUE(prompts.empty());
 }
 
 TEST_F(ImportEngine, ArchiveEntriesAreImportedFromAPrivateFolderAndHostileOnesRefused)
@@ -430,8 +470,9 @@ TEST_F(ImportEngine, AnArchiveThatCannotBeOpenedEndsTheRun)
     const std::string after = Picture("after.png");
     EXPECT_FALSE(engine.RunFileImport({Q(File("in/broken.zip").string()), Q(after)}));
     EXPECT_EQ(Manager().CountAllImages(), 0);
-    ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_NE(prompts[0].find("broken.zip"), std::string::npos);
+    // Asked first (the answer No stops the run), then told.
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[1].find("broken.zip"), std::string::npos);
 }
 
 class ScannedImport : public ImportEngine {

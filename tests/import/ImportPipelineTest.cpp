@@ -191,8 +191,9 @@ TEST_F(ImportPipeline, AFailingFileInTheMiddleKeepsThePicturesBeforeItAndNothing
               (std::vector<std::string>{"1|", "2|", "3|", "4|"}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Reloaded(i + 1)->GetRecord()->GetPriorFileName(), "before" + std::to_string(i) + ".png");
-    ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_NE(prompts[0].find("broken.jpg"), std::string::npos) << prompts[0];
+    // Asked first (the answer No stops the run), then told.
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[1].find("broken.jpg"), std::string::npos) << prompts[1];
     EXPECT_NE(engine.LastFailure().indexOf("broken.jpg"), -1);
     EXPECT_FALSE(WorkFolderLeft());
 }
@@ -240,10 +241,14 @@ TEST_F(ImportPipeline, ARunStoppedByAFileNamesTheEntriesSkippedBeforeItToo)
     EXPECT_NE(engine.RunFailures()[1].indexOf("fake.png"), -1);
     EXPECT_NE(engine.RunFailures()[2].indexOf("broken.jpg"), -1);
     // One message names the file that stopped the run and the entries skipped before it.
-    ASSERT_EQ(prompts.size(), 1u);
+    // Asked first (the answer No stops the run), then told.
+    ASSERT_EQ(prompts.size(), 2u);
     for (const char* name : {"broken.jpg", "card.zip / bad.png", "card.zip / fake.png"})
-        EXPECT_NE(prompts[0].find(name), std::string::npos) << name << "\n" << prompts[0];
-    EXPECT_EQ(prompts[0].find("after.png"), std::string::npos) << prompts[0];
+        EXPECT_NE(prompts[1].find(name), std::string::npos) << name << "\n" << prompts[1];
+    // The file never tried is named among those not imported, not among the failures.
+    EXPECT_EQ(prompts[1].find("after.png: "), std::string::npos) << prompts[1];
+    EXPECT_NE(prompts[1].find("after.png"), std::string::npos) << prompts[1];
+    EXPECT_EQ(engine.NotImported().size(), 2);
     EXPECT_FALSE(WorkFolderLeft());
 }
 
@@ -390,8 +395,9 @@ TEST_F(ImportPipeline, APicturesEntryCommentFieldsAndThumbnailAreStoredTogetherO
     EXPECT_EQ(Rows("SELECT imageId, priorFileName FROM QNImage ORDER BY imageId"),
               (std::vector<std::string>{"1|a.png|", "2|b.png|"}));
     EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"image1.png", "image2.png"}));
-    ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_NE(prompts[0].find("thumbnail refused"), std::string::npos) << prompts[0];
+    // Asked first (the answer No stops the run), then told.
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[1].find("thumbnail refused"), std::string::npos) << prompts[1];
 
     // In an archive the refused entry is skipped; the next one takes its id and its file name.
     prompts.clear();

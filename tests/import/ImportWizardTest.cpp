@@ -245,6 +245,42 @@ TEST_F(ImportWizard, FinishImportsTheListAndClosesTheWizard)
     EXPECT_EQ(tray->added.size(), 2u);
 }
 
+TEST_F(ImportWizard, FilesNotImportedStayInTheListAndTheWizardStaysOpen)
+{
+    const std::string a = Picture("a.jpg", 40, 30, "JPEG");
+    QNTest::WriteFile(File("in/broken.jpg"), "broken");
+    const std::string c = Picture("c.png");
+    Open();
+    QNImportFilesPage& page = GoToFiles();
+    for (const std::string& path : {a, File("in/broken.jpg").string(), c})
+        page.AddFile(QString::fromStdString(path));
+    answers = {QMessageBox::Yes};
+    wizard->button(QWizard::FinishButton)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(Manager().CountAllImages(), 2);
+    EXPECT_EQ(Lines(), QStringList{QString::fromStdString(File("in/broken.jpg").string())});
+}
+
+TEST_F(ImportWizard, AddFilesFromAFolderWhoseNameTheSettingsCannotHoldStillAddsThem)
+{
+    // A control character is a valid file name byte but no XML text.
+    const fs::path folder = File("in/odd\x01name");
+    fs::create_directories(folder);
+    const std::string picture = (folder / "x.jpg").string();
+    Open();
+    GoToFiles();
+    Configuration().SetString("ImportPath", File("in").string());
+    QNOpenFilesChooser::ScopedHandler answer([&](QWidget*, const QString&, const QString&, const QString&) {
+        return QStringList{QString::fromStdString(picture)};
+    });
+    Control<QAbstractButton>(QNImportFilesPage::AddFilesId)->click();
+    EXPECT_EQ(Lines(), QStringList{QString::fromStdString(picture)});
+    // The folder before it stays remembered; nothing was told.
+    EXPECT_EQ(fs::path(Configuration().GetString("ImportPath")), File("in"));
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+}
+
 TEST_F(ImportWizard, InAdvancedModeOverspillNeedsAVolumeNameThatNoStorageHas)
 {
     Configuration().SetBool("AdvancedMode", true);

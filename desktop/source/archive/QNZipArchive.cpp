@@ -36,8 +36,16 @@ int QNZipArchive::Close()
     int result = -2;
     if (m_mode == Reading)
         result = m_handle ? MinizipAccess::CloseReader(m_handle) : 0; // 0: the empty archive
-    else if (m_mode == Writing)
+    else if (m_mode == Writing) {
+        errno = 0;
         result = MinizipAccess::CloseWriter(m_handle);
+        // The central directory and the last buffered data are written here: a full disk
+        // shows first at this close.
+        if (result != 0)
+            SetError(QNZipException::WriteFailed,
+                     "cannot complete the archive " + m_path + " (minizip code " + std::to_string(result) +
+                         (errno != 0 ? std::string(", ") + std::strerror(errno) : std::string()) + ")");
+    }
     m_handle = nullptr;
     m_mode = Closed;
     return result;

@@ -1,6 +1,8 @@
 #include "export/QNExportEngine.h"
 
 #include "archive/QNZipArchive.h"
+#include "export/QNExportArchive.h"
+#include "export/QNVolumeNameCase.h"
 #include "tray/QNCatalogueFiles.h"
 #include "model/DateTime.h"
 #include "model/DebugSink.h"
@@ -81,12 +83,14 @@ void RemoveFile(const std::string& path)
 
 // Copies through a free temporary name beside the target (nothing lying at such a name is
 // written through), checks the copy byte for byte and renames it to the target, which must
-// still be free; a failed copy leaves nothing behind.
-void CopyChecked(const std::string& source, const std::string& target)
+// still be free unless the user chose to replace it; a failed copy leaves nothing behind and
+// the file at the target as it was.
+void CopyChecked(const std::string& source, const std::string& target, bool replace)
 {
     QNLeftoverJournal::NoteTemporary(target, ".exporting");
     std::string reason;
-    if (!QNVerifiedCopy::Copy(source, target, ".exporting", QNVerifiedCopy::KeepExisting, reason))
+    if (!QNVerifiedCopy::Copy(source, target, ".exporting",
+                              replace ? QNVerifiedCopy::ReplaceExisting : QNVerifiedCopy::KeepExisting, reason))
         QN_THROW(ExportFailed, "cannot copy " + source + " to " + target + " (" + reason + ")");
 }
 
@@ -264,20 +268,21 @@ std::string QNExportEngine::ChooseTarget(const std::string& source, const std::s
     // A file of the catalogue (the picture's own among them) is never replaced, and its name
     // is never taken, whether or not the file is there now.
     auto kept = [&](const std::string& candidate) {
-        return IsSameFile(source, candidate) || QNCatalogueFiles::IsCatalogueFile(candidate);
+        return IsSameFile(source, candidate) || IsCatalogueName(candidate);
     };
     // With an archive per picture the archive's name must be free as well.
     auto taken = [&](const std::string& candidate) {
-        return Exists(candidate) || (perPicture && Exists(ArchiveOf(candidate))) || kept(candidate);
+        return IsOnVolume(candidate) || (perPicture && IsOnVolume(ArchiveOf(candidate))) || kept(candidate);
     };
 
+    m_replaceConfirmed = false;
     const std::string wanted = path(name);
     if (!taken(wanted))
         return wanted;
     const bool catalogueFile = kept(wanted);
     bool overwrite = false;
     if (!catalogueFile) {
-        const std::string existing = Exists(wanted) ? FileNameOf(wanted) : FileNameOf(wanted) + ".zip";
+        const std::string existing = IsOnVolume(wanted) ? FileNameOf(wanted) : FileNameOf(wanted) + ".zip";
         const QString question =
             LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
                                    {ToWideStringAnsi(existing)});
@@ -286,12 +291,8 @@ std::string QNExportEngine::ChooseTarget(const std::string& source, const std::s
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
     }
     if (overwrite) {
-        if (Exists(wanted))
-            RemoveFile(wanted);
-        if (Exists(wanted + ".qnm"))
-            RemoveFile(wanted + ".qnm");
-        if (perPicture && Exists(ArchiveOf(wanted)))
-            RemoveFile(ArchiveOf(wanted));
+        // The file (or the picture's archive) is replaced only once its successor is whole.
+        m_replaceConfirmed = true;
         return wanted;
     }
     std::string target;
@@ -345,14 +346,20 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
 
     if (m_exportType == Overspill) {
         MoveToOverspill(image, source, target);
+        DropDescriptionOfReplaced(target);
+        m_exported.push_back(ToWideStringAnsi(FileNameOf(target)));
         return true;
     }
     if (m_widthLimit < 0 && m_heightLimit < 0 && (!m_format || m_format->GetDBCode() == 0))
-        CopyChecked(source, target);
+        CopyChecked(source, target, m_replaceConfirmed);
     else
         Convert(image, format, source, target);
-    if (m_packaging == ArchivePerPicture)
+    if (m_packaging == ArchivePerPicture) {
         PackPerPicture(target);
+    } else if (m_packaging == SeparateFiles) {
+        DropDescriptionOfReplaced(target);
+        m_exported.push_back(ToWideStringAnsi(FileNameOf(target)));
+    }
     return true;
 }
 
@@ -381,45 +388,77 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
 void QNExportEngine::PackPerPicture(const std::string& target)
 {
     const std::string archive = ArchiveOf(target);
-    QNZipArchive zip(archive);
-    if (!zip.OpenForWriting(false)) {
-        KeepLoose(target);
-        return;
-    }
-    const bool added = zip.AddFile(target, 0);
-    // The loose file goes only once the archive is complete on disk.
-    if (zip.Close() == 0 && added) {
+    std::string reason;
+    // The loose file goes only once the archive is complete on disk; an archive the user
+    // chose to replace stays until then.
+    if (QNExportArchive::Write(archive, {target}, 0, m_replaceConfirmed, reason)) {
         std::error_code ec;
         fs::remove(target, ec);
-    } else {
-        QN::DebugOutput("Export: " + target + " stays loose (" + zip.LastError() + ")");
-        if (!added) {
-            std::error_code ec;
-            fs::remove(archive, ec);
-        }
-        KeepLoose(target);
+        m_exported.push_back(ToWideStringAnsi(FileNameOf(archive)));
+        return;
     }
+    QN::DebugOutput("Export: " + target + " stays loose (" + reason + ")");
+    // A picture that is neither in its archive nor loose fails (KeepLoose throws).
+    const std::string loose = KeepLoose(target);
+    m_exported.push_back(ToWideStringAnsi(FileNameOf(loose)));
+    m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportArchiveKeptLoose")),
+                                             {ToWideStringAnsi(FileNameOf(archive)), ToWideStringAnsi(reason),
+                                              ToWideStringAnsi(FileNameOf(loose))}));
 }
 
-void QNExportEngine::KeepLoose(const std::string& file)
+std::string QNExportEngine::KeepLoose(const std::string& file)
 {
     if (m_stagingFolder.empty())
-        return;
+        return file;
     const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
     const fs::path name(FileNameOf(file));
     const std::string stem = name.stem().string();
     const std::string extension = name.extension().string();
     std::string target = folder + name.string();
-    for (long n = 1; Exists(target) || QNCatalogueFiles::IsCatalogueFile(target); ++n)
+    for (long n = 1; IsOnVolume(target) || IsCatalogueName(target); ++n)
         target = folder + stem + "_" + LongToString(n) + extension;
+    // The private folder is on the target's volume: a rename needs no room on a full disk.
     std::string reason;
+    if (QNExportArchive::MoveWithoutReplacing(file, target, reason))
+        return target;
     QNLeftoverJournal::NoteTemporary(target, ".exporting");
-    if (!QNVerifiedCopy::Copy(file, target, ".exporting", QNVerifiedCopy::KeepExisting, reason)) {
-        QN::DebugOutput("Export: " + file + " could not be kept as " + target + " (" + reason + ")");
-        return;
-    }
+    if (!QNVerifiedCopy::Copy(file, target, ".exporting", QNVerifiedCopy::KeepExisting, reason))
+        QN_THROW(ExportFailed, "cannot keep " + FileNameOf(file) + " as " + target + " (" + reason + ")");
     std::error_code ec;
     fs::remove(file, ec);
+    return target;
+}
+
+bool QNExportEngine::IsOnVolume(const std::string& path) const
+{
+    if (Exists(path))
+        return true;
+    if (!m_ignoresCase)
+        return false;
+    const fs::path file(path);
+    return !QNVolumeNameCase::EntriesNamed(file.parent_path().string(), file.filename().string()).empty();
+}
+
+bool QNExportEngine::IsCatalogueName(const std::string& path) const
+{
+    if (QNCatalogueFiles::IsCatalogueFile(path))
+        return true;
+    if (!m_ignoresCase)
+        return false;
+    // On a volume that ignores case another entry's "Holiday.jpg" is the file "holiday.jpg".
+    const fs::path file(path);
+    for (const std::string& entry :
+         QNVolumeNameCase::EntriesNamed(file.parent_path().string(), file.filename().string()))
+        if (QNCatalogueFiles::IsCatalogueFile((file.parent_path() / entry).string()))
+            return true;
+    return false;
+}
+
+void QNExportEngine::DropDescriptionOfReplaced(const std::string& target)
+{
+    // The description file belonged to the file that was replaced.
+    if (m_replaceConfirmed && Exists(target + ".qnm"))
+        RemoveFile(target + ".qnm");
 }
 
 void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, const std::string& target)
@@ -434,8 +473,11 @@ void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, co
 
     // 1. The copy on the volume, complete before anything else changes. Until the commit no
     // entry names it: a run killed before then leaves it to the next start.
-    QNLeftoverJournal::NoteRemovalAfterCommit(target);
-    CopyChecked(source, target);
+    // A file the user chose to replace is not noted: a killed run must not remove it when the
+    // copy has not come yet.
+    if (!m_replaceConfirmed)
+        QNLeftoverJournal::NoteRemovalAfterCommit(target);
+    CopyChecked(source, target, m_replaceConfirmed);
 
     // 2. One transaction: the storage row when the folder of the volume is new, and the
     // picture's row with its storage and its file name. 3. The old file goes once it commits.
@@ -487,17 +529,17 @@ void QNExportEngine::MoveToOverspill(Image* image, const std::string& source, co
 
 // ---- The run
 
-void QNExportEngine::PackRun(const std::vector<std::string>& written)
+bool QNExportEngine::PackRun(const std::vector<std::string>& written)
 {
     const DateTime now(DateTime::Now);
     const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
     const std::string name = RunArchiveName(now.GetYear(), now.GetMonth(), now.GetDay());
     std::string path = folder + name;
     // An archive of that name (an earlier run of the day) is not replaced without asking, and
-    // a file of the catalogue not at all.
-    const bool catalogueFile = QNCatalogueFiles::IsCatalogueFile(path);
-    if (Exists(path) || catalogueFile) {
-        bool overwrite = false;
+    // a file of the catalogue not at all. A replaced archive stays until the new one is whole.
+    const bool catalogueFile = IsCatalogueName(path);
+    bool overwrite = false;
+    if (IsOnVolume(path) || catalogueFile) {
         if (!catalogueFile) {
             const QString question =
                 LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
@@ -509,7 +551,7 @@ void QNExportEngine::PackRun(const std::vector<std::string>& written)
         if (!overwrite) {
             const std::string wanted = path;
             const std::string stem = name.substr(0, name.size() - 4);
-            for (long n = 1; Exists(path) || QNCatalogueFiles::IsCatalogueFile(path); ++n)
+            for (long n = 1; IsOnVolume(path) || IsCatalogueName(path); ++n)
                 path = folder + stem + "_" + LongToString(n) + ".zip";
             if (catalogueFile)
                 NoteKeptFile(wanted, path);
@@ -520,32 +562,47 @@ void QNExportEngine::PackRun(const std::vector<std::string>& written)
     for (const std::string& file : written)
         if (std::find(files.begin(), files.end(), file) == files.end())
             files.push_back(file);
-    QNZipArchive zip(path);
-    if (!zip.OpenForWriting(false)) {
-        QN::DebugOutput("Export: no archive " + path + " (" + zip.LastError() + ")");
-        for (const std::string& file : files)
-            KeepLoose(file);
-        return;
-    }
-    std::vector<std::string> added;
-    for (const std::string& file : files)
-        if (zip.AddFile(file, 8)) {
-            added.push_back(file);
-        } else {
-            QN::DebugOutput("Export: " + file + " stays loose (" + zip.LastError() + ")");
-            KeepLoose(file);
+    std::string reason;
+    if (QNExportArchive::Write(path, files, 8, overwrite, reason)) {
+        for (const std::string& file : files) {
+            std::error_code ec;
+            fs::remove(file, ec);
         }
-    // The loose files go only once the archive is complete on disk.
-    if (zip.Close() != 0) {
-        QN::DebugOutput("Export: the archive " + path + " could not be completed; the files stay loose");
-        for (const std::string& file : added)
-            KeepLoose(file);
-        return;
+        m_exported.push_back(ToWideStringAnsi(FileNameOf(path)));
+        return true;
     }
-    for (const std::string& file : added) {
-        std::error_code ec;
-        fs::remove(file, ec);
+    // No archive: the pictures stay in the folder, loose, as far as they can.
+    m_lastFailure = LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportArchiveFailed")),
+                                           {ToWideStringAnsi(FileNameOf(path)), ToWideStringAnsi(reason)});
+    KeepAllLoose(files);
+    return false;
+}
+
+void QNExportEngine::KeepAllLoose(const std::vector<std::string>& files)
+{
+    std::vector<std::string> once;
+    for (const std::string& file : files)
+        if (std::find(once.begin(), once.end(), file) == once.end())
+            once.push_back(file);
+    for (const std::string& file : once) {
+        try {
+            m_exported.push_back(ToWideStringAnsi(FileNameOf(KeepLoose(file))));
+        } catch (const QNException& e) {
+            QN::DebugOutput("Export: " + ExceptionText(e));
+            m_notes.push_back(QString::fromStdString(ExceptionText(e)));
+        }
     }
+}
+
+QString QNExportEngine::ExportedText() const
+{
+    if (m_exported.isEmpty())
+        return LabelText(Labels().GetLabel("UIDialogExportNothingExported"));
+    QStringList names = m_exported.mid(0, MaxReportLines);
+    if (m_exported.size() > MaxReportLines)
+        names.push_back(QStringLiteral("..."));
+    return LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportExportedFiles")),
+                                  {names.join(QStringLiteral(", "))});
 }
 
 bool QNExportEngine::RunExport()
@@ -553,9 +610,12 @@ bool QNExportEngine::RunExport()
     m_errorsOccurred = false;
     m_lastFailure.clear();
     m_notes.clear();
+    m_exported.clear();
+    m_replaceConfirmed = false;
     if (!IsExistingDirectory(m_targetFolder))
         return false;
     ApplyPreset();
+    m_ignoresCase = QNVolumeNameCase::IgnoresCase(m_targetFolder);
     // However the run ends, what it made is in place or gone then.
     struct LeftoversDone {
         ~LeftoversDone() { QNLeftoverJournal::Clear(); }
@@ -592,11 +652,14 @@ bool QNExportEngine::RunExport()
         }
     } staging{m_stagingFolder};
     // The run stops at the first failure with a box; pictures after it are not exported.
-    auto fail = [&] {
+    // The box names what was exported: the files and archives now in the folder.
+    auto fail = [&](const char* lead) {
         m_errorsOccurred = true;
-        QString text = LabelText(Labels().GetLabel("UIDialogExportErrorsOccured"));
+        m_errorsLabel = lead;
+        QString text = LabelText(Labels().GetLabel(lead));
         if (!m_lastFailure.isEmpty())
             text += QStringLiteral("\n\n") + m_lastFailure;
+        text += QStringLiteral("\n\n") + ExportedText();
         if (!m_notes.isEmpty())
             text += QStringLiteral("\n\n") + ReportText();
         QNPrompt::Warning(m_progress, text, LabelText(Labels().GetLabel("UIDialogWarning")));
@@ -611,7 +674,7 @@ bool QNExportEngine::RunExport()
         if (!::mkdtemp(pattern.data())) {
             m_lastFailure = QString::fromStdString("cannot write into " + m_targetFolder + " (" +
                                                    std::generic_category().message(errno) + ")");
-            return fail();
+            return fail("UIDialogExportErrorsOccured");
         }
         m_stagingFolder = QNZipArchive::JoinFolder(pattern);
     }
@@ -623,20 +686,15 @@ bool QNExportEngine::RunExport()
             // Files written for earlier pictures stay, loose; no archive is made.
             if (m_packaging == OneArchive) {
                 written.resize(before);
-                std::vector<std::string> loose;
-                for (const std::string& file : written)
-                    if (std::find(loose.begin(), loose.end(), file) == loose.end())
-                        loose.push_back(file);
-                for (const std::string& file : loose)
-                    KeepLoose(file);
+                KeepAllLoose(written);
             }
-            return fail();
+            return fail("UIDialogExportErrorsOccured");
         }
         progress->Step();
         progress->PumpMessages(false);
     }
-    if (m_packaging == OneArchive)
-        PackRun(written);
+    if (m_packaging == OneArchive && !PackRun(written))
+        return fail("UIDialogExportArchiveNotWritten");
     // The run's report: the files of the catalogue that kept their names.
     if (!m_notes.isEmpty())
         QNPrompt::Information(m_progress, ReportText(), LabelText(Labels().GetLabel("UIDialogExportTitle")));

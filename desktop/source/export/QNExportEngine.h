@@ -32,7 +32,9 @@ std::string LongToString(long value);
 //
 // Names never leave the chosen folder: "/", "\" and NUL in a name become "_". An existing
 // file is never replaced silently: the user chooses between overwriting it and a numbered
-// new name (name_1, name_2 ...). A file of the catalogue (the repository file or preview of
+// new name (name_1, name_2 ...); a file (or archive) the user chose to replace stays until
+// its successor is whole beside it and renamed over it. Names are compared as the target's
+// volume compares them (without case on FAT and exFAT). A file of the catalogue (the repository file or preview of
 // any entry, the file of any entry on an overspill volume, the picture's own among them) is
 // never offered for overwriting and its name is never taken, even when the file is not there
 // now: the picture gets the numbered name, and the run's report (a box at its end, also part
@@ -46,7 +48,9 @@ std::string LongToString(long value);
 // run. Files lying in the folder are never packed or removed (only an archive of the same
 // name is offered for replacing). Files that end up loose (a run that stops at a failing
 // picture, an archive that cannot be written) are moved out of the private folder under
-// free names, never over an existing file.
+// free names, never over an existing file. An archive that cannot be completed (a full disk)
+// is told: the run fails and its box names what is in the folder; a picture whose own
+// archive fails is kept loose with a note, or fails when it cannot be kept either.
 class QNExportEngine {
 public:
     enum ExportType { Custom = 0, Mobile = 1, Overspill = 2 };
@@ -97,6 +101,9 @@ public:
     void SetHeightLimit(int limit) { m_heightLimit = limit < 0 ? -1 : limit; }
     // Set when the last run stopped at a picture that could not be exported.
     bool ErrorsOccurred() const { return m_errorsOccurred; }
+    // The label that told the last failure: "UIDialogExportErrorsOccured" for a picture,
+    // "UIDialogExportArchiveNotWritten" for the run's archive.
+    const char* ErrorsLabel() const { return m_errorsLabel; }
 
     void SetOwner(QWidget* owner) { m_owner = owner; }
 
@@ -116,6 +123,8 @@ public:
     const QString& LastFailure() const { return m_lastFailure; }
     // The lines of the last run's report: one per file of the catalogue that kept its name.
     const QStringList& Notes() const { return m_notes; }
+    // The names of the files and archives the last run put into the target folder.
+    const QStringList& Exported() const { return m_exported; }
 
     // ---- Helpers
     // Applies the preset of the export type: mobile gives JPEG, separate files and the limits
@@ -141,16 +150,28 @@ private:
     void MoveToOverspill(QN::Image* image, const std::string& source, const std::string& target);
     void Convert(QN::Image* image, QN::EnumerationOption* format, const std::string& source,
                  const std::string& target);
+    // The picture's archive; when it cannot be written the file is kept loose, with a note,
+    // and when that fails too the picture fails.
     void PackPerPicture(const std::string& target);
-    void PackRun(const std::vector<std::string>& written);
+    // The run's archive; false (LastFailure says why) when it could not be written, the files
+    // then kept loose as far as they can be.
+    bool PackRun(const std::vector<std::string>& written);
+    void KeepAllLoose(const std::vector<std::string>& files);
+    // Whether something lies at the path as its volume compares names.
+    bool IsOnVolume(const std::string& path) const;
+    // Whether the path is a file of the catalogue as its volume compares names.
+    bool IsCatalogueName(const std::string& path) const;
+    void DropDescriptionOfReplaced(const std::string& target);
+    // "Exported: ..." with the names in the folder the run made, or that nothing was.
+    QString ExportedText() const;
     // The folder the pictures' files are written into: the private one of a zip export, else
     // the target folder (with its separator).
     std::string FileFolder() const;
     // The per-picture archive of a file: in the target folder, the file's name + ".zip".
     std::string ArchiveOf(const std::string& file) const;
     // A file of the private folder left loose: moved into the target folder under its name or
-    // the first free numbered one.
-    void KeepLoose(const std::string& file);
+    // the first free numbered one, whose path it returns; throws when it cannot be.
+    std::string KeepLoose(const std::string& file);
     void NoteKeptFile(const std::string& kept, const std::string& written);
     QString ReportText() const;
     QWidget* PromptOwner() const;
@@ -172,6 +193,13 @@ private:
     int m_widthLimit = -1;
     int m_heightLimit = -1;
     bool m_errorsOccurred = false;
+    const char* m_errorsLabel = "UIDialogExportErrorsOccured";
+    // The names in the target folder compare without case (FAT, exFAT).
+    bool m_ignoresCase = false;
+    // The user chose to replace what lies at the current picture's name.
+    bool m_replaceConfirmed = false;
+    // The files and archives the run has put into the target folder.
+    QStringList m_exported;
     QNProgressWnd* m_progress = nullptr;
     QString m_lastFailure;
     QStringList m_notes;

@@ -79,14 +79,16 @@ void QNExportWizard::RunExportCommand(QWidget* owner, std::vector<Image*> images
 {
     QWidget* window = owner ? owner->window() : nullptr;
     bool errors = false;
+    std::string label;
     {
         QNExportWizard wizard(std::move(images), window);
         wizard.exec();
         errors = wizard.ErrorsOccurred();
+        label = wizard.ErrorsLabel();
     }
     if (errors) {
         XercesLabelFile& labels = XercesLabelFile::Instance();
-        QNPrompt::Warning(window, LabelText(labels.GetLabel("UIDialogExportErrorsOccured")),
+        QNPrompt::Warning(window, LabelText(labels.GetLabel(label)),
                           LabelText(labels.GetLabel("UIDialogWarning")));
     }
     if (window) {

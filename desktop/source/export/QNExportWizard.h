@@ -82,6 +82,7 @@ public:
     int GetHeightLimit() const { return m_engine.GetHeightLimit(); }
     void SetHeightLimit(int limit) { m_engine.SetHeightLimit(limit); }
     bool ErrorsOccurred() const { return m_engine.ErrorsOccurred(); }
+    const char* ErrorsLabel() const { return m_engine.ErrorsLabel(); }
 
     // The overspill warning acknowledged once ("OverspillWarningUnderstood"; the setter
     // changes the configuration in memory, saved with it).

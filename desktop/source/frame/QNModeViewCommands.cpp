@@ -300,17 +300,24 @@ int QNModeViewCommands::DeleteImages(QWidget* owner, const std::vector<Image*>& 
     if (removeFromTray)
         removeFromTray();
     std::size_t done = 0;
+    // Set while the catalogue removes a picture: a removal that is refused leaves the picture
+    // whole (its rows, files and object stay).
+    Image* refused = nullptr;
     const Failure failure =
         RunWithProgress(owner, "UIViewDeleting", "UIViewDeletingImages", images, done, [&](Image* image) {
             if (!image)
                 return;
             const long id = image->GetImageId();
             TrayForget(image);
+            refused = image;
             ImageManager::Instance().DeleteImage(id, deleteFiles);
+            refused = nullptr;
         });
     if (failure.Happened()) {
-        // The picture that failed may be half removed: only those not reached go back.
-        BackIntoTray(images, done + 1);
+        // A refused picture goes back with those not reached; one that failed before the
+        // catalogue was asked may be half forgotten and stays out.
+        const bool whole = refused && done < images.size() && images[done] == refused;
+        BackIntoTray(images, whole ? done : done + 1);
         failure.Show(owner);
     }
     return static_cast<int>(done);

@@ -1,5 +1,7 @@
 #include "imaging/ImageFileReader.h"
 
+#include "imaging/OrientedImage.h"
+
 #include "imaging/ImageHeaderReader.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
@@ -15,22 +17,6 @@
 #include <memory>
 
 namespace {
-
-// A picture as stored turned upright by its Exif orientation (what Qt's readers do with
-// setAutoTransform).
-QImage Upright(const QImage& image, int orientation)
-{
-    switch (orientation) {
-    case 2: return image.mirrored(true, false);
-    case 3: return image.mirrored(true, true);
-    case 4: return image.mirrored(false, true);
-    case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case 6: return image.transformed(QTransform().rotate(90));
-    case 7: return image.transformed(QTransform().rotate(90)).mirrored(false, true);
-    case 8: return image.transformed(QTransform().rotate(270));
-    default: return image;
-    }
-}
 
 // One decode through Qt: the reader on the file, with the orientation applied and the size
 // requested. A metafile is played into a picture of that size.
@@ -52,17 +38,21 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
         if (TiffFileReader::ReadWhereQtFallsShort(path, stored)) {
             if (rawSize.isValid())
                 stored = stored.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            return Upright(stored, info.orientation);
+            return OrientedImage::FromExif(stored, info.orientation);
         }
     }
     auto reader = std::make_unique<QImageReader>(QString::fromStdString(path));
     reader->setDecideFormatFromContent(true);
-    reader->setAutoTransform(true);
+    // The orientation is applied here rather than by the reader, whose turns drop the
+    // picture's colour profile.
+    reader->setAutoTransform(false);
     if (rawSize.isValid()) {
         reader->setScaledSize(rawSize);
         reader->setQuality(75); // smooth scaling after the decoder's own reduction
     }
     QImage image = reader->read();
+    if (!image.isNull())
+        image = OrientedImage::Apply(image, reader->transformation());
     if (image.isNull())
         QN_THROW_IMAGING(QNImagingException::LoadFailed,
                          "Picture could not be loaded (" + reader->errorString().toStdString() +
@@ -142,8 +132,10 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (!image.isNull())
+        image = OrientedImage::Apply(image, reader.transformation());
     if (image.isNull())
         QN_THROW_IMAGING(QNImagingException::LoadFailed,
                          "Picture in memory could not be loaded (" +

@@ -1,6 +1,7 @@
 #include "imaging/ImageFileWriter.h"
 
 #include "imaging/FileFormatCodes.h"
+#include "imaging/OrientedImage.h"
 #include "imaging/QNImageComments.h"
 #include "picture/QNImagingException.h"
 #include "imaging/QualityFactorTable.h"
@@ -31,7 +32,8 @@ QImage OverWhite(const QImage& image)
     QPainter painter(&out);
     painter.drawImage(0, 0, image);
     painter.end();
-    return out;
+    // The flat picture keeps the colour profile of the pixels it was made from.
+    return OrientedImage::WithColourSpaceOf(out, image);
 }
 
 QImage Grey8(const QImage& image)

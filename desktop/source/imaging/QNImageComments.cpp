@@ -2,6 +2,7 @@
 
 #include "model/DebugSink.h"
 #include "imaging/ExivAccess.h"
+#include "imaging/JpegSegmentList.h"
 #include "imaging/RasterImage.h"
 
 #include <cmath>
@@ -466,9 +467,13 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         image->setExifData(exif);
         image->setIptcData(m_blocks->iptc);
         image->setXmpData(xmp);
-        if (jpeg && m_blocks->jpegComment)
-            image->setComment(*m_blocks->jpegComment); // the text as it was, not Qt's form of it
+        // The text as it was, not Qt's form of it, and without the zero byte exiv2 adds.
+        const bool comment = jpeg && m_blocks->jpegComment;
+        if (comment)
+            image->clearComment();
         image->writeMetadata();
+        if (comment)
+            JpegSegmentList::PutComment(path, *m_blocks->jpegComment);
         if (jpeg && !m_blocks->jpegSegments.empty())
             InsertJpegSegments(path, m_blocks->jpegSegments);
         return 0;

@@ -1,5 +1,7 @@
 #include "imaging/RasterImage.h"
 
+#include "imaging/OrientedImage.h"
+
 RasterImage::RasterImage(const QImage& image, int bitsPerPixel)
     : m_image(image), m_bitsPerPixel(bitsPerPixel > 0 ? bitsPerPixel : BitsPerPixelOf(image))
 {
@@ -11,6 +13,11 @@ void RasterImage::Free()
     m_bitsPerPixel = 0;
     m_sourcePath.clear();
     m_fileInfo = ImageFileInfo();
+}
+
+void RasterImage::SetImage(const QImage& image)
+{
+    m_image = OrientedImage::WithColourSpaceOf(image, m_image);
 }
 
 void RasterImage::SetSource(const std::string& path, const ImageFileInfo& info)

@@ -27,8 +27,9 @@ public:
     void SetBitsPerPixel(int bits) { m_bitsPerPixel = bits; }
 
     const QImage& GetImage() const { return m_image; }
-    // Replaces the pixels; depth and source stay.
-    void SetImage(const QImage& image) { m_image = image; }
+    // Replaces the pixels; depth, source and colour space stay (new pixels without a colour
+    // space of their own take the picture's: turns and fills make images without one).
+    void SetImage(const QImage& image);
 
     // The file the picture was loaded from; empty for a picture made in memory.
     const std::string& GetSourcePath() const { return m_sourcePath; }

@@ -248,6 +248,9 @@ bool ImportRun::WriteBatch()
     }
     std::vector<Outcome> outcomes(batch.size(), Outcome::Step);
     std::vector<QString> reasons(batch.size());
+    // The item failed on its own (not a full disk, not the batch's commit): the user may
+    // skip it.
+    std::vector<bool> ownFailure(batch.size(), false);
     std::size_t handled = 0;
     const auto started = std::chrono::steady_clock::now();
     {
@@ -276,6 +279,7 @@ bool ImportRun::WriteBatch()
                 Undo(item);
             }
             reasons[handled] = reason;
+            ownFailure[handled] = !item.diskFull;
             const bool stops = item.stopsRun || item.diskFull;
             outcomes[handled] = stops ? Outcome::Stopped : Outcome::Skipped;
             if (stops) {
@@ -323,6 +327,12 @@ bool ImportRun::WriteBatch()
         ImportItem& item = *batch[i];
         switch (outcomes[i]) {
         case Outcome::Stopped:
+            if (ownFailure[i] && m_askSkip && item.kind != ImportItem::Kind::Page &&
+                m_askSkip(item.shown, reasons[i])) {
+                m_skipped.push_back(item.shown + QStringLiteral(": ") + reasons[i]);
+                m_skippedListed.push_back(item.listed);
+                break;
+            }
             Stop(item, reasons[i]);
             stopped = true;
             continue;

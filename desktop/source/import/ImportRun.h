@@ -69,6 +69,15 @@ public:
     const QStringList& Skipped() const { return m_skipped; }
     const Timings& GetTimings() const { return m_timings; }
 
+    // Asked on this thread when an item whose failure would stop the run failed on its own
+    // (not for a full disk or a failed commit): true skips it and goes on, false stops. The
+    // listed paths of the items so skipped, in list order.
+    void SetSkipQuestion(std::function<bool(const QString& shown, const QString& reason)> ask)
+    {
+        m_askSkip = std::move(ask);
+    }
+    const QStringList& SkippedListed() const { return m_skippedListed; }
+
 private:
     enum class Outcome { Written, Step, Skipped, Stopped };
 
@@ -99,6 +108,8 @@ private:
     QString m_stoppedShown;
     QString m_stoppedReason;
     QStringList m_skipped;
+    std::function<bool(const QString&, const QString&)> m_askSkip;
+    QStringList m_skippedListed;
     Timings m_timings;
     long m_shownOrder = -1;
     qint64 m_shownAt = 0;

@@ -122,6 +122,8 @@ bool QNImportEngine::ReadSettings(ImportSettings& settings, const QString& first
     m_lastReason.clear();
     m_stoppedListed.clear();
     m_runFailures.clear();
+    m_notImported.clear();
+    m_skippedListed.clear();
     try {
         settings = ImportSettings::Read();
         return true;
@@ -138,7 +140,9 @@ bool QNImportEngine::Run(ImportFeeder& feeder, const ImportSettings& settings, i
                          QNProgressWnd* progress)
 {
     ImportRun run(feeder, settings, workers, progress);
+    run.SetSkipQuestion(m_askSkip);
     const bool done = run.Execute();
+    m_skippedListed = run.SkippedListed();
     const ImportRun::Timings& t = run.GetTimings();
     m_timings.copy += t.copy;
     m_timings.metadata += t.metadata;
@@ -186,6 +190,24 @@ QString QNImportEngine::SkippedText(const QStringList& skipped)
                                   {lines.join(QLatin1Char('\n'))});
 }
 
+QString QNImportEngine::NotImportedText(const QStringList& files)
+{
+    constexpr int MaxLines = 15;
+    QStringList lines = files.mid(0, MaxLines);
+    if (files.size() > MaxLines)
+        lines.push_back(QStringLiteral("..."));
+    return LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportNotImported")),
+                                  {lines.join(QLatin1Char('\n'))});
+}
+
+bool QNImportEngine::AskToSkip(QWidget* owner, const QString& shown, const QString& reason)
+{
+    const QString question = LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportSkipFile")),
+                                                    {shown, reason});
+    return QNPrompt::Show({owner, QMessageBox::Warning, LabelText(Labels().GetLabel("UIDialogWarning")), question,
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}) == QMessageBox::Yes;
+}
+
 void QNImportEngine::ShowSkippedEntries(const QStringList& skipped)
 {
     QNPrompt::Warning(m_owner, SkippedText(skipped), LabelText(Labels().GetLabel("UIDialogWarning")));
@@ -203,8 +225,17 @@ bool QNImportEngine::RunFileImport(QStringList paths)
     progress->SetText(LabelText(Labels().GetLabel("UIDialogImportImportingImages")));
 
     QNProgressWnd* window = progress.get();
+    const QStringList listed = paths;
     ImportSettings settings;
     bool done = ReadSettings(settings, paths.isEmpty() ? QString() : paths.front());
+    // A file that fails is asked about, the progress window owning the box.
+    m_askSkip = [this, window](const QString& shown, const QString& reason) {
+        return AskToSkip(window, shown, reason);
+    };
+    struct NoQuestionAfter {
+        std::function<bool(const QString&, const QString&)>& ask;
+        ~NoQuestionAfter() { ask = nullptr; }
+    } noQuestionAfter{m_askSkip};
     if (done) {
         ImportFileFeeder feeder(std::move(paths), settings, m_overspill, m_volume, true,
                                 [window, &upper](int entries) {
@@ -212,6 +243,22 @@ bool QNImportEngine::RunFileImport(QStringList paths)
                                     window->SetRange(0, upper, 1);
                                 });
         done = Run(feeder, settings, Workers(), window);
+    }
+    // The listed files not imported: those skipped, and from the stopping one on all of them.
+    m_notImported = m_skippedListed;
+    if (!done) {
+        int from = 0;
+        for (const QString& skipped : m_skippedListed) {
+            const int at = listed.indexOf(skipped, from);
+            if (at >= 0)
+                from = at + 1;
+        }
+        int stop = listed.indexOf(m_stoppedListed, from);
+        if (stop < 0)
+            stop = from;
+        for (int i = stop; i < listed.size(); ++i)
+            if (!m_notImported.contains(listed[i]))
+                m_notImported.push_back(listed[i]);
     }
     if (!done) {
         // The run stops here; the pictures before it stay imported. The entries skipped
@@ -221,14 +268,20 @@ bool QNImportEngine::RunFileImport(QStringList paths)
                                               {m_stoppedListed, m_lastReason});
         if (m_runFailures.size() > 1)
             text += QStringLiteral("\n\n") + SkippedText(m_runFailures.mid(0, m_runFailures.size() - 1));
+        if (!m_notImported.isEmpty())
+            text += QStringLiteral("\n\n") + NotImportedText(m_notImported);
         ShowFailure(text);
         return false;
     }
     RefreshAllPanels();
     progress.reset();
-    if (!m_runFailures.isEmpty())
-        ShowSkippedEntries(m_runFailures);
-    return true;
+    if (!m_runFailures.isEmpty()) {
+        QString text = SkippedText(m_runFailures);
+        if (!m_notImported.isEmpty())
+            text += QStringLiteral("\n\n") + NotImportedText(m_notImported);
+        QNPrompt::Warning(m_owner, text, LabelText(Labels().GetLabel("UIDialogWarning")));
+    }
+    return m_notImported.isEmpty();
 }
 
 // ---- Scanned pages

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,10 @@ public:
 
     // One picture file; true when it was imported.
     bool ImportFile(const QString& path);
-    // Every listed file in order, zip archives unpacked, under a progress window. Stops at the
-    // first file that fails (and says which); entries of archives that fail are skipped.
+    // Every listed file in order, zip archives unpacked, under a progress window. A file that
+    // fails (one that cannot be read, an archive that cannot be opened) is asked about: skip
+    // it and go on, or stop there; a full disk stops the run. Entries of archives that fail
+    // are skipped. The run's report names every listed file not imported (NotImported).
     // True when every listed file (and archive) was imported.
     bool RunFileImport(QStringList paths);
     // One scanned page (index from 0); the source keeps the page.
@@ -70,6 +73,9 @@ public:
     const QString& LastFailure() const { return m_lastFailure; }
     // The failures of the last run ("file: reason"), the stopping one included.
     const QStringList& RunFailures() const { return m_runFailures; }
+    // The listed files the last file run did not import, in list order: those that failed
+    // and were skipped, the one it stopped at and those after it (never tried).
+    const QStringList& NotImported() const { return m_notImported; }
 
     // Where the time of the imports went, summed over this engine's pictures (seconds; the
     // first three are summed over the worker threads, so they exceed the run's time when
@@ -107,6 +113,9 @@ private:
     void ShowSkippedEntries(const QStringList& skipped);
     // The run's list of skipped items as the user reads it.
     static QString SkippedText(const QStringList& skipped);
+    // The files of the list that were not imported, as the user reads it.
+    static QString NotImportedText(const QStringList& files);
+    bool AskToSkip(QWidget* owner, const QString& shown, const QString& reason);
 
     QWidget* m_owner = nullptr;
     int m_overspill = 0;
@@ -118,6 +127,10 @@ private:
     QString m_stoppedListed;
     QString m_lastReason;
     QStringList m_runFailures;
+    QStringList m_notImported;
+    QStringList m_skippedListed;
+    // Asked when a listed file fails (file runs only).
+    std::function<bool(const QString&, const QString&)> m_askSkip;
     Timings m_timings;
 };
 

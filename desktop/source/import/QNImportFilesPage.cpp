@@ -1,5 +1,7 @@
 #include "import/QNImportFilesPage.h"
 
+#include "model/DebugSink.h"
+
 #include "model/EnumerationOption.h"
 #include "core/ImageManager.h"
 #include "model/QNException.h"
@@ -181,8 +183,17 @@ bool QNImportFilesPage::validatePage()
             QNPrompt::Information(this, LabelText(XercesLabelFile::Instance().GetLabel("UIDialogOverspillVolumeNameInUse")));
             return false;
         }
-        // The wizard closes whatever the run's result: the engine has told the user.
-        m_sheet->RunFileImport(Files());
+        // The engine has told the user how the run went. Files it did not import stay in the
+        // list, and the wizard with them; else it closes.
+        if (!m_sheet->RunFileImport(Files())) {
+            const QStringList left = m_sheet->GetEngine().NotImported();
+            if (!left.isEmpty()) {
+                m_list->clear();
+                m_list->addItems(left);
+                UpdateWizardButtons();
+                return false;
+            }
+        }
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     } catch (const std::exception& e) {
@@ -268,9 +279,15 @@ void QNImportFilesPage::OnAddFiles()
             ToWideStringAnsi(configuration.GetString("ImportPath")), BuildFileFilter());
         if (chosen.isEmpty())
             return;
-        configuration.SetString("ImportPath", ToAnsiString(QFileInfo(chosen.front()).absolutePath()));
         for (const QString& path : chosen)
             AddFile(path);
+        // The folder is remembered where the settings file can hold its name (XML cannot hold
+        // every byte a file name may have); the files are added all the same.
+        try {
+            configuration.SetString("ImportPath", ToAnsiString(QFileInfo(chosen.front()).absolutePath()));
+        } catch (const QNException& e) {
+            QN::DebugOutput("Import: the folder is not remembered (" + e.GetMessage() + ")");
+        }
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     }

@@ -7,8 +7,11 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cstdarg>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace QN {
 
@@ -36,6 +39,62 @@ int RowTrampoline(void* data, int count, char** values, char** names)
         state->failure = std::current_exception();
         return 1;
     }
+}
+
+// Runs each statement of the text as sqlite3_exec does, handing every row to the callback as
+// texts, except that a real is written with 17 significant digits (sqlite3_exec's 15 do not
+// read back as the same double). SQLITE_OK, or the failing code with the message.
+int RunStatements(sqlite3* db, const std::string& sql, CallbackState* state, std::string& message)
+{
+    const char* next = sql.c_str();
+    while (next && *next) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db, next, -1, &statement, &tail);
+        if (rc != SQLITE_OK) {
+            message = sqlite3_errmsg(db);
+            return rc;
+        }
+        next = tail;
+        if (!statement)
+            continue; // a comment or blanks
+        const int count = sqlite3_column_count(statement);
+        std::vector<std::string> reals(static_cast<std::size_t>(count));
+        std::vector<char*> values(static_cast<std::size_t>(count));
+        std::vector<char*> names(static_cast<std::size_t>(count));
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (!state)
+                continue;
+            for (int i = 0; i < count; ++i) {
+                names[i] = const_cast<char*>(sqlite3_column_name(statement, i));
+                if (sqlite3_column_type(statement, i) == SQLITE_FLOAT) {
+                    char text[32];
+                    const auto result = std::to_chars(text, text + sizeof text, sqlite3_column_double(statement, i),
+                                                      std::chars_format::general, 17);
+                    reals[i].assign(text, result.ptr);
+                    values[i] = reals[i].data();
+                } else {
+                    values[i] = reinterpret_cast<char*>(const_cast<unsigned char*>(sqlite3_column_text(statement, i)));
+                }
+            }
+            if (RowTrampoline(state, count, values.data(), names.data()) != 0) {
+                sqlite3_finalize(statement);
+                message = "query aborted";
+                return SQLITE_ABORT;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            message = sqlite3_errmsg(db);
+            sqlite3_finalize(statement);
+            return rc;
+        }
+        rc = sqlite3_finalize(statement);
+        if (rc != SQLITE_OK) {
+            message = sqlite3_errmsg(db);
+            return rc;
+        }
+    }
+    return SQLITE_OK;
 }
 
 } // namespace
@@ -140,14 +199,8 @@ void SQLiteStatement::Execute(const SQLiteSite& site, sqlite3* connection,
     if (!connection && DatabaseTransaction::Depth() > 0 && sqlite3_get_autocommit(db))
         Fail(site, "The catalogue transaction was rolled back");
     CallbackState state{&onRow, nullptr};
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), onRow ? RowTrampoline : nullptr,
-                                onRow ? &state : nullptr, &error);
     std::string message;
-    if (error) {
-        message = error;
-        sqlite3_free(error);
-    }
+    const int rc = RunStatements(db, sql, onRow ? &state : nullptr, message);
     if (state.failure)
         std::rethrow_exception(state.failure);
     if (rc != SQLITE_OK)

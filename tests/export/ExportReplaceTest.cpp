@@ -1,0 +1,340 @@
+// The export on a full disk and over files the user chose to replace: an old file or archive
+// stays until its successor is whole, a failure is told with what the folder holds, and names
+// on a volume that ignores case are compared as that volume compares them.
+
+#include "export/ExportFixture.h"
+
+#include "export/QNExportEngine.h"
+#include "export/QNVolumeNameCase.h"
+#include "model/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <csignal>
+#include <fstream>
+#include <unistd.h>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace QNExportTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The largest file this process may write while it lives (a full volume): a write past it
+// fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousSignal);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousSignal)(int) = nullptr;
+};
+
+// An exFAT volume (the usual removable stick) in an image file, mounted through FUSE on a
+// loop device; Ready() is false where the machine cannot do that (no root, no loop devices,
+// no FUSE), and the test that needs it is skipped.
+class ExfatVolume {
+public:
+    explicit ExfatVolume(const fs::path& folder) : m_image(folder / "stick.img"), m_mount(folder / "stick")
+    {
+        if (::geteuid() != 0)
+            return;
+        fs::create_directories(m_mount);
+        std::error_code ec;
+        fs::resize_file((Touch(m_image), m_image), 8 * 1024 * 1024, ec);
+        if (ec || Run({"mkfs.exfat", m_image.string()}) != 0)
+            return;
+        QProcess losetup;
+        losetup.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"),
+                                                   QString::fromStdString(m_image.string())});
+        if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
+            return;
+        m_device = losetup.readAllStandardOutput().trimmed().toStdString();
+        m_mounted = !m_device.empty() && Run({"mount.exfat-fuse", m_device, m_mount.string()}) == 0;
+    }
+    ~ExfatVolume()
+    {
+        if (m_mounted && Run({"fusermount", "-u", m_mount.string()}) != 0)
+            Run({"umount", m_mount.string()});
+        if (!m_device.empty())
+            Run({"losetup", "-d", m_device});
+    }
+    bool Ready() const { return m_mounted; }
+    const fs::path& Folder() const { return m_mount; }
+
+private:
+    static void Touch(const fs::path& path) { std::ofstream(path.string()).flush(); }
+    static int Run(const std::vector<std::string>& command)
+    {
+        QProcess process;
+        QStringList arguments;
+        for (std::size_t i = 1; i < command.size(); ++i)
+            arguments.push_back(QString::fromStdString(command[i]));
+        process.start(QString::fromStdString(command[0]), arguments);
+        if (!process.waitForFinished(20000))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    fs::path m_image;
+    fs::path m_mount;
+    std::string m_device;
+    bool m_mounted = false;
+};
+
+class ExportReplace : public ExportFixture {
+protected:
+    void TearDown() override
+    {
+        QNVolumeNameCase::SetAnswerForTests(-1);
+        ExportFixture::TearDown();
+    }
+    std::unique_ptr<QNExportEngine> Engine(std::vector<Image*> images, int packaging)
+    {
+        auto engine = std::make_unique<QNExportEngine>(std::move(images));
+        engine->SetTargetFolder(Out());
+        engine->SetPackaging(packaging);
+        return engine;
+    }
+    static std::string Today()
+    {
+        const DateTime now(DateTime::Now);
+        return QNExportEngine::RunArchiveName(now.GetYear(), now.GetMonth(), now.GetDay());
+    }
+    // A picture of noise (which deflate cannot shrink) made and imported; its entry.
+    Image* Noise(const std::string& name, int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        unsigned state = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                state = state * 1103515245u + 12345u;
+                image.setPixel(x, y, state >> 8);
+            }
+        const std::string path = File("in/" + name).string();
+        EXPECT_TRUE(image.save(QString::fromStdString(path)));
+        QNImportEngine engine;
+        EXPECT_TRUE(engine.ImportFile(QString::fromStdString(path))) << engine.LastFailure().toStdString();
+        return tray->added.empty() ? nullptr : Manager().GetImageById(tray->added.back());
+    }
+    static std::uintmax_t SizeOfFile(const std::string& path) { return fs::file_size(path); }
+    static std::string Label(const char* key) { return XercesLabelFile::Instance().GetLabel(key); }
+    // Everything in the target folder, hidden entries included.
+    std::set<std::string> Everything() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(Out()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(ExportReplace, ARunArchiveThatCannotBeWrittenIsToldAndKeepsTheOldOneAndThePictures)
+{
+    Image* a = Catalogued("a.png", 300, 200);
+    Image* b = Catalogued("b.png", 200, 300);
+    const std::string archive = Today();
+    Write("out/" + archive, "the earlier archive");
+    const rlim_t limit = std::max(SizeOfFile(a->GetFilePath()), SizeOfFile(b->GetFilePath()));
+
+    for (auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "replace" : "keep");
+        for (const auto& name : Everything())
+            if (name != archive)
+                fs::remove_all(Out(name));
+        prompts.clear();
+        answers = {answer};
+        auto engine = Engine({a, b}, QNExportEngine::OneArchive);
+        bool done = true;
+        {
+            FileSizeLimit full(limit);
+            done = engine->RunExport();
+        }
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(engine->ErrorsOccurred());
+        EXPECT_STREQ(engine->ErrorsLabel(), "UIDialogExportArchiveNotWritten");
+        // The earlier archive as it was, no numbered or half-written one, the pictures loose.
+        EXPECT_EQ(Read("out/" + archive), "the earlier archive");
+        const std::set<std::string> loose{Id(a) + ".png", Id(b) + ".png"};
+        std::set<std::string> expected = loose;
+        expected.insert(archive);
+        EXPECT_EQ(Everything(), expected);
+        EXPECT_TRUE(Read("out/" + Id(a) + ".png") == QNTest::ReadFile(a->GetFilePath()));
+        // Asked, then told, naming what the folder now holds.
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_EQ(prompts[1].rfind(Label("UIDialogExportArchiveNotWritten"), 0), 0u) << prompts[1];
+        for (const auto& name : loose)
+            EXPECT_NE(prompts[1].find(name), std::string::npos) << prompts[1];
+        EXPECT_EQ(engine->Exported(), (QStringList{QString::fromStdString(Id(a) + ".png"),
+                                                   QString::fromStdString(Id(b) + ".png")}));
+    }
+
+    // With room, Yes replaces the earlier archive with the whole new one.
+    for (const auto& name : Everything())
+        if (name != archive)
+            fs::remove_all(Out(name));
+    prompts.clear();
+    answers = {QMessageBox::Yes};
+    auto engine = Engine({a, b}, QNExportEngine::OneArchive);
+    ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    EXPECT_EQ(Entries(Out(archive)), (std::vector<std::string>{Id(a) + ".png", Id(b) + ".png"}));
+    EXPECT_EQ(Everything(), std::set<std::string>{archive});
+    // A new archive gets the permissions a new file gets, a replaced one keeps its own.
+    EXPECT_EQ(fs::status(Out(archive)).permissions() & fs::perms::others_read, fs::perms::others_read);
+    fs::permissions(Out(archive), fs::perms::owner_read | fs::perms::owner_write);
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Engine({a}, QNExportEngine::OneArchive)->RunExport());
+    EXPECT_EQ(fs::status(Out(archive)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ExportReplace, APictureWhoseArchiveCannotBeWrittenIsKeptLooseAndReportedSo)
+{
+    Image* small = Catalogued("s.png", 16, 16);
+    Image* large = Noise("l.png", 100, 100);
+    const std::string keptArchive = Id(large) + ".png.zip";
+    Write("out/" + keptArchive, "the user's archive");
+    answers = {QMessageBox::Yes};
+    auto engine = Engine({small, large}, QNExportEngine::ArchivePerPicture);
+    bool done = false;
+    {
+        // Room for the picture's file, not for its archive.
+        FileSizeLimit full(SizeOfFile(large->GetFilePath()));
+        done = engine->RunExport();
+    }
+    ASSERT_TRUE(done) << engine->LastFailure().toStdString();
+    EXPECT_EQ(Read("out/" + keptArchive), "the user's archive");
+    EXPECT_EQ(Everything(), (std::set<std::string>{Id(small) + ".png.zip", keptArchive, Id(large) + ".png"}));
+    EXPECT_TRUE(Read("out/" + Id(large) + ".png") == QNTest::ReadFile(large->GetFilePath()));
+    EXPECT_EQ(engine->Exported(), (QStringList{QString::fromStdString(Id(small) + ".png.zip"),
+                                               QString::fromStdString(Id(large) + ".png")}));
+    // The question, then the report of the loose picture.
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[1].find(keptArchive), std::string::npos) << prompts[1];
+    EXPECT_NE(prompts[1].find("as " + Id(large) + ".png"), std::string::npos) << prompts[1];
+}
+
+TEST_F(ExportReplace, AReplacedLooseFileStaysWhenItsSuccessorCannotBeWritten)
+{
+    Image* image = Catalogued("a.png", 300, 200);
+    const std::string name = Id(image) + ".png";
+    Write("out/" + name, "old");
+    Write("out/" + name + ".qnm", "description");
+    struct Case {
+        const char* what;
+        bool convert;
+    } cases[] = {{"copy", false}, {"conversion", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.clear();
+        answers = {QMessageBox::Yes};
+        auto engine = Engine({image}, QNExportEngine::SeparateFiles);
+        if (c.convert)
+            engine->SetWidthLimit(250);
+        bool done = true;
+        {
+            FileSizeLimit full(16);
+            done = engine->RunExport();
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(Read("out/" + name), "old");
+        EXPECT_EQ(Read("out/" + name + ".qnm"), "description");
+        EXPECT_EQ(Everything(), (std::set<std::string>{name, name + ".qnm"}));
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_NE(prompts[1].find(Label("UIDialogExportNothingExported")), std::string::npos) << prompts[1];
+    }
+}
+
+TEST_F(ExportReplace, NamesOnAVolumeThatIgnoresCaseNeverTakeAnotherEntrysFile)
+{
+    Image* first = Catalogued("a.jpg");
+    Image* second = Catalogued("b.jpg", 80, 60);
+    first->GetRecord()->SetPriorFileName("Holiday.jpg");
+    second->GetRecord()->SetPriorFileName("holiday.jpg");
+    const std::string bytesFirst = QNTest::ReadFile(first->GetFilePath());
+    const std::string bytesSecond = QNTest::ReadFile(second->GetFilePath());
+    auto overspill = [&](Image* image) {
+        auto engine = Engine({image}, QNExportEngine::SeparateFiles);
+        engine->SetExportType(QNExportEngine::Overspill);
+        engine->SetNamingScheme(QNExportEngine::ByPriorName);
+        engine->SetVolumeName("Stick");
+        return engine;
+    };
+    ASSERT_TRUE(overspill(first)->RunExport());
+    ASSERT_EQ(Read("out/Holiday.jpg"), bytesFirst);
+
+    // This folder compares with case; the stand-in answers as FAT would.
+    QNVolumeNameCase::SetAnswerForTests(1);
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    auto engine = overspill(second);
+    ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    EXPECT_EQ(Read("out/Holiday.jpg"), bytesFirst);
+    EXPECT_EQ(Read("out/holiday_1.jpg"), bytesSecond);
+    EXPECT_EQ(Everything(), (std::set<std::string>{"Holiday.jpg", "holiday_1.jpg"}));
+    // Not asked; the report names the file kept.
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("holiday_1.jpg"), std::string::npos) << prompts[0];
+    EXPECT_EQ(Reloaded(second->GetImageId())->GetRecord()->GetOverspillFileName(), "holiday_1.jpg");
+}
+
+TEST_F(ExportReplace, OnARealExfatVolumeAnotherEntrysFileKeepsItsName)
+{
+    ExfatVolume stick(File(""));
+    if (!stick.Ready())
+        GTEST_SKIP() << "no exFAT volume can be mounted here";
+    const std::string folder = stick.Folder().string();
+    EXPECT_TRUE(QNVolumeNameCase::IgnoresCase(folder));
+    Image* first = Catalogued("a.jpg");
+    Image* second = Catalogued("b.jpg", 80, 60);
+    first->GetRecord()->SetPriorFileName("Holiday.jpg");
+    second->GetRecord()->SetPriorFileName("holiday.jpg");
+    const std::string bytesFirst = QNTest::ReadFile(first->GetFilePath());
+    const std::string bytesSecond = QNTest::ReadFile(second->GetFilePath());
+    for (Image* image : {first, second}) {
+        auto engine = std::make_unique<QNExportEngine>(std::vector<Image*>{image});
+        engine->SetTargetFolder(folder);
+        engine->SetExportType(QNExportEngine::Overspill);
+        engine->SetNamingScheme(QNExportEngine::ByPriorName);
+        engine->SetVolumeName("Stick");
+        answers = {QMessageBox::Yes, QMessageBox::Yes};
+        ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+    }
+    EXPECT_TRUE(QNTest::ReadFile(stick.Folder() / "Holiday.jpg") == bytesFirst);
+    EXPECT_TRUE(QNTest::ReadFile(stick.Folder() / "holiday_1.jpg") == bytesSecond);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(stick.Folder()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Holiday.jpg", "holiday_1.jpg"}));
+}
+
+TEST_F(ExportReplace, TheProbeOfAFolderFindsHowItComparesNamesAndLeavesNothing)
+{
+    // The test's own folder compares with case (ext4, tmpfs).
+    EXPECT_FALSE(QNVolumeNameCase::IgnoresCase(Out()));
+    EXPECT_TRUE(Everything().empty());
+    EXPECT_FALSE(QNVolumeNameCase::IgnoresCase(Out("missing")));
+    Write("out/Holiday.jpg", "x");
+    EXPECT_EQ(QNVolumeNameCase::EntriesNamed(Out(), "HOLIDAY.JPG"), std::vector<std::string>{"Holiday.jpg"});
+    EXPECT_TRUE(QNVolumeNameCase::SameNameIgnoringCase("Ärger.jpg", "äRGER.JPG"));
+    EXPECT_FALSE(QNVolumeNameCase::SameNameIgnoringCase("a.jpg", "a.jpeg"));
+}
+
+} // namespace
