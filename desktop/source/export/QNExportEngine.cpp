@@ -1,4 +1,6 @@
 #include "export/QNExportEngine.h"
+#include "export/ExportMetadataWriter.h"
+#include "imaging/IptcXmpWriter.h"
 
 #include "archive/QNZipArchive.h"
 #include "tray/QNCatalogueFiles.h"
@@ -351,8 +353,14 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
         CopyChecked(source, target);
     else
         Convert(image, format, source, target);
-    if (m_packaging == ArchivePerPicture)
+    const std::string sidecar = WriteDescriptions(image, target);
+    if (!sidecar.empty() && m_packaging == OneArchive)
+        written.push_back(sidecar);
+    if (m_packaging == ArchivePerPicture) {
         PackPerPicture(target);
+        if (!sidecar.empty())
+            KeepLoose(sidecar);
+    }
     return true;
 }
 
@@ -376,6 +384,23 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
     // The writer's file beside the target, until it becomes the target.
     QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
     ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor);
+}
+
+std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& target)
+{
+    // Only the copy just written: never a file of the catalogue.
+    if (QNCatalogueFiles::IsCatalogueFile(target))
+        return std::string();
+    try {
+        QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
+        QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(IptcXmpWriter::SidecarPath(target)));
+        return ExportMetadataWriter::Write(*image, target);
+    } catch (const QNException& e) {
+        m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportDescriptionsNotWritten")),
+                                                 {ToWideStringAnsi(FileNameOf(target)),
+                                                  QString::fromStdString(ExceptionText(e))}));
+    }
+    return std::string();
 }
 
 void QNExportEngine::PackPerPicture(const std::string& target)

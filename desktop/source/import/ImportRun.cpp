@@ -17,6 +17,7 @@
 #include "imaging/ReadMetadataFromFileComments.h"
 #include "import/ImportFeeder.h"
 #include "import/ImportItem.h"
+#include "import/ImportMetadataMapper.h"
 #include "import/ImportRecovery.h"
 #include "import/ImportWorkFolder.h"
 #include "import/ImportWorkerPool.h"
@@ -336,6 +337,8 @@ bool ImportRun::WriteBatch()
             m_timings.thumbnail += item.thumbnailSeconds;
             ++m_timings.pictures;
             written.push_back(item.image);
+            for (const QString& note : item.descriptionNotes)
+                m_notes.push_back(item.shown + QStringLiteral(": ") + note);
             break;
         case Outcome::Step:
             break;
@@ -377,6 +380,7 @@ void ImportRun::WritePicture(ImportItem& item)
     ImageRecord* record = fresh->GetRecord();
     record->SetStatusLabel(0);
     const bool overspill = item.placement == ImportItem::Placement::Overspill;
+    std::optional<ImportMetadataMapper> descriptions;
     if (item.format)
         record->SetFormat(item.format);
     if (item.kind == ImportItem::Kind::Page) {
@@ -395,6 +399,10 @@ void ImportRun::WritePicture(ImportItem& item)
         if (overspill)
             record->SetOverspillFileName(item.leaf);
         ReadMetadataFromFileComments(*record, item.comments, elements);
+        if (m_settings.readDescriptions) {
+            descriptions.emplace(ImportMetadataMapper::FromComments(item.comments, elements, m_settings.firstLocale));
+            descriptions->FillRecord(*record);
+        }
         record->SetWidth(item.width);
         record->SetHeight(item.height);
         record->SetColorDepthLabel(item.bits);
@@ -436,6 +444,12 @@ void ImportRun::WritePicture(ImportItem& item)
         }
     }
     manager.StoreThumbnail(item.thumbnail, item.image->GetImageId());
+    if (descriptions) {
+        descriptions->FillImage(*item.image);
+        item.descriptionNotes.clear();
+        for (const std::string& note : descriptions->Notes())
+            item.descriptionNotes.push_back(QString::fromStdString(note));
+    }
     picture.Commit();
 }
 

@@ -67,6 +67,8 @@ public:
     const QString& StoppedReason() const { return m_stoppedReason; }
     // "name: reason" of every item that was skipped, in list order.
     const QStringList& Skipped() const { return m_skipped; }
+    // "name: note" of what the imported pictures' descriptions lost, in list order.
+    const QStringList& Notes() const { return m_notes; }
     const Timings& GetTimings() const { return m_timings; }
 
 private:
@@ -99,6 +101,7 @@ private:
     QString m_stoppedShown;
     QString m_stoppedReason;
     QStringList m_skipped;
+    QStringList m_notes;
     Timings m_timings;
     long m_shownOrder = -1;
     qint64 m_shownAt = 0;

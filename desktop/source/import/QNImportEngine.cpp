@@ -62,6 +62,17 @@ std::string ExceptionText(const QNException& e)
     return e.GetMessage().empty() ? "failure " + std::to_string(e.GetCode()) : e.GetMessage();
 }
 
+// The notes on the run's descriptions as the user reads them (a long list is cut).
+QString DescriptionNotesText(const QStringList& notes)
+{
+    constexpr int MaxLines = 15;
+    QStringList lines = notes.mid(0, MaxLines);
+    if (notes.size() > MaxLines)
+        lines.push_back(QStringLiteral("..."));
+    return LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportDescriptionNotes")),
+                                  {lines.join(QLatin1Char('\n'))});
+}
+
 } // namespace
 
 QNImportEngine::QNImportEngine(QWidget* owner) : m_owner(owner) {}
@@ -122,6 +133,7 @@ bool QNImportEngine::ReadSettings(ImportSettings& settings, const QString& first
     m_lastReason.clear();
     m_stoppedListed.clear();
     m_runFailures.clear();
+    m_runNotes.clear();
     try {
         settings = ImportSettings::Read();
         return true;
@@ -146,6 +158,7 @@ bool QNImportEngine::Run(ImportFeeder& feeder, const ImportSettings& settings, i
     m_timings.database += t.database;
     m_timings.pictures += t.pictures;
     m_runFailures = run.Skipped();
+    m_runNotes = run.Notes();
     if (!done) {
         m_stoppedListed = run.StoppedListed();
         Fail(run.StoppedShown(), run.StoppedReason());
@@ -228,6 +241,8 @@ bool QNImportEngine::RunFileImport(QStringList paths)
     progress.reset();
     if (!m_runFailures.isEmpty())
         ShowSkippedEntries(m_runFailures);
+    if (!m_runNotes.isEmpty())
+        QNPrompt::Warning(m_owner, DescriptionNotesText(m_runNotes), LabelText(Labels().GetLabel("UIDialogWarning")));
     return true;
 }
 

@@ -70,6 +70,9 @@ public:
     const QString& LastFailure() const { return m_lastFailure; }
     // The failures of the last run ("file: reason"), the stopping one included.
     const QStringList& RunFailures() const { return m_runFailures; }
+    // What the descriptions of the last run's imported pictures lost ("file: note"): texts
+    // cut to their field, parts the catalogue has no place for, metadata it could not read.
+    const QStringList& RunNotes() const { return m_runNotes; }
 
     // Where the time of the imports went, summed over this engine's pictures (seconds; the
     // first three are summed over the worker threads, so they exceed the run's time when
@@ -118,6 +121,7 @@ private:
     QString m_stoppedListed;
     QString m_lastReason;
     QStringList m_runFailures;
+    QStringList m_runNotes;
     Timings m_timings;
 };
 
