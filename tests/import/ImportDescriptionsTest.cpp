@@ -469,6 +469,7 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
         {"trip.jpg", 3, "trip.bmp", "trip.xmp"},
     };
     const std::string path = Picture("trip.jpg", 64, 48, "JPEG");
+    SetFileExif(path, {{"Exif.Image.Make", "Trip maker"}});
     WriteEveryField(path);
     Image* original = Import(path);
     ASSERT_TRUE(original);
@@ -499,7 +500,8 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
             EXPECT_EQ(sidecar->xmpData()["Xmp.photoshop.Headline"].toString(), "Harbour morning");
             continue;
         }
-        if (e.format == 0) { // the IIM datasets for older readers, in UTF-8
+        if (e.format == 0) { // the copy's own Exif, and the IIM datasets for older readers, in UTF-8
+            EXPECT_EQ(FileExif(exported, "Exif.Image.Make"), "Trip maker");
             Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(exported);
             file->readMetadata();
             EXPECT_EQ(file->iptcData()["Iptc.Application2.SubLocation"].toString(),
@@ -530,4 +532,28 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
         original = Import(path);
         ASSERT_TRUE(original);
     }
+}
+
+TEST_F(ImportDescriptions, ASidecarNeverReplacesAFileAndWhatCannotBeWrittenStopsNoExport)
+{
+    const std::string path = Picture("side.jpg", 32, 24, "JPEG");
+    WriteEveryField(path);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    const fs::path out = File("out");
+    fs::create_directories(out);
+    WriteBytes((out / "side.xmp").string(), "the user's own file");
+    QNExportEngine exporter({image});
+    exporter.SetTargetFolder(out.string());
+    exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    exporter.SetFormatOption(Format(3)); // BMP holds no XMP
+    ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+    EXPECT_TRUE(fs::exists(out / "side.bmp"));
+    EXPECT_EQ(ReadBytes((out / "side.xmp").string()), "the user's own file");
+    ASSERT_EQ(exporter.Notes().size(), 1);
+    EXPECT_NE(exporter.Notes().front().toStdString().find("side.bmp: the catalogue's descriptions could not be written"),
+              std::string::npos)
+        << exporter.Notes().front().toStdString();
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind(".side", 0), std::string::npos) << entry.path(); // no leftovers
 }

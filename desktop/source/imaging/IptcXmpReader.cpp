@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -284,22 +285,28 @@ std::optional<double> XmpCoordinate(const std::string& text)
     return (hemisphere == 'S' || hemisphere == 'E') ? -value : value;
 }
 
+// A decimal number in the C locale, the whole text.
+std::optional<double> Decimal(const std::string& text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
 // "n/d" or a decimal number.
 std::optional<double> XmpRational(const std::string& text)
 {
-    if (text.empty())
-        return std::nullopt;
     const auto slash = text.find('/');
-    try {
-        if (slash == std::string::npos)
-            return std::stod(text);
-        const double denominator = std::stod(text.substr(slash + 1));
-        if (denominator == 0)
-            return std::nullopt;
-        return std::stod(text.substr(0, slash)) / denominator;
-    } catch (const std::exception&) {
+    if (slash == std::string::npos)
+        return Decimal(text);
+    const std::optional<double> numerator = Decimal(text.substr(0, slash));
+    const std::optional<double> denominator = Decimal(text.substr(slash + 1));
+    if (!numerator || !denominator || *denominator == 0)
         return std::nullopt;
-    }
+    return *numerator / *denominator;
 }
 
 std::optional<long> XmpInteger(const std::string& text)

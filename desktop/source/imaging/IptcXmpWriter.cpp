@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -178,9 +179,11 @@ std::string XmpCoordinateText(double value, bool latitude)
     const char hemisphere = latitude ? (value < 0 ? 'S' : 'N') : (value < 0 ? 'E' : 'W');
     const double magnitude = value < 0 ? -value : value;
     const int degrees = static_cast<int>(magnitude);
-    char text[40];
-    std::snprintf(text, sizeof text, "%d,%.6f%c", degrees, (magnitude - degrees) * 60, hemisphere);
-    return text;
+    // The minutes in the C locale, whatever the program's locale says.
+    char minutes[32];
+    const auto end = std::to_chars(minutes, minutes + sizeof minutes, (magnitude - degrees) * 60,
+                                   std::chars_format::fixed, 6).ptr;
+    return std::to_string(degrees) + "," + std::string(minutes, end) + hemisphere;
 }
 
 void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m)

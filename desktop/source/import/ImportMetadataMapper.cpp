@@ -82,6 +82,10 @@ ImportMetadataMapper ImportMetadataMapper::FromComments(const QNImageComments& c
     } catch (const QNException& e) {
         values = DescriptiveMetadata();
         values.notes.push_back("its IPTC and XMP descriptions could not be read (" + e.GetMessage() + ")");
+    } catch (const std::exception& e) {
+        // Whatever the library makes of damaged metadata, the picture is imported without it.
+        values = DescriptiveMetadata();
+        values.notes.push_back(std::string("its IPTC and XMP descriptions could not be read (") + e.what() + ")");
     }
     return ImportMetadataMapper(std::move(values), elements, firstLocale);
 }

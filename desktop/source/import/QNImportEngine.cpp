@@ -234,6 +234,8 @@ bool QNImportEngine::RunFileImport(QStringList paths)
                                               {m_stoppedListed, m_lastReason});
         if (m_runFailures.size() > 1)
             text += QStringLiteral("\n\n") + SkippedText(m_runFailures.mid(0, m_runFailures.size() - 1));
+        if (!m_runNotes.isEmpty())
+            text += QStringLiteral("\n\n") + DescriptionNotesText(m_runNotes);
         ShowFailure(text);
         return false;
     }
