@@ -557,3 +557,22 @@ TEST_F(ImportDescriptions, ASidecarNeverReplacesAFileAndWhatCannotBeWrittenStops
     for (const auto& entry : fs::directory_iterator(out))
         EXPECT_EQ(entry.path().filename().string().rfind(".side", 0), std::string::npos) << entry.path(); // no leftovers
 }
+
+TEST_F(ImportDescriptions, AnExportedCopyNamesUtf8ForEveryIimTextItKeeps)
+{
+    const std::string path = Picture("latin.jpg", 32, 24, "JPEG");
+    SetIim(path, {{"Iptc.Application2.ObjectName", "Fr\xFChst\xFC" "ck"}, {"Iptc.Application2.Caption", "Caf\xE9"}}, false);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    const fs::path out = File("out");
+    fs::create_directories(out);
+    QNExportEngine exporter({image});
+    exporter.SetTargetFolder(out.string());
+    exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open((out / "latin.jpg").string());
+    file->readMetadata();
+    EXPECT_EQ(file->iptcData()["Iptc.Envelope.CharacterSet"].toString(), "\x1b%G");
+    EXPECT_EQ(file->iptcData()["Iptc.Application2.ObjectName"].toString(), "Frühstück");
+    EXPECT_EQ(file->iptcData()["Iptc.Application2.Caption"].toString(), "Café");
+}

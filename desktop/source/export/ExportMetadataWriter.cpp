@@ -171,10 +171,12 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
     return m;
 }
 
-std::string ExportMetadataWriter::Write(const Image& image, const std::string& path)
+std::string ExportMetadataWriter::Write(const Image& image, const std::string& path, bool converted)
 {
     const DescriptiveMetadata values = Collect(image, XercesDataElementManager::Instance(),
                                                XercesConfigurationFile::Instance().GetString("DefaultLocale"));
+    if (!converted && !values.HasDescriptions())
+        return std::string();
     std::string sidecar;
     IptcXmpWriter::Write(path, values, &sidecar);
     return sidecar;

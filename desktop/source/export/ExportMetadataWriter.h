@@ -27,9 +27,11 @@ public:
                                        const std::string& firstLocale);
 
     // Writes the picture's data into the exported file at path (never a file of the
-    // catalogue). The sidecar's path, when one was written, is returned (else empty). Throws
-    // the QNException family when the file or sidecar cannot be written.
-    static std::string Write(const QN::Image& image, const std::string& path);
+    // catalogue). A copy of the picture's own file (copied, not converted) stays unchanged,
+    // byte for byte, unless the picture has descriptions beyond its date: the file has its
+    // date already. The sidecar's path, when one was written, is returned (else empty).
+    // Throws the QNException family when the file or sidecar cannot be written.
+    static std::string Write(const QN::Image& image, const std::string& path, bool converted);
 };
 
 #endif

@@ -349,11 +349,12 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
         MoveToOverspill(image, source, target);
         return true;
     }
-    if (m_widthLimit < 0 && m_heightLimit < 0 && (!m_format || m_format->GetDBCode() == 0))
+    const bool copied = m_widthLimit < 0 && m_heightLimit < 0 && (!m_format || m_format->GetDBCode() == 0);
+    if (copied)
         CopyChecked(source, target);
     else
         Convert(image, format, source, target);
-    const std::string sidecar = WriteDescriptions(image, target);
+    const std::string sidecar = WriteDescriptions(image, target, !copied);
     if (!sidecar.empty() && m_packaging == OneArchive)
         written.push_back(sidecar);
     if (m_packaging == ArchivePerPicture) {
@@ -386,7 +387,7 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
     ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor);
 }
 
-std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& target)
+std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& target, bool converted)
 {
     // Only the copy just written: never a file of the catalogue.
     if (QNCatalogueFiles::IsCatalogueFile(target))
@@ -394,7 +395,7 @@ std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& t
     try {
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(IptcXmpWriter::SidecarPath(target)));
-        return ExportMetadataWriter::Write(*image, target);
+        return ExportMetadataWriter::Write(*image, target, converted);
     } catch (const QNException& e) {
         m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportDescriptionsNotWritten")),
                                                  {ToWideStringAnsi(FileNameOf(target)),

@@ -144,7 +144,7 @@ private:
     void PackPerPicture(const std::string& target);
     // The catalogue's data into the exported copy (or its sidecar, whose path it returns);
     // a failure is noted in the run's report and stops nothing.
-    std::string WriteDescriptions(QN::Image* image, const std::string& target);
+    std::string WriteDescriptions(QN::Image* image, const std::string& target, bool converted);
     void PackRun(const std::vector<std::string>& written);
     // The folder the pictures' files are written into: the private one of a zip export, else
     // the target folder (with its separator).

@@ -70,6 +70,16 @@ struct DescriptiveMetadata {
     // it did not know); each line is whole English text.
     std::vector<std::string> notes;
 
+    // Anything beyond the date: who made it, who distributes it, what it shows, its rights, the
+    // country.
+    bool HasDescriptions() const { return !WithoutDate().IsEmpty(); }
+    DescriptiveMetadata WithoutDate() const
+    {
+        DescriptiveMetadata copy(*this);
+        copy.created.reset();
+        return copy;
+    }
+
     bool IsEmpty() const
     {
         return creator.empty() && creatorTitle.empty() && creatorContact.IsEmpty() && credit.empty() &&

@@ -2,6 +2,7 @@
 
 #include "imaging/ExivAccess.h"
 #include "imaging/ImageFileWriter.h"
+#include "imaging/IptcXmpReader.h"
 #include "imaging/IsoCountryCodes.h"
 
 #include <QFile>
@@ -255,6 +256,18 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m)
     }
 }
 
+// The texts the block keeps (datasets this writer does not own) in UTF-8, as the character
+// set it then names: a block without that name held Latin-1 (or what it named).
+void TextsToUtf8(Exiv2::IptcData& iptc)
+{
+    const auto set = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
+    if (set != iptc.end() && set->toString() == "\x1b%G")
+        return;
+    for (Exiv2::Iptcdatum& datum : iptc)
+        if (datum.record() == Exiv2::IptcDataSets::application2 && datum.typeId() == Exiv2::string)
+            datum.setValue(IptcXmpReader::IimText(datum.toString(), false));
+}
+
 void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m)
 {
     SetIim(iptc, "Iptc.Envelope.CharacterSet", "\x1b%G");
@@ -372,6 +385,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         image->setXmpData(xmp);
         if (embed && image->supportsMetadata(Exiv2::mdIptc)) {
             Exiv2::IptcData iptc = image->iptcData();
+            TextsToUtf8(iptc);
             EraseOwned(iptc);
             Fill(iptc, values);
             image->setIptcData(iptc);
