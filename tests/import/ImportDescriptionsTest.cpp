@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -575,4 +576,24 @@ TEST_F(ImportDescriptions, AnExportedCopyNamesUtf8ForEveryIimTextItKeeps)
     EXPECT_EQ(file->iptcData()["Iptc.Envelope.CharacterSet"].toString(), "\x1b%G");
     EXPECT_EQ(file->iptcData()["Iptc.Application2.ObjectName"].toString(), "Frühstück");
     EXPECT_EQ(file->iptcData()["Iptc.Application2.Caption"].toString(), "Café");
+}
+
+TEST_F(ImportDescriptions, TheSidecarOfAPictureInAnArchiveOfItsOwnLiesBesideTheArchive)
+{
+    const std::string path = Picture("zipped.jpg", 32, 24, "JPEG");
+    WriteEveryField(path);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    const fs::path out = File("out");
+    fs::create_directories(out);
+    QNExportEngine exporter({image});
+    exporter.SetTargetFolder(out.string());
+    exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    exporter.SetFormatOption(Format(3));
+    exporter.SetPackaging(QNExportEngine::ArchivePerPicture);
+    ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(out))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"zipped.bmp.zip", "zipped.xmp"}));
 }
