@@ -114,6 +114,7 @@ protected:
             xmp.add(Exiv2::XmpKey(structure), &v);
         }
         for (const auto& array : {std::make_pair("Xmp.iptcExt.LocationShown", Exiv2::XmpValue::xaBag),
+                                  std::make_pair("Xmp.iptcExt.LocationCreated", Exiv2::XmpValue::xaBag),
                                   std::make_pair("Xmp.plus.Licensor", Exiv2::XmpValue::xaSeq)}) {
             Exiv2::XmpTextValue v;
             v.setXmpArrayType(array.second);
@@ -596,4 +597,37 @@ TEST_F(ImportDescriptions, TheSidecarOfAPictureInAnArchiveOfItsOwnLiesBesideTheA
     for (const auto& entry : fs::directory_iterator(out))
         files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"zipped.bmp.zip", "zipped.xmp"}));
+}
+
+TEST_F(ImportDescriptions, OlderPlacesFillWhatTheIptcExtensionAndCoreLack)
+{
+    const std::string path = Picture("legacy.jpg", 32, 24, "JPEG");
+    SetFileExif(path, {{"Exif.Image.Artist", "Exif Artist"},
+                       {"Exif.Image.ImageDescription", "Exif description"},
+                       {"Exif.Image.Copyright", "(c) Exif"}});
+    SetXmp(path, {{"Xmp.iptc.Location", "Old town"},
+                  {"Xmp.photoshop.City", "Lübeck"},
+                  {"Xmp.photoshop.Country", "Germany"},
+                  {"Xmp.xmp.CreateDate", "2019-03"},
+                  {"Xmp.xmp.CreatorTool", "Some editor"},
+                  {"Xmp.exif.GPSAltitude", "125/2"},
+                  {"Xmp.exif.GPSAltitudeRef", "1"},
+                  {"Xmp.exif.GPSImgDirection", "270"},
+                  {"Xmp.iptcExt.LocationCreated[1]/iptcExt:CountryCode", "FR"}});
+    SetIim(path, {{"Iptc.Application2.ProvinceState", "Schleswig-Holstein"}}, true);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    std::map<std::string, std::string> d = Described(image);
+    EXPECT_EQ(image->GetAuthors().front()->GetName(), "Exif Artist");
+    EXPECT_EQ(d["comment"], "en:Exif description|");
+    EXPECT_EQ(d["limit"], "1:(c) Exif|");
+    EXPECT_EQ(d["location"], "en:Old town, Lübeck, Schleswig-Holstein, Germany|");
+    EXPECT_EQ(d["country"], "FR|"); // where it was made, not what it shows
+    const DateTime& created = image->GetRecord()->GetCreationDateTime();
+    EXPECT_EQ(created.GetYear(), 2019);
+    EXPECT_EQ(created.GetMonth(), 3);
+    EXPECT_EQ(created.GetDay(), DateTime::Unknown);
+    EXPECT_EQ(image->GetRecord()->GetProgram(), "Some editor");
+    EXPECT_DOUBLE_EQ(image->GetRecord()->GetAltitude(), -62.5);
+    EXPECT_DOUBLE_EQ(image->GetRecord()->GetDirection(), 270);
 }
