@@ -1,6 +1,6 @@
 // The reading of picture comments (Exif, IPTC, XMP) on files from anywhere, as the import
-// reads them: the comments of the file, the values the catalogue takes, every entry as text,
-// and the record filled from them. A file whose comments cannot be read has none; no crash,
+// reads them: the comments of the file, the values the catalogue takes, the IPTC and XMP
+// descriptions reconciled, every entry as text, and the record filled from them. A file whose comments cannot be read has none; no crash,
 // no sanitizer report, no exception the import does not expect.
 
 #include "FuzzSupport.h"
@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         comments.GetValues();
         comments.Entries();
+        comments.GetDescriptive();
         for (const char* key : {"Exif.Image.Model", "Iptc.Application2.Caption", "Xmp.dc.title"})
             comments.GetValueText(key);
         QN::ImageRecord record;

@@ -1,11 +1,13 @@
 // Seeds of the picture comments target: small JPEG, TIFF and PNG files written by the
 // program's own writer, carrying the comments the catalogue reads (camera, program, creation
-// time, light, colour space, position, direction, file source) and an IPTC and an XMP value.
+// time, light, colour space, position, direction, file source) and an IPTC and an XMP value;
+// and a JPEG with the IPTC descriptions the export writes.
 
 #include "FuzzSupport.h"
 
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileWriter.h"
+#include "imaging/IptcXmpWriter.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/RasterImage.h"
 
@@ -44,5 +46,26 @@ int main(int argc, char** argv)
                           Seed{"comments.png", FileFormatCodes::Png}})
         ImageFileWriter::Save(RasterImage(pixels, 24), (out / s.name).string(), s.code, 24,
                               s.code == FileFormatCodes::Jpeg ? 117 : 0, &comments);
+
+    // The IPTC descriptions as the export writes them: XMP structures and language
+    // alternatives, IIM datasets in UTF-8.
+    DescriptiveMetadata d;
+    d.creator = "Seed creator";
+    d.creatorContact.city = "Seed city";
+    d.licensor = "Seed licensor";
+    d.description = {{"x-default", "Seed description"}, {"de", "Beschreibung"}};
+    d.keywords = {"seed", "keyword"};
+    d.persons = {"Seed person"};
+    d.location.sublocation = "Seed place";
+    d.event = {{"x-default", "Seed event"}};
+    d.copyright = {{"x-default", "(c) Seed"}};
+    d.usageTerms = {{"x-default", "Seed terms"}};
+    d.created = DateTime(2004, 7, 15, 13, 5, 9);
+    d.countryCode = "DE";
+    d.exifFromXmp.latitude = 48.5;
+    d.exifFromXmp.longitude = -2.25;
+    const std::string described = (out / "descriptions.jpg").string();
+    ImageFileWriter::Save(RasterImage(pixels, 24), described, FileFormatCodes::Jpeg, 24, 117);
+    IptcXmpWriter::Write(described, d);
     return 0;
 }

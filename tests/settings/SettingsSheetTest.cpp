@@ -585,3 +585,22 @@ TEST_F(SettingsSheetTest, NoFontFamiliesAtAll)
 }
 
 } // namespace
+
+TEST_F(SettingsSheetTest, TheDescriptionsBoxShowsAndWritesTheImportSetting)
+{
+    XercesConfigurationFile& configuration = XercesConfigurationFile::Instance();
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        configuration.SetBool("ImportFileMetadata", stored);
+        auto sheet = OpenSheet();
+        sheet->SetActivePage(sheet->FormatPage());
+        auto* box = ControlId::Find<QCheckBox>(sheet->FormatPage(), QNFormatSettingsPage::DescriptionsBoxId);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->isChecked(), stored);
+        EXPECT_FALSE(sheet->Button(QNPropertySheet::Apply)->isEnabled());
+        box->click();
+        EXPECT_TRUE(sheet->Button(QNPropertySheet::Apply)->isEnabled());
+        sheet->PressButton(QNPropertySheet::Ok);
+        EXPECT_EQ(configuration.GetBool("ImportFileMetadata"), !stored);
+    }
+}

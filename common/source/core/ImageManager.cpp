@@ -145,6 +145,8 @@ ImageManager::~ImageManager()
     DeleteAll(m_companies);
     DeleteAll(m_storages);
     DeleteAll(m_retiredStorages);
+    DeleteAll(m_retiredAuthors);
+    DeleteAll(m_retiredCompanies);
 }
 
 void ImageManager::LoadLists()
@@ -454,6 +456,68 @@ Storage* ImageManager::NewStorage()
         m_retiredStorages.push_back(added);
     });
     return added;
+}
+
+namespace {
+
+// The first record of the list with that name, or null.
+template <class Entity>
+Entity* FindByName(const std::vector<Entity*>& list, const std::string& name)
+{
+    for (Entity* entity : list)
+        if (entity->GetName() == name)
+            return entity;
+    return nullptr;
+}
+
+} // namespace
+
+Author* ImageManager::GetAuthorByName(const std::string& name)
+{
+    Lock lock(m_mutex);
+    return FindByName(m_authors, name);
+}
+
+Company* ImageManager::GetCompanyByName(const std::string& name)
+{
+    Lock lock(m_mutex);
+    return FindByName(m_companies, name);
+}
+
+template <class Entity, class Record>
+Entity* ImageManager::InsertRecord(Entity* made, const Record& values, std::vector<Entity*>& list,
+                                   std::vector<Entity*>& retired)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    std::unique_ptr<Entity> entity(made);
+    static_cast<Record&>(*entity) = values;
+    entity->SetRecordId(-1);
+    entity->Save();
+    list.push_back(entity.get());
+    Entity* added = entity.release();
+    // A rollback takes the row back: the record leaves the list again, and lives on until the
+    // manager goes (pictures of the rolled back work may still point at it).
+    DatabaseTransaction::UndoOnRollBack(*added, [this, added, &list, &retired] {
+        Lock undoLock(m_mutex);
+        auto found = std::find(list.begin(), list.end(), added);
+        if (found == list.end())
+            return;
+        list.erase(found);
+        added->SetRecordId(-1);
+        retired.push_back(added);
+    });
+    return added;
+}
+
+Author* ImageManager::InsertAuthor(const Author& values)
+{
+    return InsertRecord(Database::CreateAuthorEntity(), values, m_authors, m_retiredAuthors);
+}
+
+Company* ImageManager::InsertCompany(const Company& values)
+{
+    return InsertRecord(Database::CreateCompanyEntity(), values, m_companies, m_retiredCompanies);
 }
 
 bool ImageManager::DiscardUnstoredStorage(Storage* storage)

@@ -121,6 +121,13 @@ public:
     Group* GetGroupByName(const std::string& name);
     Storage* GetStorageByPathAndName(const std::string& path, const std::string& volumeName);
     bool StorageNameExists(const std::string& volumeName);
+    // The first author (company) of that name, exact comparison; null when none has it.
+    Author* GetAuthorByName(const std::string& name);
+    Company* GetCompanyByName(const std::string& name);
+    // A new author (company) with the values' fields (never their id), stored at once and
+    // appended to the list. Inside a transaction that rolls back it leaves the list again.
+    Author* InsertAuthor(const Author& values);
+    Company* InsertCompany(const Company& values);
     // A new entity appended to the list; not stored until saved.
     Group* NewGroup();
     // Inside a transaction, a rollback takes the new storage out of the list again (its id is
@@ -177,6 +184,9 @@ private:
     void ForgetId(long id);
     GroupEntity* FindGroup(const Group* group);
     StorageEntity* FindStorage(const Storage* storage);
+    template <class Entity, class Record>
+    Entity* InsertRecord(Entity* made, const Record& values, std::vector<Entity*>& list,
+                         std::vector<Entity*>& retired);
 
     std::unordered_map<long, Image*> m_cache;
     std::vector<GroupEntity*> m_groups;
@@ -191,6 +201,9 @@ private:
     std::vector<Image*> m_retired;
     // Storages that a rolled back transaction made: no list hands them out any more.
     std::vector<StorageEntity*> m_retiredStorages;
+    // Authors and companies that a rolled back transaction made.
+    std::vector<AuthorEntity*> m_retiredAuthors;
+    std::vector<CompanyEntity*> m_retiredCompanies;
     mutable std::recursive_mutex m_mutex;
 };
 

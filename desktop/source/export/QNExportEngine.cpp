@@ -1,4 +1,6 @@
 #include "export/QNExportEngine.h"
+#include "export/ExportMetadataWriter.h"
+#include "imaging/IptcXmpWriter.h"
 
 #include "archive/QNZipArchive.h"
 #include "export/QNExportArchive.h"
@@ -350,15 +352,23 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
         m_exported.push_back(ToWideStringAnsi(FileNameOf(target)));
         return true;
     }
-    if (m_widthLimit < 0 && m_heightLimit < 0 && (!m_format || m_format->GetDBCode() == 0))
+    const bool copied = m_widthLimit < 0 && m_heightLimit < 0 && (!m_format || m_format->GetDBCode() == 0);
+    if (copied)
         CopyChecked(source, target, m_replaceConfirmed);
     else
         Convert(image, format, source, target);
+    const std::string sidecar = WriteDescriptions(image, target, !copied);
+    if (!sidecar.empty() && m_packaging == OneArchive)
+        written.push_back(sidecar);
     if (m_packaging == ArchivePerPicture) {
         PackPerPicture(target);
+        if (!sidecar.empty())
+            m_exported.push_back(ToWideStringAnsi(FileNameOf(KeepLoose(sidecar))));
     } else if (m_packaging == SeparateFiles) {
         DropDescriptionOfReplaced(target);
         m_exported.push_back(ToWideStringAnsi(FileNameOf(target)));
+        if (!sidecar.empty())
+            m_exported.push_back(ToWideStringAnsi(FileNameOf(sidecar)));
     }
     return true;
 }
@@ -383,6 +393,23 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
     // The writer's file beside the target, until it becomes the target.
     QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
     ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor);
+}
+
+std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& target, bool converted)
+{
+    // Only the copy just written: never a file of the catalogue.
+    if (QNCatalogueFiles::IsCatalogueFile(target))
+        return std::string();
+    try {
+        QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
+        QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(IptcXmpWriter::SidecarPath(target)));
+        return ExportMetadataWriter::Write(*image, target, converted);
+    } catch (const QNException& e) {
+        m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportDescriptionsNotWritten")),
+                                                 {ToWideStringAnsi(FileNameOf(target)),
+                                                  QString::fromStdString(ExceptionText(e))}));
+    }
+    return std::string();
 }
 
 void QNExportEngine::PackPerPicture(const std::string& target)

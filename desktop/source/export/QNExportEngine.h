@@ -164,6 +164,9 @@ private:
     void DropDescriptionOfReplaced(const std::string& target);
     // "Exported: ..." with the names in the folder the run made, or that nothing was.
     QString ExportedText() const;
+    // The catalogue's data into the exported copy (or its sidecar, whose path it returns);
+    // a failure is noted in the run's report and stops nothing.
+    std::string WriteDescriptions(QN::Image* image, const std::string& target, bool converted);
     // The folder the pictures' files are written into: the private one of a zip export, else
     // the target folder (with its separator).
     std::string FileFolder() const;

@@ -3,6 +3,7 @@
 #include "model/DebugSink.h"
 #include "imaging/ExivAccess.h"
 #include "imaging/JpegSegmentList.h"
+#include "imaging/IptcXmpReader.h"
 #include "imaging/RasterImage.h"
 
 #include <cmath>
@@ -24,6 +25,10 @@ struct QNImageComments::Blocks {
     // Segments of a JPEG that nothing else here writes and that describe no pixels (a
     // camera's CIFF block in an APP0 segment), whole with marker and length.
     std::vector<std::string> jpegSegments;
+    // The Photoshop image resources (a JPEG's APP13 data, a TIFF's ImageResources tag), for
+    // the IPTC digest; and whether the file's XMP packet could not be read.
+    std::string photoshopResources;
+    bool xmpDamaged = false;
 };
 
 namespace {
@@ -117,6 +122,33 @@ bool IsCiffSegment(const std::string& segment)
     return segment.size() >= 14 && static_cast<unsigned char>(segment[1]) == 0xE0 &&
            (segment.compare(4, 2, "II") == 0 || segment.compare(4, 2, "MM") == 0) &&
            segment.compare(10, 4, "HEAP") == 0;
+}
+
+// A JPEG's APP13 segment of Photoshop image resources.
+const char PhotoshopSignature[] = "Photoshop 3.0";
+bool IsPhotoshopSegment(const std::string& segment)
+{
+    return segment.size() > 4 + sizeof PhotoshopSignature && static_cast<unsigned char>(segment[1]) == 0xED &&
+           segment.compare(4, sizeof PhotoshopSignature, PhotoshopSignature, sizeof PhotoshopSignature) == 0;
+}
+
+// A packet that the library could not make sense of (it leaves the XMP block empty).
+bool IsDamagedXmp(const std::string& packet, const Exiv2::XmpData& decoded)
+{
+    if (!decoded.empty() || packet.find_first_not_of(" \t\r\n", 0) == std::string::npos)
+        return false;
+    Exiv2::XmpData probe;
+    return Exiv2::XmpParser::decode(probe, packet) != 0;
+}
+
+std::string BytesOf(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->size() == 0)
+        return std::string();
+    std::string bytes(static_cast<std::size_t>(it->size()), '\0');
+    it->copy(reinterpret_cast<Exiv2::byte*>(&bytes[0]), Exiv2::invalidByteOrder);
+    return bytes;
 }
 
 // Puts the segments into a JPEG after its leading APP0 segments (JFIF), through a file
@@ -295,11 +327,16 @@ void QNImageComments::ReadFromFile(const std::string& path)
             m_blocks->exif = image->exifData();
             m_blocks->iptc = image->iptcData();
             m_blocks->xmp = image->xmpData();
+            m_blocks->xmpDamaged = IsDamagedXmp(image->xmpPacket(), m_blocks->xmp);
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
                 for (std::string& segment : JpegHeaderSegments(path))
                     if (IsCiffSegment(segment))
                         m_blocks->jpegSegments.push_back(std::move(segment));
+                    else if (IsPhotoshopSegment(segment))
+                        m_blocks->photoshopResources += segment.substr(4 + sizeof PhotoshopSignature);
+            } else {
+                m_blocks->photoshopResources = BytesOf(m_blocks->exif, "Exif.Image.ImageResources");
             }
             return 0;
         });
@@ -331,6 +368,8 @@ void QNImageComments::Clear()
     m_blocks->xmp.clear();
     m_blocks->jpegComment.reset();
     m_blocks->jpegSegments.clear();
+    m_blocks->photoshopResources.clear();
+    m_blocks->xmpDamaged = false;
 }
 
 std::string QNImageComments::ExifKeyOf(int commentId)
@@ -402,6 +441,14 @@ FileCommentValues QNImageComments::GetValues() const
         if (const auto source = IntegerOf(exif, "Exif.Photo.FileSource"))
             v.fileSource = static_cast<int>(*source & 0xFF);
         return v;
+    });
+}
+
+DescriptiveMetadata QNImageComments::GetDescriptive() const
+{
+    return ExivAccess::Guard("Cannot read the descriptions", [&] {
+        return IptcXmpReader::Read(m_blocks->exif, m_blocks->iptc, m_blocks->xmp, m_blocks->photoshopResources,
+                                   m_blocks->xmpDamaged);
     });
 }
 

@@ -1,6 +1,7 @@
 #ifndef QN_IMAGING_QNIMAGECOMMENTS_H
 #define QN_IMAGING_QNIMAGECOMMENTS_H
 
+#include "imaging/DescriptiveMetadata.h"
 #include "imaging/FileCommentValues.h"
 
 #include <memory>
@@ -53,6 +54,8 @@ public:
 
     // The fields the catalogue takes, read and checked.
     FileCommentValues GetValues() const;
+    // The IPTC and XMP descriptions, reconciled with each other and with Exif (IptcXmpReader).
+    DescriptiveMetadata GetDescriptive() const;
 
     // Sets one Exif value from its text form (tests and programs that make pictures). Throws
     // QNImagingException MetadataFailed for an unknown key or a value that does not parse.

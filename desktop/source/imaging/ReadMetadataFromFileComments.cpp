@@ -19,7 +19,12 @@ std::string LightOptionValue(int lightSource)
 void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments& comments,
                                   QN::DataElementManager& elements)
 {
-    const FileCommentValues v = comments.GetValues();
+    ReadMetadataFromCommentValues(record, comments.GetValues(), elements);
+}
+
+void ReadMetadataFromCommentValues(QN::ImageRecord& record, const FileCommentValues& v,
+                                   QN::DataElementManager& elements)
+{
     if (v.creation)
         record.SetCreationDateTime(*v.creation);
     if (v.camera)

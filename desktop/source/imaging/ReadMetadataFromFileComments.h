@@ -4,6 +4,7 @@
 #include <string>
 
 class QNImageComments;
+struct FileCommentValues;
 
 namespace QN {
 class DataElementManager;
@@ -18,6 +19,9 @@ class ImageRecord;
 // Options are looked up by XML value in the given data-element manager.
 void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments& comments,
                                   QN::DataElementManager& elements);
+// The same from values already read (the fields that hold a value are set).
+void ReadMetadataFromCommentValues(QN::ImageRecord& record, const FileCommentValues& values,
+                                   QN::DataElementManager& elements);
 // The same with the process-wide data-element manager.
 void ReadMetadataFromFileComments(QN::ImageRecord& record, const QNImageComments& comments);
 // The same for a picture's record (a null picture, or one without record, is left alone).

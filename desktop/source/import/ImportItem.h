@@ -6,6 +6,7 @@
 #include "imaging/QNImageComments.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <string>
@@ -115,6 +116,8 @@ struct ImportItem {
     QN::Storage* createdStorage = nullptr; // an overspill storage made for this picture
     std::string placedFile;    // the repository file the writer moved the new file to
     std::string placedPreview; // and the preview
+    // What the report says about the picture's descriptions (texts cut, parts left out).
+    QStringList descriptionNotes;
 };
 
 #endif

@@ -17,6 +17,7 @@
 #include "imaging/ReadMetadataFromFileComments.h"
 #include "import/ImportFeeder.h"
 #include "import/ImportItem.h"
+#include "import/ImportMetadataMapper.h"
 #include "import/ImportRecovery.h"
 #include "import/ImportWorkFolder.h"
 #include "import/ImportWorkerPool.h"
@@ -346,6 +347,8 @@ bool ImportRun::WriteBatch()
             m_timings.thumbnail += item.thumbnailSeconds;
             ++m_timings.pictures;
             written.push_back(item.image);
+            for (const QString& note : item.descriptionNotes)
+                m_notes.push_back(item.shown + QStringLiteral(": ") + note);
             break;
         case Outcome::Step:
             break;
@@ -387,6 +390,7 @@ void ImportRun::WritePicture(ImportItem& item)
     ImageRecord* record = fresh->GetRecord();
     record->SetStatusLabel(0);
     const bool overspill = item.placement == ImportItem::Placement::Overspill;
+    std::optional<ImportMetadataMapper> descriptions;
     if (item.format)
         record->SetFormat(item.format);
     if (item.kind == ImportItem::Kind::Page) {
@@ -405,6 +409,10 @@ void ImportRun::WritePicture(ImportItem& item)
         if (overspill)
             record->SetOverspillFileName(item.leaf);
         ReadMetadataFromFileComments(*record, item.comments, elements);
+        if (m_settings.readDescriptions) {
+            descriptions.emplace(ImportMetadataMapper::FromComments(item.comments, elements, m_settings.firstLocale));
+            descriptions->FillRecord(*record);
+        }
         record->SetWidth(item.width);
         record->SetHeight(item.height);
         record->SetColorDepthLabel(item.bits);
@@ -446,6 +454,12 @@ void ImportRun::WritePicture(ImportItem& item)
         }
     }
     manager.StoreThumbnail(item.thumbnail, item.image->GetImageId());
+    if (descriptions) {
+        descriptions->FillImage(*item.image);
+        item.descriptionNotes.clear();
+        for (const std::string& note : descriptions->Notes())
+            item.descriptionNotes.push_back(QString::fromStdString(note));
+    }
     picture.Commit();
 }
 

@@ -67,6 +67,8 @@ public:
     const QString& StoppedReason() const { return m_stoppedReason; }
     // "name: reason" of every item that was skipped, in list order.
     const QStringList& Skipped() const { return m_skipped; }
+    // "name: note" of what the imported pictures' descriptions lost, in list order.
+    const QStringList& Notes() const { return m_notes; }
     const Timings& GetTimings() const { return m_timings; }
 
     // Asked on this thread when an item whose failure would stop the run failed on its own
@@ -110,6 +112,7 @@ private:
     QStringList m_skipped;
     std::function<bool(const QString&, const QString&)> m_askSkip;
     QStringList m_skippedListed;
+    QStringList m_notes;
     Timings m_timings;
     long m_shownOrder = -1;
     qint64 m_shownAt = 0;

@@ -1,5 +1,6 @@
 #include "import/ImportSettings.h"
 
+#include "model/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 
 ImportSettings ImportSettings::Read()
@@ -14,5 +15,11 @@ ImportSettings ImportSettings::Read()
     s.convertScanner = configuration.GetString("ConvertScanner");
     s.scannerCompression = configuration.GetInt("ImportScannerCompression");
     s.scannerQuality = configuration.GetInt("ImportScannerQuality");
+    s.firstLocale = configuration.GetString("DefaultLocale");
+    try {
+        s.readDescriptions = configuration.GetBool("ImportFileMetadata");
+    } catch (const QNException&) {
+        s.readDescriptions = true; // a profile older than the setting
+    }
     return s;
 }

@@ -14,6 +14,10 @@ struct ImportSettings {
     std::string convertScanner;   // "ConvertScanner"
     int scannerCompression = 0;   // "ImportScannerCompression"
     int scannerQuality = 0;       // "ImportScannerQuality"
+    // "ImportFileMetadata": the files' IPTC and XMP descriptions go into the catalogue; a
+    // profile without the key reads them.
+    bool readDescriptions = true;
+    std::string firstLocale;      // "DefaultLocale": the catalogue's first content language
 
     // From the process-wide configuration file.
     static ImportSettings Read();

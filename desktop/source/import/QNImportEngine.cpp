@@ -62,6 +62,17 @@ std::string ExceptionText(const QNException& e)
     return e.GetMessage().empty() ? "failure " + std::to_string(e.GetCode()) : e.GetMessage();
 }
 
+// The notes on the run's descriptions as the user reads them (a long list is cut).
+QString DescriptionNotesText(const QStringList& notes)
+{
+    constexpr int MaxLines = 15;
+    QStringList lines = notes.mid(0, MaxLines);
+    if (notes.size() > MaxLines)
+        lines.push_back(QStringLiteral("..."));
+    return LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportDescriptionNotes")),
+                                  {lines.join(QLatin1Char('\n'))});
+}
+
 } // namespace
 
 QNImportEngine::QNImportEngine(QWidget* owner) : m_owner(owner) {}
@@ -124,6 +135,7 @@ bool QNImportEngine::ReadSettings(ImportSettings& settings, const QString& first
     m_runFailures.clear();
     m_notImported.clear();
     m_skippedListed.clear();
+    m_runNotes.clear();
     try {
         settings = ImportSettings::Read();
         return true;
@@ -150,6 +162,7 @@ bool QNImportEngine::Run(ImportFeeder& feeder, const ImportSettings& settings, i
     m_timings.database += t.database;
     m_timings.pictures += t.pictures;
     m_runFailures = run.Skipped();
+    m_runNotes = run.Notes();
     if (!done) {
         m_stoppedListed = run.StoppedListed();
         Fail(run.StoppedShown(), run.StoppedReason());
@@ -270,6 +283,8 @@ bool QNImportEngine::RunFileImport(QStringList paths)
             text += QStringLiteral("\n\n") + SkippedText(m_runFailures.mid(0, m_runFailures.size() - 1));
         if (!m_notImported.isEmpty())
             text += QStringLiteral("\n\n") + NotImportedText(m_notImported);
+        if (!m_runNotes.isEmpty())
+            text += QStringLiteral("\n\n") + DescriptionNotesText(m_runNotes);
         ShowFailure(text);
         return false;
     }
@@ -281,6 +296,8 @@ bool QNImportEngine::RunFileImport(QStringList paths)
             text += QStringLiteral("\n\n") + NotImportedText(m_notImported);
         QNPrompt::Warning(m_owner, text, LabelText(Labels().GetLabel("UIDialogWarning")));
     }
+    if (!m_runNotes.isEmpty())
+        QNPrompt::Warning(m_owner, DescriptionNotesText(m_runNotes), LabelText(Labels().GetLabel("UIDialogWarning")));
     return m_notImported.isEmpty();
 }
 

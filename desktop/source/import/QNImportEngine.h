@@ -76,6 +76,9 @@ public:
     // The listed files the last file run did not import, in list order: those that failed
     // and were skipped, the one it stopped at and those after it (never tried).
     const QStringList& NotImported() const { return m_notImported; }
+    // What the descriptions of the last run's imported pictures lost ("file: note"): texts
+    // cut to their field, parts the catalogue has no place for, metadata it could not read.
+    const QStringList& RunNotes() const { return m_runNotes; }
 
     // Where the time of the imports went, summed over this engine's pictures (seconds; the
     // first three are summed over the worker threads, so they exceed the run's time when
@@ -131,6 +134,7 @@ private:
     QStringList m_skippedListed;
     // Asked when a listed file fails (file runs only).
     std::function<bool(const QString&, const QString&)> m_askSkip;
+    QStringList m_runNotes;
     Timings m_timings;
 };
 

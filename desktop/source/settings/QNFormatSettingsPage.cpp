@@ -1,6 +1,7 @@
 #include "settings/QNFormatSettingsPage.h"
 
 #include "model/EnumerationOption.h"
+#include "model/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
@@ -8,6 +9,7 @@
 #include "controls/LabelFormatter.h"
 #include "settings/QNCompressionQualityDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -114,6 +116,10 @@ void QNFormatSettingsPage::OnInitDialog()
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsScannerConversion")), ScannerConversionLabelId, this), row++, 1, 1, 2);
     layout->addWidget(m_scanner, row++, 2);
     layout->addWidget(m_scannerOptions, row++, 2, Qt::AlignRight);
+    layout->setRowMinimumHeight(row++, 12);
+    m_descriptions = new QCheckBox(LabelText(labels.GetLabel("UISettingsImportFileMetadata")), this);
+    ControlId::Set(m_descriptions, DescriptionsBoxId);
+    layout->addWidget(m_descriptions, row++, 0, 1, 3);
     layout->setRowStretch(row, 1);
 
     XercesDataElementManager& definitions = XercesDataElementManager::Instance();
@@ -136,6 +142,13 @@ void QNFormatSettingsPage::OnInitDialog()
     connect(m_bmp, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnBmpConversionChanged(); });
     for (QComboBox* box : {m_tiff, m_scanner})
         connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int) { SetModified(); });
+    bool descriptions = true; // a profile older than the setting takes them
+    try {
+        descriptions = XercesConfigurationFile::Instance().GetBool("ImportFileMetadata");
+    } catch (const QNException&) {
+    }
+    m_descriptions->setChecked(descriptions);
+    connect(m_descriptions, &QCheckBox::toggled, this, [this](bool) { SetModified(); });
     connect(m_fileOptions, &QPushButton::clicked, this, [this] { OnFileOptions(); });
     connect(m_scannerOptions, &QPushButton::clicked, this, [this] { OnScannerOptions(); });
 
@@ -198,4 +211,6 @@ void QNFormatSettingsPage::OnOK()
         configuration.SetString("ConvertTIFF", tiff->GetXMLValue());
     if (EnumerationOption* scanner = Option(m_scanner->currentData()))
         configuration.SetString("ConvertScanner", scanner->GetXMLValue());
+    if (m_descriptions)
+        configuration.SetBool("ImportFileMetadata", m_descriptions->isChecked());
 }

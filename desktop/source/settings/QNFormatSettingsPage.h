@@ -9,6 +9,7 @@ namespace QN {
 class EnumerationOption;
 }
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
@@ -39,6 +40,8 @@ public:
     static constexpr int ScannerConversionLabelId = 20334;
     static constexpr int ScannerBoxId = 20325;
     static constexpr int ScannerOptionsId = 20326;
+    // Whether an import takes the files' IPTC and XMP descriptions ("ImportFileMetadata").
+    static constexpr int DescriptionsBoxId = 20336;
 
     // Runs the compression and quality dialog: given the current values and which of them
     // may be changed, returns true after OK with the chosen values in quality and
@@ -72,6 +75,7 @@ private:
     QComboBox* m_scanner = nullptr;
     QPushButton* m_fileOptions = nullptr;
     QPushButton* m_scannerOptions = nullptr;
+    QCheckBox* m_descriptions = nullptr;
     QN::EnumerationOption* m_fileConversion = nullptr;
 };
 

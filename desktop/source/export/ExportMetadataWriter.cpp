@@ -1,0 +1,183 @@
+#include "export/ExportMetadataWriter.h"
+
+#include "core/Image.h"
+#include "imaging/IptcXmpWriter.h"
+#include "model/Author.h"
+#include "model/CommentElement.h"
+#include "model/Company.h"
+#include "model/CountryDefinition.h"
+#include "model/DataElementManager.h"
+#include "model/EnumerationOption.h"
+#include "model/EventElement.h"
+#include "model/ImageRecord.h"
+#include "model/LanguageDefinition.h"
+#include "model/Limit.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
+#include "xml/XercesConfigurationFile.h"
+#include "xml/XercesDataElementManager.h"
+
+#include <algorithm>
+
+using namespace QN;
+
+namespace {
+
+constexpr int ExclusiveRightsCode = 1;
+constexpr int LicenceCode = 3;
+
+// The language that stands for "x-default": the first language when the element has it,
+// else the first of its own.
+LanguageDefinition* DefaultLanguage(const std::vector<LanguageDefinition*>& languages, LanguageDefinition* first)
+{
+    if (std::find(languages.begin(), languages.end(), first) != languages.end())
+        return first;
+    return languages.empty() ? nullptr : languages.front();
+}
+
+// An element's texts in its languages, the default language's also as "x-default".
+template <class Element, class Getter>
+DescriptiveMetadata::LanguageTexts TextsOf(const Element& element, LanguageDefinition* first, Getter get)
+{
+    DescriptiveMetadata::LanguageTexts texts;
+    const std::vector<LanguageDefinition*> languages = element.GetLanguages();
+    LanguageDefinition* fallback = DefaultLanguage(languages, first);
+    if (fallback && !get(element, fallback).empty())
+        texts.emplace_back("x-default", get(element, fallback));
+    for (LanguageDefinition* language : languages) {
+        const std::string text = get(element, language);
+        if (language && language->GetDBCode() > 0 && !text.empty())
+            texts.emplace_back(language->GetLocale(), text);
+    }
+    return texts;
+}
+
+template <class Element, class Getter>
+std::string DefaultTextOf(const Element& element, LanguageDefinition* first, Getter get)
+{
+    LanguageDefinition* language = DefaultLanguage(element.GetLanguages(), first);
+    return language ? get(element, language) : std::string();
+}
+
+std::string CountryName(const CountryDefinition* country)
+{
+    return country && country->GetDBCode() > 0 ? country->GetLabelText() : std::string();
+}
+
+std::string Address(const std::string& street1, const std::string& street2)
+{
+    return street2.empty() ? street1 : street1 + "\n" + street2;
+}
+
+} // namespace
+
+DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElementManager& elements,
+                                                  const std::string& firstLocale)
+{
+    DescriptiveMetadata m;
+    LanguageDefinition* first = elements.LanguageByLocale(firstLocale);
+    if (!first || first->GetDBCode() == 0)
+        first = nullptr;
+
+    const std::vector<Author*> authors = image.GetAuthors();
+    if (!authors.empty() && authors.front()) {
+        const Author& a = *authors.front();
+        m.creator = a.GetName();
+        m.creatorTitle = a.GetTitle();
+        DescriptiveMetadata::Contact& c = m.creatorContact;
+        c.address = Address(a.GetStreet1(), a.GetStreet2());
+        c.city = a.GetCity();
+        c.region = a.GetState();
+        c.postcode = a.GetPostcode();
+        c.country = CountryName(a.GetCountryLabel());
+        c.phone = a.GetPhone();
+        c.email = a.GetEmail();
+        c.url = a.GetUrl();
+    }
+    const std::vector<Company*> companies = image.GetCompanies();
+    if (!companies.empty() && companies.front()) {
+        const Company& d = *companies.front();
+        m.licensor = d.GetName();
+        m.credit = d.GetName();
+        DescriptiveMetadata::Contact& c = m.licensorContact;
+        c.address = Address(d.GetStreet1(), d.GetStreet2());
+        c.city = d.GetCity();
+        c.region = d.GetState();
+        c.postcode = d.GetPostcode();
+        c.country = CountryName(d.GetCountryLabel());
+        c.phone = d.GetContactPhone();
+        c.email = d.GetContactEmail();
+        c.url = d.GetUrl();
+    }
+
+    // One comment is the description; of several, the first is the headline.
+    auto comment = [](const CommentElement& e, const LanguageDefinition* l) { return e.GetCommentText(l); };
+    const std::vector<CommentElement*> comments = image.GetCommentElements();
+    std::size_t next = 0;
+    if (comments.size() >= 2)
+        m.headline = DefaultTextOf(*comments[next++], first, comment);
+    if (next < comments.size())
+        m.description = TextsOf(*comments[next], first, comment);
+
+    auto seen = [](const auto& e, const LanguageDefinition* l) { return e.GetSeen(l); };
+    for (const OtherElement* other : image.GetOtherElements()) {
+        const std::string keyword = DefaultTextOf(*other, first, seen);
+        if (!keyword.empty())
+            m.keywords.push_back(keyword);
+    }
+    for (const PersonElement* person : image.GetPersonElements()) {
+        std::string name = DefaultTextOf(*person, first, [](const PersonElement& e, const LanguageDefinition* l) {
+            return e.GetName(l);
+        });
+        if (name.empty())
+            name = DefaultTextOf(*person, first, seen);
+        if (!name.empty())
+            m.persons.push_back(name);
+    }
+    const std::vector<LocationElement*> locations = image.GetLocationElements();
+    if (!locations.empty())
+        m.location.sublocation = DefaultTextOf(*locations.front(), first, seen);
+    const std::vector<EventElement*> events = image.GetEventElements();
+    if (!events.empty())
+        m.event = TextsOf(*events.front(), first, seen);
+
+    std::string usage;
+    for (const Limit* limit : image.GetLimits()) {
+        const EnumerationOption* type = limit->GetTypeLabel();
+        const std::string text = limit->GetDescription();
+        if (!type || text.empty())
+            continue;
+        if (type->GetDBCode() == ExclusiveRightsCode && m.copyright.empty())
+            m.copyright = {{"x-default", text}};
+        else if (type->GetDBCode() == LicenceCode)
+            usage += (usage.empty() ? "" : "\n") + text;
+    }
+    if (!usage.empty())
+        m.usageTerms = {{"x-default", usage}};
+
+    const ImageRecord* record = image.GetRecord();
+    if (record) {
+        if (!record->GetCreationDateTime().IsUnknown())
+            m.created = record->GetCreationDateTime();
+        const CountryDefinition* country = record->GetCreationCountryLabel();
+        if (country && country->GetDBCode() > 0)
+            m.countryCode = country->GetISO();
+        if (record->GetLatitude() != 0 || record->GetLongitude() != 0) {
+            m.exifFromXmp.latitude = record->GetLatitude();
+            m.exifFromXmp.longitude = record->GetLongitude();
+        }
+    }
+    return m;
+}
+
+std::string ExportMetadataWriter::Write(const Image& image, const std::string& path, bool converted)
+{
+    const DescriptiveMetadata values = Collect(image, XercesDataElementManager::Instance(),
+                                               XercesConfigurationFile::Instance().GetString("DefaultLocale"));
+    if (!converted && !values.HasDescriptions())
+        return std::string();
+    std::string sidecar;
+    IptcXmpWriter::Write(path, values, &sidecar);
+    return sidecar;
+}

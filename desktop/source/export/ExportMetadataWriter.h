@@ -1,0 +1,37 @@
+#ifndef QN_EXPORT_EXPORTMETADATAWRITER_H
+#define QN_EXPORT_EXPORTMETADATAWRITER_H
+
+#include "imaging/DescriptiveMetadata.h"
+
+#include <string>
+#include <vector>
+
+namespace QN {
+class DataElementManager;
+class Image;
+} // namespace QN
+
+// Puts a catalogued picture's own data into its exported copy, the way the import reads it
+// back (see ImportMetadataMapper and the table in the README): the first author as creator
+// with contact info, the first distributor as licensor and credit line, the comment elements
+// as headline and description, other elements as keywords, persons shown, the first location
+// and event, the "Exclusive rights" and "Licence" limits as copyright notice and usage terms,
+// the date created, the country and the GPS position; each element in its languages, the
+// catalogue's first language also as "x-default". The imaging layer writes it (IPTC Core and
+// Extension in XMP, the IIM datasets) into the copy, or into an XMP sidecar beside a copy
+// that cannot hold it; the copy's own Exif stays.
+class ExportMetadataWriter {
+public:
+    // The picture's data as the file will carry it. firstLocale: "DefaultLocale".
+    static DescriptiveMetadata Collect(const QN::Image& image, QN::DataElementManager& elements,
+                                       const std::string& firstLocale);
+
+    // Writes the picture's data into the exported file at path (never a file of the
+    // catalogue). A copy of the picture's own file (copied, not converted) stays unchanged,
+    // byte for byte, unless the picture has descriptions beyond its date: the file has its
+    // date already. The sidecar's path, when one was written, is returned (else empty).
+    // Throws the QNException family when the file or sidecar cannot be written.
+    static std::string Write(const QN::Image& image, const std::string& path, bool converted);
+};
+
+#endif

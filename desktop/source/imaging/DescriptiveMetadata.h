@@ -1,0 +1,92 @@
+#ifndef QN_IMAGING_DESCRIPTIVEMETADATA_H
+#define QN_IMAGING_DESCRIPTIVEMETADATA_H
+
+#include "imaging/FileCommentValues.h"
+#include "model/DateTime.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a picture file says about itself beyond its camera data: the IPTC Photo Metadata
+// (IPTC Core and Extension in XMP, the IPTC-IIM datasets) and the XMP copies of Exif values,
+// already reconciled into one value per field (IptcXmpReader) or to be written into a file
+// (IptcXmpWriter). Texts are UTF-8; an empty text is a missing one.
+struct DescriptiveMetadata {
+    // A text in several languages: (language, text) in file order; the language is an RFC 3066
+    // tag ("de", "en-GB") or "x-default".
+    using LanguageTexts = std::vector<std::pair<std::string, std::string>>;
+
+    // A postal and electronic address (the creator's contact info, the licensor's).
+    struct Contact {
+        std::string address; // street, possibly several lines
+        std::string city;
+        std::string region;
+        std::string postcode;
+        std::string country; // a name or an ISO 3166 code, as the file has it
+        std::string phone;
+        std::string email;
+        std::string url;
+        bool IsEmpty() const
+        {
+            return address.empty() && city.empty() && region.empty() && postcode.empty() &&
+                   country.empty() && phone.empty() && email.empty() && url.empty();
+        }
+    };
+
+    struct Location {
+        std::string sublocation;
+        std::string city;
+        std::string region;
+        std::string country;
+        bool IsEmpty() const { return sublocation.empty() && city.empty() && region.empty() && country.empty(); }
+    };
+
+    std::string creator;      // the first creator
+    std::string creatorTitle; // the creator's job title
+    Contact creatorContact;
+    std::string credit;       // credit line
+    std::string source;
+    std::string licensor;     // the first licensor's name
+    Contact licensorContact;
+
+    LanguageTexts description;
+    std::string headline;
+    std::vector<std::string> keywords;
+    std::vector<std::string> persons; // persons shown
+    Location location;                // location shown
+    LanguageTexts event;
+    LanguageTexts copyright;          // copyright notice
+    LanguageTexts usageTerms;         // rights usage terms
+
+    std::optional<DateTime> created;  // date created (parts may be unknown)
+    std::string countryCode;          // ISO 3166 code of the country where it was made
+
+    // Values the Exif block lacks and XMP holds a copy of (exif:, tiff:, xmp:CreateDate).
+    FileCommentValues exifFromXmp;
+
+    // What the reader had to say about the file (a packet it could not read, a character set
+    // it did not know); each line is whole English text.
+    std::vector<std::string> notes;
+
+    // Anything beyond the date: who made it, who distributes it, what it shows, its rights, the
+    // country.
+    bool HasDescriptions() const { return !WithoutDate().IsEmpty(); }
+    DescriptiveMetadata WithoutDate() const
+    {
+        DescriptiveMetadata copy(*this);
+        copy.created.reset();
+        return copy;
+    }
+
+    bool IsEmpty() const
+    {
+        return creator.empty() && creatorTitle.empty() && creatorContact.IsEmpty() && credit.empty() &&
+               source.empty() && licensor.empty() && licensorContact.IsEmpty() && description.empty() &&
+               headline.empty() && keywords.empty() && persons.empty() && location.IsEmpty() &&
+               event.empty() && copyright.empty() && usageTerms.empty() && !created && countryCode.empty();
+    }
+};
+
+#endif

@@ -1,0 +1,542 @@
+#include "imaging/IptcXmpReader.h"
+
+#include "imaging/IsoCountryCodes.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <set>
+
+namespace {
+
+using LanguageTexts = DescriptiveMetadata::LanguageTexts;
+
+constexpr std::uint16_t IptcResource = 0x0404;
+constexpr std::uint16_t DigestResource = 0x0425;
+
+std::string Trimmed(std::string text)
+{
+    const auto zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.erase(zero);
+    const char* blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+// ---- XMP
+
+std::string XmpText(const Exiv2::XmpData& xmp, const std::string& key)
+{
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end() || it->count() == 0)
+        return std::string();
+    if (it->typeId() == Exiv2::langAlt) {
+        // A text some writers keep as a language alternative: its default.
+        const auto& alt = dynamic_cast<const Exiv2::LangAltValue&>(it->value());
+        const auto found = alt.value_.find("x-default");
+        return Trimmed(found != alt.value_.end() ? found->second : alt.value_.begin()->second);
+    }
+    if (it->typeId() == Exiv2::xmpSeq || it->typeId() == Exiv2::xmpBag || it->typeId() == Exiv2::xmpAlt)
+        return Trimmed(it->toString(0));
+    return Trimmed(it->toString());
+}
+
+LanguageTexts XmpLanguageTexts(const Exiv2::XmpData& xmp, const std::string& key)
+{
+    LanguageTexts texts;
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end() || it->count() == 0)
+        return texts;
+    if (it->typeId() == Exiv2::langAlt) {
+        const auto& alt = dynamic_cast<const Exiv2::LangAltValue&>(it->value());
+        // The default first: it stands for the catalogue's first language.
+        const auto fallback = alt.value_.find("x-default");
+        if (fallback != alt.value_.end() && !Trimmed(fallback->second).empty())
+            texts.emplace_back("x-default", Trimmed(fallback->second));
+        for (const auto& entry : alt.value_)
+            if (entry.first != "x-default" && !Trimmed(entry.second).empty())
+                texts.emplace_back(entry.first, Trimmed(entry.second));
+        return texts;
+    }
+    const std::string text = XmpText(xmp, key);
+    if (!text.empty())
+        texts.emplace_back("x-default", text);
+    return texts;
+}
+
+std::vector<std::string> XmpList(const Exiv2::XmpData& xmp, const std::string& key)
+{
+    std::vector<std::string> items;
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end())
+        return items;
+    for (long i = 0; i < it->count(); ++i) {
+        std::string item = Trimmed(it->toString(i));
+        if (!item.empty())
+            items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// ---- IIM
+
+struct Iim {
+    const Exiv2::IptcData& data;
+    bool utf8 = false;
+    std::vector<std::string>* notes = nullptr;
+    bool reportedInvalid = false;
+
+    std::vector<std::string> All(const char* key)
+    {
+        std::vector<std::string> texts;
+        const Exiv2::IptcKey iptcKey(key);
+        for (auto it = data.begin(); it != data.end(); ++it) {
+            if (it->record() != iptcKey.record() || it->tag() != iptcKey.tag())
+                continue;
+            bool valid = true;
+            std::string text = Trimmed(IptcXmpReader::IimText(it->toString(), utf8, &valid));
+            if (!valid && !reportedInvalid && notes) {
+                notes->push_back("IPTC-IIM texts that are not UTF-8 were read as Latin-1");
+                reportedInvalid = true;
+            }
+            if (!text.empty())
+                texts.push_back(std::move(text));
+        }
+        return texts;
+    }
+    std::string One(const char* key)
+    {
+        std::vector<std::string> texts = All(key);
+        return texts.empty() ? std::string() : texts.front();
+    }
+};
+
+// ---- The guidelines' choice between XMP, IIM and Exif
+
+std::string Pick(const std::string& xmp, const std::string& iim, const std::string& exif, bool iimChanged)
+{
+    if (iimChanged && !iim.empty() && iim != xmp)
+        return iim;
+    if (!xmp.empty())
+        return xmp;
+    if (!iim.empty())
+        return iim;
+    return exif;
+}
+
+std::string DefaultOf(const LanguageTexts& texts)
+{
+    for (const auto& entry : texts)
+        if (entry.first == "x-default")
+            return entry.second;
+    return texts.empty() ? std::string() : texts.front().second;
+}
+
+LanguageTexts PickTexts(const LanguageTexts& xmp, const std::string& iim, const std::string& exif, bool iimChanged)
+{
+    if (iimChanged && !iim.empty() && iim != DefaultOf(xmp))
+        return {{"x-default", iim}};
+    if (!xmp.empty())
+        return xmp;
+    if (!iim.empty())
+        return {{"x-default", iim}};
+    if (!exif.empty())
+        return {{"x-default", exif}};
+    return {};
+}
+
+std::vector<std::string> PickList(const std::vector<std::string>& xmp, const std::vector<std::string>& iim,
+                                  bool iimChanged)
+{
+    if (iimChanged && !iim.empty() && iim != xmp)
+        return iim;
+    return xmp.empty() ? iim : xmp;
+}
+
+// ---- Exif
+
+std::string ExifText(const Exiv2::ExifData& exif, const char* key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() == 0)
+        return std::string();
+    return Trimmed(it->toString());
+}
+
+// ---- Dates and numbers
+
+bool Digits(const std::string& s, std::size_t at, std::size_t n)
+{
+    if (s.size() < at + n)
+        return false;
+    for (std::size_t i = at; i < at + n; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+int Number(const std::string& s, std::size_t at, std::size_t n)
+{
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i)
+        v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+// An XMP date: "YYYY", "YYYY-MM", "YYYY-MM-DD", then optionally "Thh:mm", ":ss", fractions and
+// a zone (the local time as written is kept). Also Exif's "YYYY:MM:DD hh:mm:ss". Parts the text
+// lacks stay unknown; a text that names no real date gives none.
+std::optional<DateTime> XmpDate(const std::string& text)
+{
+    if (!Digits(text, 0, 4))
+        return std::nullopt;
+    DateTime value(DateTime::Unknown);
+    value.SetYear(Number(text, 0, 4));
+    if (text.size() >= 7 && (text[4] == '-' || text[4] == ':') && Digits(text, 5, 2)) {
+        value.SetMonth(Number(text, 5, 2));
+        if (text.size() >= 10 && text[7] == text[4] && Digits(text, 8, 2))
+            value.SetDay(Number(text, 8, 2));
+    }
+    if (text.size() >= 16 && (text[10] == 'T' || text[10] == ' ') && Digits(text, 11, 2) && text[13] == ':' &&
+        Digits(text, 14, 2)) {
+        value.SetHour(Number(text, 11, 2));
+        value.SetMinute(Number(text, 14, 2));
+        if (text.size() >= 19 && text[16] == ':' && Digits(text, 17, 2))
+            value.SetSecond(Number(text, 17, 2));
+    }
+    const int month = value.GetMonth();
+    const int day = value.GetDay();
+    if (value.GetYear() == 0 || (month != DateTime::Unknown && (month < 1 || month > 12)) ||
+        (day != DateTime::Unknown && !DateTime::IsValidCalendarDate(day, month, value.GetYear())) ||
+        value.GetHour() > 23 || value.GetMinute() > 59 || value.GetSecond() > 59)
+        return std::nullopt;
+    return value;
+}
+
+// IIM 2:55 ("YYYYMMDD", exiv2 shows "YYYY-MM-DD") with 2:60 ("hh:mm:ss+hh:mm" as exiv2 shows it).
+std::optional<DateTime> IimDate(const Exiv2::IptcData& iptc)
+{
+    const auto date = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.DateCreated"));
+    if (date == iptc.end())
+        return std::nullopt;
+    std::string text = date->toString();
+    const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
+    if (time != iptc.end())
+        text += "T" + time->toString();
+    return XmpDate(text);
+}
+
+// "DDD,MM.mmk" or "DDD,MM,SSk" (k one of N, S, E, W): degrees, negative south and east (the
+// catalogue stores east longitudes negative).
+std::optional<double> XmpCoordinate(const std::string& text)
+{
+    if (text.size() < 4)
+        return std::nullopt;
+    const char hemisphere = text.back();
+    if (hemisphere != 'N' && hemisphere != 'S' && hemisphere != 'E' && hemisphere != 'W')
+        return std::nullopt;
+    std::vector<double> parts;
+    std::string current;
+    auto flush = [&]() -> bool {
+        if (current.empty())
+            return false;
+        double v = 0;
+        double scale = 0;
+        for (char c : current) {
+            if (c == '.') {
+                if (scale != 0)
+                    return false;
+                scale = 1;
+            } else if (c >= '0' && c <= '9') {
+                if (scale == 0) {
+                    v = v * 10 + (c - '0');
+                } else {
+                    scale /= 10;
+                    v += (c - '0') * scale;
+                }
+            } else {
+                return false;
+            }
+        }
+        parts.push_back(v);
+        current.clear();
+        return true;
+    };
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == ',') {
+            if (!flush())
+                return std::nullopt;
+        } else {
+            current.push_back(text[i]);
+        }
+    }
+    if (!flush() || parts.size() < 2 || parts.size() > 3 || parts[1] >= 60 || (parts.size() == 3 && parts[2] >= 60))
+        return std::nullopt;
+    double value = parts[0] + parts[1] / 60 + (parts.size() == 3 ? parts[2] / 3600 : 0);
+    if (value > 180)
+        return std::nullopt;
+    return (hemisphere == 'S' || hemisphere == 'E') ? -value : value;
+}
+
+// A decimal number in the C locale, the whole text.
+std::optional<double> Decimal(const std::string& text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+// "n/d" or a decimal number.
+std::optional<double> XmpRational(const std::string& text)
+{
+    const auto slash = text.find('/');
+    if (slash == std::string::npos)
+        return Decimal(text);
+    const std::optional<double> numerator = Decimal(text.substr(0, slash));
+    const std::optional<double> denominator = Decimal(text.substr(slash + 1));
+    if (!numerator || !denominator || *denominator == 0)
+        return std::nullopt;
+    return *numerator / *denominator;
+}
+
+std::optional<long> XmpInteger(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// ---- The Photoshop resource block
+
+std::string ResourceData(const std::string& block, std::uint16_t tag)
+{
+    if (block.empty())
+        return std::string();
+    const auto* data = reinterpret_cast<const Exiv2::byte*>(block.data());
+    const Exiv2::byte* record = nullptr;
+    std::uint32_t sizeHeader = 0;
+    std::uint32_t sizeData = 0;
+    if (Exiv2::Photoshop::locateIrb(data, static_cast<long>(block.size()), tag, &record, &sizeHeader, &sizeData) != 0)
+        return std::string();
+    const std::size_t at = static_cast<std::size_t>(record - data) + sizeHeader;
+    if (at > block.size() || sizeData > block.size() - at)
+        return std::string();
+    return block.substr(at, sizeData);
+}
+
+void ReadContact(const Exiv2::XmpData& xmp, const std::string& prefix, DescriptiveMetadata::Contact& c)
+{
+    c.address = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrExtadr");
+    c.city = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrCity");
+    c.region = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrRegion");
+    c.postcode = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrPcode");
+    c.country = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrCtry");
+    c.phone = XmpText(xmp, prefix + "Iptc4xmpCore:CiTelWork");
+    c.email = XmpText(xmp, prefix + "Iptc4xmpCore:CiEmailWork");
+    c.url = XmpText(xmp, prefix + "Iptc4xmpCore:CiUrlWork");
+}
+
+} // namespace
+
+std::string IptcXmpReader::IimText(const std::string& bytes, bool utf8, bool* valid)
+{
+    if (valid)
+        *valid = true;
+    bool isUtf8 = true;
+    for (std::size_t i = 0; i < bytes.size() && isUtf8;) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > bytes.size() || (length == 2 && c < 0xC2)) {
+            isUtf8 = false;
+            break;
+        }
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                isUtf8 = false;
+        i += length;
+    }
+    if (utf8 && isUtf8)
+        return bytes;
+    if (utf8 && valid)
+        *valid = false;
+    // Latin-1: every byte is the character of that number.
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (char byte : bytes) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        if (c < 0x80) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return text;
+}
+
+std::string IptcXmpReader::IimDigest(const std::string& photoshopResources)
+{
+    const std::string iim = ResourceData(photoshopResources, IptcResource);
+    if (iim.empty())
+        return std::string();
+    const QByteArray md5 = QCryptographicHash::hash(QByteArray(iim.data(), static_cast<qsizetype>(iim.size())),
+                                                    QCryptographicHash::Md5);
+    return std::string(md5.constData(), static_cast<std::size_t>(md5.size()));
+}
+
+std::string IptcXmpReader::RecordedDigest(const std::string& photoshopResources)
+{
+    return ResourceData(photoshopResources, DigestResource);
+}
+
+DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
+                                        const Exiv2::XmpData& xmp, const std::string& photoshopResources,
+                                        bool xmpDamaged)
+{
+    DescriptiveMetadata m;
+    if (xmpDamaged)
+        m.notes.push_back("its XMP packet is not well-formed and was left out");
+
+    Iim iim{iptc};
+    iim.notes = &m.notes;
+    const auto charset = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
+    if (charset != iptc.end()) {
+        const std::string set = charset->toString();
+        iim.utf8 = set == "\x1b%G";
+        // ESC . A and ESC - A name Latin-1 itself; any other set is read as Latin-1 too.
+        if (!iim.utf8 && set != "\x1b.A" && set != "\x1b-A" && !iptc.empty())
+            m.notes.push_back("IPTC-IIM texts of an unknown character set were read as Latin-1");
+    }
+
+    // The digest tells whether IIM was changed after the XMP was written.
+    bool iimChanged = false;
+    if (!iptc.empty()) {
+        const std::string recorded = RecordedDigest(photoshopResources);
+        iimChanged = !recorded.empty() && recorded != IimDigest(photoshopResources);
+    }
+
+    m.creator = Pick(XmpText(xmp, "Xmp.dc.creator"), iim.One("Iptc.Application2.Byline"),
+                     ExifText(exif, "Exif.Image.Artist"), iimChanged);
+    m.creatorTitle = Pick(XmpText(xmp, "Xmp.photoshop.AuthorsPosition"), iim.One("Iptc.Application2.BylineTitle"),
+                          std::string(), iimChanged);
+    ReadContact(xmp, "Xmp.iptc.CreatorContactInfo/", m.creatorContact);
+    m.credit = Pick(XmpText(xmp, "Xmp.photoshop.Credit"), iim.One("Iptc.Application2.Credit"), std::string(), iimChanged);
+    m.source = Pick(XmpText(xmp, "Xmp.photoshop.Source"), iim.One("Iptc.Application2.Source"), std::string(), iimChanged);
+
+    const std::string licensor = "Xmp.plus.Licensor[1]/plus:";
+    m.licensor = XmpText(xmp, licensor + "LicensorName");
+    DescriptiveMetadata::Contact& lc = m.licensorContact;
+    lc.address = XmpText(xmp, licensor + "LicensorStreetAddress");
+    lc.city = XmpText(xmp, licensor + "LicensorCity");
+    lc.region = XmpText(xmp, licensor + "LicensorRegion");
+    lc.postcode = XmpText(xmp, licensor + "LicensorPostalCode");
+    lc.country = XmpText(xmp, licensor + "LicensorCountry");
+    lc.phone = XmpText(xmp, licensor + "LicensorTelephone1");
+    lc.email = XmpText(xmp, licensor + "LicensorEmail");
+    lc.url = XmpText(xmp, licensor + "LicensorURL");
+
+    m.description = PickTexts(XmpLanguageTexts(xmp, "Xmp.dc.description"), iim.One("Iptc.Application2.Caption"),
+                              ExifText(exif, "Exif.Image.ImageDescription"), iimChanged);
+    m.headline = Pick(XmpText(xmp, "Xmp.photoshop.Headline"), iim.One("Iptc.Application2.Headline"), std::string(),
+                      iimChanged);
+    m.keywords = PickList(XmpList(xmp, "Xmp.dc.subject"), iim.All("Iptc.Application2.Keywords"), iimChanged);
+    m.persons = XmpList(xmp, "Xmp.iptcExt.PersonInImage");
+    m.event = XmpLanguageTexts(xmp, "Xmp.iptcExt.Event");
+    m.copyright = PickTexts(XmpLanguageTexts(xmp, "Xmp.dc.rights"), iim.One("Iptc.Application2.Copyright"),
+                            ExifText(exif, "Exif.Image.Copyright"), iimChanged);
+    m.usageTerms = XmpLanguageTexts(xmp, "Xmp.xmpRights.UsageTerms");
+
+    // Location shown: the Extension's structure, else the Core's legacy fields.
+    const std::string shown = "Xmp.iptcExt.LocationShown[1]/iptcExt:";
+    m.location.sublocation = XmpText(xmp, shown + "Sublocation");
+    m.location.city = XmpText(xmp, shown + "City");
+    m.location.region = XmpText(xmp, shown + "ProvinceState");
+    m.location.country = XmpText(xmp, shown + "CountryName");
+    if (m.location.IsEmpty()) {
+        m.location.sublocation = Pick(XmpText(xmp, "Xmp.iptc.Location"), iim.One("Iptc.Application2.SubLocation"),
+                                      std::string(), iimChanged);
+        m.location.city = Pick(XmpText(xmp, "Xmp.photoshop.City"), iim.One("Iptc.Application2.City"), std::string(),
+                               iimChanged);
+        m.location.region = Pick(XmpText(xmp, "Xmp.photoshop.State"), iim.One("Iptc.Application2.ProvinceState"),
+                                 std::string(), iimChanged);
+        m.location.country = Pick(XmpText(xmp, "Xmp.photoshop.Country"), iim.One("Iptc.Application2.CountryName"),
+                                  std::string(), iimChanged);
+    }
+
+    // The country where it was made: location created, else the Core's country code.
+    std::string code = XmpText(xmp, "Xmp.iptcExt.LocationCreated[1]/iptcExt:CountryCode");
+    if (code.empty())
+        code = Pick(XmpText(xmp, "Xmp.iptc.CountryCode"), iim.One("Iptc.Application2.CountryCode"), std::string(),
+                    iimChanged);
+    if (!code.empty()) {
+        m.countryCode = IsoCountryCodes::Alpha2(code);
+        if (m.countryCode.empty())
+            m.notes.push_back("the country code \"" + code + "\" is not one of ISO 3166 and was left out");
+    }
+
+    // Dates: XMP's copy of the Exif date, then the date created by the digest rule, then the
+    // file's creation.
+    std::optional<DateTime> created = XmpDate(XmpText(xmp, "Xmp.exif.DateTimeOriginal"));
+    if (!created) {
+        const std::optional<DateTime> fromXmp = XmpDate(XmpText(xmp, "Xmp.photoshop.DateCreated"));
+        const std::optional<DateTime> fromIim = IimDate(iptc);
+        created = (iimChanged && fromIim) ? fromIim : fromXmp ? fromXmp : fromIim;
+    }
+    if (!created)
+        created = XmpDate(XmpText(xmp, "Xmp.xmp.CreateDate"));
+    m.created = created;
+
+    // XMP's copies of the Exif values the Exif block lacks.
+    FileCommentValues& v = m.exifFromXmp;
+    auto lacks = [&](const char* key) { return ExifText(exif, key).empty(); };
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        std::string t = XmpText(xmp, key);
+        return t.empty() ? std::nullopt : std::optional<std::string>(std::move(t));
+    };
+    if (lacks("Exif.Image.Model"))
+        v.camera = text("Xmp.tiff.Model");
+    if (lacks("Exif.Image.Software")) {
+        v.program = text("Xmp.tiff.Software");
+        if (!v.program)
+            v.program = text("Xmp.xmp.CreatorTool");
+    }
+    if (lacks("Exif.Photo.LightSource"))
+        if (const auto light = XmpInteger(XmpText(xmp, "Xmp.exif.LightSource")))
+            v.lightSource = static_cast<int>(*light);
+    if (lacks("Exif.Photo.ColorSpace"))
+        v.colorSpace = XmpInteger(XmpText(xmp, "Xmp.exif.ColorSpace"));
+    if (lacks("Exif.Photo.FileSource"))
+        if (const auto source = XmpInteger(XmpText(xmp, "Xmp.exif.FileSource")))
+            v.fileSource = static_cast<int>(*source);
+    if (lacks("Exif.GPSInfo.GPSLatitude"))
+        v.latitude = XmpCoordinate(XmpText(xmp, "Xmp.exif.GPSLatitude"));
+    if (lacks("Exif.GPSInfo.GPSLongitude")) {
+        v.longitude = XmpCoordinate(XmpText(xmp, "Xmp.exif.GPSLongitude"));
+        // XmpCoordinate gives east negative already, as the catalogue keeps longitudes.
+    }
+    if (lacks("Exif.GPSInfo.GPSAltitude"))
+        if (auto altitude = XmpRational(XmpText(xmp, "Xmp.exif.GPSAltitude"))) {
+            if (XmpText(xmp, "Xmp.exif.GPSAltitudeRef") == "1")
+                *altitude = -*altitude;
+            v.altitude = altitude;
+        }
+    if (lacks("Exif.GPSInfo.GPSImgDirection"))
+        v.direction = XmpRational(XmpText(xmp, "Xmp.exif.GPSImgDirection"));
+    return m;
+}

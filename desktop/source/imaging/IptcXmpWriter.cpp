@@ -1,0 +1,402 @@
+#include "imaging/IptcXmpWriter.h"
+
+#include "imaging/ExivAccess.h"
+#include "imaging/ImageFileWriter.h"
+#include "imaging/IptcXmpReader.h"
+#include "imaging/IsoCountryCodes.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using LanguageTexts = DescriptiveMetadata::LanguageTexts;
+
+// exiv2's image type of WebP (its header is not part of exiv2.hpp).
+constexpr int WebpType = 23;
+
+// The XMP properties this writer owns: the catalogue's data replaces whatever the copy had
+// of them (a key equal to one of these, or below it).
+const char* const kOwnedXmp[] = {
+    "Xmp.dc.creator",         "Xmp.dc.description",        "Xmp.dc.subject",
+    "Xmp.dc.rights",          "Xmp.photoshop.AuthorsPosition", "Xmp.photoshop.Credit",
+    "Xmp.photoshop.Source",   "Xmp.photoshop.Headline",    "Xmp.photoshop.City",
+    "Xmp.photoshop.State",    "Xmp.photoshop.Country",     "Xmp.photoshop.DateCreated",
+    "Xmp.iptc.Location",      "Xmp.iptc.CountryCode",      "Xmp.iptc.CreatorContactInfo",
+    "Xmp.iptcExt.PersonInImage", "Xmp.iptcExt.Event",      "Xmp.iptcExt.LocationShown",
+    "Xmp.iptcExt.LocationCreated", "Xmp.xmpRights.UsageTerms", "Xmp.plus.Licensor",
+};
+
+// The IIM datasets this writer owns.
+const char* const kOwnedIim[] = {
+    "Iptc.Envelope.CharacterSet",    "Iptc.Application2.Byline",      "Iptc.Application2.BylineTitle",
+    "Iptc.Application2.Credit",      "Iptc.Application2.Source",      "Iptc.Application2.Caption",
+    "Iptc.Application2.Headline",    "Iptc.Application2.Keywords",    "Iptc.Application2.Copyright",
+    "Iptc.Application2.SubLocation", "Iptc.Application2.City",        "Iptc.Application2.ProvinceState",
+    "Iptc.Application2.CountryName", "Iptc.Application2.CountryCode", "Iptc.Application2.DateCreated",
+    "Iptc.Application2.TimeCreated",
+};
+
+bool Owned(const std::string& key)
+{
+    for (const char* owned : kOwnedXmp) {
+        const std::size_t n = std::strlen(owned);
+        if (key.compare(0, n, owned) == 0 && (key.size() == n || key[n] == '/' || key[n] == '['))
+            return true;
+    }
+    return false;
+}
+
+void EraseOwned(Exiv2::XmpData& xmp)
+{
+    for (auto it = xmp.begin(); it != xmp.end();) {
+        if (Owned(it->key()))
+            it = xmp.erase(it);
+        else
+            ++it;
+    }
+}
+
+void EraseOwned(Exiv2::IptcData& iptc)
+{
+    for (const char* key : kOwnedIim) {
+        const Exiv2::IptcKey owned(key);
+        for (auto it = iptc.begin(); it != iptc.end();) {
+            if (it->record() == owned.record() && it->tag() == owned.tag())
+                it = iptc.erase(it);
+            else
+                ++it;
+        }
+    }
+}
+
+void SetText(Exiv2::XmpData& xmp, const std::string& key, const std::string& text)
+{
+    if (text.empty())
+        return;
+    Exiv2::XmpTextValue value(text);
+    xmp.add(Exiv2::XmpKey(key), &value);
+}
+
+void SetList(Exiv2::XmpData& xmp, const std::string& key, const std::vector<std::string>& items,
+             Exiv2::TypeId type)
+{
+    if (items.empty())
+        return;
+    Exiv2::XmpArrayValue value(type);
+    for (const std::string& item : items)
+        value.read(item);
+    xmp.add(Exiv2::XmpKey(key), &value);
+}
+
+void SetLanguages(Exiv2::XmpData& xmp, const std::string& key, const LanguageTexts& texts)
+{
+    if (texts.empty())
+        return;
+    Exiv2::LangAltValue value;
+    for (const auto& entry : texts)
+        if (!entry.second.empty())
+            value.value_[entry.first] = entry.second;
+    if (value.value_.empty())
+        return;
+    if (value.value_.find("x-default") == value.value_.end())
+        value.value_["x-default"] = texts.front().second;
+    xmp.add(Exiv2::XmpKey(key), &value);
+}
+
+// An empty struct or array of structs, which its fields then fill.
+void OpenContainer(Exiv2::XmpData& xmp, const std::string& key, Exiv2::XmpValue::XmpArrayType array)
+{
+    Exiv2::XmpTextValue value;
+    if (array == Exiv2::XmpValue::xaNone)
+        value.setXmpStruct();
+    else
+        value.setXmpArrayType(array);
+    xmp.add(Exiv2::XmpKey(key), &value);
+}
+
+void SetIim(Exiv2::IptcData& iptc, const char* key, const std::string& text)
+{
+    if (text.empty())
+        return;
+    Exiv2::StringValue value(text);
+    iptc.add(Exiv2::IptcKey(key), &value);
+}
+
+std::string DefaultText(const LanguageTexts& texts)
+{
+    for (const auto& entry : texts)
+        if (entry.first == "x-default")
+            return entry.second;
+    return texts.empty() ? std::string() : texts.front().second;
+}
+
+std::string TwoDigits(int v)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", v);
+    return text;
+}
+
+// An XMP date of the parts known from the year on ("2021", "2021-07", "2021-07-04T10:11:12").
+std::string XmpDateText(const DateTime& d)
+{
+    if (d.GetYear() < 1 || d.GetYear() > 9999)
+        return std::string();
+    char year[8];
+    std::snprintf(year, sizeof year, "%04d", d.GetYear());
+    std::string text = year;
+    if (d.GetMonth() < 1 || d.GetMonth() > 12)
+        return text;
+    text += "-" + TwoDigits(d.GetMonth());
+    if (d.GetDay() < 1 || d.GetDay() > 31)
+        return text;
+    text += "-" + TwoDigits(d.GetDay());
+    if (d.GetHour() < 0 || d.GetHour() > 23 || d.GetMinute() < 0 || d.GetMinute() > 59)
+        return text;
+    text += "T" + TwoDigits(d.GetHour()) + ":" + TwoDigits(d.GetMinute());
+    if (d.GetSecond() >= 0 && d.GetSecond() <= 59)
+        text += ":" + TwoDigits(d.GetSecond());
+    return text;
+}
+
+// "DDD,MM.mmmmmmk" of degrees, negative south (latitude) or east (the catalogue's longitudes).
+std::string XmpCoordinateText(double value, bool latitude)
+{
+    const char hemisphere = latitude ? (value < 0 ? 'S' : 'N') : (value < 0 ? 'E' : 'W');
+    const double magnitude = value < 0 ? -value : value;
+    const int degrees = static_cast<int>(magnitude);
+    // The minutes in the C locale, whatever the program's locale says.
+    char minutes[32];
+    const auto end = std::to_chars(minutes, minutes + sizeof minutes, (magnitude - degrees) * 60,
+                                   std::chars_format::fixed, 6).ptr;
+    return std::to_string(degrees) + "," + std::string(minutes, end) + hemisphere;
+}
+
+void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m)
+{
+    if (!m.creator.empty())
+        SetList(xmp, "Xmp.dc.creator", {m.creator}, Exiv2::xmpSeq);
+    SetText(xmp, "Xmp.photoshop.AuthorsPosition", m.creatorTitle);
+    if (!m.creatorContact.IsEmpty()) {
+        const std::string c = "Xmp.iptc.CreatorContactInfo";
+        OpenContainer(xmp, c, Exiv2::XmpValue::xaNone);
+        SetText(xmp, c + "/Iptc4xmpCore:CiAdrExtadr", m.creatorContact.address);
+        SetText(xmp, c + "/Iptc4xmpCore:CiAdrCity", m.creatorContact.city);
+        SetText(xmp, c + "/Iptc4xmpCore:CiAdrRegion", m.creatorContact.region);
+        SetText(xmp, c + "/Iptc4xmpCore:CiAdrPcode", m.creatorContact.postcode);
+        SetText(xmp, c + "/Iptc4xmpCore:CiAdrCtry", m.creatorContact.country);
+        SetText(xmp, c + "/Iptc4xmpCore:CiTelWork", m.creatorContact.phone);
+        SetText(xmp, c + "/Iptc4xmpCore:CiEmailWork", m.creatorContact.email);
+        SetText(xmp, c + "/Iptc4xmpCore:CiUrlWork", m.creatorContact.url);
+    }
+    SetText(xmp, "Xmp.photoshop.Credit", m.credit);
+    SetText(xmp, "Xmp.photoshop.Source", m.source);
+    if (!m.licensor.empty()) {
+        OpenContainer(xmp, "Xmp.plus.Licensor", Exiv2::XmpValue::xaSeq);
+        const std::string l = "Xmp.plus.Licensor[1]/plus:";
+        const DescriptiveMetadata::Contact& c = m.licensorContact;
+        SetText(xmp, l + "LicensorName", m.licensor);
+        SetText(xmp, l + "LicensorStreetAddress", c.address);
+        SetText(xmp, l + "LicensorCity", c.city);
+        SetText(xmp, l + "LicensorRegion", c.region);
+        SetText(xmp, l + "LicensorPostalCode", c.postcode);
+        SetText(xmp, l + "LicensorCountry", c.country);
+        SetText(xmp, l + "LicensorTelephone1", c.phone);
+        SetText(xmp, l + "LicensorEmail", c.email);
+        SetText(xmp, l + "LicensorURL", c.url);
+    }
+    SetLanguages(xmp, "Xmp.dc.description", m.description);
+    SetText(xmp, "Xmp.photoshop.Headline", m.headline);
+    SetList(xmp, "Xmp.dc.subject", m.keywords, Exiv2::xmpBag);
+    SetList(xmp, "Xmp.iptcExt.PersonInImage", m.persons, Exiv2::xmpBag);
+    SetLanguages(xmp, "Xmp.iptcExt.Event", m.event);
+    SetLanguages(xmp, "Xmp.dc.rights", m.copyright);
+    SetLanguages(xmp, "Xmp.xmpRights.UsageTerms", m.usageTerms);
+    if (!m.location.IsEmpty()) {
+        OpenContainer(xmp, "Xmp.iptcExt.LocationShown", Exiv2::XmpValue::xaBag);
+        const std::string s = "Xmp.iptcExt.LocationShown[1]/iptcExt:";
+        SetText(xmp, s + "Sublocation", m.location.sublocation);
+        SetText(xmp, s + "City", m.location.city);
+        SetText(xmp, s + "ProvinceState", m.location.region);
+        SetText(xmp, s + "CountryName", m.location.country);
+        // The Core's legacy fields for older readers.
+        SetText(xmp, "Xmp.iptc.Location", m.location.sublocation);
+        SetText(xmp, "Xmp.photoshop.City", m.location.city);
+        SetText(xmp, "Xmp.photoshop.State", m.location.region);
+        SetText(xmp, "Xmp.photoshop.Country", m.location.country);
+    }
+    if (!m.countryCode.empty()) {
+        OpenContainer(xmp, "Xmp.iptcExt.LocationCreated", Exiv2::XmpValue::xaBag);
+        SetText(xmp, "Xmp.iptcExt.LocationCreated[1]/iptcExt:CountryCode", m.countryCode);
+        SetText(xmp, "Xmp.iptc.CountryCode", m.countryCode);
+    }
+    if (m.created)
+        SetText(xmp, "Xmp.photoshop.DateCreated", XmpDateText(*m.created));
+
+    // XMP's copies of Exif values the copy's Exif lacks.
+    const FileCommentValues& v = m.exifFromXmp;
+    if (v.latitude && v.longitude && xmp.findKey(Exiv2::XmpKey("Xmp.exif.GPSLatitude")) == xmp.end()) {
+        SetText(xmp, "Xmp.exif.GPSLatitude", XmpCoordinateText(*v.latitude, true));
+        SetText(xmp, "Xmp.exif.GPSLongitude", XmpCoordinateText(*v.longitude, false));
+    }
+}
+
+// The texts the block keeps (datasets this writer does not own) in UTF-8, as the character
+// set it then names: a block without that name held Latin-1 (or what it named).
+void TextsToUtf8(Exiv2::IptcData& iptc)
+{
+    const auto set = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
+    if (set != iptc.end() && set->toString() == "\x1b%G")
+        return;
+    for (Exiv2::Iptcdatum& datum : iptc)
+        if (datum.record() == Exiv2::IptcDataSets::application2 && datum.typeId() == Exiv2::string)
+            datum.setValue(IptcXmpReader::IimText(datum.toString(), false));
+}
+
+void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m)
+{
+    SetIim(iptc, "Iptc.Envelope.CharacterSet", "\x1b%G");
+    SetIim(iptc, "Iptc.Application2.Byline", m.creator);
+    SetIim(iptc, "Iptc.Application2.BylineTitle", m.creatorTitle);
+    SetIim(iptc, "Iptc.Application2.Credit", m.credit);
+    SetIim(iptc, "Iptc.Application2.Source", m.source);
+    SetIim(iptc, "Iptc.Application2.Caption", DefaultText(m.description));
+    SetIim(iptc, "Iptc.Application2.Headline", m.headline);
+    for (const std::string& keyword : m.keywords)
+        SetIim(iptc, "Iptc.Application2.Keywords", keyword);
+    SetIim(iptc, "Iptc.Application2.Copyright", DefaultText(m.copyright));
+    SetIim(iptc, "Iptc.Application2.SubLocation", m.location.sublocation);
+    SetIim(iptc, "Iptc.Application2.City", m.location.city);
+    SetIim(iptc, "Iptc.Application2.ProvinceState", m.location.region);
+    SetIim(iptc, "Iptc.Application2.CountryName", m.location.country);
+    SetIim(iptc, "Iptc.Application2.CountryCode", IsoCountryCodes::Alpha3(m.countryCode));
+    if (m.created && m.created->IsCompleteDate() && m.created->GetYear() >= 1 && m.created->GetYear() <= 9999) {
+        Exiv2::DateValue date(m.created->GetYear(), m.created->GetMonth(), m.created->GetDay());
+        iptc.add(Exiv2::IptcKey("Iptc.Application2.DateCreated"), &date);
+        const DateTime& t = *m.created;
+        if (t.GetHour() >= 0 && t.GetHour() <= 23 && t.GetMinute() >= 0 && t.GetMinute() <= 59) {
+            Exiv2::TimeValue time(t.GetHour(), t.GetMinute(), t.GetSecond() >= 0 ? t.GetSecond() : 0, 0, 0);
+            iptc.add(Exiv2::IptcKey("Iptc.Application2.TimeCreated"), &time);
+        }
+    }
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Moves a finished temporary file to its name; replace false refuses a name that is taken.
+void Rename(const std::string& from, const std::string& to, bool replace)
+{
+    if (replace) {
+        std::error_code ec;
+        fs::rename(from, to, ec);
+        if (!ec)
+            return;
+        throw Exiv2::Error(Exiv2::kerFileRenameFailed, from, to, ec.message());
+    }
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return;
+    }
+    throw Exiv2::Error(Exiv2::kerFileRenameFailed, from, to, std::strerror(errno));
+}
+
+} // namespace
+
+std::string IptcXmpWriter::SidecarPath(const std::string& path)
+{
+    return fs::path(path).replace_extension(".xmp").string();
+}
+
+bool IptcXmpWriter::CanEmbed(const std::string& path)
+{
+    static const char* const embeddable[] = {".jpg", ".jpeg", ".jpe", ".tif", ".tiff", ".png", ".webp"};
+    const std::string extension = LowerExtension(path);
+    if (std::none_of(std::begin(embeddable), std::end(embeddable),
+                     [&](const char* e) { return extension == e; }))
+        return false;
+    return ExivAccess::Guard("Cannot read the format of " + path, [&] {
+        const int type = Exiv2::ImageFactory::getType(path);
+        return type == Exiv2::ImageType::jpeg || type == Exiv2::ImageType::tiff ||
+               type == Exiv2::ImageType::png || type == WebpType;
+    });
+}
+
+IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const DescriptiveMetadata& values,
+                                           std::string* sidecar)
+{
+    if (values.IsEmpty())
+        return Result::Nothing;
+    const bool embed = CanEmbed(path);
+    const std::string target = embed ? path : SidecarPath(path);
+    std::error_code ec;
+    if (!embed && fs::exists(target, ec))
+        QN_THROW_IMAGING(QNImagingException::MetadataFailed,
+                         "Cannot write the sidecar " + target + " (a file of that name exists)");
+
+    // The file is made beside its place and takes it when whole.
+    QTemporaryFile temp(QString::fromStdString(ImageFileWriter::TemporaryTemplate(target)));
+    temp.setAutoRemove(true);
+    if (!temp.open())
+        QN_THROW_IMAGING(QNImagingException::MetadataFailed, "Cannot create a file beside " + target);
+    const std::string work = temp.fileName().toStdString();
+    if (embed) {
+        QFile original(QString::fromStdString(path));
+        if (!original.open(QIODevice::ReadOnly))
+            QN_THROW_IMAGING(QNImagingException::MetadataFailed, "Cannot read " + path);
+        while (!original.atEnd()) {
+            const QByteArray chunk = original.read(1 << 20);
+            if (chunk.isEmpty() || temp.write(chunk) != chunk.size())
+                QN_THROW_IMAGING(QNImagingException::MetadataFailed, "Cannot copy " + path);
+        }
+    }
+    if (!temp.flush())
+        QN_THROW_IMAGING(QNImagingException::MetadataFailed, "Cannot write beside " + target);
+    temp.close();
+
+    ExivAccess::Guard("Cannot write the descriptions into " + target, [&] {
+        Exiv2::Image::AutoPtr image = embed ? Exiv2::ImageFactory::open(work)
+                                            : Exiv2::ImageFactory::create(Exiv2::ImageType::xmp, work);
+        if (embed)
+            image->readMetadata();
+        Exiv2::XmpData xmp = image->xmpData();
+        EraseOwned(xmp);
+        Fill(xmp, values);
+        image->setXmpData(xmp);
+        if (embed && image->supportsMetadata(Exiv2::mdIptc)) {
+            Exiv2::IptcData iptc = image->iptcData();
+            TextsToUtf8(iptc);
+            EraseOwned(iptc);
+            Fill(iptc, values);
+            image->setIptcData(iptc);
+        }
+        image->writeMetadata();
+        image.reset();
+        Rename(work, target, embed);
+        return 0;
+    });
+    temp.setAutoRemove(false); // renamed: nothing is left to remove
+    if (!embed && sidecar)
+        *sidecar = target;
+    return embed ? Result::Embedded : Result::Sidecar;
+}

@@ -1,0 +1,29 @@
+#ifndef QN_IMAGING_IPTCXMPWRITER_H
+#define QN_IMAGING_IPTCXMPWRITER_H
+
+#include "imaging/DescriptiveMetadata.h"
+
+#include <string>
+
+// Writes a picture's descriptive data into a file the program has just made (an exported
+// copy, never a repository picture): IPTC Core and Extension in XMP and the matching IPTC-IIM
+// datasets (in UTF-8, with the coded character set that says so), over what the file has of
+// them; the file's Exif and its other XMP stay as they are. A file whose format cannot hold
+// XMP (BMP, WMF, camera RAW files, formats exiv2 cannot write) gets an XMP sidecar beside it
+// instead: the same name with the extension ".xmp", never over an existing file.
+class IptcXmpWriter {
+public:
+    enum class Result { Embedded, Sidecar, Nothing };
+
+    // sidecar: set to the sidecar's path when one was written. Nothing to write (an empty
+    // value) writes nothing. Throws QNImagingException MetadataFailed when the file or the
+    // sidecar cannot be written; a sidecar's name that is taken gives MetadataFailed too.
+    static Result Write(const std::string& path, const DescriptiveMetadata& values, std::string* sidecar = nullptr);
+
+    // The sidecar's path of a picture file: its extension replaced by ".xmp".
+    static std::string SidecarPath(const std::string& path);
+    // True when the file's format can hold the data itself (JPEG, TIFF, PNG, WebP).
+    static bool CanEmbed(const std::string& path);
+};
+
+#endif

@@ -1,0 +1,633 @@
+// The files' IPTC and XMP descriptions at import (author, distributor, elements in their
+// languages, rights, dates, country, GPS), the conflicts between Exif, IIM and XMP, damaged and
+// too long values, the setting that turns it off; and the round trip through an export into an
+// empty catalogue.
+
+#include "import/ImportFixture.h"
+
+#include "export/QNExportEngine.h"
+#include "import/ImportMetadataMapper.h"
+#include "import/QNImportEngine.h"
+#include "model/Author.h"
+#include "model/CommentElement.h"
+#include "model/Company.h"
+#include "model/CountryDefinition.h"
+#include "model/EventElement.h"
+#include "model/LanguageDefinition.h"
+#include "model/Limit.h"
+#include "model/LocationElement.h"
+#include "model/OtherElement.h"
+#include "model/PersonElement.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace QNImportTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One JPEG segment after the start of the file.
+void InsertSegment(const std::string& path, unsigned char marker, const std::string& payload)
+{
+    std::string bytes = ReadBytes(path);
+    const std::size_t length = payload.size() + 2;
+    std::string segment = {'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                           static_cast<char>(length & 0xFF)};
+    bytes.insert(2, segment + payload);
+    WriteBytes(path, bytes);
+}
+
+std::string Resource(std::uint16_t id, const std::string& data)
+{
+    std::string r = "8BIM";
+    r += static_cast<char>(id >> 8);
+    r += static_cast<char>(id & 0xFF);
+    r += std::string(2, '\0'); // empty name, padded
+    const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        r += static_cast<char>((size >> shift) & 0xFF);
+    r += data;
+    if (data.size() % 2)
+        r += '\0';
+    return r;
+}
+
+// The IIM datasets encoded by exiv2.
+std::string IimBytes(const Pairs& datasets)
+{
+    Exiv2::IptcData iptc;
+    for (const auto& d : datasets) {
+        Exiv2::StringValue value(d.second);
+        iptc.add(Exiv2::IptcKey(d.first), &value);
+    }
+    const Exiv2::DataBuf buffer = Exiv2::IptcParser::encode(iptc);
+    return std::string(reinterpret_cast<const char*>(buffer.pData_), static_cast<std::size_t>(buffer.size_));
+}
+
+class ImportDescriptions : public ImportFixture {
+protected:
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        XercesDataElementManager& elements = XercesDataElementManager::Instance();
+        en = elements.LanguageByLocale("en");
+        de = elements.LanguageByLocale("de");
+        de->SetActive(true);
+    }
+
+    // XMP written by exiv2: plain values by their text form ("lang=de ..." for a language
+    // alternative); keys in lists become bags or sequences of several items.
+    static void SetXmp(const std::string& path, const Pairs& values,
+                       const std::map<std::string, std::vector<std::string>>& lists = {})
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        Exiv2::XmpData xmp = image->xmpData();
+        for (const auto& structure : {"Xmp.iptc.CreatorContactInfo"}) {
+            Exiv2::XmpTextValue v;
+            v.setXmpStruct();
+            xmp.add(Exiv2::XmpKey(structure), &v);
+        }
+        for (const auto& array : {std::make_pair("Xmp.iptcExt.LocationShown", Exiv2::XmpValue::xaBag),
+                                  std::make_pair("Xmp.iptcExt.LocationCreated", Exiv2::XmpValue::xaBag),
+                                  std::make_pair("Xmp.plus.Licensor", Exiv2::XmpValue::xaSeq)}) {
+            Exiv2::XmpTextValue v;
+            v.setXmpArrayType(array.second);
+            xmp.add(Exiv2::XmpKey(array.first), &v);
+        }
+        for (const auto& kv : values) {
+            if (kv.second.rfind("lang=", 0) == 0) {
+                Exiv2::XmpData::iterator it = xmp.findKey(Exiv2::XmpKey(kv.first));
+                if (it != xmp.end()) {
+                    auto alt = dynamic_cast<Exiv2::LangAltValue*>(it->getValue().release());
+                    alt->read(kv.second);
+                    it->setValue(alt);
+                    delete alt;
+                    continue;
+                }
+                Exiv2::LangAltValue alt;
+                alt.read(kv.second);
+                xmp.add(Exiv2::XmpKey(kv.first), &alt);
+            } else {
+                xmp[kv.first] = kv.second;
+            }
+        }
+        for (const auto& list : lists) {
+            Exiv2::XmpArrayValue v(list.first == "Xmp.dc.creator" ? Exiv2::xmpSeq : Exiv2::xmpBag);
+            for (const std::string& item : list.second)
+                v.read(item);
+            xmp.add(Exiv2::XmpKey(list.first), &v);
+        }
+        image->setXmpData(xmp);
+        image->writeMetadata();
+    }
+
+    // IIM datasets written by exiv2; utf8 adds the coded character set that names UTF-8.
+    static void SetIim(const std::string& path, const Pairs& datasets, bool utf8)
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        Exiv2::IptcData iptc;
+        if (utf8) {
+            Exiv2::StringValue set("\x1b%G");
+            iptc.add(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"), &set);
+        }
+        for (const auto& d : datasets) {
+            Exiv2::StringValue value(d.second);
+            iptc.add(Exiv2::IptcKey(d.first), &value);
+        }
+        image->setIptcData(iptc);
+        image->writeMetadata();
+    }
+
+    Image* Import(const std::string& path)
+    {
+        tray->added.clear();
+        EXPECT_TRUE(engine.ImportFile(QString::fromStdString(path))) << engine.LastFailure().toStdString();
+        if (tray->added.empty())
+            return nullptr;
+        return Reloaded(tray->added.back());
+    }
+
+    bool NoteSays(const std::string& words) const
+    {
+        for (const QString& note : engine.RunNotes())
+            if (note.toStdString().find(words) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // Every field of the README's table, the texts in English and German.
+    static void WriteEveryField(const std::string& path)
+    {
+        SetXmp(path,
+               {{"Xmp.photoshop.AuthorsPosition", "Staff photographer"},
+                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrExtadr", "1 Harbour Road\nBuilding B"},
+                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrCity", "Hamburg"},
+                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrRegion", "HH"},
+                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrPcode", "20095"},
+                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrCtry", "Germany"},
+                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiTelWork", "+49 40 1234"},
+                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiEmailWork", "anna@example.org"},
+                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiUrlWork", "https://anna.example.org"},
+                {"Xmp.photoshop.Credit", "North Agency"},
+                {"Xmp.photoshop.Source", "Archive 7"},
+                {"Xmp.plus.Licensor[1]/plus:LicensorName", "North Agency Licensing"},
+                {"Xmp.plus.Licensor[1]/plus:LicensorEmail", "licence@north.example.org"},
+                {"Xmp.plus.Licensor[1]/plus:LicensorTelephone1", "+49 40 999"},
+                {"Xmp.plus.Licensor[1]/plus:LicensorURL", "https://north.example.org"},
+                {"Xmp.plus.Licensor[1]/plus:LicensorCity", "Bremen"},
+                {"Xmp.plus.Licensor[1]/plus:LicensorCountry", "DE"},
+                {"Xmp.dc.description", "lang=x-default Ships in the harbour"},
+                {"Xmp.dc.description", "lang=de Schiffe im Hafen"},
+                {"Xmp.photoshop.Headline", "Harbour morning"},
+                {"Xmp.iptcExt.LocationShown[1]/iptcExt:Sublocation", "Landungsbrücken"},
+                {"Xmp.iptcExt.LocationShown[1]/iptcExt:City", "Hamburg"},
+                {"Xmp.iptcExt.LocationShown[1]/iptcExt:ProvinceState", "Hamburg"},
+                {"Xmp.iptcExt.LocationShown[1]/iptcExt:CountryName", "Germany"},
+                {"Xmp.iptcExt.Event", "lang=x-default Harbour birthday"},
+                {"Xmp.iptcExt.Event", "lang=de Hafengeburtstag"},
+                {"Xmp.dc.rights", "lang=x-default (c) 2021 Anna Lind"},
+                {"Xmp.xmpRights.UsageTerms", "lang=x-default Editorial use only"},
+                {"Xmp.photoshop.DateCreated", "2021-05-08T06:30:15+02:00"},
+                {"Xmp.iptc.CountryCode", "DE"},
+                {"Xmp.exif.GPSLatitude", "53,32.7N"},
+                {"Xmp.exif.GPSLongitude", "9,58.2E"},
+                {"Xmp.tiff.Model", "XMP camera"}},
+               {{"Xmp.dc.creator", {"Anna Lind"}},
+                {"Xmp.dc.subject", {"ship", "harbour"}},
+                {"Xmp.iptcExt.PersonInImage", {"Ole Berg", "Mia Berg"}}});
+    }
+
+    // What the catalogue holds of one picture, in comparable texts.
+    std::map<std::string, std::string> Described(Image* image)
+    {
+        std::map<std::string, std::string> d;
+        auto add = [&](const std::string& key, const std::string& value) { d[key] += value + "|"; };
+        // An element's languages in the order of their locales.
+        auto sorted = [](std::vector<LanguageDefinition*> languages) {
+            std::sort(languages.begin(), languages.end(),
+                      [](const LanguageDefinition* a, const LanguageDefinition* b) { return a->GetLocale() < b->GetLocale(); });
+            return languages;
+        };
+        for (const Author* a : image->GetAuthors())
+            add("author", a->GetName() + ";" + a->GetTitle() + ";" + a->GetStreet1() + ";" + a->GetStreet2() + ";" +
+                              a->GetCity() + ";" + a->GetState() + ";" + a->GetPostcode() + ";" +
+                              a->GetCountryLabel()->GetISO() + ";" + a->GetPhone() + ";" + a->GetEmail() + ";" +
+                              a->GetUrl());
+        for (const Company* c : image->GetCompanies())
+            add("distributor", c->GetName() + ";" + c->GetContactEmail() + ";" + c->GetContactPhone() + ";" +
+                                   c->GetUrl() + ";" + c->GetCity() + ";" + c->GetCountryLabel()->GetISO());
+        for (const CommentElement* e : image->GetCommentElements())
+            for (LanguageDefinition* l : sorted(e->GetLanguages()))
+                add("comment", l->GetLocale() + ":" + e->GetCommentText(l));
+        for (const OtherElement* e : image->GetOtherElements())
+            for (LanguageDefinition* l : sorted(e->GetLanguages()))
+                add("other", l->GetLocale() + ":" + e->GetSeen(l));
+        for (const PersonElement* e : image->GetPersonElements())
+            for (LanguageDefinition* l : sorted(e->GetLanguages()))
+                add("person", l->GetLocale() + ":" + e->GetName(l));
+        for (const LocationElement* e : image->GetLocationElements())
+            for (LanguageDefinition* l : sorted(e->GetLanguages()))
+                add("location", l->GetLocale() + ":" + e->GetSeen(l));
+        for (const EventElement* e : image->GetEventElements())
+            for (LanguageDefinition* l : sorted(e->GetLanguages()))
+                add("event", l->GetLocale() + ":" + e->GetSeen(l));
+        for (const Limit* limit : image->GetLimits())
+            add("limit", std::to_string(limit->GetTypeLabel()->GetDBCode()) + ":" + limit->GetDescription());
+        const ImageRecord* r = image->GetRecord();
+        const DateTime& c = r->GetCreationDateTime();
+        add("created", std::to_string(c.GetYear()) + "-" + std::to_string(c.GetMonth()) + "-" +
+                           std::to_string(c.GetDay()) + " " + std::to_string(c.GetHour()) + ":" +
+                           std::to_string(c.GetMinute()) + ":" + std::to_string(c.GetSecond()));
+        add("country", r->GetCreationCountryLabel()->GetISO());
+        return d;
+    }
+
+    QNImportEngine engine;
+    LanguageDefinition* en = nullptr;
+    LanguageDefinition* de = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImportDescriptions, EveryFieldOfTheTableLandsInItsPlaceInItsLanguages)
+{
+    const std::string path = Picture("harbour.jpg", 64, 48, "JPEG");
+    WriteEveryField(path);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    std::map<std::string, std::string> d = Described(image);
+    EXPECT_EQ(d["author"], "Anna Lind;Staff photographer;1 Harbour Road;Building B;Hamburg;HH;20095;DE;+49 40 1234;"
+                           "anna@example.org;https://anna.example.org|");
+    EXPECT_EQ(d["distributor"], "North Agency Licensing;licence@north.example.org;+49 40 999;"
+                                "https://north.example.org;Bremen;DE|");
+    // The headline first, then the description; "x-default" is the first language.
+    EXPECT_EQ(d["comment"], "en:Harbour morning|de:Schiffe im Hafen|en:Ships in the harbour|");
+    EXPECT_EQ(d["other"], "en:ship|en:harbour|");
+    EXPECT_EQ(d["person"], "en:Ole Berg|en:Mia Berg|");
+    EXPECT_EQ(d["location"], "en:Landungsbrücken, Hamburg, Hamburg, Germany|");
+    EXPECT_EQ(d["event"], "de:Hafengeburtstag|en:Harbour birthday|");
+    EXPECT_EQ(d["limit"], "1:(c) 2021 Anna Lind|3:Editorial use only|");
+    EXPECT_EQ(d["created"], "2021-5-8 6:30:15|");
+    EXPECT_EQ(d["country"], "DE|");
+    const ImageRecord* record = image->GetRecord();
+    EXPECT_NEAR(record->GetLatitude(), 53.545, 1e-6);
+    EXPECT_NEAR(record->GetLongitude(), -9.97, 1e-6); // east is negative in the catalogue
+    EXPECT_EQ(record->GetCamera(), "XMP camera");
+    EXPECT_TRUE(engine.RunNotes().isEmpty()) << engine.RunNotes().join("\n").toStdString();
+}
+
+TEST_F(ImportDescriptions, ExifKeepsItsOwnValuesAndAnAuthorOfTheSameNameIsLinkedNotMadeAgain)
+{
+    const std::string first = Picture("one.jpg", 32, 24, "JPEG");
+    const std::string second = Picture("two.jpg", 32, 24, "JPEG");
+    for (const std::string& path : {first, second}) {
+        SetFileExif(path, {{"Exif.Photo.DateTimeOriginal", "2020:01:02 03:04:05"}, {"Exif.Image.Model", "Exif camera"}});
+        SetXmp(path, {{"Xmp.photoshop.DateCreated", "2021-05-08"}, {"Xmp.tiff.Model", "XMP camera"},
+                      {"Xmp.photoshop.Credit", "North Agency"}},
+               {{"Xmp.dc.creator", {"Anna Lind"}}});
+    }
+    Image* a = Import(first);
+    Image* b = Import(second);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(Described(b)["created"], "2020-1-2 3:4:5|");
+    EXPECT_EQ(b->GetRecord()->GetCamera(), "Exif camera");
+    EXPECT_EQ(Manager().GetAuthors().size(), 1u);
+    EXPECT_EQ(Manager().GetCompanies().size(), 1u);
+    ASSERT_EQ(b->GetAuthors().size(), 1u);
+    EXPECT_EQ(b->GetAuthors().front()->GetAuthorId(), Reloaded(a->GetImageId())->GetAuthors().front()->GetAuthorId());
+    EXPECT_EQ(Described(b)["distributor"], "North Agency;;;;;NotSet|"); // the credit line without a licensor
+}
+
+TEST_F(ImportDescriptions, IimTextsAreReadByTheirCodedCharacterSet)
+{
+    const struct {
+        const char* name;
+        bool utf8;
+        std::string caption; // the bytes in the file
+    } cases[] = {
+        {"latin1.jpg", false, "Caf\xE9 am M\xFChlenteich"},
+        {"utf8.jpg", true, "Caf\xC3\xA9 am M\xC3\xBChlenteich"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(c.name, 32, 24, "JPEG");
+        SetIim(path, {{"Iptc.Application2.Caption", c.caption}, {"Iptc.Application2.Byline", c.utf8 ? "J\xC3\xB6rg" : "J\xF6rg"},
+                      {"Iptc.Application2.Keywords", "M\xC3\xBChle"}, {"Iptc.Application2.Keywords", "See"},
+                      {"Iptc.Application2.CountryCode", "AUT"}},
+               c.utf8);
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        std::map<std::string, std::string> d = Described(image);
+        EXPECT_EQ(d["comment"], "en:Café am Mühlenteich|");
+        EXPECT_EQ(image->GetAuthors().front()->GetName(), "Jörg");
+        // A UTF-8 keyword in a Latin-1 block is read as Latin-1 as the block says.
+        EXPECT_EQ(d["other"], c.utf8 ? "en:Mühle|en:See|" : "en:MÃ\u00BChle|en:See|");
+        EXPECT_EQ(d["country"], "AT|"); // the three-letter code of IIM
+    }
+}
+
+TEST_F(ImportDescriptions, TheIptcDigestDecidesBetweenIimAndXmp)
+{
+    const struct {
+        const char* name;
+        const char* digest; // none, the IIM's own, another
+        std::string iimCaption;
+        std::string expected;
+    } cases[] = {
+        {"nodigest.jpg", "none", "Old caption", "de:Neue Bildunterschrift|en:New caption|"},
+        {"insync.jpg", "match", "Old caption", "de:Neue Bildunterschrift|en:New caption|"},
+        {"changed.jpg", "other", "Old caption", "en:Old caption|"},
+        // Changed, but to what the XMP says: the XMP's languages stay.
+        {"same.jpg", "other", "New caption", "de:Neue Bildunterschrift|en:New caption|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(c.name, 32, 24, "JPEG");
+        SetXmp(path, {{"Xmp.dc.description", "lang=x-default New caption"},
+                      {"Xmp.dc.description", "lang=de Neue Bildunterschrift"}});
+        const std::string iim = IimBytes({{"Iptc.Application2.Caption", c.iimCaption}});
+        std::string resources = Resource(0x0404, iim);
+        const std::string digest(c.digest);
+        if (digest == "match")
+            resources += Resource(0x0425, QCryptographicHash::hash(QByteArray(iim.data(), iim.size()),
+                                                                   QCryptographicHash::Md5)
+                                              .toStdString());
+        else if (digest == "other")
+            resources += Resource(0x0425, std::string(16, '\x11'));
+        InsertSegment(path, 0xED, std::string("Photoshop 3.0", 14) + resources);
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Described(image)["comment"], c.expected);
+    }
+}
+
+TEST_F(ImportDescriptions, TooLongValuesAreCutAtACharacterAndNamedInTheReport)
+{
+    const std::string path = Picture("long.jpg", 32, 24, "JPEG");
+    std::string description;
+    while (description.size() < 6000)
+        description += "Grüße ";
+    const std::string person(60, 'p');
+    SetXmp(path, {{"Xmp.dc.description", "lang=x-default " + description}},
+           {{"Xmp.iptcExt.PersonInImage", {person}}, {"Xmp.dc.creator", {"Anna Lind"}}});
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    const std::string comment = image->GetCommentElements().front()->GetCommentText(en);
+    EXPECT_LE(comment.size(), ImportMetadataMapper::TextBytes);
+    EXPECT_GE(comment.size(), ImportMetadataMapper::TextBytes - 3);
+    EXPECT_EQ(comment, description.substr(0, comment.size())); // whole characters only
+    EXPECT_EQ(QString::fromStdString(comment).toStdString(), comment);
+    EXPECT_EQ(image->GetPersonElements().front()->GetName(en), std::string(50, 'p'));
+    EXPECT_TRUE(NoteSays("long.jpg: the description was cut to"));
+    EXPECT_TRUE(NoteSays("the person shown was cut to 50 characters"));
+    EXPECT_EQ(ImportMetadataMapper::Cut("aé", 5, 2), "a"); // never half a character
+}
+
+TEST_F(ImportDescriptions, AnXmpPacketThatIsNotWellFormedIsLeftOutAndTheRestImported)
+{
+    const std::string path = Picture("broken.jpg", 32, 24, "JPEG");
+    SetFileExif(path, {{"Exif.Image.Model", "Exif camera"}});
+    SetIim(path, {{"Iptc.Application2.Caption", "From IIM"}}, true);
+    InsertSegment(path, 0xE1,
+                  std::string("http://ns.adobe.com/xap/1.0/", 29) +
+                      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><unclosed></x:xmpmeta>");
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetRecord()->GetCamera(), "Exif camera");
+    EXPECT_EQ(Described(image)["comment"], "en:From IIM|");
+    EXPECT_TRUE(NoteSays("broken.jpg: its XMP packet is not well-formed")) << engine.RunNotes().join("\n").toStdString();
+}
+
+TEST_F(ImportDescriptions, LanguagesAndCountriesTheCatalogueLacksAreNotedNotStored)
+{
+    const std::string path = Picture("languages.jpg", 32, 24, "JPEG");
+    SetXmp(path, {{"Xmp.dc.description", "lang=x-default Default"}, {"Xmp.dc.description", "lang=en-GB British"},
+                  {"Xmp.dc.description", "lang=qq Unknown"}, {"Xmp.iptc.CountryCode", "QQ"}});
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    // A region of a language is the language; its own text wins over the default.
+    EXPECT_EQ(Described(image)["comment"], "en:British|");
+    EXPECT_EQ(Described(image)["country"], "NotSet|");
+    EXPECT_TRUE(NoteSays("the description in the language \"qq\" was left out"));
+    EXPECT_TRUE(NoteSays("the country code \"QQ\""));
+}
+
+TEST_F(ImportDescriptions, TheSettingTurnsItAllOff)
+{
+    Configuration().SetBool("ImportFileMetadata", false);
+    const std::string path = Picture("off.jpg", 32, 24, "JPEG");
+    WriteEveryField(path);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->GetAuthors().empty());
+    EXPECT_TRUE(image->GetCompanies().empty());
+    EXPECT_TRUE(image->GetAllElements().empty());
+    EXPECT_TRUE(image->GetLimits().empty());
+    EXPECT_EQ(image->GetRecord()->GetCamera(), "");
+    EXPECT_TRUE(Manager().GetAuthors().empty());
+}
+
+// ---- The round trip
+
+TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDescriptions)
+{
+    struct Export {
+        const char* file;
+        int format;            // 0 keeps the picture's own
+        const char* exported;  // the exported file imported again
+        const char* sidecar;   // a sidecar that must be there, or null
+    };
+    const Export exports[] = {
+        {"trip.jpg", 0, "trip.jpg", nullptr},
+        {"trip.jpg", 4, "trip.tif", nullptr},
+        {"trip.jpg", 2, "trip.png", nullptr},
+        {"trip.jpg", 3, "trip.bmp", "trip.xmp"},
+    };
+    const std::string path = Picture("trip.jpg", 64, 48, "JPEG");
+    SetFileExif(path, {{"Exif.Image.Make", "Trip maker"}});
+    WriteEveryField(path);
+    Image* original = Import(path);
+    ASSERT_TRUE(original);
+    const std::map<std::string, std::string> before = Described(original);
+    const std::string repositoryFile = original->GetFilePath();
+    const std::string repositoryBytes = ReadBytes(repositoryFile);
+
+    for (const Export& e : exports) {
+        SCOPED_TRACE(e.exported);
+        const fs::path out = File("out");
+        fs::remove_all(out);
+        fs::create_directories(out);
+        Image* image = Manager().GetImageById(original->GetImageId());
+        QNExportEngine exporter({image});
+        exporter.SetTargetFolder(out.string());
+        exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+        if (e.format)
+            exporter.SetFormatOption(Format(e.format));
+        ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+        EXPECT_TRUE(exporter.Notes().isEmpty()) << exporter.Notes().join("\n").toStdString();
+        EXPECT_EQ(ReadBytes(repositoryFile), repositoryBytes); // the repository's picture is untouched
+        const std::string exported = (out / e.exported).string();
+        ASSERT_TRUE(fs::exists(exported));
+        if (e.sidecar) {
+            ASSERT_TRUE(fs::exists(out / e.sidecar));
+            Exiv2::Image::AutoPtr sidecar = Exiv2::ImageFactory::open((out / e.sidecar).string());
+            sidecar->readMetadata();
+            EXPECT_EQ(sidecar->xmpData()["Xmp.photoshop.Headline"].toString(), "Harbour morning");
+            continue;
+        }
+        if (e.format == 0) { // the copy's own Exif, and the IIM datasets for older readers, in UTF-8
+            EXPECT_EQ(FileExif(exported, "Exif.Image.Make"), "Trip maker");
+            Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(exported);
+            file->readMetadata();
+            EXPECT_EQ(file->iptcData()["Iptc.Application2.SubLocation"].toString(),
+                      "Landungsbrücken, Hamburg, Hamburg, Germany");
+            EXPECT_EQ(file->iptcData()["Iptc.Application2.CountryCode"].toString(), "DEU");
+        }
+
+        // An empty catalogue and repository take the exported file.
+        Database::Disconnect();
+        ImageManager::ResetInstance();
+        fs::remove(File("catalogue.db"));
+        QNTest::CreateCatalogue(File("catalogue.db"));
+        fs::remove_all(File("repository"));
+        fs::create_directories(File("repository"));
+        ASSERT_TRUE(Database::Connect());
+        Image* again = Import(exported);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(Described(again), before);
+
+        // Back to the first catalogue for the next export.
+        Database::Disconnect();
+        ImageManager::ResetInstance();
+        fs::remove(File("catalogue.db"));
+        QNTest::CreateCatalogue(File("catalogue.db"));
+        fs::remove_all(File("repository"));
+        fs::create_directories(File("repository"));
+        ASSERT_TRUE(Database::Connect());
+        original = Import(path);
+        ASSERT_TRUE(original);
+    }
+}
+
+TEST_F(ImportDescriptions, ASidecarNeverReplacesAFileAndWhatCannotBeWrittenStopsNoExport)
+{
+    const std::string path = Picture("side.jpg", 32, 24, "JPEG");
+    WriteEveryField(path);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    const fs::path out = File("out");
+    fs::create_directories(out);
+    WriteBytes((out / "side.xmp").string(), "the user's own file");
+    QNExportEngine exporter({image});
+    exporter.SetTargetFolder(out.string());
+    exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    exporter.SetFormatOption(Format(3)); // BMP holds no XMP
+    ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+    EXPECT_TRUE(fs::exists(out / "side.bmp"));
+    EXPECT_EQ(ReadBytes((out / "side.xmp").string()), "the user's own file");
+    ASSERT_EQ(exporter.Notes().size(), 1);
+    EXPECT_NE(exporter.Notes().front().toStdString().find("side.bmp: the catalogue's descriptions could not be written"),
+              std::string::npos)
+        << exporter.Notes().front().toStdString();
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind(".side", 0), std::string::npos) << entry.path(); // no leftovers
+}
+
+TEST_F(ImportDescriptions, AnExportedCopyNamesUtf8ForEveryIimTextItKeeps)
+{
+    const std::string path = Picture("latin.jpg", 32, 24, "JPEG");
+    SetIim(path, {{"Iptc.Application2.ObjectName", "Fr\xFChst\xFC" "ck"}, {"Iptc.Application2.Caption", "Caf\xE9"}}, false);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    const fs::path out = File("out");
+    fs::create_directories(out);
+    QNExportEngine exporter({image});
+    exporter.SetTargetFolder(out.string());
+    exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open((out / "latin.jpg").string());
+    file->readMetadata();
+    EXPECT_EQ(file->iptcData()["Iptc.Envelope.CharacterSet"].toString(), "\x1b%G");
+    EXPECT_EQ(file->iptcData()["Iptc.Application2.ObjectName"].toString(), "Frühstück");
+    EXPECT_EQ(file->iptcData()["Iptc.Application2.Caption"].toString(), "Café");
+}
+
+TEST_F(ImportDescriptions, TheSidecarOfAPictureInAnArchiveOfItsOwnLiesBesideTheArchive)
+{
+    const std::string path = Picture("zipped.jpg", 32, 24, "JPEG");
+    WriteEveryField(path);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    const fs::path out = File("out");
+    fs::create_directories(out);
+    QNExportEngine exporter({image});
+    exporter.SetTargetFolder(out.string());
+    exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    exporter.SetFormatOption(Format(3));
+    exporter.SetPackaging(QNExportEngine::ArchivePerPicture);
+    ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(out))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"zipped.bmp.zip", "zipped.xmp"}));
+}
+
+TEST_F(ImportDescriptions, OlderPlacesFillWhatTheIptcExtensionAndCoreLack)
+{
+    const std::string path = Picture("legacy.jpg", 32, 24, "JPEG");
+    SetFileExif(path, {{"Exif.Image.Artist", "Exif Artist"},
+                       {"Exif.Image.ImageDescription", "Exif description"},
+                       {"Exif.Image.Copyright", "(c) Exif"}});
+    SetXmp(path, {{"Xmp.iptc.Location", "Old town"},
+                  {"Xmp.photoshop.City", "Lübeck"},
+                  {"Xmp.photoshop.Country", "Germany"},
+                  {"Xmp.xmp.CreateDate", "2019-03"},
+                  {"Xmp.xmp.CreatorTool", "Some editor"},
+                  {"Xmp.exif.GPSAltitude", "125/2"},
+                  {"Xmp.exif.GPSAltitudeRef", "1"},
+                  {"Xmp.exif.GPSImgDirection", "270"},
+                  {"Xmp.iptcExt.LocationCreated[1]/iptcExt:CountryCode", "FR"}});
+    SetIim(path, {{"Iptc.Application2.ProvinceState", "Schleswig-Holstein"}}, true);
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    std::map<std::string, std::string> d = Described(image);
+    EXPECT_EQ(image->GetAuthors().front()->GetName(), "Exif Artist");
+    EXPECT_EQ(d["comment"], "en:Exif description|");
+    EXPECT_EQ(d["limit"], "1:(c) Exif|");
+    EXPECT_EQ(d["location"], "en:Old town, Lübeck, Schleswig-Holstein, Germany|");
+    EXPECT_EQ(d["country"], "FR|"); // where it was made, not what it shows
+    const DateTime& created = image->GetRecord()->GetCreationDateTime();
+    EXPECT_EQ(created.GetYear(), 2019);
+    EXPECT_EQ(created.GetMonth(), 3);
+    EXPECT_EQ(created.GetDay(), DateTime::Unknown);
+    EXPECT_EQ(image->GetRecord()->GetProgram(), "Some editor");
+    EXPECT_DOUBLE_EQ(image->GetRecord()->GetAltitude(), -62.5);
+    EXPECT_DOUBLE_EQ(image->GetRecord()->GetDirection(), 270);
+}
