@@ -19,6 +19,7 @@ install(FILES ${QN_PACKAGE_DIR}/${QN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_IN
 install(FILES ${QN_PACKAGE_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The icon theme, drawn from the program's own artwork, and the compressed manual and changelog.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(QN_ICON_DIR ${CMAKE_BINARY_DIR}/package/icons)
 set(QN_ICON_STAMP ${CMAKE_BINARY_DIR}/package/icons.stamp)
 add_custom_command(OUTPUT ${QN_ICON_STAMP}
