@@ -1,0 +1,229 @@
+// The readers over libheif, libwebp, libjxl and LibRaw, and GIF through Qt, behind the layer's
+// reader: header facts, whole and scaled decodes, the choice by content over the name, damaged
+// files and the memory a decode is charged.
+
+#include "ImagingTestSupport.h"
+#include "LibraryFormatFiles.h"
+#include "../support/TestSupport.h"
+
+#include "imaging/ImageFileReader.h"
+#include "imaging/ThumbnailMaker.h"
+#include "picture/QNImagingException.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <filesystem>
+#include <iostream>
+#include <fstream>
+
+using namespace QNImagingTest;
+using QNTest::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct EncodedCase {
+    const char* program;
+    const char* extension;
+    const char* format;
+    int tolerance; // the largest channel difference the lossy encoders leave on a gradient
+};
+
+const EncodedCase kEncoded[] = {
+    {"heif-enc", "heic", "heif", 24},
+    {"avifenc", "avif", "avif", 24},
+    {"cwebp", "webp", "webp", 24},
+    {"cjxl", "jxl", "jxl", 24},
+};
+
+void WriteBytes(const std::string& path, const QByteArray& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.constData(), bytes.size());
+}
+
+QByteArray ReadBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(LibraryFormats, EncodedPicturesAreReadWholeAndScaled)
+{
+    TempDir dir;
+    const QImage picture = Gradient(64, 48);
+    for (const EncodedCase& c : kEncoded) {
+        SCOPED_TRACE(c.program);
+        const std::string path = (dir.Path() / (std::string("picture.") + c.extension)).string();
+        std::string why;
+        if (!QNLibraryFormatFiles::Encode(picture, c.program, path, why)) {
+            // Only a missing encoder is a reason to pass over the format.
+            ASSERT_NE(why.find("not installed"), std::string::npos) << why;
+            std::cout << "[ SKIPPED  ] " << c.extension << ": " << why << "\n";
+            continue;
+        }
+        const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+        EXPECT_EQ(info.format, c.format);
+        EXPECT_EQ(info.width, 64);
+        EXPECT_EQ(info.height, 48);
+        EXPECT_EQ(info.bitsPerPixel, 24);
+        EXPECT_EQ(info.orientation, 1);
+
+        const RasterImage whole = ImageFileReader::Load(path);
+        ASSERT_EQ(whole.GetImage().size(), QSize(64, 48));
+        EXPECT_LE(MaxDifference(whole.GetImage().convertToFormat(QImage::Format_RGB32), picture), c.tolerance);
+        EXPECT_EQ(whole.GetBitsPerPixel(), 24);
+
+        const RasterImage scaled = ImageFileReader::LoadScaled(path, QSize(16, 12));
+        EXPECT_EQ(scaled.GetImage().size(), QSize(16, 12));
+        EXPECT_LE(MaxDifference(scaled.GetImage().convertToFormat(QImage::Format_RGB32),
+                                picture.scaled(16, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                  c.tolerance + 8);
+
+        // The same bytes in memory (a stored preview) and a thumbnail from the file.
+        EXPECT_EQ(ImageFileReader::LoadBytes(ReadBytes(path)).GetImage().size(), QSize(64, 48));
+        const ThumbnailMaker::Thumbnail t = ThumbnailMaker::FromFile(path);
+        EXPECT_EQ(t.width, 64);
+        EXPECT_GT(t.bytes.GetSize(), 0);
+
+        // Read by content: the name says JPEG.
+        const std::string misnamed = (dir.Path() / (std::string("really-") + c.extension + ".jpg")).string();
+        fs::copy_file(path, misnamed);
+        EXPECT_EQ(ImageFileReader::ReadInfo(misnamed).format, c.format);
+        EXPECT_EQ(ImageFileReader::Load(misnamed).GetImage().size(), QSize(64, 48));
+
+        // Charged at least the output, and less for a thumbnail than for the whole picture.
+        const std::int64_t wholeBytes = ImageFileReader::DecodeBytes(info, QSize());
+        EXPECT_GE(wholeBytes, 64 * 48 * 4);
+        EXPECT_LE(ImageFileReader::DecodeBytes(info, QSize(16, 12)), wholeBytes + 16 * 12 * 8);
+    }
+}
+
+TEST(LibraryFormats, DamagedAndCutShortFilesAreRefusedWithTheirName)
+{
+    TempDir dir;
+    const QImage picture = Pattern(40, 30);
+    for (const EncodedCase& c : kEncoded) {
+        SCOPED_TRACE(c.program);
+        const std::string path = (dir.Path() / (std::string("whole.") + c.extension)).string();
+        std::string why;
+        if (!QNLibraryFormatFiles::Encode(picture, c.program, path, why)) {
+            ASSERT_NE(why.find("not installed"), std::string::npos) << why;
+            continue;
+        }
+        const QByteArray bytes = ReadBytes(path);
+        struct Damage {
+            const char* name;
+            QByteArray bytes;
+        };
+        QByteArray flipped = bytes;
+        for (int i = bytes.size() / 2; i < bytes.size(); i += 7)
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+        const Damage damages[] = {
+            {"head only", bytes.left(40)},
+            {"half", bytes.left(bytes.size() / 2)},
+            {"garbled tail", flipped},
+        };
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.name);
+            const std::string damaged = (dir.Path() / (std::string(d.name) + "." + c.extension)).string();
+            WriteBytes(damaged, d.bytes);
+            try {
+                const RasterImage image = ImageFileReader::Load(damaged);
+                // A decoder may give what it could read of a damaged tail; never a picture
+                // of another size.
+                EXPECT_EQ(image.GetImage().size(), QSize(40, 30));
+            } catch (const QNImagingException& e) {
+                EXPECT_NE(e.GetMessage().find(damaged), std::string::npos) << e.GetMessage();
+            }
+            try {
+                (void)ImageFileReader::LoadBytes(d.bytes);
+            } catch (const QNImagingException&) {
+            }
+        }
+    }
+}
+
+TEST(LibraryFormats, DngThumbnailComesFromItsPreviewAndTheEditorGetsTheMosaicDeveloped)
+{
+    TempDir dir;
+    const std::string path = (dir.Path() / "mosaic.dng").string();
+    ASSERT_TRUE(QNLibraryFormatFiles::WriteDng(path, 600, 400, 300, 200, qRgb(220, 20, 20)));
+
+    const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+    EXPECT_EQ(info.format, "raw");
+    EXPECT_EQ(info.width, 600);
+    EXPECT_EQ(info.height, 400);
+    EXPECT_EQ(info.bitsPerPixel, 24);
+    EXPECT_EQ(info.previewWidth, 300);
+    EXPECT_EQ(info.previewHeight, 200);
+
+    // A thumbnail: the red preview, no demosaic.
+    const RasterImage thumbnail = ImageFileReader::LoadScaled(path, QSize(100, 66));
+    ASSERT_EQ(thumbnail.GetImage().size(), QSize(100, 66));
+    const QRgb p = thumbnail.GetImage().pixel(50, 33);
+    EXPECT_GT(qRed(p), 180);
+    EXPECT_LT(qGreen(p), 70);
+
+    // Larger than the preview: developed from the mosaic, which is grey-ish, not red.
+    for (const QSize& size : {QSize(), QSize(500, 333)}) {
+        SCOPED_TRACE(size.width());
+        const RasterImage developed = size.isValid() ? ImageFileReader::LoadScaled(path, size) : ImageFileReader::Load(path);
+        EXPECT_EQ(developed.GetImage().size(), size.isValid() ? size : QSize(600, 400));
+        const QRgb q = developed.GetImage().pixel(developed.GetWidth() / 2, developed.GetHeight() / 2);
+        EXPECT_LT(std::abs(qRed(q) - qGreen(q)), 90) << qRed(q) << " " << qGreen(q) << " " << qBlue(q);
+    }
+    // For a camera's 24 megapixels with a 1620 x 1080 preview, a thumbnail is charged the
+    // preview's decode, far less than developing the mosaic (over 17 bytes a pixel).
+    ImageFileInfo camera = info;
+    camera.width = 6000;
+    camera.height = 4000;
+    camera.previewWidth = 1620;
+    camera.previewHeight = 1080;
+    EXPECT_LT(ImageFileReader::DecodeBytes(camera, QSize(100, 66)) * 20, ImageFileReader::DecodeBytes(camera, QSize()));
+    EXPECT_GT(ImageFileReader::DecodeBytes(camera, QSize()), std::int64_t(6000) * 4000 * 16);
+
+    // A DNG named as a TIFF is still a camera file (its DNG version tag says so).
+    const std::string misnamed = (dir.Path() / "mosaic.tif").string();
+    fs::copy_file(path, misnamed);
+    EXPECT_EQ(ImageFileReader::ReadInfo(misnamed).format, "raw");
+    // Cut short: refused, with the file named.
+    const QByteArray bytes = ReadBytes(path);
+    const std::string cut = (dir.Path() / "cut.dng").string();
+    WriteBytes(cut, bytes.left(bytes.size() / 2));
+    try {
+        (void)ImageFileReader::Load(cut);
+        ADD_FAILURE() << "a DNG without half its mosaic was developed";
+    } catch (const QNImagingException& e) {
+        EXPECT_NE(e.GetMessage().find(cut), std::string::npos) << e.GetMessage();
+    }
+}
+
+TEST(LibraryFormats, DngTurnedByTheCameraComesOutUpright)
+{
+    TempDir dir;
+    const std::string path = (dir.Path() / "turned.dng").string();
+    ASSERT_TRUE(QNLibraryFormatFiles::WriteDng(path, 600, 400, 300, 200, qRgb(20, 20, 220), 6));
+    const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+    EXPECT_EQ(info.orientation, 6);
+    EXPECT_EQ(info.DisplayWidth(), 400);
+    EXPECT_EQ(ThumbnailMaker::FromFile(path).width, 400);
+    EXPECT_EQ(ImageFileReader::LoadScaled(path, QSize(66, 100)).GetImage().size(), QSize(66, 100));
+}
+
+TEST(LibraryFormats, GifShowsItsFirstFrame)
+{
+    TempDir dir;
+    const std::string path = (dir.Path() / "two.gif").string();
+    WriteBytes(path, QNLibraryFormatFiles::TwoFrameGif());
+    const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+    EXPECT_EQ(info.format, "gif");
+    EXPECT_EQ(info.width, 1);
+    const RasterImage image = ImageFileReader::Load(path);
+    EXPECT_EQ(image.GetImage().pixel(0, 0), qRgb(255, 0, 0));
+}
