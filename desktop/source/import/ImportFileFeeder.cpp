@@ -8,6 +8,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "imaging/FileFormatCodes.h"
+#include "imaging/ImportConversionKeys.h"
 #include "import/ImportItem.h"
 #include "import/QNImportEngine.h"
 
@@ -83,6 +84,9 @@ void ImportFileFeeder::ChooseFormat(ImportItem& item, bool overspill) const
         convertTo = m_settings.convertBmp;
     else if (item.detected->GetXMLValue() == "image/tiff")
         convertTo = m_settings.convertTiff;
+    else if (const auto it = m_settings.convertByKey.find(ImportConversionKeys::KeyOf(item.detected->GetXMLValue()));
+             it != m_settings.convertByKey.end())
+        convertTo = it->second;
     if (convertTo == "Not set")
         return;
     EnumerationOption* target = elements.OptionByValue(FormatField, convertTo);

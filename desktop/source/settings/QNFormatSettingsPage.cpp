@@ -107,6 +107,7 @@ void QNFormatSettingsPage::OnInitDialog()
     layout->addWidget(m_fileOptions, row++, 2, Qt::AlignRight);
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsTIFFConversion")), TiffLabelId, this), row++, 1, 1, 2);
     layout->addWidget(m_tiff, row++, 2);
+    row = m_newFormats.AddRows(this, layout, row, [this] { SetModified(); });
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsJPGPNGConversion")), JpgPngLabelId, this), row++, 1, 1, 2);
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsNoConversion")), NoConversionLabelId, this), row++, 2);
     layout->setRowMinimumHeight(row++, 12);
@@ -198,4 +199,5 @@ void QNFormatSettingsPage::OnOK()
         configuration.SetString("ConvertTIFF", tiff->GetXMLValue());
     if (EnumerationOption* scanner = Option(m_scanner->currentData()))
         configuration.SetString("ConvertScanner", scanner->GetXMLValue());
+    m_newFormats.Save();
 }

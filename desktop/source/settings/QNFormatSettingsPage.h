@@ -2,6 +2,7 @@
 #define QN_UI_QNFORMATSETTINGSPAGE_H
 
 #include "controls/QNPropertyPage.h"
+#include "settings/QNFormatConversionBoxes.h"
 
 #include <functional>
 
@@ -73,6 +74,7 @@ private:
     QPushButton* m_fileOptions = nullptr;
     QPushButton* m_scannerOptions = nullptr;
     QN::EnumerationOption* m_fileConversion = nullptr;
+    QNFormatConversionBoxes m_newFormats; // HEIC/HEIF, AVIF, WebP, JPEG XL, GIF, camera RAW
 };
 
 #endif
