@@ -1,14 +1,14 @@
 // Thumbnails of 100 HEIC and 100 RAW-sized DNG pictures on 8 workers: the program's readers
 // (ThumbnailMaker::FromFile, as the import's workers call it) beside vipsthumbnail for HEIC
 // and LibRaw's own preview extraction for DNG (in this process over LibRaw's API, and its
-// simple_dcraw -e tool). Each iteration makes all 200 ... 100 thumbnails once.
+// simple_dcraw -e tool). Each iteration makes the 100 thumbnails once.
 //
 //   bench_library_formats [--benchmark_filter=...]
 //
 // The pictures are made at start in a temporary folder and removed at the end: HEICs of
 // 4032 x 3024 (a phone's 12 megapixels) by heif-enc, without and with the 320 x 240
 // thumbnail phones embed; DNGs of 6000 x 4000 16-bit photosites (24 megapixels) with a
-// 1620 x 1080 JPEG preview. Eight distinct files of each kind, linked to 100 names.
+// 1620 x 1080 JPEG preview. Four distinct files of each kind, linked to 100 names.
 
 #include "imaging/ImageFileReader.h"
 #include "imaging/ThumbnailMaker.h"
@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWorkers = 8;
 constexpr int kPictures = 100;
-constexpr int kDistinct = 8;
+constexpr int kDistinct = 4;
 
 QImage PhotoLike(int w, int h, int seed)
 {
@@ -86,20 +86,27 @@ public:
         std::vector<std::string> heic(kDistinct), heicThumb(kDistinct), dng(kDistinct);
         OnWorkers(kDistinct, [&](int i) {
             const QImage photo = PhotoLike(4032, 3024, i);
-            std::string why;
-            const std::string plain = (m_dir / ("h" + std::to_string(i) + ".heic")).string();
-            if (QNLibraryFormatFiles::Encode(photo, "heif-enc", plain, why))
-                heic[i] = plain;
-            else
-                std::fprintf(stderr, "%s\n", why.c_str());
-            const std::string png = (m_dir / ("t" + std::to_string(i) + ".png")).string();
-            const std::string withThumb = (m_dir / ("t" + std::to_string(i) + ".heic")).string();
+            const std::string png = (m_dir / ("s" + std::to_string(i) + ".png")).string();
             photo.save(QString::fromStdString(png), "PNG");
-            QProcess p;
-            p.start(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), QStringLiteral("-t"),
-                                                 QStringLiteral("320"), QStringLiteral("-o"),
-                                                 QString::fromStdString(withThumb), QString::fromStdString(png)});
-            if (p.waitForFinished(600000) && p.exitCode() == 0)
+            // x265's fastest preset: the files decode as any other HEIC, and are made in
+            // seconds rather than minutes.
+            auto encode = [&](const std::string& out, bool thumbnail) {
+                QStringList a{QStringLiteral("-q"), QStringLiteral("90"), QStringLiteral("-p"), QStringLiteral("preset=ultrafast")};
+                if (thumbnail)
+                    a << QStringLiteral("-t") << QStringLiteral("320");
+                a << QStringLiteral("-o") << QString::fromStdString(out) << QString::fromStdString(png);
+                QProcess p;
+                p.start(QStringLiteral("heif-enc"), a);
+                const bool ok = p.waitForFinished(1800000) && p.exitCode() == 0;
+                if (!ok)
+                    std::fprintf(stderr, "heif-enc failed: %s\n", p.readAllStandardError().constData());
+                return ok;
+            };
+            const std::string plain = (m_dir / ("h" + std::to_string(i) + ".heic")).string();
+            const std::string withThumb = (m_dir / ("t" + std::to_string(i) + ".heic")).string();
+            if (encode(plain, false))
+                heic[i] = plain;
+            if (encode(withThumb, true))
                 heicThumb[i] = withThumb;
             fs::remove(png);
             const std::string d = (m_dir / ("d" + std::to_string(i) + ".dng")).string();

@@ -7,6 +7,7 @@
 #include "../support/TestSupport.h"
 
 #include "imaging/ImageFileReader.h"
+#include "imaging/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"
 #include "picture/QNImagingException.h"
 
@@ -226,4 +227,33 @@ TEST(LibraryFormats, GifShowsItsFirstFrame)
     EXPECT_EQ(info.width, 1);
     const RasterImage image = ImageFileReader::Load(path);
     EXPECT_EQ(image.GetImage().pixel(0, 0), qRgb(255, 0, 0));
+}
+
+TEST(LibraryFormats, CameraAndDateComeFromTheExifOfHeicAndDng)
+{
+    TempDir dir;
+    // A DNG keeps its camera in the first directory, as a TIFF does.
+    const std::string dng = (dir.Path() / "camera.dng").string();
+    ASSERT_TRUE(QNLibraryFormatFiles::WriteDng(dng, 64, 48, 32, 24, qRgb(10, 200, 10)));
+    QNImageComments dngComments;
+    dngComments.ReadFromFile(dng);
+    EXPECT_EQ(dngComments.GetValues().camera.value_or(""), "Mosaic 1");
+
+    // heif-enc carries the Exif of a JPEG into its HEIC.
+    if (QStandardPaths::findExecutable(QStringLiteral("heif-enc")).isEmpty()) {
+        std::cout << "[ SKIPPED  ] HEIC Exif: heif-enc is not installed\n";
+        return;
+    }
+    const std::string jpeg = (dir.Path() / "phone.jpg").string();
+    ASSERT_TRUE(Gradient(64, 48).save(QString::fromStdString(jpeg), "JPEG"));
+    SetFileExif(jpeg, {{"Exif.Image.Model", "Phone 9"}, {"Exif.Photo.DateTimeOriginal", "2024:05:06 07:08:09"}});
+    const std::string heic = (dir.Path() / "phone.heic").string();
+    QProcess encoder;
+    encoder.start(QStringLiteral("heif-enc"), {QStringLiteral("-o"), QString::fromStdString(heic), QString::fromStdString(jpeg)});
+    ASSERT_TRUE(encoder.waitForFinished(60000) && encoder.exitCode() == 0) << encoder.readAllStandardError().toStdString();
+    QNImageComments comments;
+    comments.ReadFromFile(heic);
+    const FileCommentValues values = comments.GetValues();
+    EXPECT_EQ(values.camera.value_or(""), "Phone 9");
+    EXPECT_EQ(comments.GetValueText("Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
 }
