@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <filesystem>
 #include <iostream>
@@ -256,4 +259,66 @@ TEST(LibraryFormats, CameraAndDateComeFromTheExifOfHeicAndDng)
     const FileCommentValues values = comments.GetValues();
     EXPECT_EQ(values.camera.value_or(""), "Phone 9");
     EXPECT_EQ(comments.GetValueText("Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
+}
+
+TEST(LibraryFormats, TenBitAvifAlphaWebpAndAnAnimatedWebpsFirstFrame)
+{
+    TempDir dir;
+    struct Case {
+        const char* program;
+        QStringList arguments; // around "in" and "out"
+        const char* out;
+        bool alpha;
+        int bits;
+    };
+    const Case cases[] = {
+        {"avifenc", {"-d", "10", "-s", "10", "in", "out"}, "deep.avif", false, 48},
+        {"cwebp", {"-quiet", "-lossless", "in", "-o", "out"}, "alpha.webp", true, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        if (QStandardPaths::findExecutable(QString::fromLatin1(c.program)).isEmpty()) {
+            std::cout << "[ SKIPPED  ] " << c.out << ": " << c.program << " is not installed\n";
+            continue;
+        }
+        QImage picture = Gradient(32, 24).convertToFormat(QImage::Format_ARGB32);
+        if (c.alpha)
+            for (int x = 0; x < 32; ++x)
+                picture.setPixel(x, 0, qRgba(0, 0, 0, 0));
+        const QString in = QString::fromStdString((dir.Path() / "in.png").string());
+        const QString out = QString::fromStdString((dir.Path() / c.out).string());
+        ASSERT_TRUE(picture.save(in, "PNG"));
+        QStringList arguments = c.arguments;
+        arguments.replaceInStrings(QRegularExpression("^in$"), in);
+        arguments.replaceInStrings(QRegularExpression("^out$"), out);
+        QProcess encoder;
+        encoder.start(QString::fromLatin1(c.program), arguments);
+        ASSERT_TRUE(encoder.waitForFinished(60000) && encoder.exitCode() == 0) << encoder.readAllStandardError().toStdString();
+        const ImageFileInfo info = ImageFileReader::ReadInfo(out.toStdString());
+        EXPECT_EQ(info.bitsPerPixel, c.bits);
+        const QImage back = ImageFileReader::Load(out.toStdString()).GetImage();
+        ASSERT_EQ(back.size(), QSize(32, 24));
+        EXPECT_EQ(back.hasAlphaChannel(), c.alpha);
+        if (c.alpha) {
+            EXPECT_EQ(qAlpha(back.pixel(5, 0)), 0);
+        }
+        EXPECT_LE(MaxDifference(back.convertToFormat(QImage::Format_RGB32).copy(0, 1, 32, 23),
+                                picture.convertToFormat(QImage::Format_RGB32).copy(0, 1, 32, 23)),
+                  24);
+    }
+
+    // gif2webp (of the webp package) makes an animated WebP: its first frame is the picture.
+    if (QStandardPaths::findExecutable(QStringLiteral("gif2webp")).isEmpty()) {
+        std::cout << "[ SKIPPED  ] animated WebP: gif2webp is not installed\n";
+        return;
+    }
+    const std::string gif = (dir.Path() / "two.gif").string();
+    WriteBytes(gif, QNLibraryFormatFiles::TwoFrameGif());
+    const std::string animated = (dir.Path() / "two.webp").string();
+    QProcess encoder;
+    encoder.start(QStringLiteral("gif2webp"), {QStringLiteral("-quiet"), QString::fromStdString(gif), QStringLiteral("-o"), QString::fromStdString(animated)});
+    ASSERT_TRUE(encoder.waitForFinished(60000) && encoder.exitCode() == 0);
+    const QImage first = ImageFileReader::Load(animated).GetImage();
+    ASSERT_EQ(first.size(), QSize(1, 1));
+    EXPECT_EQ(first.pixel(0, 0), qRgb(255, 0, 0));
 }
