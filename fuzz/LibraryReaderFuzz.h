@@ -16,11 +16,13 @@
 #include "picture/QNImagingException.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace QNFuzz {
 

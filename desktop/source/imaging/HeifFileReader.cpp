@@ -129,7 +129,11 @@ bool HeifFileReader::HasSignature(const QByteArray& head)
 ImageFileInfo HeifFileReader::ReadInfo(const PictureSource& source)
 {
     const Opened o = Open(source);
-    return InfoOf(o.bytes, o.primary.get());
+    const ImageFileInfo info = InfoOf(o.bytes, o.primary.get());
+    // libheif gives 0 for an image without a size property.
+    if (info.width <= 0 || info.height <= 0)
+        Fail("gives no picture size", source);
+    return info;
 }
 
 QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)

@@ -103,7 +103,10 @@ ImageFileInfo JxlFileReader::ReadInfo(const PictureSource& source)
         Fail("cannot be read by this libjxl", source);
     Feeder feeder(decoder.get(), bytes);
     const DecodeDeadline deadline;
-    return InfoOf(ReadBasic(decoder.get(), feeder, &deadline, source));
+    const ImageFileInfo info = InfoOf(ReadBasic(decoder.get(), feeder, &deadline, source));
+    if (info.width <= 0 || info.height <= 0)
+        Fail("gives no picture size", source);
+    return info;
 }
 
 QImage JxlFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)

@@ -85,6 +85,8 @@ ImageFileInfo WebpFileReader::ReadInfo(const PictureSource& source)
     info.width = f.canvasWidth;
     info.height = f.canvasHeight;
     info.bitsPerPixel = f.alpha ? 32 : 24;
+    if (info.width <= 0 || info.height <= 0)
+        Fail("gives no picture size", source);
     return info;
 }
 
