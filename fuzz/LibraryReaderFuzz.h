@@ -4,9 +4,9 @@
 // The body shared by the targets of the readers over outside libraries (heif, webp, jxl, raw):
 // bytes that the reader claims by their signature are read for their header, then decoded
 // whole and to a thumbnail's size, from memory, as a stored preview would be; a camera file
-// is read from a file as well (LibRaw reads files its own way). Every failure must be a
-// QNImagingException; a decode larger than the fuzzer's memory allows is not attempted (the
-// size checks themselves are reached by the header read).
+// is read from a file as well (LibRaw reads files its own way), to a thumbnail's size. Every
+// failure must be a QNImagingException; a decode larger than the fuzzer's memory allows is not
+// attempted (the size checks themselves are reached by the header read).
 
 #include "FuzzSupport.h"
 
@@ -60,7 +60,11 @@ int RunLibraryReader(const std::uint8_t* data, std::size_t size, Claims claims, 
         }
         if (std::int64_t(info.width) * info.height > DecodePixels)
             continue;
-        for (const QSize& size : {QSize(), QSize(100, 75)}) {
+        // From a file only the thumbnail: the whole decode is the same code as from memory.
+        const bool whole = !source.IsFile();
+        for (const QSize& size : {QSize(100, 75), QSize()}) {
+            if (!size.isValid() && !whole)
+                continue;
             try {
                 const QImage image = Reader::Decode(source, info, size);
                 if (image.isNull())
