@@ -106,3 +106,17 @@ TEST_F(ImportNewFormats, ADamagedCameraFileIsRefusedAndLeavesNothing)
     EXPECT_TRUE(tray->added.empty());
     EXPECT_TRUE(FilesIn("repository").empty());
 }
+
+TEST_F(ImportNewFormats, AHeicNamedAsAJpegComesInAsHeic)
+{
+    Configuration().SetString("ConvertHEIF", "Not set");
+    const std::string path = File("in/phone.jpg").string();
+    std::string why;
+    if (!QNLibraryFormatFiles::Encode(Pattern(64, 48), "heif-enc", path, why)) {
+        ASSERT_NE(why.find("not installed"), std::string::npos) << why;
+        GTEST_SKIP() << why;
+    }
+    ASSERT_TRUE(engine.ImportFile(QString::fromStdString(path))) << engine.LastFailure().toStdString();
+    EXPECT_EQ(fs::path(Stored()).extension(), ".heic");
+    EXPECT_EQ(Reloaded(tray->added.back())->GetRecord()->GetFormat(), Format(6));
+}

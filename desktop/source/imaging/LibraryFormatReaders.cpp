@@ -6,6 +6,11 @@
 #include "imaging/WebpFileReader.h"
 #include "picture/QNImagingException.h"
 
+#include <QFile>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -41,6 +46,25 @@ std::string LibraryFormatReaders::FormatOf(const QByteArray& head, const std::st
 bool LibraryFormatReaders::Handles(const std::string& format)
 {
     return format == "heif" || format == "avif" || format == "webp" || format == "jxl" || format == "raw";
+}
+
+std::string LibraryFormatReaders::FormatValueOfFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::string();
+    const QByteArray head = file.read(SignatureBytes);
+    const std::string format = FormatOf(head, path);
+    if (format == "heif") {
+        const char* mime = heif_get_file_mime_type(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                                                   static_cast<int>(std::min<qsizetype>(head.size(), 64)));
+        return mime && std::string(mime) == "image/avif" ? "image/avif" : "image/heic";
+    }
+    if (format == "webp")
+        return "image/webp";
+    if (format == "jxl")
+        return "image/jxl";
+    return std::string();
 }
 
 ImageFileInfo LibraryFormatReaders::ReadInfo(const std::string& format, const PictureSource& source)

@@ -24,6 +24,10 @@ public:
     static std::string FormatOf(const QByteArray& head, const std::string& path);
     // One of the format names above.
     static bool Handles(const std::string& format);
+    // The "MetadataTechnicalFormat" value of a file that is HEIC, AVIF, WebP or JPEG XL by its
+    // first bytes, whatever its name says; an empty text for any other file (camera files
+    // keep the format their name gives: several share one signature).
+    static std::string FormatValueOfFile(const std::string& path);
 
     // Header facts, the size limit not yet checked. Throws QNImagingException LoadFailed.
     static ImageFileInfo ReadInfo(const std::string& format, const PictureSource& source);
