@@ -29,7 +29,7 @@ TEST_F(ShippedLookups, MissesGiveTheDefaultObjects)
     EXPECT_EQ(m->CountryByCode(99999)->GetISO(), "XX");
     EXPECT_EQ(m->CountryByCode(99999)->GetDBCode(), 0);
 
-    EnumerationOption* option = m->OptionByValue("MetadataTechnicalFormat", "image/gif");
+    EnumerationOption* option = m->OptionByValue("MetadataTechnicalFormat", "image/x-no-such-format");
     EXPECT_EQ(option, m->DefaultOption());
     EXPECT_EQ(option->GetType(), "NotSet");
     EXPECT_EQ(option->GetXMLValue(), "NotSet");
@@ -73,7 +73,7 @@ TEST_F(ShippedLookups, FindsByKeyCodeValueAndLocale)
 
     EnumerationOption* jpeg = m->OptionByValue("MetadataTechnicalFormat", "image/jpeg");
     EXPECT_EQ(jpeg->GetExtension(), "jpg");
-    EXPECT_EQ(jpeg->GetExtraData(), "jpeg;jpe");
+    EXPECT_EQ(jpeg->GetExtraData(), "jpeg;jpe;jfif");
     EXPECT_TRUE(jpeg->GetCanSetQuality());
     EXPECT_EQ(m->OptionByCode("MetadataTechnicalFormat", jpeg->GetDBCode()), jpeg);
     EXPECT_EQ(m->OptionOfFieldByCode(m->FieldByKey("Technical", "MetadataTechnicalFormat"),

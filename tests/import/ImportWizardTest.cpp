@@ -173,11 +173,19 @@ TEST_F(ImportWizard, AddFilesOffersPicturesAndArchivesAndRemembersTheFolder)
     EXPECT_EQ(fs::path(Configuration().GetString("ImportPath")), File("in"));
     EXPECT_EQ(Lines().size(), 2);
     EXPECT_EQ(filter.toStdString(),
-              "All pictures (*.jpg;*.jpeg;*.jpe;*.png;*.bmp;*.tif;*.tiff;*.wmf;*.zip)|"
-              "*.jpg;*.jpeg;*.jpe;*.png;*.bmp;*.tif;*.tiff;*.wmf;*.zip|"
-              "JPEG image (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|PNG image (*.png)|*.png|"
+              "All pictures (*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.bmp;*.tif;*.tiff;*.wmf;*.heic;*.heif;*.hif;*.avif;*.webp;*.jxl;*.gif;"
+              "*.cr2;*.cr3;*.nef;*.nrw;*.arw;*.srf;*.sr2;*.dng;*.orf;*.rw2;*.raf;*.pef;*.zip)|"
+              "*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.bmp;*.tif;*.tiff;*.wmf;*.heic;*.heif;*.hif;*.avif;*.webp;*.jxl;*.gif;"
+              "*.cr2;*.cr3;*.nef;*.nrw;*.arw;*.srf;*.sr2;*.dng;*.orf;*.rw2;*.raf;*.pef;*.zip|"
+              "JPEG image (*.jpg;*.jpeg;*.jpe;*.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif|PNG image (*.png)|*.png|"
               "Windows bitmap (*.bmp)|*.bmp|TIFF image (*.tif;*.tiff)|*.tif;*.tiff|"
-              "Windows metafile (*.wmf)|*.wmf|Zip archives (*.zip)|*.zip||");
+              "Windows metafile (*.wmf)|*.wmf|HEIC/HEIF image (*.heic;*.heif;*.hif)|*.heic;*.heif;*.hif|"
+              "AVIF image (*.avif)|*.avif|WebP image (*.webp)|*.webp|JPEG XL image (*.jxl)|*.jxl|"
+              "GIF image (*.gif)|*.gif|Canon RAW (CR2) (*.cr2)|*.cr2|Canon RAW (CR3) (*.cr3)|*.cr3|"
+              "Nikon RAW (NEF) (*.nef;*.nrw)|*.nef;*.nrw|Sony RAW (ARW) (*.arw;*.srf;*.sr2)|*.arw;*.srf;*.sr2|"
+              "Digital negative (DNG) (*.dng)|*.dng|Olympus RAW (ORF) (*.orf)|*.orf|"
+              "Panasonic RAW (RW2) (*.rw2)|*.rw2|Fujifilm RAW (RAF) (*.raf)|*.raf|Pentax RAW (PEF) (*.pef)|*.pef|"
+              "Zip archives (*.zip)|*.zip||");
     EXPECT_EQ(QNOpenFilesChooser::ToQtFilter("A (*.a;*.b)|*.a;*.b|B (*.c)|*.c||").toStdString(),
               "A (*.a *.b);;B (*.c)");
 }

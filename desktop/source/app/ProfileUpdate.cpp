@@ -1,5 +1,7 @@
 #include "app/ProfileUpdate.h"
 
+#include "app/DataElementOptionUpdate.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -264,6 +266,13 @@ ProfileUpdate::Result ProfileUpdate::Update(const QString& shippedDir, const QSt
                 result.errors << error;
             for (const QString& k : keys)
                 result.keysAdded << relative + QStringLiteral(": ") + k;
+        } else if (relative == QLatin1String("QNDataElements.xml")) {
+            // Only its file formats: the rest of it is the user's.
+            const QStringList formats = DataElementOptionUpdate::AddMissingFormats(from, to, &error);
+            if (!error.isEmpty())
+                result.errors << error;
+            for (const QString& f : formats)
+                result.keysAdded << relative + QStringLiteral(": ") + f;
         }
     }
     return result;

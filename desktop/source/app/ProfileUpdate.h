@@ -11,8 +11,9 @@
 //   help folder) are replaced when they differ from the shipped ones;
 // - the configuration and user files get the keys of the shipped files that they lack, with
 //   the shipped values; values present are never changed;
-// - the catalogue, the backups, the data-element, saved-search and element-collection files
-//   are left alone.
+// - the data-element file gets the file formats it lacks (DataElementOptionUpdate);
+// - the catalogue, the backups, the rest of the data-element file, the saved-search and
+//   element-collection files are left alone.
 // scripts/run calls it as "qncatalogue --update-profile <shipped folder>" in the profile.
 class ProfileUpdate {
 public:

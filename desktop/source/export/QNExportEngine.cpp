@@ -333,6 +333,12 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
         format = record->GetFormat();
     if (!format)
         QN_THROW(ExportFailed, "the picture has no format");
+    // Made smaller, a picture of a format that is read but not written (HEIC, WebP, camera
+    // RAW, ...) becomes a JPEG.
+    if ((m_widthLimit >= 0 || m_heightLimit >= 0) && format->GetDBCode() > 0 &&
+        FileFormatCodes::FromFormatValue(format->GetXMLValue()) < 0)
+        if (EnumerationOption* jpeg = XercesDataElementManager::Instance().OptionByValue(FormatField, "image/jpeg"))
+            format = jpeg;
 
     // The picture's file first: a file on a missing volume may be located by the user.
     const std::string source = ImageFilePath(image, true);

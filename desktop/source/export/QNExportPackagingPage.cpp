@@ -1,5 +1,7 @@
 #include "export/QNExportPackagingPage.h"
 
+#include "imaging/FileFormatCodes.h"
+
 #include "model/EnumerationOption.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
@@ -36,11 +38,15 @@ QNExportPackagingPage::QNExportPackagingPage(QWidget* parent)
     m_formats = new QComboBox(this);
     ControlId::Set(m_formats, FormatListId);
     if (const auto* options = XercesDataElementManager::Instance().OptionsOfFieldKey("MetadataTechnicalFormat"))
-        for (EnumerationOption* option : *options)
+        for (EnumerationOption* option : *options) {
+            // Only formats that can be written (not the ones read over outside libraries).
+            if (option->GetDBCode() > 0 && FileFormatCodes::FromFormatValue(option->GetXMLValue()) < 0)
+                continue;
             m_formats->addItem(option->GetDBCode() > 0
                                    ? LabelText(option->GetLabelText())
                                    : LabelText(labels.GetLabel("UIDialogExportMetadataFormatNoChange")),
                                ItemPointerData(option));
+        }
     m_configure = new QPushButton(LabelText(labels.GetLabel("UIDialogExportMetadataConfigure")), this);
     ControlId::Set(m_configure, ConfigureId);
     formatRow->addWidget(caption);

@@ -3,6 +3,7 @@
 #include "imaging/OrientedImage.h"
 
 #include "imaging/ImageHeaderReader.h"
+#include "imaging/LibraryFormatReaders.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 #include "imaging/TiffFileReader.h"
@@ -23,6 +24,8 @@ namespace {
 QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& rawSize)
 {
     ImagingLimits::Apply();
+    if (LibraryFormatReaders::Handles(info.format))
+        return Upright(LibraryFormatReaders::Decode(PictureSource::File(path), info, rawSize), info.orientation);
     if (info.format == "wmf") {
         QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::ReadOnly))
@@ -98,6 +101,8 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
     const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
     const bool scaled = scaledTo.isValid() && !scaledTo.isEmpty();
     const std::int64_t target = scaled ? std::int64_t(scaledTo.width()) * scaledTo.height() * 4 : 0;
+    if (LibraryFormatReaders::Handles(info.format))
+        return LibraryFormatReaders::DecodeBytes(info, scaledTo);
     if (info.format == "wmf") // played straight into a 32-bit picture of the size asked for
         return scaled ? target : pixels * 4;
     const int bits = info.bitsPerPixel;
@@ -125,6 +130,12 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
     ImagingLimits::CheckHeaderSize(info.width, info.height, "picture in memory");
     if (info.format == "wmf") {
         RasterImage result(WmfContainer::Render(bytes), info.bitsPerPixel);
+        result.SetSource(std::string(), info);
+        return result;
+    }
+    if (LibraryFormatReaders::Handles(info.format)) {
+        RasterImage result(Upright(LibraryFormatReaders::Decode(PictureSource::Bytes(bytes), info, QSize()), info.orientation),
+                           info.bitsPerPixel);
         result.SetSource(std::string(), info);
         return result;
     }

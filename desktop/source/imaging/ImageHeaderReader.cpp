@@ -1,5 +1,6 @@
 #include "imaging/ImageHeaderReader.h"
 
+#include "imaging/LibraryFormatReaders.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -341,7 +343,15 @@ ImageFileInfo ReadDevice(QIODevice& device)
     Source src(device);
     const QByteArray h = src.Peek(32);
     ImageFileInfo info;
-    if (h.startsWith("BM"))
+    auto* file = qobject_cast<QFile*>(&device);
+    const std::string path = file ? file->fileName().toStdString() : std::string();
+    const std::string library =
+        LibraryFormatReaders::FormatOf(src.Peek(std::min<qint64>(src.Size(), LibraryFormatReaders::SignatureBytes)), path);
+    if (!library.empty()) {
+        auto* buffer = qobject_cast<QBuffer*>(&device);
+        info = LibraryFormatReaders::ReadInfo(
+            library, file ? PictureSource::File(path) : PictureSource::Bytes(buffer ? buffer->data() : device.readAll()));
+    } else if (h.startsWith("BM"))
         info = ReadBmp(src);
     else if (h.startsWith("\x89PNG\r\n\x1a\n"))
         info = ReadPng(src);

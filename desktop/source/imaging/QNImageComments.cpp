@@ -4,6 +4,7 @@
 #include "imaging/ExivAccess.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/IptcXmpReader.h"
+#include "imaging/HeifFileReader.h"
 #include "imaging/RasterImage.h"
 
 #include <cmath>
@@ -328,6 +329,17 @@ void QNImageComments::ReadFromFile(const std::string& path)
             m_blocks->iptc = image->iptcData();
             m_blocks->xmp = image->xmpData();
             m_blocks->xmpDamaged = IsDamagedXmp(image->xmpPacket(), m_blocks->xmp);
+            if (m_blocks->exif.empty() && image->imageType() == Exiv2::ImageType::bmff) {
+                // exiv2 0.27 misses the Exif item of many HEIC and AVIF files: libheif's copy.
+                std::string block;
+                try {
+                    block = HeifFileReader::ExifBlock(PictureSource::File(path));
+                } catch (const QNImagingException&) {
+                }
+                if (!block.empty())
+                    Exiv2::ExifParser::decode(m_blocks->exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
+                                              static_cast<std::uint32_t>(block.size()));
+            }
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
                 for (std::string& segment : JpegHeaderSegments(path))

@@ -8,6 +8,8 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "imaging/FileFormatCodes.h"
+#include "imaging/ImportConversionKeys.h"
+#include "imaging/LibraryFormatReaders.h"
 #include "import/ImportItem.h"
 #include "import/QNImportEngine.h"
 
@@ -68,6 +70,11 @@ void ImportFileFeeder::ChooseFormat(ImportItem& item, bool overspill) const
 {
     XercesDataElementManager& elements = XercesDataElementManager::Instance();
     item.detected = QNImportEngine::FormatByExtension(item.source, elements);
+    // A phone's HEIC or a web page's WebP saved under a ".jpg" name is what its bytes say.
+    if (item.kind == ImportItem::Kind::File)
+        if (const std::string byContent = LibraryFormatReaders::FormatValueOfFile(item.source); !byContent.empty())
+            if (EnumerationOption* option = elements.OptionByValue(FormatField, byContent); option && option->GetDBCode() > 0)
+                item.detected = option;
     item.format = item.detected;
     // A format the catalogue refuses (DBCode 0): the entry's insert says so, nothing to prepare.
     item.writeOnly = !item.format || item.format->GetDBCode() == 0;
@@ -83,6 +90,9 @@ void ImportFileFeeder::ChooseFormat(ImportItem& item, bool overspill) const
         convertTo = m_settings.convertBmp;
     else if (item.detected->GetXMLValue() == "image/tiff")
         convertTo = m_settings.convertTiff;
+    else if (const auto it = m_settings.convertByKey.find(ImportConversionKeys::KeyOf(item.detected->GetXMLValue()));
+             it != m_settings.convertByKey.end())
+        convertTo = it->second;
     if (convertTo == "Not set")
         return;
     EnumerationOption* target = elements.OptionByValue(FormatField, convertTo);

@@ -1,5 +1,6 @@
 #include "import/ImportSettings.h"
 
+#include "imaging/ImportConversionKeys.h"
 #include "model/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 
@@ -10,6 +11,14 @@ ImportSettings ImportSettings::Read()
     s.repository = configuration.GetString("RepositoryPath");
     s.convertBmp = configuration.GetString("ConvertBMP");
     s.convertTiff = configuration.GetString("ConvertTIFF");
+    for (const ImportConversionKeys::Entry& e : ImportConversionKeys::All()) {
+        // A profile not yet brought forward lacks the newer keys: those formats are kept.
+        try {
+            s.convertByKey[e.key] = configuration.GetString(e.key);
+        } catch (const QNException&) {
+            s.convertByKey[e.key] = "Not set";
+        }
+    }
     s.fileCompression = configuration.GetInt("ImportFileCompression");
     s.fileQuality = configuration.GetInt("ImportFileQuality");
     s.convertScanner = configuration.GetString("ConvertScanner");

@@ -1,6 +1,7 @@
 #ifndef QN_IMPORT_IMPORTSETTINGS_H
 #define QN_IMPORT_IMPORTSETTINGS_H
 
+#include <map>
 #include <string>
 
 // The settings one import run works with, read once on the thread that runs it (the
@@ -9,6 +10,9 @@ struct ImportSettings {
     std::string repository;       // "RepositoryPath"
     std::string convertBmp;       // "ConvertBMP": an XML value, or "Not set"
     std::string convertTiff;      // "ConvertTIFF"
+    // The settings of the formats read over outside libraries ("ConvertHEIF", ...,
+    // ImportConversionKeys), by key.
+    std::map<std::string, std::string> convertByKey;
     int fileCompression = 0;      // "ImportFileCompression" (PNG)
     int fileQuality = 0;          // "ImportFileQuality" (JPEG, 1 to 10)
     std::string convertScanner;   // "ConvertScanner"

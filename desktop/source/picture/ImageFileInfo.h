@@ -11,6 +11,8 @@ struct ImageFileInfo {
     int bitsPerPixel = 0; // the file's own depth: 24 for an RGB JPEG, 32 for RGBA PNG, 8 for grey
     int orientation = 1;  // Exif orientation 1 to 8 (1 = upright); 1 where the file has none
     bool interlaced = false; // PNG: rows stored in passes (a scaled decode then holds them all)
+    int previewWidth = 0;    // camera RAW: the embedded JPEG preview's size (0 when it has none)
+    int previewHeight = 0;
 
     // Orientations 5 to 8 turn the picture by a quarter: width and height change places.
     bool IsTransposed() const { return orientation >= 5 && orientation <= 8; }

@@ -109,6 +109,7 @@ void QNFormatSettingsPage::OnInitDialog()
     layout->addWidget(m_fileOptions, row++, 2, Qt::AlignRight);
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsTIFFConversion")), TiffLabelId, this), row++, 1, 1, 2);
     layout->addWidget(m_tiff, row++, 2);
+    row = m_newFormats.AddRows(this, layout, row, [this] { SetModified(); });
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsJPGPNGConversion")), JpgPngLabelId, this), row++, 1, 1, 2);
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsNoConversion")), NoConversionLabelId, this), row++, 2);
     layout->setRowMinimumHeight(row++, 12);
@@ -213,4 +214,5 @@ void QNFormatSettingsPage::OnOK()
         configuration.SetString("ConvertScanner", scanner->GetXMLValue());
     if (m_descriptions)
         configuration.SetBool("ImportFileMetadata", m_descriptions->isChecked());
+    m_newFormats.Save();
 }

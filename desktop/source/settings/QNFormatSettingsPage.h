@@ -2,6 +2,7 @@
 #define QN_UI_QNFORMATSETTINGSPAGE_H
 
 #include "controls/QNPropertyPage.h"
+#include "settings/QNFormatConversionBoxes.h"
 
 #include <functional>
 
@@ -77,6 +78,7 @@ private:
     QPushButton* m_scannerOptions = nullptr;
     QCheckBox* m_descriptions = nullptr;
     QN::EnumerationOption* m_fileConversion = nullptr;
+    QNFormatConversionBoxes m_newFormats; // HEIC/HEIF, AVIF, WebP, JPEG XL, GIF, camera RAW
 };
 
 #endif

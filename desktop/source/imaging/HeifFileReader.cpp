@@ -1,0 +1,228 @@
+#include "imaging/HeifFileReader.h"
+
+#include "picture/ImagingLimits.h"
+#include "picture/QNImagingException.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const PictureSource& source)
+{
+    QN_THROW_IMAGING(QNImagingException::LoadFailed, "HEIF picture " + what + ": " + source.Name());
+}
+
+void Check(const heif_error& error, const std::string& what, const PictureSource& source)
+{
+    if (error.code != heif_error_Ok)
+        Fail(what + " (" + std::string(error.message ? error.message : "") + ")", source);
+}
+
+struct ContextDeleter {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleDeleter {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageDeleter {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct OptionsDeleter {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+using Context = std::unique_ptr<heif_context, ContextDeleter>;
+using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
+
+// An opened file: the bytes (libheif reads from them without a copy) and the primary image.
+struct Opened {
+    QByteArray bytes;
+    Context context;
+    Handle primary;
+};
+
+Opened Open(const PictureSource& source)
+{
+    Opened o;
+    o.bytes = source.ReadAll();
+    o.context.reset(heif_context_alloc());
+    if (!o.context)
+        Fail("cannot be read by this libheif", source);
+    // libheif refuses images wider or higher than this before it allocates them.
+    heif_context_set_maximum_image_size_limit(
+        o.context.get(), static_cast<int>(std::sqrt(static_cast<double>(ImagingLimits::MaxPixels))));
+    Check(heif_context_read_from_memory_without_copy(o.context.get(), o.bytes.constData(),
+                                                     static_cast<std::size_t>(o.bytes.size()), nullptr),
+          "cannot be read", source);
+    heif_image_handle* handle = nullptr;
+    Check(heif_context_get_primary_image_handle(o.context.get(), &handle), "has no primary image", source);
+    o.primary.reset(handle);
+    return o;
+}
+
+ImageFileInfo InfoOf(const QByteArray& bytes, heif_image_handle* handle)
+{
+    ImageFileInfo info;
+    const char* mime = heif_get_file_mime_type(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                               static_cast<int>(std::min<qsizetype>(bytes.size(), 64)));
+    info.format = mime && std::string(mime) == "image/avif" ? "avif" : "heif";
+    info.width = heif_image_handle_get_width(handle);
+    info.height = heif_image_handle_get_height(handle);
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    info.bitsPerPixel = (alpha ? 4 : 3) * (deep ? 16 : 8);
+    return info;
+}
+
+// The smallest thumbnail at least as large as the size asked for, or none.
+Handle ThumbnailFor(heif_image_handle* primary, const QSize& size)
+{
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0 || count > 16)
+        return Handle();
+    heif_item_id ids[16];
+    heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, count);
+    Handle best;
+    for (int i = 0; i < count; ++i) {
+        heif_image_handle* t = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[i], &t).code != heif_error_Ok || !t)
+            continue;
+        Handle thumbnail(t);
+        const int w = heif_image_handle_get_width(t);
+        const int h = heif_image_handle_get_height(t);
+        if (w < size.width() || h < size.height())
+            continue;
+        if (!best || std::int64_t(w) * h <
+                         std::int64_t(heif_image_handle_get_width(best.get())) * heif_image_handle_get_height(best.get()))
+            best = std::move(thumbnail);
+    }
+    return best;
+}
+
+// Samples of 9 to 16 bits stretched to the full 16 bits Qt's 64-bit formats hold.
+void StretchSamples(QImage& image, int bits)
+{
+    if (bits >= 16 || bits <= 8)
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* p = reinterpret_cast<std::uint16_t*>(image.scanLine(y));
+        for (int x = 0; x < image.width() * 4; ++x) {
+            const std::uint32_t v = std::min<std::uint32_t>(p[x], (1u << bits) - 1);
+            p[x] = static_cast<std::uint16_t>((v << (16 - bits)) | (v >> (2 * bits - 16)));
+        }
+    }
+}
+
+} // namespace
+
+bool HeifFileReader::HasSignature(const QByteArray& head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp" || head.mid(8, 4) == "crx ")
+        return false;
+    return heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                               static_cast<int>(std::min<qsizetype>(head.size(), 64))) == heif_filetype_yes_supported;
+}
+
+ImageFileInfo HeifFileReader::ReadInfo(const PictureSource& source)
+{
+    const Opened o = Open(source);
+    const ImageFileInfo info = InfoOf(o.bytes, o.primary.get());
+    // libheif gives 0 for an image without a size property.
+    if (info.width <= 0 || info.height <= 0)
+        Fail("gives no picture size", source);
+    return info;
+}
+
+QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
+{
+    const Opened o = Open(source);
+    const ImageFileInfo now = InfoOf(o.bytes, o.primary.get());
+    ImagingLimits::CheckHeaderSize(now.width, now.height, source.Name());
+    if (now.width != info.width || now.height != info.height)
+        Fail("changed while it was read", source);
+    Handle thumbnail = rawSize.isValid() ? ThumbnailFor(o.primary.get(), rawSize) : Handle();
+    heif_image_handle* handle = thumbnail ? thumbnail.get() : o.primary.get();
+    const int width = heif_image_handle_get_width(handle);
+    const int height = heif_image_handle_get_height(handle);
+    ImagingLimits::CheckHeaderSize(width, height, source.Name());
+
+    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle);
+    const bool deep = bits > 8;
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle) != 0;
+    // libheif 1.15 has no way to stop a decode under way: the time of one is bounded by the
+    // size limit above (and libheif's own), not by a clock.
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    heif_image* decoded = nullptr;
+    Check(heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                            deep ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA, options.get()),
+          "could not be decoded", source);
+    std::unique_ptr<heif_image, ImageDeleter> image(decoded);
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int w = heif_image_get_width(decoded, heif_channel_interleaved);
+    const int h = heif_image_get_height(decoded, heif_channel_interleaved);
+    if (!plane || w != width || h != height || stride < w * (deep ? 8 : 4))
+        Fail("was decoded to an unexpected layout", source);
+    QImage::Format format;
+    if (deep)
+        format = !alpha ? QImage::Format_RGBX64 : premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64;
+    else
+        format = !alpha ? QImage::Format_RGBX8888
+                        : premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
+    QImage out(w, h, format);
+    if (out.isNull())
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge, "No memory for the HEIF picture: " + source.Name());
+    const std::size_t rowBytes = std::size_t(w) * (deep ? 8 : 4);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(plane + std::size_t(y) * stride, rowBytes, out.scanLine(y));
+    image.reset();
+    if (deep) {
+        StretchSamples(out, bits);
+        if (!alpha) // the alpha samples of the X formats must be opaque
+            for (int y = 0; y < h; ++y) {
+                auto* p = reinterpret_cast<std::uint16_t*>(out.scanLine(y));
+                for (int x = 0; x < w; ++x)
+                    p[4 * x + 3] = 0xFFFF;
+            }
+    }
+    if (rawSize.isValid() && out.size() != rawSize)
+        return out.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return out;
+}
+
+std::int64_t HeifFileReader::DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo)
+{
+    const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
+    const bool deep = info.bitsPerPixel > 32;
+    const bool scaled = scaledTo.isValid() && !scaledTo.isEmpty();
+    const std::int64_t target = scaled ? std::int64_t(scaledTo.width()) * scaledTo.height() * 8 : 0;
+    // YCbCr 4:2:0 (up to 4:4:4) with alpha: four planes at most; RGBA from libheif and ours.
+    const std::int64_t planes = pixels * (deep ? 8 : 4);
+    const std::int64_t rgba = pixels * (deep ? 8 : 4);
+    // The file itself is held as well (compressed: well under the pixels' size).
+    return pixels + planes + 2 * rgba + target;
+}
+
+std::string HeifFileReader::ExifBlock(const PictureSource& source)
+{
+    const Opened o = Open(source);
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(o.primary.get(), "Exif", &id, 1) != 1)
+        return std::string();
+    const std::size_t size = heif_image_handle_get_metadata_size(o.primary.get(), id);
+    if (size <= 4 || size > 16 * 1024 * 1024)
+        return std::string();
+    std::string block(size, '\0');
+    if (heif_image_handle_get_metadata(o.primary.get(), id, block.data()).code != heif_error_Ok)
+        return std::string();
+    // The block starts with the offset of the TIFF header behind these four bytes.
+    const std::uint32_t offset = (std::uint32_t(std::uint8_t(block[0])) << 24) | (std::uint32_t(std::uint8_t(block[1])) << 16) |
+                                 (std::uint32_t(std::uint8_t(block[2])) << 8) | std::uint8_t(block[3]);
+    if (offset > size - 4)
+        return std::string();
+    return block.substr(4 + offset);
+}

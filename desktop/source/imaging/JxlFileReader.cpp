@@ -1,0 +1,177 @@
+#include "imaging/JxlFileReader.h"
+
+#include "imaging/DecodeDeadline.h"
+#include "picture/ImagingLimits.h"
+#include "picture/QNImagingException.h"
+
+#include <jxl/decode.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t ChunkBytes = 256 * 1024;
+
+[[noreturn]] void Fail(const std::string& what, const PictureSource& source)
+{
+    QN_THROW_IMAGING(QNImagingException::LoadFailed, "JPEG XL picture " + what + ": " + source.Name());
+}
+
+struct DecoderDeleter {
+    void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
+};
+
+// Feeds the bytes to the decoder a chunk at a time and runs it to the next event.
+class Feeder {
+public:
+    Feeder(JxlDecoder* decoder, const QByteArray& bytes) : m_decoder(decoder), m_bytes(bytes) { Give(0); }
+
+    JxlDecoderStatus Next(const DecodeDeadline* deadline, const PictureSource& source)
+    {
+        for (;;) {
+            if (deadline && deadline->Expired())
+                DecodeDeadline::Fail(source.Name());
+            const JxlDecoderStatus status = JxlDecoderProcessInput(m_decoder);
+            if (status != JXL_DEC_NEED_MORE_INPUT)
+                return status;
+            if (m_end >= static_cast<std::size_t>(m_bytes.size()))
+                Fail("is cut short", source);
+            Give(JxlDecoderReleaseInput(m_decoder));
+        }
+    }
+
+private:
+    void Give(std::size_t unread)
+    {
+        const std::size_t size = static_cast<std::size_t>(m_bytes.size());
+        const std::size_t start = m_end - unread;
+        m_end = std::min(size, m_end + ChunkBytes);
+        JxlDecoderSetInput(m_decoder, reinterpret_cast<const std::uint8_t*>(m_bytes.constData()) + start, m_end - start);
+        if (m_end == size)
+            JxlDecoderCloseInput(m_decoder);
+    }
+
+    JxlDecoder* m_decoder;
+    const QByteArray& m_bytes;
+    std::size_t m_end = 0;
+};
+
+ImageFileInfo InfoOf(const JxlBasicInfo& basic)
+{
+    ImageFileInfo info;
+    info.format = "jxl";
+    info.width = static_cast<int>(std::min<std::uint32_t>(basic.xsize, 0x7FFFFFFF));
+    info.height = static_cast<int>(std::min<std::uint32_t>(basic.ysize, 0x7FFFFFFF));
+    const bool deep = basic.bits_per_sample > 8;
+    const bool grey = basic.num_color_channels == 1;
+    const bool alpha = basic.alpha_bits > 0;
+    if (grey && !alpha)
+        info.bitsPerPixel = deep ? 16 : 8;
+    else
+        info.bitsPerPixel = (alpha ? 4 : 3) * (deep ? 16 : 8);
+    info.orientation = static_cast<int>(basic.orientation);
+    if (info.orientation < 1 || info.orientation > 8)
+        info.orientation = 1;
+    return info;
+}
+
+JxlBasicInfo ReadBasic(JxlDecoder* decoder, Feeder& feeder, const DecodeDeadline* deadline, const PictureSource& source)
+{
+    if (feeder.Next(deadline, source) != JXL_DEC_BASIC_INFO)
+        Fail("has a damaged header", source);
+    JxlBasicInfo basic;
+    if (JxlDecoderGetBasicInfo(decoder, &basic) != JXL_DEC_SUCCESS)
+        Fail("has a damaged header", source);
+    return basic;
+}
+
+} // namespace
+
+bool JxlFileReader::HasSignature(const QByteArray& head)
+{
+    const JxlSignature s = JxlSignatureCheck(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                                             static_cast<std::size_t>(head.size()));
+    return s == JXL_SIG_CODESTREAM || s == JXL_SIG_CONTAINER;
+}
+
+ImageFileInfo JxlFileReader::ReadInfo(const PictureSource& source)
+{
+    const QByteArray bytes = source.ReadAll();
+    std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
+    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS)
+        Fail("cannot be read by this libjxl", source);
+    Feeder feeder(decoder.get(), bytes);
+    const DecodeDeadline deadline;
+    const ImageFileInfo info = InfoOf(ReadBasic(decoder.get(), feeder, &deadline, source));
+    if (info.width <= 0 || info.height <= 0)
+        Fail("gives no picture size", source);
+    return info;
+}
+
+QImage JxlFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
+{
+    const DecodeDeadline deadline;
+    const QByteArray bytes = source.ReadAll();
+    std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
+    if (!decoder ||
+        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS)
+        Fail("cannot be decoded by this libjxl", source);
+    Feeder feeder(decoder.get(), bytes);
+    const JxlBasicInfo basic = ReadBasic(decoder.get(), feeder, &deadline, source);
+    const ImageFileInfo now = InfoOf(basic);
+    // Checked before the decoder gets to the frames: nothing of the pixels is held yet.
+    ImagingLimits::CheckHeaderSize(now.width, now.height, source.Name());
+    if (now.width != info.width || now.height != info.height)
+        Fail("changed while it was read", source);
+
+    const bool deep = basic.bits_per_sample > 8;
+    const bool grey = basic.num_color_channels == 1 && basic.alpha_bits == 0;
+    JxlPixelFormat format{grey ? 1u : 4u, deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    QImage::Format qtFormat;
+    if (grey)
+        qtFormat = deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8;
+    else if (basic.alpha_bits > 0)
+        qtFormat = deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888;
+    else
+        qtFormat = deep ? QImage::Format_RGBX64 : QImage::Format_RGBX8888;
+    QImage out(now.width, now.height, qtFormat);
+    if (out.isNull())
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge, "No memory for the JPEG XL picture: " + source.Name());
+    // Rows of the output are packed: Qt's rows are aligned to four bytes, which these formats
+    // always meet but for 8-bit grey of a width that is no multiple of four.
+    format.align = static_cast<std::size_t>(out.bytesPerLine());
+
+    for (;;) {
+        const JxlDecoderStatus status = feeder.Next(&deadline, source);
+        if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+            std::size_t needed = 0;
+            if (JxlDecoderImageOutBufferSize(decoder.get(), &format, &needed) != JXL_DEC_SUCCESS ||
+                needed > static_cast<std::size_t>(out.sizeInBytes()) ||
+                JxlDecoderSetImageOutBuffer(decoder.get(), &format, out.bits(), static_cast<std::size_t>(out.sizeInBytes())) !=
+                    JXL_DEC_SUCCESS)
+                Fail("cannot be decoded", source);
+        } else if (status == JXL_DEC_FULL_IMAGE) {
+            break; // the first frame is the picture
+        } else if (status == JXL_DEC_SUCCESS) {
+            Fail("holds no frame", source);
+        } else if (status == JXL_DEC_ERROR) {
+            Fail("is damaged", source);
+        }
+    }
+    if (rawSize.isValid())
+        return out.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return out;
+}
+
+std::int64_t JxlFileReader::DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo)
+{
+    const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
+    const bool scaled = scaledTo.isValid() && !scaledTo.isEmpty();
+    const std::int64_t target = scaled ? std::int64_t(scaledTo.width()) * scaledTo.height() * 8 : 0;
+    const int bits = info.bitsPerPixel;
+    const std::int64_t held = bits <= 8 ? 1 : bits == 16 ? 2 : bits <= 32 ? 4 : 8;
+    // The file, the decoder's float planes, the output (and its smoothed copy).
+    return pixels * 4 + pixels * 16 + pixels * held + target;
+}
