@@ -25,7 +25,7 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
 {
     ImagingLimits::Apply();
     if (LibraryFormatReaders::Handles(info.format))
-        return Upright(LibraryFormatReaders::Decode(PictureSource::File(path), info, rawSize), info.orientation);
+        return OrientedImage::FromExif(LibraryFormatReaders::Decode(PictureSource::File(path), info, rawSize), info.orientation);
     if (info.format == "wmf") {
         QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::ReadOnly))
@@ -134,7 +134,7 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
         return result;
     }
     if (LibraryFormatReaders::Handles(info.format)) {
-        RasterImage result(Upright(LibraryFormatReaders::Decode(PictureSource::Bytes(bytes), info, QSize()), info.orientation),
+        RasterImage result(OrientedImage::FromExif(LibraryFormatReaders::Decode(PictureSource::Bytes(bytes), info, QSize()), info.orientation),
                            info.bitsPerPixel);
         result.SetSource(std::string(), info);
         return result;
