@@ -6,6 +6,9 @@
 // Goal: the peak stays under the limit.
 //
 //   bench_reader_memory [--benchmark_filter=...]
+//
+// QN_BENCH_BUDGET_MB sets another decode budget (a large one shows what the workers take when
+// nothing holds them back).
 
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImagingThreads.h"
@@ -24,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -155,6 +159,8 @@ void EightClaimingFilesOnEightWorkers(benchmark::State& state)
     Write(files[6], Png(16000, 16000, 8, 3));
     Write(files[7], RleBmp(16000, 16000));
     ImagingThreads::Prepare();
+    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
+        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
     long peak = 0;
     std::int64_t budgetPeak = 0;
     int refused = 0;
