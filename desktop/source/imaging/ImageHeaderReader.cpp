@@ -407,15 +407,20 @@ int TiffPixelDepth(const TiffFields& f)
 std::int64_t TiffDecoderBytes(const TiffFields& f)
 {
     const std::int64_t bits = std::max(1, f.bitsPerSample);
-    const std::int64_t perPixel = f.planar == 2 ? 1 : std::max(1, f.samplesPerPixel);
+    const std::int64_t samples = std::max(1, f.samplesPerPixel);
+    const bool planar = f.planar == 2;
+    // A tile of every plane (chunky: one tile of all samples).
     if (f.tileWidth > 0 && f.tileLength > 0)
-        return (f.tileWidth * perPixel * bits + 7) / 8 * f.tileLength;
-    const std::int64_t row = (f.width * perPixel * bits + 7) / 8;
+        return planar ? (f.tileWidth * bits + 7) / 8 * f.tileLength * samples
+                      : (f.tileWidth * samples * bits + 7) / 8 * f.tileLength;
+    const std::int64_t rows = std::max<std::int64_t>(f.rowsPerStrip > 0 ? std::min(f.rowsPerStrip, f.height) : f.height, 1);
+    if (planar)
+        return (f.width * bits + 7) / 8 * rows * samples; // a strip of every plane
+    const std::int64_t row = (f.width * samples * bits + 7) / 8;
     const int photometric = f.photometric < 0 ? (f.samplesPerPixel >= 3 ? 2 : 1) : f.photometric;
     if (photometric == 0 || photometric == 1 || photometric == 2 || photometric == 3 || photometric == 5)
         return row;
-    const std::int64_t rows = f.rowsPerStrip > 0 ? std::min(f.rowsPerStrip, f.height) : f.height;
-    return row * std::max<std::int64_t>(rows, 1);
+    return row * rows;
 }
 
 int HeldBytesPerPixel(int depth)
