@@ -1,5 +1,6 @@
 #include "imaging/ImageHeaderReader.h"
 
+#include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
 
@@ -190,10 +191,14 @@ ImageFileInfo ReadBmp(Source& src)
     // Palettes decode to a byte a pixel (run-length ones too), every other depth to 32 bits.
     info.decodedBytesPerPixel = info.bitsPerPixel <= 8 ? 1 : 4;
     // Rows stored as they are (plain or with bit fields): the file must hold all of them.
+    // (Sizes beyond the decode limit are refused later; these products stay within 64 bits.)
     if ((compression == 0 || compression == 3 || compression == 6) && info.width > 0 && info.height > 0 &&
-        info.bitsPerPixel > 0 && !src.WasShort()) {
+        info.width <= ImagingLimits::MaxPixels && info.height <= ImagingLimits::MaxPixels &&
+        info.bitsPerPixel > 0 && info.bitsPerPixel <= 64 && !src.WasShort()) {
         const std::int64_t stride = (std::int64_t(info.width) * info.bitsPerPixel + 31) / 32 * 4;
-        const std::int64_t needed = std::int64_t(Get(start, 10, 4, false)) + stride * info.height;
+        // Some writers leave out the padding of the last row.
+        const std::int64_t lastRow = (std::int64_t(info.width) * info.bitsPerPixel + 7) / 8;
+        const std::int64_t needed = std::int64_t(Get(start, 10, 4, false)) + stride * (info.height - 1) + lastRow;
         if (src.Size() < needed)
             QN_THROW_IMAGING(QNImagingException::LoadFailed,
                              "Picture is cut short (its file has " + std::to_string(src.Size()) + " of the " +
