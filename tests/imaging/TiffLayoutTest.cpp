@@ -283,3 +283,28 @@ TEST(TiffLayout, WhatLibtiffCannotReadIsRefusedWithItsReason)
         EXPECT_NE(e.GetMessage().find("LogLuv"), std::string::npos) << e.GetMessage();
     }
 }
+
+// A resolution beyond what a dots-per-metre figure holds (found by the header fuzz target) is
+// left out; the picture loads.
+TEST(TiffLayout, AnImpossibleResolutionIsLeftOut)
+{
+    QNTest::TempDir dir;
+    const std::string path = (dir / "resolution.tif").string();
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 4.29e9f);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 72.0f);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<unsigned char> row(4, 100);
+    for (std::uint32_t y = 0; y < 2; ++y)
+        ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+    TIFFClose(tiff);
+    const QImage image = ImageFileReader::Load(path).GetImage();
+    EXPECT_EQ(image.size(), QSize(4, 2));
+    EXPECT_GT(image.dotsPerMeterX(), 0);
+}

@@ -506,7 +506,9 @@ QImage TiffFileReader::Read(const std::string& path)
     if (TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &xResolution) &&
         TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &yResolution) && xResolution > 0 && yResolution > 0) {
         const double perMetre = unit == RESUNIT_CENTIMETER ? 100.0 : unit == RESUNIT_INCH ? 100.0 / 2.54 : 0;
-        if (perMetre > 0) {
+        // A resolution no picture has (beyond what a dots-per-metre figure holds) is left out.
+        const double limit = double(std::numeric_limits<int>::max()) / 2;
+        if (perMetre > 0 && xResolution * perMetre < limit && yResolution * perMetre < limit) {
             picture.setDotsPerMeterX(static_cast<int>(xResolution * perMetre + 0.5));
             picture.setDotsPerMeterY(static_cast<int>(yResolution * perMetre + 0.5));
         }
