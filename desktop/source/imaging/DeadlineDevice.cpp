@@ -31,9 +31,13 @@ bool DeadlineDevice::seek(qint64 pos)
 
 qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
 {
-    if (DecodeDeadline::Passed()) {
+    // Decoders that read a byte at a time (Qt's BMP reader) get them from the file's buffer;
+    // the clock is looked at every few hundred reads.
+    if (m_reads++ % 256 == 0 && DecodeDeadline::Passed()) {
         m_late = true;
         return -1;
     }
+    if (m_late)
+        return -1;
     return m_file.read(data, maxSize);
 }

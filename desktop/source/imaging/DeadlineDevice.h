@@ -24,8 +24,9 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    QFile m_file;
+    QFile m_file; // buffered: the wrapper itself is not
     bool m_late = false;
+    unsigned m_reads = 0;
 };
 
 #endif
