@@ -176,11 +176,12 @@ void ThrowIfDiskFull(ImportItem& item, const std::string& file, std::uintmax_t n
 // the user knows the picture.
 QString UserText(const ImportItem& item, std::string text)
 {
+    const std::string name = SourceName(item);
     auto replace = [&](const std::string& path) {
         if (path.empty())
             return;
-        for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at))
-            text.replace(at, path.size(), SourceName(item)), at += SourceName(item).size();
+        for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + name.size()))
+            text.replace(at, path.size(), name);
     };
     replace(item.workFile);
     replace(item.workPreview);
