@@ -7,6 +7,7 @@
 
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageHeaderReader.h"
+#include "picture/DecodeBudget.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // header is only read, not decoded: what a decoder may allocate stays within the budget.
     ImagingLimits::Apply();
     QImageReader::setAllocationLimit(DecodeLimitMegabytes);
+    // The readers that are ours (TIFF) and what decoders hold beside the picture are bounded
+    // by the decode budget: the same figure here.
+    DecodeBudget::Instance().SetLimit(std::int64_t(DecodeLimitMegabytes) << 20);
     return 0;
 }
 

@@ -107,6 +107,21 @@ public:
         return w.Bytes();
     }
 
+    // polygons filled polygons of count points each, going up and down across a picture of
+    // side x side pixels with their edges reaching reach pixels above and below it.
+    static QByteArray OffPicture(int side, int count, int reach, int polygons = 1)
+    {
+        MetafileWriter w = Frame(side);
+        w.Brush(0, qRgb(0, 100, 200));
+        for (int k = 0; k < polygons; ++k) {
+            std::vector<QPoint> points;
+            for (int i = 0; i < count; ++i)
+                points.emplace_back(int(std::int64_t(i) * side / count) + k % 7, i % 2 ? side + reach : -reach);
+            w.Polygon(points);
+        }
+        return w.Bytes();
+    }
+
     // count filled and outlined polygons of 20 points, each about 100 pixels across, spread
     // over the picture.
     static QByteArray ClipArt(int side, int count)

@@ -81,6 +81,19 @@ TEST(DamagedHeader, IsALoadFailure)
         }
         EXPECT_THROW(ImageFileReader::LoadBytes(c.bytes), QNImagingException);
     }
+    // A BMP of a million by a million pixels of 35,370 bits (found by the header fuzz target):
+    // the check of its rows against the file's size may not overflow; the size is refused.
+    QByteArray huge("BM");
+    Put(huge, 107, 4);
+    Put(huge, 0, 4);
+    Put(huge, 54, 4);
+    Put(huge, 40, 4);
+    Put(huge, 0x000F6100u, 4);
+    Put(huge, 0x000F6100u, 4);
+    Put(huge, 1, 2);
+    Put(huge, 0x8A2A, 2);
+    huge.append(QByteArray(107 - huge.size(), '\0'));
+    EXPECT_THROW(ImageFileReader::LoadBytes(huge), QNImagingException);
 }
 
 namespace {

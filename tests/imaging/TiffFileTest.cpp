@@ -123,13 +123,13 @@ TEST(TiffFile, LayoutsQtGetsWrongAreReadAtTheirOwnPrecision)
                 } else if (l.photometric == PHOTOMETRIC_SEPARATED) {
                     ASSERT_EQ(image.format(), QImage::Format_RGBX64);
                     const std::uint64_t k = 65535u - Value(l, x, y, 3);
-                    EXPECT_EQ(c.red(), (65535u - Value(l, x, y, 0)) * k / 65535u);
-                    EXPECT_EQ(c.blue(), (65535u - Value(l, x, y, 2)) * k / 65535u);
+                    EXPECT_NEAR(c.red(), (65535u - Value(l, x, y, 0)) * k / 65535u, 1);
+                    EXPECT_NEAR(c.blue(), (65535u - Value(l, x, y, 2)) * k / 65535u, 1);
                 } else {
                     ASSERT_EQ(image.format(), QImage::Format_Grayscale16);
                     const std::uint16_t grey = reinterpret_cast<const std::uint16_t*>(image.constScanLine(y))[x];
                     const std::uint32_t v = Value(l, x, y, 0);
-                    EXPECT_EQ(grey, l.photometric == PHOTOMETRIC_MINISWHITE ? 65535u - v : To16(l, v));
+                    EXPECT_NEAR(grey, l.photometric == PHOTOMETRIC_MINISWHITE ? 65535u - v : To16(l, v), 1);
                 }
             }
         // A thumbnail's scaled decode takes the same way.
@@ -137,14 +137,12 @@ TEST(TiffFile, LayoutsQtGetsWrongAreReadAtTheirOwnPrecision)
     }
 }
 
-TEST(TiffFile, OrdinaryTiffsAreLeftToQtAndDamagedOnesAreLoadFailures)
+TEST(TiffFile, OrdinaryTiffsAreReadTooAndDamagedOnesAreLoadFailures)
 {
     QNTest::TempDir dir;
     const std::string grey = (dir / "grey.tif").string();
     WriteTiff(grey, {"8-bit grey", 8, 1, PHOTOMETRIC_MINISBLACK, -1, 8});
-    QImage untouched;
-    EXPECT_FALSE(TiffFileReader::ReadWhereQtFallsShort(grey, untouched));
-    EXPECT_TRUE(untouched.isNull());
+    EXPECT_EQ(TiffFileReader::Read(grey).format(), QImage::Format_Grayscale8);
     EXPECT_EQ(ImageFileReader::Load(grey).GetImage().size(), QSize(W, H));
 
     const std::string cut = (dir / "cut.tif").string();

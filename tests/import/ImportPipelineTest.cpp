@@ -334,31 +334,110 @@ TEST_F(ImportPipeline, AFullDiskStopsTheRunAtTheFirstPictureThatCannotBePlaced)
     EXPECT_FALSE(WorkFolderLeft());
 }
 
-// Large PNGs in 8-bit colour are scaled row by row as they are decoded: the decode budget lets
-// all of them decode at once. A grey one is decoded whole and converted for the scaling, which
-// takes more than half the budget: one at a time.
+// An archive whose directory points several entries at the same stored data (a few hundred
+// kilobytes that unpack to gigabytes, each entry within its limit) is refused as a whole
+// before anything is unpacked; one that is only larger than the disk stops at the entry that
+// passes its free space.
+TEST_F(ImportPipeline, AnArchiveIsCountedAsAWholeBeforeItIsUnpacked)
+{
+    const std::string png = Slurp(Picture("x.png", 24, 16));
+    const std::string archive = File("in/shared.zip").string();
+    WriteZip(archive, {{"p0.png", png}, {"p1.png", png}, {"p2.png", png}, {"notes.txt", "text"}});
+    // Every central record of p1 and p2 names the local header of p0.
+    std::string bytes = Slurp(archive);
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+        const std::string name = bytes.substr(at + 46, 6);
+        if (name == "p1.png" || name == "p2.png")
+            bytes.replace(at + 42, 4, std::string(4, '\0'));
+    }
+    Spill(archive, bytes);
+    engine.SetWorkerCount(4);
+    EXPECT_FALSE(engine.RunFileImport({Q(archive)}));
+    const std::string failure = engine.LastFailure().toStdString();
+    EXPECT_NE(failure.find("shared.zip"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("share their stored data"), std::string::npos) << failure;
+    EXPECT_EQ(Manager().CountAllImages(), 0);
+    EXPECT_TRUE(FilesIn("repository").empty());
+
+    const std::string plain = File("in/plain.zip").string();
+    WriteZip(plain, {{"p0.png", png}, {"p1.png", png}, {"p2.png", png}});
+    const std::uint64_t room = QNZipSpaceBudget::MarginBytes + png.size() * 2 + png.size() / 2;
+    QNZipSpaceBudget::SetFreeSpaceProbe([&](const std::string&) { return room; });
+    engine.SetWorkerCount(1);
+    const bool done = engine.RunFileImport({Q(plain)});
+    QNZipSpaceBudget::SetFreeSpaceProbe({});
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Manager().CountAllImages(), 2);
+    EXPECT_NE(engine.LastFailure().indexOf("plain.zip / p2.png"), -1) << engine.LastFailure().toStdString();
+    EXPECT_NE(engine.LastFailure().indexOf("not enough free space"), -1) << engine.LastFailure().toStdString();
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+// A picture whose data is cut short is refused as such, and the reason names the user's file,
+// never the import's copy of it in the work folder.
+TEST_F(ImportPipeline, ARefusalNamesTheUsersFile)
+{
+    // An 8-bit run-length BMP of 8 x 4 pixels whose runs end after two rows: its header is
+    // whole, the decode of the import's copy finds the end.
+    std::string bytes(54 + 1024, '\0');
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(10, 54 + 1024);
+    put32(14, 40);
+    put32(18, 8);
+    put32(22, 4);
+    bytes[26] = 1;
+    bytes[28] = 8;
+    put32(30, 1);
+    bytes += std::string("\x08\x10\x00\x00\x08\x20\x00\x00", 8);
+    put32(2, static_cast<std::uint32_t>(bytes.size()));
+    const std::string cut = File("in/cut.bmp").string();
+    fs::create_directories(fs::path(cut).parent_path());
+    Spill(cut, bytes);
+    engine.SetWorkerCount(2);
+    EXPECT_FALSE(engine.RunFileImport({Q(cut)}));
+    const std::string failure = engine.LastFailure().toStdString();
+    EXPECT_NE(failure.find("cut short"), std::string::npos) << failure;
+    EXPECT_NE(failure.find(cut), std::string::npos) << failure;
+    EXPECT_EQ(failure.find(ImportWorkFolder::FolderName), std::string::npos) << failure;
+    EXPECT_EQ(Manager().CountAllImages(), 0);
+}
+
+// Large PNGs in 8-bit colour are scaled row by row as they are decoded: the process's decode
+// budget lets all of them decode at once. A grey one is decoded whole and converted for the
+// scaling, which takes more than half the budget: one at a time.
 TEST_F(ImportPipeline, TheDecodeBudgetChargesWhatAScaledDecodeHolds)
 {
-    // 8000 x 6000 in the header (the decode itself is a stand-in below).
-    auto largePng = [&](const std::string& name, QImage::Format format) {
+    // The size in the header (the decode itself is a stand-in below).
+    auto largePng = [&](const std::string& name, QImage::Format format, std::uint32_t w, std::uint32_t h) {
         const std::string path = File("in/" + name).string();
         EXPECT_TRUE(Pattern(16, 12).convertToFormat(format).save(Q(path), "PNG"));
         std::string bytes = Slurp(path);
-        const unsigned char size[8] = {0, 0, 0x1F, 0x40, 0, 0, 0x17, 0x70};
+        const unsigned char size[8] = {static_cast<unsigned char>(w >> 24), static_cast<unsigned char>(w >> 16),
+                                       static_cast<unsigned char>(w >> 8),  static_cast<unsigned char>(w),
+                                       static_cast<unsigned char>(h >> 24), static_cast<unsigned char>(h >> 16),
+                                       static_cast<unsigned char>(h >> 8),  static_cast<unsigned char>(h)};
         bytes.replace(16, 8, reinterpret_cast<const char*>(size), 8);
         Spill(path, bytes);
         return Q(path);
     };
-    for (const auto& pair : {std::pair{QImage::Format_RGB32, 8}, std::pair{QImage::Format_Grayscale8, 1}}) {
-        // Plain names: the decoder's lambda below captures them (C++17 lambdas cannot
-        // capture structured bindings).
-        const QImage::Format format = pair.first;
-        const int together = pair.second;
-        SCOPED_TRACE(format);
+    struct Case {
+        QImage::Format format;
+        std::uint32_t width;
+        std::uint32_t height;
+        int together;
+    };
+    for (const Case& c : {Case{QImage::Format_RGB32, 8000, 6000, 8}, Case{QImage::Format_Grayscale8, 12000, 8000, 1}}) {
+        SCOPED_TRACE(c.format);
+        const int together = c.together;
         FreshCatalogue();
         QStringList paths;
         for (int i = 0; i < 8; ++i)
-            paths.push_back(largePng("large" + std::to_string(i) + ".png", format));
+            paths.push_back(largePng("large" + std::to_string(i) + ".png", c.format, c.width, c.height));
         std::mutex mutex;
         std::condition_variable changed;
         int now = 0;

@@ -96,6 +96,15 @@ QNZipEntryInfo MinizipAccess::CurrentEntryInfo(void* reader, const std::string& 
     return entry;
 }
 
+long long MinizipAccess::CurrentEntryDataOffset(void* reader)
+{
+    if (unzOpenCurrentFile(Reader(reader)) != UNZ_OK)
+        return -1;
+    const ZPOS64_T at = unzGetCurrentFileZStreamPos64(Reader(reader));
+    unzCloseCurrentFile(Reader(reader)); // nothing was read: no checksum to compare
+    return static_cast<long long>(at);
+}
+
 void MinizipAccess::OpenCurrentEntry(void* reader, const std::string& archive, const std::string& entry)
 {
     const int result = unzOpenCurrentFile(Reader(reader));

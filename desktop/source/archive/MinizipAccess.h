@@ -24,6 +24,9 @@ public:
     static bool GoToNextEntry(void* reader, const std::string& archive);
     // The whole stored name, however long.
     static QNZipEntryInfo CurrentEntryInfo(void* reader, const std::string& archive);
+    // Where the stored data of the entry under the cursor starts in the archive file (past
+    // its local header); -1 when minizip cannot open the entry. Reads the local header only.
+    static long long CurrentEntryDataOffset(void* reader);
     static void OpenCurrentEntry(void* reader, const std::string& archive, const std::string& entry);
     // Bytes read into the buffer; 0 at the end of the entry's data.
     static std::size_t ReadCurrentEntry(void* reader, char* buffer, std::size_t size,

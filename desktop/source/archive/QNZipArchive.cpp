@@ -139,6 +139,17 @@ bool QNZipArchive::GetCurrentEntryInfo(QNZipEntryInfo& info)
     }
 }
 
+bool QNZipArchive::GetCurrentEntryDataOffset(std::uint64_t& offset)
+{
+    if (m_mode != Reading || IsEmpty())
+        return false;
+    const long long at = MinizipAccess::CurrentEntryDataOffset(m_handle);
+    if (at < 0)
+        return false;
+    offset = static_cast<std::uint64_t>(at);
+    return true;
+}
+
 int QNZipArchive::ClampLevel(int level)
 {
     if (level <= 0)

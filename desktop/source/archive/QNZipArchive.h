@@ -47,6 +47,9 @@ public:
     bool GoToFirstEntry();
     bool GoToNextEntry();
     bool GetCurrentEntryInfo(QNZipEntryInfo& info);
+    // Where the stored data of the entry under the cursor starts in the archive file; false
+    // when the entry cannot be opened (its data is then never extracted either).
+    bool GetCurrentEntryDataOffset(std::uint64_t& offset);
 
     // Adds the file as an entry named by its last path component, deflated at the level
     // (1..9; 0 and below the library's default; above 9 is 9). A file that cannot be opened

@@ -2,8 +2,12 @@
 
 #include "imaging/OrientedImage.h"
 
+#include "imaging/BmpRunLengthCheck.h"
+#include "imaging/DeadlineDevice.h"
 #include "imaging/ImageHeaderReader.h"
 #include "imaging/LibraryFormatReaders.h"
+#include "picture/DecodeCharge.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 #include "imaging/TiffFileReader.h"
@@ -37,14 +41,17 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
         }
     }
     if (info.format == "tiff") {
-        QImage stored;
-        if (TiffFileReader::ReadWhereQtFallsShort(path, stored)) {
-            if (rawSize.isValid())
-                stored = stored.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            return OrientedImage::FromExif(stored, info.orientation);
-        }
+        QImage stored = TiffFileReader::Read(path);
+        if (rawSize.isValid())
+            stored = stored.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return OrientedImage::FromExif(stored, info.orientation);
     }
-    auto reader = std::make_unique<QImageReader>(QString::fromStdString(path));
+    if (info.format == "bmp")
+        BmpRunLengthCheck::ThrowIfCutShort(path);
+    DeadlineDevice file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        QN_THROW_IMAGING(QNImagingException::LoadFailed, "Cannot open picture file: " + path);
+    auto reader = std::make_unique<QImageReader>(&file);
     reader->setDecideFormatFromContent(true);
     // The orientation is applied here rather than by the reader, whose turns drop the
     // picture's colour profile.
@@ -54,6 +61,8 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
         reader->setQuality(75); // smooth scaling after the decoder's own reduction
     }
     QImage image = reader->read();
+    if (file.Late())
+        DecodeDeadline::Check(path);
     if (!image.isNull())
         image = OrientedImage::Apply(image, reader->transformation());
     if (image.isNull())
@@ -61,6 +70,12 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
                          "Picture could not be loaded (" + reader->errorString().toStdString() +
                              "): " + path);
     return image;
+}
+
+// The picture as a charge names it: the file and its size.
+std::string Named(const std::string& path, const ImageFileInfo& info)
+{
+    return path + " (" + std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels)";
 }
 
 } // namespace
@@ -77,6 +92,8 @@ RasterImage ImageFileReader::Load(const std::string& path, const ProgressCallbac
     ProgressReporter reporter(progress);
     const ImageFileInfo info = ReadInfo(path);
     reporter.Report(0);
+    const DecodeCharge charge(DecodeBytes(info, QSize()), Named(path, info));
+    const DecodeDeadline deadline(ImagingLimits::MaxDecodeSeconds);
     RasterImage result(Decode(path, info, QSize()), info.bitsPerPixel);
     result.SetSource(path, info);
     reporter.Report(100);
@@ -91,6 +108,8 @@ RasterImage ImageFileReader::LoadScaled(const std::string& path, const QSize& si
     ImagingLimits::CheckHeaderSize(size.width(), size.height(), path);
     // The decoder scales the picture as stored; the orientation is applied after it.
     const QSize raw = info.IsTransposed() ? size.transposed() : size;
+    const DecodeCharge charge(DecodeBytes(info, size), Named(path, info));
+    const DecodeDeadline deadline(ImagingLimits::MaxDecodeSeconds);
     RasterImage result(Decode(path, info, raw), info.bitsPerPixel);
     result.SetSource(path, info);
     return result;
@@ -106,21 +125,28 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
     if (info.format == "wmf") // played straight into a 32-bit picture of the size asked for
         return scaled ? target : pixels * 4;
     const int bits = info.bitsPerPixel;
-    // The decoded picture: palettes and grey a byte a pixel, 16-bit grey two, 8-bit colour
-    // four, 16-bit colour eight.
-    const std::int64_t held = bits <= 8 ? 1 : bits == 16 ? 2 : bits <= 32 ? 4 : 8;
+    // The decoded picture as its reader says (a JPEG's colour four bytes, a BMP's 16-bit pixels
+    // too); else palettes and grey a byte a pixel, 16-bit grey two, 8-bit colour four, 16-bit
+    // colour eight.
+    const std::int64_t held = info.decodedBytesPerPixel > 0 ? info.decodedBytesPerPixel
+                              : bits <= 8                   ? 1
+                              : bits == 16                  ? 2
+                              : bits <= 32                  ? 4
+                                                            : 8;
+    // What the decoder holds beside it (a multi-scan JPEG's coefficients, a TIFF tile).
+    const std::int64_t decoder = std::max<std::int64_t>(info.decoderBytes, 0);
     if (!scaled)
-        return pixels * held;
+        return pixels * held + decoder;
     if (info.format == "jpeg") // reduced by 1/2 to 1/8 inside the decoder
-        return pixels * 4 / 16 + target;
-    if (info.format == "png" && !info.interlaced && (bits == 24 || bits == 32))
+        return pixels * 4 / 16 + target + decoder;
+    if (info.format == "png" && !info.interlaced && held == 4 && (bits == 24 || bits == 32))
         return std::int64_t(std::max(info.width, 1)) * 4 * 4 + target; // scaled row by row
     // Decoded whole, then converted for the smooth scaling: grey and palettes to 32 bits (the
     // decoder holds a second copy of their pixels meanwhile), 16-bit grey to 64 likewise,
     // 16-bit colour with alpha to 64 premultiplied.
     if (held <= 2)
-        return pixels * (2 * held + (held == 1 ? 4 : 8)) + target;
-    return pixels * (held + (bits >= 64 ? 8 : 0)) + target;
+        return pixels * (2 * held + (held == 1 ? 4 : 8)) + target + decoder;
+    return pixels * (held + (held == 8 && bits >= 64 ? 8 : 0)) + target + decoder;
 }
 
 RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
@@ -128,11 +154,15 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
     ImagingLimits::Apply();
     const ImageFileInfo info = ImageHeaderReader::ReadBytes(bytes);
     ImagingLimits::CheckHeaderSize(info.width, info.height, "picture in memory");
+    const DecodeCharge charge(DecodeBytes(info, QSize()), Named("picture in memory", info));
+    const DecodeDeadline deadline(ImagingLimits::MaxDecodeSeconds);
     if (info.format == "wmf") {
         RasterImage result(WmfContainer::Render(bytes), info.bitsPerPixel);
         result.SetSource(std::string(), info);
         return result;
     }
+    if (info.format == "bmp")
+        BmpRunLengthCheck::ThrowIfCutShort(bytes, "picture in memory");
     if (LibraryFormatReaders::Handles(info.format)) {
         RasterImage result(OrientedImage::FromExif(LibraryFormatReaders::Decode(PictureSource::Bytes(bytes), info, QSize()), info.orientation),
                            info.bitsPerPixel);

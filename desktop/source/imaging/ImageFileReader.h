@@ -32,10 +32,17 @@ public:
     static RasterImage LoadScaled(const std::string& path, const QSize& size);
 
     // The most memory a decode of the picture holds at once (bytes), whole or scaled to the
-    // size (an invalid size for a whole decode): what Qt's decoders were measured to take.
+    // size (an invalid size for a whole decode), from the header alone: the decoded picture
+    // (ImageFileInfo::decodedBytesPerPixel) and what its decoder holds beside it
+    // (ImageFileInfo::decoderBytes: a progressive JPEG's coefficients, a TIFF tile).
     // Decoders that reduce as they read (JPEG, 8-bit colour PNG) hold little of a scaled
     // picture; the others decode it whole, and smooth scaling works on 32- or 64-bit pixels,
-    // so a grey, palette or 16-bit grey picture is converted to one first.
+    // so a grey, palette or 16-bit grey picture is converted to one first. Load and LoadScaled
+    // charge it against the process's DecodeBudget (waiting while other threads' decodes leave
+    // too little, refusing with PictureTooLarge beyond the whole budget) and bound the
+    // decode's time (DecodeDeadline, ImagingLimits::MaxDecodeSeconds). A caller that holds
+    // more than the decode (a conversion keeps a copy) takes a DecodeCharge of its own first,
+    // which then covers the reader's.
     static std::int64_t DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo);
 
     // A picture held in memory (a stored thumbnail, a preview).

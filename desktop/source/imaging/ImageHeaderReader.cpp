@@ -1,6 +1,7 @@
 #include "imaging/ImageHeaderReader.h"
 
 #include "imaging/LibraryFormatReaders.h"
+#include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
 
@@ -82,6 +83,11 @@ struct TiffFields {
     int orientation = 1;
     int extraSample = 0;  // the kind of the first extra sample: 1 associated, 2 unassociated alpha
     int inkSet = 1;       // 1 CMYK
+    int planar = 1;       // 1 chunky, 2 one plane a sample
+    int sampleFormat = 1; // 1 unsigned, 2 signed, 3 floating point
+    std::int64_t rowsPerStrip = 0; // 0: not given (one strip)
+    std::int64_t tileWidth = 0;    // 0: stored in strips
+    std::int64_t tileLength = 0;
 };
 
 // Reads the first directory of a TIFF structure that starts at base: the file itself, or
@@ -145,6 +151,11 @@ TiffFields ReadTiffDirectory(Source& src, qint64 base)
         case 277: f.samplesPerPixel = static_cast<int>(first()); break;
         case 332: f.inkSet = static_cast<int>(first()); break;
         case 338: f.extraSample = static_cast<int>(first()); break;
+        case 278: f.rowsPerStrip = first(); break;
+        case 284: f.planar = static_cast<int>(first()); break;
+        case 322: f.tileWidth = first(); break;
+        case 323: f.tileLength = first(); break;
+        case 339: f.sampleFormat = static_cast<int>(first()); break;
         default: break;
         }
     }
@@ -157,10 +168,11 @@ ImageFileInfo ReadBmp(Source& src)
 {
     ImageFileInfo info;
     info.format = "bmp";
-    // File header and the start of the information header, up to its depth field.
+    // File header and the start of the information header, up to its compression field.
     const QByteArray start = src.Read(0, 18);
     const std::uint32_t dibSize = Get(start, 14, 4, false);
-    const QByteArray h = src.Read(0, dibSize == 12 ? 26 : 30);
+    const QByteArray h = src.Read(0, dibSize == 12 ? 26 : 34);
+    std::uint32_t compression = 0;
     if (dibSize == 12) {
         info.width = static_cast<int>(Get(h, 18, 2, false));
         info.height = static_cast<int>(Get(h, 20, 2, false));
@@ -173,10 +185,56 @@ ImageFileInfo ReadBmp(Source& src)
             Unreadable("has an impossible BMP size");
         info.height = static_cast<int>(height < 0 ? -height : height);
         info.bitsPerPixel = static_cast<int>(Get(h, 28, 2, false));
+        compression = Get(h, 30, 4, false);
     } else {
         Unreadable("has an unknown BMP header");
     }
+    // Palettes decode to a byte a pixel (run-length ones too), every other depth to 32 bits.
+    info.decodedBytesPerPixel = info.bitsPerPixel <= 8 ? 1 : 4;
+    // Rows stored as they are (plain or with bit fields): the file must hold all of them.
+    // (Sizes beyond the decode limit are refused later; these products stay within 64 bits.)
+    if ((compression == 0 || compression == 3 || compression == 6) && info.width > 0 && info.height > 0 &&
+        info.width <= ImagingLimits::MaxPixels && info.height <= ImagingLimits::MaxPixels &&
+        info.bitsPerPixel > 0 && info.bitsPerPixel <= 64 && !src.WasShort()) {
+        const std::int64_t stride = (std::int64_t(info.width) * info.bitsPerPixel + 31) / 32 * 4;
+        // Some writers leave out the padding of the last row.
+        const std::int64_t lastRow = (std::int64_t(info.width) * info.bitsPerPixel + 7) / 8;
+        const std::int64_t needed = std::int64_t(Get(start, 10, 4, false)) + stride * (info.height - 1) + lastRow;
+        if (src.Size() < needed)
+            QN_THROW_IMAGING(QNImagingException::LoadFailed,
+                             "Picture is cut short (its file has " + std::to_string(src.Size()) + " of the " +
+                                 std::to_string(needed) + " bytes its pixels need)");
+    }
     return info;
+}
+
+// The bytes of one pixel as Qt's PNG reader decodes it: grey and palettes a byte (16-bit grey
+// two), colour 32 bits (64 at 16 bits a sample); grey with a transparent colour (tRNS) gains
+// an alpha channel and decodes as colour.
+int PngDecodedBytes(int depth, int colourType, bool transparency)
+{
+    if (colourType == 3)
+        return 1;
+    if (colourType == 0 && !transparency)
+        return depth == 16 ? 2 : 1;
+    return depth == 16 ? 8 : 4;
+}
+
+// True when a tRNS chunk comes before the image data (the chunks before it are few).
+bool PngHasTransparency(Source& src)
+{
+    qint64 at = 8;
+    for (int i = 0; i < 256 && at + 8 <= src.Size(); ++i) {
+        const bool wasShort = src.WasShort();
+        const QByteArray chunk = src.Read(at, 8);
+        const QByteArray type = chunk.mid(4, 4);
+        if (type == "tRNS")
+            return true;
+        if (type == "IDAT" || type == "IEND" || src.WasShort() != wasShort)
+            return false;
+        at += 12 + qint64(Get(chunk, 0, 4, true));
+    }
+    return false;
 }
 
 ImageFileInfo ReadPng(Source& src)
@@ -205,7 +263,33 @@ ImageFileInfo ReadPng(Source& src)
     }
     info.bitsPerPixel = depth * channels;
     info.interlaced = static_cast<unsigned char>(h[28]) != 0;
+    info.decodedBytesPerPixel =
+        PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
     return info;
+}
+
+// libjpeg holds every coefficient of the picture (two bytes each, 64 a block, blocks rounded
+// to whole units of the sampling) when the file is progressive or its first scan does not hold
+// every component: it cannot give out a row before the last scan has arrived.
+std::int64_t JpegCoefficientBytes(std::int64_t width, std::int64_t height, const QByteArray& sof, int components)
+{
+    int hMax = 1;
+    int vMax = 1;
+    for (int c = 0; c < components; ++c) {
+        const int factors = static_cast<unsigned char>(sof[6 + 3 * c + 1]);
+        hMax = std::max(hMax, std::max(1, factors >> 4));
+        vMax = std::max(vMax, std::max(1, factors & 15));
+    }
+    std::int64_t bytes = 0;
+    for (int c = 0; c < components; ++c) {
+        const int factors = static_cast<unsigned char>(sof[6 + 3 * c + 1]);
+        const std::int64_t h = std::max(1, factors >> 4);
+        const std::int64_t v = std::max(1, factors & 15);
+        const std::int64_t blocksWide = (width * h + 8 * hMax - 1) / (8 * hMax);
+        const std::int64_t blocksHigh = (height * v + 8 * vMax - 1) / (8 * vMax);
+        bytes += ((blocksWide + h - 1) / h * h) * ((blocksHigh + v - 1) / v * v) * 128;
+    }
+    return bytes;
 }
 
 ImageFileInfo ReadJpeg(Source& src)
@@ -214,10 +298,16 @@ ImageFileInfo ReadJpeg(Source& src)
     info.format = "jpeg";
     qint64 at = 2;
     const qint64 size = src.Size();
+    QByteArray sof;
+    bool progressive = false;
+    int components = 0;
     while (at + 4 <= size) {
         QByteArray m = src.Read(at, 4);
-        if (static_cast<unsigned char>(m[0]) != 0xFF)
+        if (static_cast<unsigned char>(m[0]) != 0xFF) {
+            if (!sof.isEmpty())
+                break; // damage after the frame is the decoder's to find
             Unreadable("has a damaged JPEG marker");
+        }
         int marker = static_cast<unsigned char>(m[1]);
         if (marker == 0xFF) { // fill byte
             ++at;
@@ -227,23 +317,36 @@ ImageFileInfo ReadJpeg(Source& src)
             at += 2;
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA)
-            break; // end of image or start of scan before any frame header
+        if (marker == 0xD9 || marker == 0xDA) {
+            if (sof.isEmpty())
+                break; // end of image or start of scan before any frame header
+            // The first scan: with fewer components than the frame, more scans follow.
+            const int inScan = marker == 0xDA ? static_cast<unsigned char>(src.Read(at + 4, 1)[0]) : components;
+            if (progressive || inScan < components)
+                info.decoderBytes = JpegCoefficientBytes(info.width, info.height, sof, components);
+            return info;
+        }
         const int length = static_cast<int>(Get(m, 2, 2, true));
-        if (length < 2)
+        if (length < 2) {
+            if (!sof.isEmpty())
+                break;
             Unreadable("has a damaged JPEG segment");
+        }
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
                            marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            const QByteArray sof = src.Read(at + 4, 6);
+        if (frame && sof.isEmpty()) {
+            components = static_cast<unsigned char>(src.Read(at + 9, 1)[0]);
+            sof = src.Read(at + 4, 6 + 3 * std::max(components, 1));
             const int precision = static_cast<unsigned char>(sof[0]);
             info.height = static_cast<int>(Get(sof, 1, 2, true));
             info.width = static_cast<int>(Get(sof, 3, 2, true));
-            const int components = static_cast<unsigned char>(sof[5]);
             info.bitsPerPixel = precision * components;
-            return info;
+            // Grey decodes a byte a pixel, everything else to 32-bit colour.
+            info.decodedBytesPerPixel = components == 1 ? 1 : 4;
+            // Progressive (Huffman or arithmetic): every scan refines the whole picture.
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
-        if (marker == 0xE1 && length >= 16) {
+        if (marker == 0xE1 && length >= 16 && sof.isEmpty()) {
             const QByteArray id = src.Read(at + 4, 6);
             if (id == QByteArray("Exif\0\0", 6)) {
                 try {
@@ -255,7 +358,11 @@ ImageFileInfo ReadJpeg(Source& src)
         }
         at += 2 + length;
     }
-    Unreadable("has no JPEG frame");
+    if (sof.isEmpty())
+        Unreadable("has no JPEG frame");
+    // The scan is missing: the decoder may still hold every coefficient.
+    info.decoderBytes = JpegCoefficientBytes(info.width, info.height, sof, components);
+    return info;
 }
 
 // The depth in the program's terms (the layout the picture is held and written in: 8 and 16
@@ -273,23 +380,58 @@ int TiffPixelDepth(const TiffFields& f)
     if (photometric < 0)
         photometric = samples >= 3 ? 2 : 1;
     const bool alpha = f.extraSample == 1 || f.extraSample == 2;
+    // Samples wider than 16 bits and floating-point ones are held at 16 bits.
+    const bool wide = bits > 16 || f.sampleFormat == 3;
     switch (photometric) {
     case 0: // white is zero
     case 1: // black is zero
-        if (samples == 2 && alpha && (bits == 8 || bits == 16))
-            return 4 * bits;
+        if (samples >= 2 && alpha)
+            return bits <= 8 && !wide ? 32 : 64;
+        if (wide)
+            return 16;
         return bits > 8 && bits < 16 ? 16 : bits;
     case 3: // palette
-        return bits;
+        return bits <= 8 ? bits : 24;
     case 2: // RGB, with or without alpha
-        return samples >= 4 ? 4 * bits : samples == 3 ? 3 * bits : bits * samples;
-    case 5: // inks (CMYK)
-        return f.inkSet == 1 && samples >= 4 && bits == 16 ? 48 : 24;
+        if (samples >= 4)
+            return bits <= 8 && !wide ? 32 : 64;
+        return bits <= 8 && !wide ? 24 : 48;
+    case 5: // inks (CMYK), alpha after them
+        if (f.inkSet == 1 && samples >= 5 && alpha)
+            return bits <= 8 ? 32 : 64;
+        return f.inkSet == 1 && samples >= 4 && bits > 8 ? 48 : 24;
     case 6: // YCbCr
         return 24;
     default:
         return bits * samples;
     }
+}
+
+// What the TIFF reader holds beside the picture: one tile, or one row of strips (it reads
+// strips row by row); layouts that libtiff turns into 8-bit colour itself (YCbCr and others)
+// are read a strip at a time.
+std::int64_t TiffDecoderBytes(const TiffFields& f)
+{
+    const std::int64_t bits = std::max(1, f.bitsPerSample);
+    const std::int64_t samples = std::max(1, f.samplesPerPixel);
+    const bool planar = f.planar == 2;
+    // A tile of every plane (chunky: one tile of all samples).
+    if (f.tileWidth > 0 && f.tileLength > 0)
+        return planar ? (f.tileWidth * bits + 7) / 8 * f.tileLength * samples
+                      : (f.tileWidth * samples * bits + 7) / 8 * f.tileLength;
+    const std::int64_t rows = std::max<std::int64_t>(f.rowsPerStrip > 0 ? std::min(f.rowsPerStrip, f.height) : f.height, 1);
+    if (planar)
+        return (f.width * bits + 7) / 8 * rows * samples; // a strip of every plane
+    const std::int64_t row = (f.width * samples * bits + 7) / 8;
+    const int photometric = f.photometric < 0 ? (f.samplesPerPixel >= 3 ? 2 : 1) : f.photometric;
+    if (photometric == 0 || photometric == 1 || photometric == 2 || photometric == 3 || photometric == 5)
+        return row;
+    return row * rows;
+}
+
+int HeldBytesPerPixel(int depth)
+{
+    return depth <= 8 ? 1 : depth == 16 ? 2 : depth <= 32 ? 4 : 8;
 }
 
 ImageFileInfo ReadTiff(Source& src)
@@ -303,6 +445,8 @@ ImageFileInfo ReadTiff(Source& src)
     info.height = static_cast<int>(f.height);
     info.bitsPerPixel = TiffPixelDepth(f);
     info.orientation = f.orientation;
+    info.decodedBytesPerPixel = HeldBytesPerPixel(info.bitsPerPixel);
+    info.decoderBytes = TiffDecoderBytes(f);
     return info;
 }
 

@@ -1,6 +1,9 @@
 #include "import/ImportFileFeeder.h"
 
 #include "archive/QNZipArchive.h"
+#include "archive/QNZipArchiveSurvey.h"
+#include "archive/QNZipSpaceBudget.h"
+#include "picture/ImagingLimits.h"
 #include "controls/LabelFormatter.h"
 #include "controls/TextConversion.h"
 #include "model/EnumerationOption.h"
@@ -33,6 +36,18 @@ bool IsResourceForkEntry(const std::string& name)
     const std::string leaf = QNZipArchive::LeafName(name);
     return leaf.rfind("._", 0) == 0 || name.rfind("__MACOSX/", 0) == 0 ||
            name.find("/__MACOSX/") != std::string::npos;
+}
+
+// Entries that the run unpacks (and a worker extracts): the pictures among the safe names.
+// The others are skipped by name alone.
+bool WillUnpack(const std::string& name)
+{
+    if (QNZipArchive::IsFolderEntry(name) || IsResourceForkEntry(name) || name.find(".qnm") != std::string::npos ||
+        !QNZipArchive::IsSafeEntryName(name))
+        return false;
+    const QString leaf = QString::fromUtf8(QNZipArchive::LeafName(name).c_str());
+    return ImageManager::IsPlainFileName(ToAnsiString(leaf)) && !QNImportEngine::IsZipArchive(leaf) &&
+           QNImportEngine::IsImportableFile(leaf);
 }
 
 std::unique_ptr<ImportItem> Step(int steps = 1)
@@ -162,13 +177,19 @@ std::unique_ptr<ImportItem> ImportFileFeeder::OpenArchive(const QString& path)
             return fail(reason);
         }
     }
-    int entries = 0;
-    if (m_archive->GoToFirstEntry())
-        do
-            ++entries;
-        while (m_archive->GoToNextEntry());
+    // The archive as a whole, before any entry is unpacked: what its pictures unpack to
+    // together, and no stored data shared between them.
+    QNZipArchiveSurvey::Totals totals;
+    if (!QNZipArchiveSurvey::Survey(*m_archive, WillUnpack, totals))
+        return fail(QString::fromStdString(m_archive->LastError()));
+    if (totals.Overlaps())
+        return fail(QString::fromStdString("its entries " + totals.overlapFirst + " and " + totals.overlapSecond +
+                                           " share their stored data (an archive made to unpack to far more "
+                                           "than it holds); nothing of it is imported"));
+    m_archiveFree = QNZipSpaceBudget::FreeSpace(m_settings.repository);
+    m_archiveBytes = 0;
     if (m_grow)
-        m_grow(entries);
+        m_grow(static_cast<int>(totals.entries));
     m_archiveName = QFileInfo(path).fileName();
     m_entry = -1;
     m_moreEntries = true;
@@ -240,6 +261,23 @@ std::unique_ptr<ImportItem> ImportFileFeeder::NextEntry()
         return Step();
     }
     ++m_archivePictures;
+    // The pictures of the archive together must fit on the repository's disk: the entry that
+    // passes its free space stops the run before it is unpacked. Entries beyond the entry
+    // limit are refused on their own.
+    const std::uint64_t entryLimit = std::uint64_t(ImagingLimits::AllocationLimitMegabytes) * 1024 * 1024;
+    if (info.uncompressedSize <= entryLimit) {
+        m_archiveBytes += info.uncompressedSize;
+        if (m_archiveBytes + QNZipSpaceBudget::MarginBytes > m_archiveFree) {
+            std::unique_ptr<ImportItem> item = Skipped(
+                shown + QString::fromStdString(": not enough free space (the archive's pictures up to this one unpack to " +
+                                               std::to_string(m_archiveBytes) + " bytes, " +
+                                               std::to_string(m_archiveFree) +
+                                               " are free on the repository's disk); the import stops here"));
+            item->steps = 1;
+            item->diskFull = true;
+            return item;
+        }
+    }
     auto item = std::make_unique<ImportItem>();
     item->kind = ImportItem::Kind::ArchiveEntry;
     item->stopsRun = false;

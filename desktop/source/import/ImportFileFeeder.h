@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,10 @@ private:
     bool m_moreEntries = false;
     int m_archivePictures = 0; // entries that are pictures, imported or not
     int m_archiveNotes = 0;    // lines of the run's list about this archive
+    // The repository's free bytes when the archive was opened, and what its pictures fed so
+    // far unpack to (their declared sizes).
+    std::uint64_t m_archiveFree = 0;
+    std::uint64_t m_archiveBytes = 0;
     std::unique_ptr<QTemporaryDir> m_extractRoot;
     long m_extractCount = 0;
 };

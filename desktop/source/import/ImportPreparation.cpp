@@ -5,6 +5,7 @@
 #include "model/QNException.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
+#include "picture/DecodeCharge.h"
 #include "picture/ImagingLimits.h"
 #include "imaging/RasterImage.h"
 #include "import/ImportItem.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -70,56 +70,19 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
-// Decodes of whole pictures on all workers together stay within this many bytes of pixels (a
-// picture larger than all of it is decoded alone), so that a run over large TIFFs or PNGs
-// does not take one full picture per core into memory at once.
-class DecodeBudget {
-public:
-    static constexpr std::int64_t Bytes = std::int64_t(512) * 1024 * 1024;
-
-    static DecodeBudget& Instance()
-    {
-        static DecodeBudget budget;
-        return budget;
-    }
-
-    void Acquire(std::int64_t bytes)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_free.wait(lock, [&] { return m_used == 0 || m_used + bytes <= Bytes; });
-        m_used += bytes;
-    }
-    void Release(std::int64_t bytes)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_used -= bytes;
-        }
-        m_free.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_free;
-    std::int64_t m_used = 0;
-};
-
-// Holds the memory of one decode of a picture of that header against the budget: what the
-// decoder really holds, whole or scaled to the size (ImageFileReader::DecodeBytes); a
-// conversion holds the picture and its converted copy.
+// Holds the memory of one decode of a picture of that header against the process's decode
+// budget: what the decoder really holds, whole or scaled to the size
+// (ImageFileReader::DecodeBytes); a conversion holds the picture and its converted copy.
 class DecodeShare {
 public:
-    DecodeShare(const ImageFileInfo& info, const QSize& scaledTo, int copies = 1)
-        : m_bytes(ImageFileReader::DecodeBytes(info, scaledTo) * copies)
+    DecodeShare(const ImageFileInfo& info, const QSize& scaledTo, const std::string& name, int copies = 1)
+        : m_charge(ImageFileReader::DecodeBytes(info, scaledTo) * copies,
+                   name + " (" + std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels)")
     {
-        DecodeBudget::Instance().Acquire(m_bytes);
     }
-    ~DecodeShare() { DecodeBudget::Instance().Release(m_bytes); }
-    DecodeShare(const DecodeShare&) = delete;
-    DecodeShare& operator=(const DecodeShare&) = delete;
 
 private:
-    std::int64_t m_bytes;
+    DecodeCharge m_charge;
 };
 
 // The size recorded for a file: at most the largest 32-bit value, 0 when it cannot be read.
@@ -209,6 +172,24 @@ void ThrowIfDiskFull(ImportItem& item, const std::string& file, std::uintmax_t n
                                " cannot be placed; the import stops here");
 }
 
+// A failure's text with the import's own copies (the work file, an extracted entry) named as
+// the user knows the picture.
+QString UserText(const ImportItem& item, std::string text)
+{
+    const std::string name = SourceName(item);
+    auto replace = [&](const std::string& path) {
+        if (path.empty())
+            return;
+        for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + name.size()))
+            text.replace(at, path.size(), name);
+    };
+    replace(item.workFile);
+    replace(item.workPreview);
+    if (item.kind == ImportItem::Kind::ArchiveEntry)
+        replace(item.source);
+    return QString::fromStdString(text);
+}
+
 void ThrowIfCancelled(const std::function<bool()>& cancelled)
 {
     if (cancelled && cancelled())
@@ -240,9 +221,9 @@ void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& c
         }
         ThrowIfCancelled(cancelled);
     } catch (const QNException& e) {
-        item.reason = QString::fromStdString(ExceptionText(e));
+        item.reason = UserText(item, ExceptionText(e));
     } catch (const std::exception& e) {
-        item.reason = QString::fromLocal8Bit(e.what());
+        item.reason = UserText(item, e.what());
     } catch (...) {
         // Nothing may leave a worker thread: the picture fails with what is known.
         item.reason = QStringLiteral("unknown failure");
@@ -342,13 +323,13 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         }
         ThrowIfCancelled(cancelled);
         {
-            const DecodeShare share(info, ThumbnailMaker::ThumbnailSize(info.DisplayWidth(), info.DisplayHeight()));
+            const DecodeShare share(info, ThumbnailMaker::ThumbnailSize(info.DisplayWidth(), info.DisplayHeight()), SourceName(item));
             PhaseTimer timer(item.thumbnailSeconds);
             item.thumbnail = DecodeThumbnail(item.workFile).bytes;
         }
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Convert) {
-        const DecodeShare share(ImageFileReader::ReadInfo(source), QSize(), 2);
+        const DecodeShare share(ImageFileReader::ReadInfo(source), QSize(), SourceName(item), 2);
         RasterImage loaded;
         {
             PhaseTimer timer(item.copySeconds);
@@ -392,7 +373,7 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             item.fileSize = RecordedSize(source);
         }
         ThrowIfCancelled(cancelled);
-        const DecodeShare share(info, PreviewSize(info.DisplayWidth(), info.DisplayHeight()));
+        const DecodeShare share(info, PreviewSize(info.DisplayWidth(), info.DisplayHeight()), SourceName(item));
         PhaseTimer timer(item.thumbnailSeconds);
         // The preview in the repository is made from the file (decoded to its size); the
         // thumbnail comes from the preview, its size after the picture's own aspect.

@@ -172,6 +172,13 @@ bool ImportRun::Execute()
             if (!more && m_items.empty())
                 break;
             ShowProgress();
+            if (more && !m_stopped && m_items.size() < capacity) {
+                // What was fed was written at once (skipped entries, notes): no worker will
+                // wake the loop, so it feeds on after a look at the window's events.
+                if (m_dispatcher)
+                    QCoreApplication::processEvents();
+                continue;
+            }
             if (!m_items.empty() && m_items.front()->done.load(std::memory_order_acquire)) {
                 // More is ready than one round writes: let the window breathe, then go on.
                 if (m_dispatcher)

@@ -58,18 +58,22 @@ void WmfCostEstimate::Path(const QRectF& bounds, const Edges& edges, bool fill, 
     if (shown.isEmpty())
         return;
     const double count = double(edges.count);
-    // Edge heights in picture pixels, no edge taller than the part of the box shown.
+    // Edge heights in picture pixels: the cells in the picture (no edge taller than the part
+    // of the box shown), and the rows the rasterizer walks for each of its bands, which are
+    // the edges' whole heights, off the picture too (measured: 0.2 to 0.3 ns a cell and row).
     const double tallest = count * shown.height();
     if (fill) {
-        const double cells = std::min(edges.heights * m_sy, tallest);
-        m_ns += Area(shown) * kPathPixelNs + cells * cells * kFillCellNs;
+        const double walked = edges.heights * m_sy;
+        const double cells = std::min(walked, tallest);
+        m_ns += Area(shown) * kPathPixelNs + cells * std::max(cells, walked) * kFillCellNs;
     }
     if (stroke) {
         // The outline: two sides of every edge, each as tall as the edge and the pen; it
         // covers the edges' length and the pen's width, at most the box.
-        const double cells = std::min(2 * (edges.heights + count * w) * m_sy, 2 * tallest);
+        const double walked = 2 * (edges.heights + count * w) * m_sy;
+        const double cells = std::min(walked, 2 * tallest);
         const double covered = (edges.length + count * w) * w * m_sx * m_sy;
-        m_ns += std::min(Area(shown), covered) * kPathPixelNs + cells * cells * kStrokeCellNs;
+        m_ns += std::min(Area(shown), covered) * kPathPixelNs + cells * std::max(cells, walked) * kStrokeCellNs;
     }
 }
 

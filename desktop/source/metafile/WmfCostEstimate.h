@@ -13,7 +13,9 @@
 // plus a part that grows with the square of its edges' total height: the rasterizer's cells
 // overflow its pool and each band it splits into walks every edge again (a zig-zag polygon
 // of 80 points over a megapixel takes 2 s, one of 20 points over a picture 9,400 pixels tall
-// takes 5 s). A stroke is the fill of its outline, so a very wide pen makes a polyline of a
+// takes 5 s), and each band walks the edges' whole heights, the parts off the picture too (an
+// 80-point polygon whose edges reach 32,000 pixels above and below a picture of 100 x 100
+// takes 10 s). A stroke is the fill of its outline, so a very wide pen makes a polyline of a
 // hundred points as costly.
 //
 // Areas are given in device units; SetPicture tells how device units map onto the picture

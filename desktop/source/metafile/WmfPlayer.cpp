@@ -6,6 +6,7 @@
 // WmfPlayerRegions.cpp.
 
 #include "metafile/WmfPlayerRecords.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
@@ -296,6 +297,11 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
         const Record r{function, WmfBytes(m_wmf, at + 6, bytes - 6, what)};
         if (!painter)
             m_cost.Record();
+        else if (DecodeDeadline::Passed())
+            QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                             "Metafile takes longer than " +
+                                 std::to_string(static_cast<long>(DecodeDeadline::Seconds())) +
+                                 " seconds to draw (stopped at byte " + std::to_string(at) + ")");
         Dispatch(r);
         at += bytes;
     }

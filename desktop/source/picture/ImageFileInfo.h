@@ -1,6 +1,7 @@
 #ifndef QN_PICTURE_IMAGEFILEINFO_H
 #define QN_PICTURE_IMAGEFILEINFO_H
 
+#include <cstdint>
 #include <string>
 
 // What a picture file's header says, read without decoding the pixels.
@@ -13,6 +14,11 @@ struct ImageFileInfo {
     bool interlaced = false; // PNG: rows stored in passes (a scaled decode then holds them all)
     int previewWidth = 0;    // camera RAW: the embedded JPEG preview's size (0 when it has none)
     int previewHeight = 0;
+    // What a decode holds, decided from the header by the format's reader: the bytes of one
+    // decoded pixel (0: as bitsPerPixel says) and what the decoder holds beside the picture
+    // (a multi-scan JPEG's coefficients, a TIFF tile).
+    int decodedBytesPerPixel = 0;
+    std::int64_t decoderBytes = 0;
 
     // Orientations 5 to 8 turn the picture by a quarter: width and height change places.
     bool IsTransposed() const { return orientation >= 5 && orientation <= 8; }

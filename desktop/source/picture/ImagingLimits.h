@@ -21,6 +21,9 @@ public:
     // for a header size that the program will not decode.
     static void CheckHeaderSize(std::int64_t width, std::int64_t height, const std::string& path);
 
+    // The longest one picture's decode may take on a worker (DecodeDeadline).
+    static constexpr double MaxDecodeSeconds = 30.0;
+
     // Metafiles. A metafile is a program, not a picture: a few hundred bytes can ask for
     // huge bitmaps or for drawing that takes minutes. Its picture and every bitmap it
     // decodes (drawn or kept in pattern brushes) count together against this many pixels

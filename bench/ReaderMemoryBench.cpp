@@ -1,0 +1,215 @@
+// Peak memory of the import's workers over small files whose headers claim large pictures
+// (the kinds that once took gigabytes each): eight of them prepared at once on eight workers,
+// as the import prepares a picture it copies (header, comments, thumbnail decode). Reported:
+// the peak resident memory of the process during the run (VmHWM after a reset), the most the
+// process's decode budget held at once, its limit, and how many of the pictures were refused.
+// Goal: the peak stays under the limit.
+//
+//   bench_reader_memory [--benchmark_filter=...]
+//
+// QN_BENCH_BUDGET_MB sets another decode budget (a large one shows what the workers take when
+// nothing holds them back).
+
+#include "imaging/ImageFileReader.h"
+#include "imaging/ImagingThreads.h"
+#include "import/ImportItem.h"
+#include "import/ImportPreparation.h"
+#include "picture/DecodeBudget.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Put32(std::string& s, std::size_t at, std::uint32_t v, bool big)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>(big ? (v >> (24 - 8 * i)) & 0xFF : (v >> (8 * i)) & 0xFF);
+}
+
+std::string Chunk(const std::string& type, const std::string& data)
+{
+    std::string out(4, '\0');
+    Put32(out, 0, static_cast<std::uint32_t>(data.size()), true);
+    const std::string body = type + data;
+    std::string crc(4, '\0');
+    Put32(crc, 0,
+          static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))),
+          true);
+    return out + body + crc;
+}
+
+std::string Png(int width, int height, int depth, int colourType)
+{
+    std::string ihdr(13, '\0');
+    Put32(ihdr, 0, static_cast<std::uint32_t>(width), true);
+    Put32(ihdr, 4, static_cast<std::uint32_t>(height), true);
+    ihdr[8] = static_cast<char>(depth);
+    ihdr[9] = static_cast<char>(colourType);
+    const std::string zeros(65536, '\0');
+    uLongf packed = compressBound(static_cast<uLong>(zeros.size()));
+    std::string idat(packed, '\0');
+    compress(reinterpret_cast<Bytef*>(idat.data()), &packed, reinterpret_cast<const Bytef*>(zeros.data()),
+             static_cast<uLong>(zeros.size()));
+    idat.resize(packed);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", idat) + Chunk("IEND", "");
+}
+
+std::string ProgressiveJpeg(int width, int height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(QImage(16, 16, QImage::Format_RGB32));
+    std::string s = bytes.toStdString();
+    const std::size_t sof = s.find("\xFF\xC2");
+    s[sof + 5] = static_cast<char>(height >> 8);
+    s[sof + 6] = static_cast<char>(height & 0xFF);
+    s[sof + 7] = static_cast<char>(width >> 8);
+    s[sof + 8] = static_cast<char>(width & 0xFF);
+    return s;
+}
+
+std::string RleBmp(int width, int height)
+{
+    std::string s(54 + 1024 + 2, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    Put32(s, 2, static_cast<std::uint32_t>(s.size()), false);
+    Put32(s, 10, 54 + 1024, false);
+    Put32(s, 14, 40, false);
+    Put32(s, 18, static_cast<std::uint32_t>(width), false);
+    Put32(s, 22, static_cast<std::uint32_t>(height), false);
+    s[26] = 1;
+    s[28] = 8;
+    Put32(s, 30, 1, false);
+    s[s.size() - 1] = 1; // end of bitmap
+    return s;
+}
+
+void DeflateTiff(const std::string& path, int width, int height)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<char> strip(static_cast<std::size_t>(width) * 64, 0);
+    TIFFWriteEncodedStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+    TIFFClose(tiff);
+}
+
+void Write(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+long PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void EightClaimingFilesOnEightWorkers(benchmark::State& state)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qn-reader-memory-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "work");
+    std::vector<fs::path> files = {dir / "a.jpg", dir / "b.jpg", dir / "c.png", dir / "d.png",
+                                   dir / "e.bmp", dir / "f.tif", dir / "g.png", dir / "h.bmp"};
+    Write(files[0], ProgressiveJpeg(12000, 12000));
+    Write(files[1], ProgressiveJpeg(16000, 16000));
+    Write(files[2], Png(12000, 12000, 8, 0));
+    Write(files[3], Png(8000, 8000, 16, 6));
+    Write(files[4], RleBmp(12000, 12000));
+    DeflateTiff(files[5].string(), 12000, 12000);
+    Write(files[6], Png(16000, 16000, 8, 3));
+    Write(files[7], RleBmp(16000, 16000));
+    ImagingThreads::Prepare();
+    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
+        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
+    long peak = 0;
+    std::int64_t budgetPeak = 0;
+    int refused = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        DecodeBudget::Instance().ResetPeak();
+        std::vector<ImportItem> items(files.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ImportItem& item = items[i];
+            item.kind = ImportItem::Kind::File;
+            item.placement = ImportItem::Placement::Copy;
+            item.source = files[i].string();
+            item.shown = QString::fromStdString(item.source);
+            item.workFile = (dir / "work" / (std::to_string(i) + files[i].extension().string())).string();
+            workers.emplace_back([&item] {
+                ImportPreparation preparation;
+                preparation.Prepare(item, [] { return false; });
+            });
+        }
+        for (std::thread& t : workers)
+            t.join();
+        peak = PeakResidentKb();
+        budgetPeak = DecodeBudget::Instance().Peak();
+        refused = 0;
+        for (const ImportItem& item : items)
+            if (!item.reason.isEmpty()) {
+                ++refused;
+                if (state.iterations() == 0)
+                    std::fprintf(stderr, "%s\n", item.reason.toStdString().c_str());
+            }
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
+    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
+    state.counters["refused"] = refused;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+} // namespace
+
+BENCHMARK(EightClaimingFilesOnEightWorkers)->Unit(benchmark::kSecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "imaging/DeadlineDevice.h"
+
+#include "picture/DecodeDeadline.h"
+
+DeadlineDevice::DeadlineDevice(const QString& path) : m_file(path) {}
+
+DeadlineDevice::~DeadlineDevice() = default;
+
+bool DeadlineDevice::open(OpenMode mode)
+{
+    if (!m_file.open(mode))
+        return false;
+    return QIODevice::open(mode | QIODevice::Unbuffered);
+}
+
+void DeadlineDevice::close()
+{
+    QIODevice::close();
+    m_file.close();
+}
+
+qint64 DeadlineDevice::size() const
+{
+    return m_file.size();
+}
+
+bool DeadlineDevice::seek(qint64 pos)
+{
+    return QIODevice::seek(pos) && m_file.seek(pos);
+}
+
+qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
+{
+    // Decoders that read a byte at a time (Qt's BMP reader) get them from the file's buffer;
+    // the clock is looked at every few hundred reads.
+    if (m_reads++ % 256 == 0 && DecodeDeadline::Passed()) {
+        m_late = true;
+        return -1;
+    }
+    if (m_late)
+        return -1;
+    return m_file.read(data, maxSize);
+}

@@ -1,0 +1,83 @@
+#include "picture/DecodeBudget.h"
+
+#include "picture/ImagingLimits.h"
+#include "picture/QNImagingException.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string Megabytes(std::int64_t bytes)
+{
+    return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
+}
+
+} // namespace
+
+std::int64_t DecodeBudget::DefaultBytes()
+{
+    return std::int64_t(ImagingLimits::AllocationLimitMegabytes) * 1024 * 1024;
+}
+
+DecodeBudget::DecodeBudget() : m_limit(DefaultBytes()) {}
+
+DecodeBudget& DecodeBudget::Instance()
+{
+    static DecodeBudget budget;
+    return budget;
+}
+
+void DecodeBudget::Acquire(std::int64_t bytes, const std::string& what)
+{
+    bytes = std::max<std::int64_t>(bytes, 0);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (bytes > m_limit)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Picture needs " + Megabytes(bytes) + " of memory to decode, more than the limit of " +
+                             Megabytes(m_limit) + ": " + what);
+    m_free.wait(lock, [&] { return m_used + bytes <= m_limit; });
+    m_used += bytes;
+    m_peak = std::max(m_peak, m_used);
+}
+
+void DecodeBudget::Release(std::int64_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_used -= std::max<std::int64_t>(bytes, 0);
+    }
+    m_free.notify_all();
+}
+
+std::int64_t DecodeBudget::Limit() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_limit;
+}
+
+void DecodeBudget::SetLimit(std::int64_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_limit = bytes > 0 ? bytes : DefaultBytes();
+    }
+    m_free.notify_all();
+}
+
+std::int64_t DecodeBudget::InUse() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_used;
+}
+
+std::int64_t DecodeBudget::Peak() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peak;
+}
+
+void DecodeBudget::ResetPeak()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_peak = m_used;
+}

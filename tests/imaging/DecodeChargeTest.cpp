@@ -1,0 +1,264 @@
+// Small files whose headers claim large pictures: every reader charges what its decoder
+// really holds, decided from the header, and a picture beyond the process's decode budget is
+// refused before anything is decoded, its size named. The budget is one for the process: the
+// decodes of all threads together stay within it.
+
+#include "../support/TestSupport.h"
+#include "CostlyMetafiles.h"
+
+#include "imaging/ImageFileReader.h"
+#include "imaging/ThumbnailMaker.h"
+#include "picture/DecodeBudget.h"
+#include "picture/DecodeCharge.h"
+#include "picture/DecodeDeadline.h"
+#include "picture/QNImagingException.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int Huge = 16000;
+
+void Put32(std::string& s, std::size_t at, std::uint32_t v, bool big)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>(big ? (v >> (24 - 8 * i)) & 0xFF : (v >> (8 * i)) & 0xFF);
+}
+
+std::string Chunk(const std::string& type, const std::string& data)
+{
+    std::string out(4, '\0');
+    Put32(out, 0, static_cast<std::uint32_t>(data.size()), true);
+    out += type + data;
+    const std::string crcOver = type + data;
+    std::string crc(4, '\0');
+    Put32(crc, 0, static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(crcOver.data()),
+                                                      static_cast<uInt>(crcOver.size()))),
+          true);
+    return out + crc;
+}
+
+// A PNG of that header whose data is a few rows' worth of zeros.
+std::string Png(int width, int height, int depth, int colourType)
+{
+    std::string ihdr(13, '\0');
+    Put32(ihdr, 0, static_cast<std::uint32_t>(width), true);
+    Put32(ihdr, 4, static_cast<std::uint32_t>(height), true);
+    ihdr[8] = static_cast<char>(depth);
+    ihdr[9] = static_cast<char>(colourType);
+    const std::string zeros(4096, '\0');
+    uLongf packed = compressBound(static_cast<uLong>(zeros.size()));
+    std::string idat(packed, '\0');
+    compress(reinterpret_cast<Bytef*>(idat.data()), &packed, reinterpret_cast<const Bytef*>(zeros.data()),
+             static_cast<uLong>(zeros.size()));
+    idat.resize(packed);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", idat) + Chunk("IEND", "");
+}
+
+// A JPEG of 16 x 16 pixels written progressive (or baseline), its frame header then made to
+// claim the size, every component sampled in full.
+std::string Jpeg(int width, int height, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(QImage(16, 16, QImage::Format_RGB32)));
+    std::string s = bytes.toStdString();
+    const std::size_t sof = s.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
+    EXPECT_NE(sof, std::string::npos);
+    s[sof + 5] = static_cast<char>(height >> 8);
+    s[sof + 6] = static_cast<char>(height & 0xFF);
+    s[sof + 7] = static_cast<char>(width >> 8);
+    s[sof + 8] = static_cast<char>(width & 0xFF);
+    const int components = static_cast<unsigned char>(s[sof + 9]);
+    for (int c = 0; c < components; ++c)
+        s[sof + 10 + 3 * c + 1] = '\x11';
+    return s;
+}
+
+// An 8-bit run-length BMP that says nothing but "end of bitmap".
+std::string RleBmp(int width, int height)
+{
+    std::string s(54 + 1024 + 2, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    Put32(s, 2, static_cast<std::uint32_t>(s.size()), false);
+    Put32(s, 10, 54 + 1024, false);
+    Put32(s, 14, 40, false);
+    Put32(s, 18, static_cast<std::uint32_t>(width), false);
+    Put32(s, 22, static_cast<std::uint32_t>(height), false);
+    s[26] = 1;
+    s[28] = 8;
+    Put32(s, 30, 1, false); // RLE8
+    s[s.size() - 2] = 0;
+    s[s.size() - 1] = 1;
+    return s;
+}
+
+// A deflated TIFF whose strips hold zeros, written by libtiff.
+void DeflateTiff(const std::string& path, int width, int height, int bits, int samples)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    // One strip of zeros: tiny once deflated.
+    const std::string strip(static_cast<std::size_t>(TIFFScanlineSize(tiff)) * 64, '\0');
+    ASSERT_GT(TIFFWriteEncodedStrip(tiff, 0, const_cast<char*>(strip.data()), static_cast<tmsize_t>(strip.size())), 0);
+    TIFFClose(tiff);
+}
+
+// The code and message of what the call throws (0 when nothing).
+std::pair<int, std::string> FailureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const QNImagingException& e) {
+        return {e.GetCode(), e.GetMessage()};
+    }
+    return {0, std::string()};
+}
+
+} // namespace
+
+TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
+{
+    QNTest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        int width;
+        int height;
+        bool whole; // the whole decode is refused too, not only the thumbnail's
+    };
+    const std::vector<Case> cases = {
+        {"progressive JPEG", [](const std::string& p) { QNTest::WriteFile(p, Jpeg(Huge, Huge, true)); }, Huge, Huge,
+         true},
+        {"grey PNG", [](const std::string& p) { QNTest::WriteFile(p, Png(Huge, Huge, 8, 0)); }, Huge, Huge, false},
+        {"palette PNG", [](const std::string& p) { QNTest::WriteFile(p, Png(Huge, Huge, 8, 3)); }, Huge, Huge, false},
+        {"RGBA16 PNG", [](const std::string& p) { QNTest::WriteFile(p, Png(12000, 12000, 16, 6)); }, 12000, 12000,
+         true},
+        {"RLE BMP", [](const std::string& p) { QNTest::WriteFile(p, RleBmp(Huge, Huge)); }, Huge, Huge, false},
+        {"deflate TIFF", [](const std::string& p) { DeflateTiff(p, Huge, Huge, 8, 1); }, Huge, Huge, false},
+        {"deflate RGB16 TIFF", [](const std::string& p) { DeflateTiff(p, 12000, 12000, 16, 3); }, 12000, 12000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "claims").string();
+        c.write(path);
+        EXPECT_LT(QNTest::ReadFile(path).size(), 1024u * 1024u);
+        const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        const auto started = std::chrono::steady_clock::now();
+        const auto thumbnail = FailureOf([&] { ThumbnailMaker::FromFile(path); });
+        EXPECT_EQ(thumbnail.first, QNImagingException::PictureTooLarge) << thumbnail.second;
+        EXPECT_NE(thumbnail.second.find(size), std::string::npos) << thumbnail.second;
+        EXPECT_NE(thumbnail.second.find(path), std::string::npos) << thumbnail.second;
+        if (c.whole) {
+            EXPECT_EQ(FailureOf([&] { ImageFileReader::Load(path); }).first, QNImagingException::PictureTooLarge);
+        }
+        // Refused from the header: no decoder ran.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
+    }
+}
+
+TEST(DecodeCharge, AProgressiveJpegIsChargedItsCoefficients)
+{
+    // 64 x 48, all components at full resolution: three planes of 8 x 6 blocks of 128 bytes.
+    const std::string progressive = Jpeg(64, 48, true);
+    const std::string baseline = Jpeg(64, 48, false);
+    QNTest::TempDir dir;
+    const std::string p = (dir / "p.jpg").string();
+    const std::string b = (dir / "b.jpg").string();
+    QNTest::WriteFile(p, progressive);
+    QNTest::WriteFile(b, baseline);
+    EXPECT_EQ(ImageFileReader::ReadInfo(p).decoderBytes, 3 * 8 * 6 * 128);
+    EXPECT_EQ(ImageFileReader::ReadInfo(b).decoderBytes, 0);
+    EXPECT_EQ(ImageFileReader::DecodeBytes(ImageFileReader::ReadInfo(p), QSize()),
+              64 * 48 * 4 + 3 * 8 * 6 * 128);
+}
+
+TEST(DecodeCharge, TheBudgetIsSharedByAllThreadsAndRefusesWhatPassesIt)
+{
+    DecodeBudget& budget = DecodeBudget::Instance();
+    budget.SetLimit(1000);
+    budget.ResetPeak();
+    const auto failure = FailureOf([] { const DecodeCharge charge(1001, "big.png (40 x 40 pixels)"); });
+    EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge);
+    EXPECT_NE(failure.second.find("big.png (40 x 40 pixels)"), std::string::npos) << failure.second;
+
+    std::atomic<bool> second{false};
+    std::thread other;
+    {
+        const DecodeCharge first(600, "first");
+        // Charges made under a held one are covered by it: no wait on itself.
+        const DecodeCharge inner(600, "inner");
+        EXPECT_EQ(budget.InUse(), 600);
+        other = std::thread([&] {
+            const DecodeCharge charge(600, "second");
+            second = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(second.load()) << "two charges passed the budget together";
+    }
+    other.join();
+    EXPECT_TRUE(second.load());
+    EXPECT_EQ(budget.Peak() <= 1000, true);
+    EXPECT_EQ(budget.InUse(), 0);
+    budget.SetLimit(0);
+    EXPECT_EQ(budget.Limit(), DecodeBudget::DefaultBytes());
+}
+
+TEST(DecodeCharge, ADecodePastItsDeadlineFails)
+{
+    QNTest::TempDir dir;
+    const std::string jpeg = (dir / "a.jpg").string();
+    const std::string tiff = (dir / "a.tif").string();
+    ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(jpeg), "jpeg"));
+    DeflateTiff(tiff, 64, 64, 8, 1);
+    for (const std::string& path : {jpeg, tiff}) {
+        SCOPED_TRACE(path);
+        const DecodeDeadline deadline(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto failure = FailureOf([&] { ImageFileReader::Load(path); });
+        EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge);
+        EXPECT_NE(failure.second.find("seconds to decode"), std::string::npos) << failure.second;
+    }
+    // A metafile stops drawing between its records.
+    const std::string wmf = (dir / "a.wmf").string();
+    const QByteArray clipArt = QNImagingTest::CostlyMetafiles::ClipArt(400, 50);
+    QNTest::WriteFile(wmf, clipArt.toStdString());
+    {
+        const DecodeDeadline deadline(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto failure = FailureOf([&] { ImageFileReader::Load(wmf); });
+        EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge);
+        EXPECT_NE(failure.second.find("seconds to draw"), std::string::npos) << failure.second;
+    }
+    EXPECT_EQ(ImageFileReader::Load(wmf).GetImage().size(), QSize(400, 400));
+    // Without a passed deadline the same files load.
+    EXPECT_EQ(ImageFileReader::Load(jpeg).GetImage().size(), QSize(64, 48));
+    EXPECT_EQ(ImageFileReader::Load(tiff).GetImage().size(), QSize(64, 64));
+}
