@@ -7,6 +7,7 @@
 #include "imaging/ImageFileWriter.h"
 #include "picture/ImagingLimits.h"
 #include "imaging/RasterImage.h"
+#include "import/ImportHashing.h"
 #include "import/ImportItem.h"
 #include "tray/ImageFileHelpers.h"
 
@@ -238,6 +239,8 @@ void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& c
         } else if (item.kind == ImportItem::Kind::Page) {
             PreparePage(item);
         }
+        if (item.kind != ImportItem::Kind::Note)
+            ImportHashing::Fill(item);
         ThrowIfCancelled(cancelled);
     } catch (const QNException& e) {
         item.reason = QString::fromStdString(ExceptionText(e));

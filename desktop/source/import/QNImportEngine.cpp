@@ -9,6 +9,7 @@
 #include "model/QNException.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
+#include "import/ImportDuplicateCheck.h"
 #include "import/ImportFileFeeder.h"
 #include "import/ImportPageFeeder.h"
 #include "import/ImportRun.h"
@@ -135,9 +136,16 @@ bool QNImportEngine::ReadSettings(ImportSettings& settings, const QString& first
 }
 
 bool QNImportEngine::Run(ImportFeeder& feeder, const ImportSettings& settings, int workers,
-                         QNProgressWnd* progress)
+                         QNProgressWnd* progress, bool checkDuplicates)
 {
     ImportRun run(feeder, settings, workers, progress);
+    std::unique_ptr<ImportDuplicateCheck> duplicates;
+    if (checkDuplicates) {
+        const int policy = std::clamp(m_duplicatePolicy, 0, 2);
+        duplicates = std::make_unique<ImportDuplicateCheck>(
+            progress ? static_cast<QWidget*>(progress) : m_owner, static_cast<ImportDuplicateCheck::Policy>(policy));
+        run.SetDuplicateCheck(duplicates.get());
+    }
     const bool done = run.Execute();
     const ImportRun::Timings& t = run.GetTimings();
     m_timings.copy += t.copy;
@@ -165,7 +173,7 @@ bool QNImportEngine::ImportFile(const QString& path)
     if (!ReadSettings(settings, path))
         return false;
     ImportFileFeeder feeder({path}, settings, m_overspill, m_volume, false);
-    return Run(feeder, settings, 1, nullptr);
+    return Run(feeder, settings, 1, nullptr, true);
 }
 
 // ---- Runs over files and archives
@@ -211,7 +219,7 @@ bool QNImportEngine::RunFileImport(QStringList paths)
                                     upper += entries;
                                     window->SetRange(0, upper, 1);
                                 });
-        done = Run(feeder, settings, Workers(), window);
+        done = Run(feeder, settings, Workers(), window, true);
     }
     if (!done) {
         // The run stops here; the pictures before it stay imported. The entries skipped
