@@ -45,7 +45,7 @@ int SimilarPictureGroups::DistanceOf(Closeness closeness)
     case Closeness::Close:
         return 8;
     case Closeness::Loose:
-        return 12;
+        return 15;
     }
     return 3;
 }
