@@ -25,6 +25,14 @@ struct ContentHashMatch {
     long importTime = 0; // HHMMSS as stored
 };
 
+// Where a picture without hashes keeps its file, as its row says.
+struct ImageFileFacts {
+    long imageId = -1;
+    long storageId = 1;
+    long formatCode = 0; // the DBCode of its format option
+    std::string overspillFileName;
+};
+
 // Storage of the pictures' hashes. Rows of pictures that no longer exist are never reported.
 class ImageHashEntity {
 public:
@@ -40,7 +48,7 @@ public:
     // Every picture with a perceptual hash, ascending id.
     virtual std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes() = 0;
     // Up to limit pictures above afterId without a row, ascending id.
-    virtual std::vector<long> ImageIdsWithout(long afterId, int limit) = 0;
+    virtual std::vector<ImageFileFacts> FilesWithout(long afterId, int limit) = 0;
     // Pictures without a row.
     virtual long CountWithout() = 0;
     // Drops the rows of pictures that no longer exist; the number dropped.
@@ -51,6 +59,7 @@ public:
 
 using QN::ContentHashMatch;
 using QN::ImageHashEntity;
+using QN::ImageFileFacts;
 using QN::ImageHashes;
 
 #endif

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CatalogueHashJob;
 class QNMainFrame;
 
 // The program's start-up and shutdown, and the four fonts the windows use. Exactly one object
@@ -100,6 +101,7 @@ private:
     void PlaceForFirstRun();
     void PromptForProductUpdate();
     void SaveStores();
+    void StartCatalogueHashing();
 
     QNAppFonts m_fonts;
     std::unique_ptr<QNMainFrame> m_frame;
@@ -109,6 +111,7 @@ private:
     bool m_started = false;
     bool m_dataElementsLoaded = false;
     QNProfileLock m_profileLock;
+    std::unique_ptr<CatalogueHashJob> m_hashing;
 };
 
 #endif

@@ -90,14 +90,18 @@ std::vector<std::pair<long, std::uint64_t>> SQLiteImageHashEntity::LoadPerceptua
     return hashes;
 }
 
-std::vector<long> SQLiteImageHashEntity::ImageIdsWithout(long afterId, int limit)
+std::vector<ImageFileFacts> SQLiteImageHashEntity::FilesWithout(long afterId, int limit)
 {
-    std::vector<long> ids;
-    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { ids.push_back(row.Long(0)); },
-                           "SELECT imageId FROM QNImage WHERE imageId > '%ld' AND imageId NOT IN "
-                           "(SELECT imageId FROM QNImageHash) ORDER BY imageId LIMIT %d",
+    std::vector<ImageFileFacts> files;
+    SQLiteStatement::Query(Site(__LINE__),
+                           [&](const SQLiteRow& row) {
+                               files.push_back({row.Long(0), row.Long(1), row.Long(2), row.Text(3)});
+                           },
+                           "SELECT imageId, storageId, formatId, overspillFileName FROM QNImage "
+                           "WHERE imageId > '%ld' AND imageId NOT IN (SELECT imageId FROM QNImageHash) "
+                           "ORDER BY imageId LIMIT %d",
                            afterId, limit);
-    return ids;
+    return files;
 }
 
 long SQLiteImageHashEntity::CountWithout()
