@@ -45,8 +45,9 @@ public:
     virtual void Remove(long imageId) = 0;
     // The pictures whose file has this content hash, ascending id.
     virtual std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) = 0;
-    // Every picture with a perceptual hash, ascending id.
-    virtual std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes() = 0;
+    // Up to limit pictures above afterId with a perceptual hash, ascending id (a caller reads
+    // the catalogue page by page, so that nobody waits long for the database).
+    virtual std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes(long afterId, int limit) = 0;
     // Up to limit pictures above afterId without a row, ascending id.
     virtual std::vector<ImageFileFacts> FilesWithout(long afterId, int limit) = 0;
     // Pictures without a row.

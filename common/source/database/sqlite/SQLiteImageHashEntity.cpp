@@ -77,7 +77,7 @@ std::vector<ContentHashMatch> SQLiteImageHashEntity::FindByContent(const std::st
     return matches;
 }
 
-std::vector<std::pair<long, std::uint64_t>> SQLiteImageHashEntity::LoadPerceptualHashes()
+std::vector<std::pair<long, std::uint64_t>> SQLiteImageHashEntity::LoadPerceptualHashes(long afterId, int limit)
 {
     std::vector<std::pair<long, std::uint64_t>> hashes;
     SQLiteStatement::Query(Site(__LINE__),
@@ -85,8 +85,9 @@ std::vector<std::pair<long, std::uint64_t>> SQLiteImageHashEntity::LoadPerceptua
                                hashes.emplace_back(row.Long(0), static_cast<std::uint64_t>(row.Long(1)));
                            },
                            "SELECT h.imageId, h.perceptualHash FROM QNImageHash h "
-                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.perceptualKnown = 'Y' "
-                           "ORDER BY h.imageId");
+                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.imageId > '%ld' AND "
+                           "h.perceptualKnown = 'Y' ORDER BY h.imageId LIMIT %d",
+                           afterId, limit);
     return hashes;
 }
 

@@ -17,7 +17,7 @@ public:
     void Store(const ImageHashes& hashes) override;
     void Remove(long imageId) override;
     std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) override;
-    std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes() override;
+    std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes(long afterId, int limit) override;
     std::vector<ImageFileFacts> FilesWithout(long afterId, int limit) override;
     long CountWithout() override;
     long RemoveOrphans() override;
