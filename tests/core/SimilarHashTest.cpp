@@ -93,6 +93,32 @@ TEST(PerceptualHashIndex, FindsWhatAFullScanFinds)
     }
 }
 
+// The walk over all pairs finds each pair within the distance once, over all its slices.
+TEST(PerceptualHashIndex, EveryPairWithinTheDistanceOnceOverAllSlices)
+{
+    std::mt19937_64 random(43);
+    std::vector<std::uint64_t> hashes;
+    for (int i = 0; i < 1500; ++i)
+        hashes.push_back(random());
+    for (int i = 0; i < 500; ++i)
+        hashes.push_back(FlipBits(hashes[static_cast<std::size_t>(i)], i % 16, random));
+    const PerceptualHashIndex index(hashes);
+    const std::atomic<bool> go{false};
+    for (const int distance : {0, 3, 8, 12, 15}) {
+        std::set<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (std::uint32_t i = 0; i < hashes.size(); ++i)
+            for (std::uint32_t j = i + 1; j < hashes.size(); ++j)
+                if (PerceptualHash::Distance(hashes[i], hashes[j]) <= distance)
+                    expected.emplace(i, j);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+        for (int slice = 0; slice < 5; ++slice)
+            index.ForEachPair(distance, slice, 5, go, [&](std::uint32_t a, std::uint32_t b) { found.emplace_back(a, b); });
+        EXPECT_EQ(found.size(), expected.size()) << "distance " << distance;
+        using Pairs = std::set<std::pair<std::uint32_t, std::uint32_t>>;
+        EXPECT_EQ(Pairs(found.begin(), found.end()), expected) << "distance " << distance;
+    }
+}
+
 TEST(SimilarPictureGroups, GroupsLinkedPicturesAndLeavesTheOthersOut)
 {
     std::mt19937_64 random(7);

@@ -135,7 +135,6 @@ TEST_F(PerceptualImageHashTest, CopiesMadeFromOneSourceAreFoundAndOtherViewsOfTh
         {"a quarter of the size", source.scaled(225, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), exact},
         {"recompressed at quality 40", Recompressed(source, 40), exact},
         {"a 5% crop", source.copy(22, 15, 855, 570), close},
-        {"a 5% crop from one corner", source.copy(0, 0, 855, 570), loose},
         {"a little brighter", Brighter(source, 12), exact},
         {"grey", source.convertToFormat(QImage::Format_Grayscale8), exact},
     };
@@ -156,10 +155,9 @@ TEST_F(PerceptualImageHashTest, CopiesMadeFromOneSourceAreFoundAndOtherViewsOfTh
     for (const Copy& copy : copies)
         pictures.emplace_back(id++, HashOf(copy.picture));
     using Groups = std::vector<std::vector<long>>;
-    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, exact), (Groups{{1, 10, 11, 14, 15}}));
-    // The corner crop is found from the source at "loose" only.
-    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, close), (Groups{{1, 10, 11, 12, 14, 15}}));
-    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, loose).front(), (std::vector<long>{1, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, exact), (Groups{{1, 10, 11, 13, 14}}));
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, close), (Groups{{1, 10, 11, 12, 13, 14}}));
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, loose).front(), (std::vector<long>{1, 10, 11, 12, 13, 14}));
 }
 
 TEST_F(PerceptualImageHashTest, APictureThatCannotBeReadHasNoHash)

@@ -30,10 +30,10 @@ PerceptualHashIndex::PerceptualHashIndex(std::vector<std::uint64_t> hashes) : m_
         for (std::uint32_t b = 0; b < Buckets; ++b)
             offsets[b + 1] += offsets[b];
         std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
-        std::vector<std::uint32_t>& entries = m_entries[p];
+        std::vector<Entry>& entries = m_entries[p];
         entries.resize(n);
         for (std::uint32_t i = 0; i < n; ++i)
-            entries[next[Part(m_hashes[i], p)]++] = i;
+            entries[next[Part(m_hashes[i], p)]++] = Entry{m_hashes[i], i};
     }
 }
 
@@ -45,11 +45,11 @@ void PerceptualHashIndex::Find(std::uint64_t query, int distance,
     for (int p = 0; p < Parts; ++p) {
         const std::uint32_t centre = Part(query, p);
         const std::vector<std::uint32_t>& offsets = m_offsets[p];
-        const std::vector<std::uint32_t>& entries = m_entries[p];
+        const Entry* entries = m_entries[p].data();
         auto visit = [&](std::uint32_t bucket) {
             for (std::uint32_t e = offsets[bucket]; e < offsets[bucket + 1]; ++e) {
-                const std::uint32_t index = entries[e];
-                const std::uint64_t other = m_hashes[index];
+                const std::uint32_t index = entries[e].index;
+                const std::uint64_t other = entries[e].hash;
                 const int d = __builtin_popcountll(other ^ query);
                 if (d > distance)
                     continue;
@@ -64,6 +64,49 @@ void PerceptualHashIndex::Find(std::uint64_t query, int distance,
         // Every bucket within near bits of the query's part: each set of flipped positions
         // once (ascending positions).
         FlipBits(centre, 0, near, visit);
+    }
+}
+
+void PerceptualHashIndex::ForEachPair(int distance, int slice, int slices, const std::atomic<bool>& stop,
+                                      const std::function<void(std::uint32_t, std::uint32_t)>& found) const
+{
+    distance = std::clamp(distance, 0, MaxDistance);
+    const int near = distance / Parts;
+    slices = std::max(1, slices);
+    for (int p = 0; p < Parts; ++p) {
+        const std::vector<std::uint32_t>& offsets = m_offsets[p];
+        const Entry* entries = m_entries[p].data();
+        std::uint32_t walked = 0;
+        for (std::uint32_t bucket = static_cast<std::uint32_t>(slice); bucket < Buckets;
+             bucket += static_cast<std::uint32_t>(slices)) {
+            if ((++walked & 63) == 0 && stop.load(std::memory_order_relaxed))
+                return;
+            const std::uint32_t begin = offsets[bucket];
+            const std::uint32_t end = offsets[bucket + 1];
+            if (begin == end)
+                continue;
+            auto join = [&](std::uint32_t other) {
+                // Each pair of buckets once (from the lower one), each pair of hashes once.
+                if (other < bucket)
+                    return;
+                const std::uint32_t otherEnd = offsets[other + 1];
+                for (std::uint32_t a = begin; a < end; ++a) {
+                    const Entry& x = entries[a];
+                    for (std::uint32_t b = other == bucket ? a + 1 : offsets[other]; b < otherEnd; ++b) {
+                        const Entry& y = entries[b];
+                        if (__builtin_popcountll(x.hash ^ y.hash) > distance)
+                            continue;
+                        // Under the first part that lies close enough.
+                        bool earlier = false;
+                        for (int q = 0; q < p && !earlier; ++q)
+                            earlier = __builtin_popcount(Part(x.hash, q) ^ Part(y.hash, q)) <= near;
+                        if (!earlier)
+                            found(std::min(x.index, y.index), std::max(x.index, y.index));
+                    }
+                }
+            };
+            FlipBits(bucket, 0, near, join);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #ifndef QN_CORE_PERCEPTUALHASHINDEX_H
 #define QN_CORE_PERCEPTUALHASHINDEX_H
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,6 +33,13 @@ public:
     // The same, collected.
     std::vector<std::uint32_t> Within(std::uint64_t query, int distance) const;
 
+    // Every pair of hashes within distance of each other, once each (first < second), for a
+    // slice of the work: slice s of slices (0 <= s < slices), so that threads can share it.
+    // Buckets are joined with their neighbours, which keeps a bucket in cache for all the
+    // hashes that share it. stop is looked at now and then; a stopped walk reports part.
+    void ForEachPair(int distance, int slice, int slices, const std::atomic<bool>& stop,
+                     const std::function<void(std::uint32_t first, std::uint32_t second)>& found) const;
+
 private:
     static constexpr int Parts = 4;
     static constexpr int PartBits = 16;
@@ -42,10 +50,17 @@ private:
         return static_cast<std::uint32_t>((hash >> (part * PartBits)) & (Buckets - 1));
     }
 
+    // A hash filed under one of its parts: the whole hash beside its place, so that a bucket's
+    // candidates are checked in one sweep through memory.
+    struct Entry {
+        std::uint64_t hash;
+        std::uint32_t index;
+    };
+
     std::vector<std::uint64_t> m_hashes;
     // Per part: where each bucket's entries begin (Buckets + 1 offsets), and the entries.
     std::vector<std::uint32_t> m_offsets[Parts];
-    std::vector<std::uint32_t> m_entries[Parts];
+    std::vector<Entry> m_entries[Parts];
 };
 
 } // namespace QN

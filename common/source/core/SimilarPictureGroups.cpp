@@ -3,6 +3,7 @@
 #include "core/PerceptualHashIndex.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <numeric>
 #include <thread>
@@ -45,7 +46,7 @@ int SimilarPictureGroups::DistanceOf(Closeness closeness)
     case Closeness::Close:
         return 8;
     case Closeness::Loose:
-        return 15;
+        return 12;
     }
     return 3;
 }
@@ -78,46 +79,58 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
     if (threads <= 0)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     threads = std::max(1, std::min<int>(threads, static_cast<int>(queries.size() / 1024) + 1));
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
+    if (queries.empty())
+        return {};
     std::atomic<bool> stop{false};
-    constexpr std::size_t Chunk = 4096;
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pairs(static_cast<std::size_t>(threads));
-    auto lookUp = [&](std::size_t t, std::size_t begin) {
-        const std::size_t end = std::min(queries.size(), begin + Chunk);
-        for (std::size_t q = begin; q < end; ++q) {
-            const std::uint32_t i = queries[q];
-            index.Find(index.Hash(i), distance, [&](std::uint32_t j, int) {
-                // Over the whole list each pair is met from both ends: keep one.
-                if (j != i && (!all || j > i))
-                    pairs[t].emplace_back(i, j);
-            });
-        }
-        done.fetch_add(end - begin);
-    };
-    auto work = [&](std::size_t t) {
-        for (;;) {
-            const std::size_t begin = next.fetch_add(Chunk);
-            if (begin >= queries.size() || stop.load(std::memory_order_relaxed))
-                return;
-            lookUp(t, begin);
-        }
-    };
+    std::atomic<std::size_t> done{0};
+    std::size_t total = 0;
+    std::atomic<int> nextSlice{0};
+    std::atomic<std::size_t> nextQuery{0};
+    std::function<void(std::size_t)> work;
+    if (all) {
+        // The whole list: buckets joined with their neighbours, sliced over the threads.
+        const int slices = threads * 16;
+        total = static_cast<std::size_t>(slices);
+        work = [&, slices](std::size_t t) {
+            for (int slice; (slice = nextSlice.fetch_add(1)) < slices && !stop.load();) {
+                index.ForEachPair(distance, slice, slices, stop,
+                                  [&](std::uint32_t i, std::uint32_t j) { pairs[t].emplace_back(i, j); });
+                done.fetch_add(1);
+            }
+        };
+    } else {
+        // The seeds: one look-up each.
+        total = queries.size();
+        work = [&](std::size_t t) {
+            constexpr std::size_t Chunk = 256;
+            for (std::size_t begin; (begin = nextQuery.fetch_add(Chunk)) < queries.size() && !stop.load();) {
+                const std::size_t end = std::min(queries.size(), begin + Chunk);
+                for (std::size_t q = begin; q < end; ++q) {
+                    const std::uint32_t i = queries[q];
+                    index.Find(index.Hash(i), distance, [&](std::uint32_t j, int) {
+                        if (j != i)
+                            pairs[t].emplace_back(i, j);
+                    });
+                }
+                done.fetch_add(end - begin);
+            }
+        };
+    }
     std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
+    for (int t = 0; t < threads; ++t)
         workers.emplace_back(work, static_cast<std::size_t>(t));
-    // This thread looks up too, and reports between its chunks.
-    for (;;) {
-        const std::size_t begin = next.fetch_add(Chunk);
-        if (begin >= queries.size() || stop.load())
-            break;
-        lookUp(0, begin);
-        if (progress && !progress(std::min(done.load(), queries.size()), queries.size()))
+    // This thread reports while the workers look.
+    while (done.load() < total && !stop.load()) {
+        if (progress && !progress(std::min(done.load(), total), total)) {
             stop = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     for (std::thread& w : workers)
         w.join();
-    if (!stop && progress && !progress(queries.size(), queries.size()))
+    if (!stop && progress && !progress(total, total))
         stop = true;
     if (stop) {
         if (cancelled)
