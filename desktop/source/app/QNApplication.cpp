@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
@@ -289,7 +290,11 @@ void QNApplication::StartCatalogueHashing()
                     },
                     Qt::QueuedConnection);
             });
-        m_hashing->Start();
+        // A moment after the window is up, out of the start-up's way.
+        QTimer::singleShot(HashingDelayMs, m_frame.get(), [this] {
+            if (m_hashing)
+                m_hashing->Start();
+        });
     } catch (const QNException& e) {
         // Duplicates are then found among new pictures only; the next start tries again.
         QN::DebugOutput("Start-up: hashing not started: " + e.GetMessage() + "\n");

@@ -80,6 +80,8 @@ public:
 
     // Days after which the product-update page is opened again, and the recovery copy.
     static constexpr int UpdateIntervalDays = 15;
+    // The background hashing of an earlier catalogue's pictures starts this long after start-up.
+    static constexpr int HashingDelayMs = 3000;
     static constexpr const char* RecoveryFileName = "recovery.db";
     // The note of files that an operation may leave when killed (see QNLeftoverJournal).
     static constexpr const char* LeftoverJournalName = "qncatalogue.leftovers";

@@ -26,7 +26,7 @@ QNSimilarGroupsWindow::QNSimilarGroupsWindow(QWidget* parent, std::vector<std::v
     auto* buttons = new QHBoxLayout;
     m_previous = new QPushButton(Label("UIDialogFindSimilarPrevious"), this);
     m_next = new QPushButton(Label("UIDialogFindSimilarNext"), this);
-    auto* close = new QPushButton(Label("UIDialogFindSimilarClose"), this);
+    auto* close = new QPushButton(Label("UIDialogFindSimilarCloseWindow"), this);
     buttons->addWidget(m_previous);
     buttons->addWidget(m_next);
     buttons->addWidget(close);

@@ -116,12 +116,15 @@ long SQLiteImageHashEntity::CountWithout()
 long SQLiteImageHashEntity::RemoveOrphans()
 {
     DatabaseLock lock;
+    // Looked for first: a catalogue without any is not written to.
+    long orphans = 0;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { orphans = row.Long(0); },
+                           "SELECT COUNT(*) FROM QNImageHash WHERE imageId NOT IN (SELECT imageId FROM QNImage)");
+    if (orphans == 0)
+        return 0;
     SQLiteStatement::Run(Site(__LINE__),
                          "DELETE FROM QNImageHash WHERE imageId NOT IN (SELECT imageId FROM QNImage)");
-    long removed = 0;
-    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { removed = row.Long(0); },
-                           "SELECT changes()");
-    return removed;
+    return orphans;
 }
 
 } // namespace QN
