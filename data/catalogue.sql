@@ -179,6 +179,17 @@ CREATE TABLE QNThumbnail (
     thumbnail TEXT    NOT NULL DEFAULT ''
 );
 
+-- The hashes of each picture: its file's content hash (32 hexadecimal digits, empty when the
+-- file could not be read) and its thumbnail's perceptual hash (the 64 bits as a signed
+-- integer; perceptualKnown "Y" when there is one). Catalogues made before this table get it
+-- from the data upgrade at start-up.
+CREATE TABLE QNImageHash (
+    imageId         INTEGER PRIMARY KEY,
+    contentHash     TEXT    NOT NULL DEFAULT '',
+    perceptualHash  INTEGER NOT NULL DEFAULT 0,
+    perceptualKnown TEXT    NOT NULL DEFAULT 'N'
+);
+
 -- Storage 1 is the repository folder (its path comes from the configuration).
 INSERT INTO QNStorage (storageId, volumeName, path, fixedMedia, writableMedia)
     VALUES (1, 'Repository', '', 'Y', 'Y');
@@ -207,5 +218,6 @@ CREATE INDEX QNPersonElementByElement    ON QNPersonElement (elementId, language
 CREATE INDEX QNLimitByImage              ON QNLimit (imageId);
 CREATE INDEX QNUsageByImage              ON QNUsage (imageId);
 CREATE INDEX QNThumbnailByImage          ON QNThumbnail (imageId);
+CREATE INDEX QNImageHashByContent        ON QNImageHash (contentHash);
 
 COMMIT;

@@ -163,6 +163,7 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
                 const std::vector<long> before = ImageIds();
                 QNImportEngine engine;
                 engine.SetWorkerCount(2);
+                engine.SetDuplicatePolicy(2);
                 engine.RunFileImport(files);
                 std::puts("imported");
                 std::fflush(stdout);
@@ -249,6 +250,8 @@ int main(int argc, char** argv)
         paths.push_back(QString::fromLocal8Bit(argv[i]));
     QNImportEngine engine;
     engine.SetWorkerCount(std::atoi(argv[2]));
+    // The same files go in round after round.
+    engine.SetDuplicatePolicy(2);
     std::puts("importing");
     std::fflush(stdout);
     for (;;) {

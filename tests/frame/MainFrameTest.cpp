@@ -89,7 +89,7 @@ const char* const ExpectedMenu =
     "MenuMode\n"
     "  MenuModeMainMenu 1201\n  MenuModeCheck 1203\n  MenuModeBrowse 1202\n  MenuModeSearch 1205\n"
     "MenuSearch\n"
-    "  MenuSearchNewSearch 32834\n  MenuSearchEditSearch 32835\n  MenuSearchSaveSearch 32836\n"
+    "  MenuSearchNewSearch 32834\n  MenuSearchEditSearch 32835\n  MenuSearchSaveSearch 32836\n  -\n  MenuSearchFindSimilar 1422\n"
     "MenuImage\n"
     "  MenuImageAccept 1301\n  MenuImageDelete 1302\n  -\n  MenuImageCatalogue 1304\n  MenuImageEditImage 1317\n"
     "  -\n  MenuModeSlideshow 32798\n"

@@ -13,6 +13,8 @@
 #include "model/Storage.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
+#include "xml/XercesLabelFile.h"
+#include "controls/QNPrompt.h"
 #include "database/Database.h"
 #include "tray/QNImageTrayTarget.h"
 
@@ -20,6 +22,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -103,10 +106,26 @@ protected:
         ASSERT_TRUE(Database::Connect());
         ImageManager::ResetInstance();
         tray = std::make_unique<FakeTray>();
+        // Many tests import one picture's bytes several times on purpose: the question about
+        // duplicates is answered "Yes to All" unless a test queues its own answers. The
+        // questions are kept apart from the other prompts.
+        const QString duplicateTitle = QString::fromStdString(
+            XercesLabelFile::Instance().GetLabel("UIDialogImportDuplicateTitle"));
+        m_otherPrompts = QNPrompt::SetHandler([this, duplicateTitle](const QNPrompt::Request& r) {
+            if (r.caption != duplicateTitle)
+                return m_otherPrompts(r);
+            duplicateQuestions.push_back(r.text.toStdString());
+            if (duplicateAnswers.empty())
+                return QMessageBox::YesToAll;
+            const QMessageBox::StandardButton a = duplicateAnswers.front();
+            duplicateAnswers.pop_front();
+            return a;
+        });
     }
 
     void TearDown() override
     {
+        QNPrompt::SetHandler(m_otherPrompts);
         tray.reset();
         ImageManager::ResetInstance();
         ShellFixture::TearDown();
@@ -145,6 +164,11 @@ protected:
     }
 
     std::unique_ptr<FakeTray> tray;
+    std::deque<QMessageBox::StandardButton> duplicateAnswers;
+    std::vector<std::string> duplicateQuestions;
+
+private:
+    QNPrompt::Handler m_otherPrompts;
 };
 
 } // namespace QNImportTest

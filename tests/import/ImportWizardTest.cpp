@@ -9,6 +9,7 @@
 #include "acquire/SaneAccess.h"
 #include "controls/ControlId.h"
 #include "system/QNFolderChooser.h"
+#include "import/ImportDuplicateChoice.h"
 #include "import/QNImportFilesPage.h"
 #include "import/QNImportSourcePage.h"
 #include "import/QNImportWizard.h"
@@ -484,3 +485,37 @@ TEST_F(ImportWizard, TheScannerChooserOffersEachScannersSettings)
     EXPECT_EQ(dialog.GetSettings().Get("depth"), "16");
     EXPECT_EQ(dialog.GetSettings().options.front().first, "source");
 }
+
+namespace {
+
+// Advanced mode offers the choice of what happens to pictures already in the catalogue; the
+// basic mode always asks.
+TEST_F(ImportWizard, AdvancedModeOffersTheChoiceAboutPicturesAlreadyInTheCatalogue)
+{
+    Open();
+    GoToFiles();
+    EXPECT_EQ(Control<QComboBox>(ImportDuplicateChoice::ComboId), nullptr);
+    EXPECT_EQ(wizard->GetEngine().GetDuplicatePolicy(), 0);
+    wizard.reset();
+
+    Configuration().SetBool("AdvancedMode", true);
+    Open();
+    GoToFiles();
+    auto* combo = Control<QComboBox>(ImportDuplicateChoice::ComboId);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_EQ(combo->currentIndex(), 0);
+    ASSERT_EQ(combo->count(), 3);
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(wizard->GetEngine().GetDuplicatePolicy(), 1);
+
+    // Skip: a second import of a file already in the catalogue asks nothing and skips it.
+    const std::string a = Picture("a.png");
+    ASSERT_TRUE(wizard->GetEngine().RunFileImport({QString::fromStdString(a)}));
+    ASSERT_TRUE(wizard->GetEngine().RunFileImport({QString::fromStdString(a)}));
+    EXPECT_TRUE(duplicateQuestions.empty());
+    EXPECT_EQ(tray->added.size(), 1u);
+    EXPECT_EQ(wizard->GetEngine().RunFailures().size(), 1);
+}
+
+} // namespace

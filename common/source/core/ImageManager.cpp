@@ -13,6 +13,7 @@
 #include "database/ImageEntity.h"
 #include "database/QNDatabaseException.h"
 #include "database/StorageEntity.h"
+#include "database/ImageHashEntity.h"
 #include "database/ThumbnailEntity.h"
 
 #include <algorithm>
@@ -240,6 +241,8 @@ void ImageManager::DeleteImage(long id, bool deleteFileOutsideRepository)
     image->Remove(deleteFileOutsideRepository, [](long imageId) {
         std::unique_ptr<ThumbnailEntity> thumbnail(Database::CreateThumbnailEntity());
         thumbnail->Remove(imageId);
+        std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
+        hashes->Remove(imageId);
     });
     m_cache.erase(id);
     delete image;

@@ -115,6 +115,7 @@ LimitEntity* Database::CreateLimitEntity() { return Require()->NewLimitEntity();
 UsageEntity* Database::CreateUsageEntity() { return Require()->NewUsageEntity(); }
 SearchEntity* Database::CreateSearchEntity() { return Require()->NewSearchEntity(); }
 ThumbnailEntity* Database::CreateThumbnailEntity() { return Require()->NewThumbnailEntity(); }
+ImageHashEntity* Database::CreateImageHashEntity() { return Require()->NewImageHashEntity(); }
 
 void Database::SetSettingReader(SettingReader reader)
 {

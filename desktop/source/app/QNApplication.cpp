@@ -14,6 +14,7 @@
 #include "picture/ImagingLimits.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNArtwork.h"
+#include "app/CatalogueHashJob.h"
 #include "app/QNDataUpgrade.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
@@ -31,6 +32,8 @@
 #endif
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
@@ -42,6 +45,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -120,6 +125,7 @@ QNApplication::QNApplication()
 
 QNApplication::~QNApplication()
 {
+    m_hashing.reset();
     CloseMainFrame();
     if (g_instance == this)
         g_instance = nullptr;
@@ -251,8 +257,48 @@ bool QNApplication::InitInstance()
         QNPrompt::ReportUnexpected(m_frame.get(), e.what());
     }
 
+    StartCatalogueHashing();
+
     m_started = true;
     return true;
+}
+
+void QNApplication::StartCatalogueHashing()
+{
+    // The pictures of an earlier catalogue get their hashes in the background; the status
+    // bar says how far it is.
+    try {
+        QNDataUpgrade::UpgradeCatalogue();
+        QPointer<QNMainFrame> frame = m_frame.get();
+        auto shown = std::make_shared<std::atomic<qint64>>(0);
+        m_hashing = std::make_unique<CatalogueHashJob>(
+            XercesConfigurationFile::Instance().GetString("RepositoryPath"), [frame, shown](long done, long total) {
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                if (done < total && now - shown->load() < 500)
+                    return;
+                shown->store(now);
+                if (!frame)
+                    return;
+                const QString text =
+                    done < total ? LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIStatusHashingPictures")),
+                                                          {QString::number(done), QString::number(total)})
+                                 : LabelText(XercesLabelFile::Instance().GetLabel("UIStatusHashingDone"));
+                QMetaObject::invokeMethod(
+                    frame.data(), [frame, text] {
+                        if (frame)
+                            frame->SetStatusText(text);
+                    },
+                    Qt::QueuedConnection);
+            });
+        // A moment after the window is up, out of the start-up's way.
+        QTimer::singleShot(HashingDelayMs, m_frame.get(), [this] {
+            if (m_hashing)
+                m_hashing->Start();
+        });
+    } catch (const QNException& e) {
+        // Duplicates are then found among new pictures only; the next start tries again.
+        QN::DebugOutput("Start-up: hashing not started: " + e.GetMessage() + "\n");
+    }
 }
 
 bool QNApplication::LoadXmlStores()
@@ -562,6 +608,8 @@ void QNApplication::PromptForProductUpdate()
 
 int QNApplication::ExitInstance()
 {
+    // The background hashing ends first: it writes to the catalogue and tells the window.
+    m_hashing.reset();
     CloseMainFrame();
 
     std::string backupProblem;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CatalogueHashJob;
 class QNMainFrame;
 
 // The program's start-up and shutdown, and the four fonts the windows use. Exactly one object
@@ -79,6 +80,8 @@ public:
 
     // Days after which the product-update page is opened again, and the recovery copy.
     static constexpr int UpdateIntervalDays = 15;
+    // The background hashing of an earlier catalogue's pictures starts this long after start-up.
+    static constexpr int HashingDelayMs = 3000;
     static constexpr const char* RecoveryFileName = "recovery.db";
     // The note of files that an operation may leave when killed (see QNLeftoverJournal).
     static constexpr const char* LeftoverJournalName = "qncatalogue.leftovers";
@@ -100,6 +103,7 @@ private:
     void PlaceForFirstRun();
     void PromptForProductUpdate();
     void SaveStores();
+    void StartCatalogueHashing();
 
     QNAppFonts m_fonts;
     std::unique_ptr<QNMainFrame> m_frame;
@@ -109,6 +113,7 @@ private:
     bool m_started = false;
     bool m_dataElementsLoaded = false;
     QNProfileLock m_profileLock;
+    std::unique_ptr<CatalogueHashJob> m_hashing;
 };
 
 #endif

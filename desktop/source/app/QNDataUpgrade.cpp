@@ -5,6 +5,10 @@
 #include "model/FieldDefinition.h"
 #include "model/LanguageDefinition.h"
 #include "xml/XercesDataElementManager.h"
+#include "database/Database.h"
+#include "database/ImageHashEntity.h"
+
+#include <memory>
 
 void QNDataUpgrade::Run() { UpgradeDataElements(XercesDataElementManager::Instance()); }
 
@@ -25,4 +29,13 @@ void QNDataUpgrade::UpgradeDataElements(QN::DataElementManager& manager)
         QN::DebugOutput("Adding country non-national\n");
         manager.AddCountry(240, "--");
     }
+}
+
+bool QNDataUpgrade::UpgradeCatalogue()
+{
+    std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
+    if (!hashes->EnsureTable())
+        return false;
+    QN::DebugOutput("Adding table QNImageHash\n");
+    return true;
 }

@@ -30,6 +30,7 @@ constexpr int ModeSearch = 1205;
 constexpr int NewSearch = 32834;
 constexpr int EditSearch = 32835;
 constexpr int SaveSearch = 32836;
+constexpr int FindSimilar = 1422;
 
 // Image
 constexpr int Accept = 1301;

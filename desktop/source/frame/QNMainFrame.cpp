@@ -1,4 +1,6 @@
 #include "frame/QNMainFrame.h"
+#include "frame/QNFindSimilarCommand.h"
+#include "database/Database.h"
 
 #include "model/DebugSink.h"
 #include "core/Image.h"
@@ -188,6 +190,8 @@ void QNMainFrame::RegisterCommands()
     // The settings sheet over the frame; it refreshes every panel after it closed, whatever
     // its result. Its pages reach the frame through the sheet's hooks.
     m_commands.On(Settings, [this] { QNSettingsSheet::RunModal(this); });
+    m_commands.On(FindSimilar, [this] { QNFindSimilarCommand::Run(this); },
+                  [](QNCommandUI& ui) { ui.Enable(Database::IsConnected()); });
     QNSettingsSheet::Hooks& hooks = QNSettingsSheet::GetHooks();
     hooks.refreshTemplateWindow = [this] { RefreshTemplateWindow(); };
     hooks.reapplyFonts = [this] { ReapplyFonts(); };

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 class RasterImage;
@@ -110,6 +111,11 @@ struct ImportItem {
     double copySeconds = 0;
     double metadataSeconds = 0;
     double thumbnailSeconds = 0;
+    // The content hash of the picture's file as it came (empty when it could not be read)
+    // and the perceptual hash of its thumbnail.
+    std::string contentHash;
+    bool hasPerceptualHash = false;
+    std::uint64_t perceptualHash = 0;
 
     // ---- Set by the writer
     QN::Image* image = nullptr;

@@ -8,6 +8,7 @@
 #include "picture/DecodeCharge.h"
 #include "picture/ImagingLimits.h"
 #include "imaging/RasterImage.h"
+#include "import/ImportHashing.h"
 #include "import/ImportItem.h"
 #include "tray/ImageFileHelpers.h"
 
@@ -219,6 +220,8 @@ void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& c
         } else if (item.kind == ImportItem::Kind::Page) {
             PreparePage(item);
         }
+        if (item.kind != ImportItem::Kind::Note)
+            ImportHashing::Fill(item);
         ThrowIfCancelled(cancelled);
     } catch (const QNException& e) {
         item.reason = UserText(item, ExceptionText(e));

@@ -12,9 +12,12 @@
 #include "model/Storage.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
+#include "database/Database.h"
 #include "database/DatabaseTransaction.h"
+#include "database/ImageHashEntity.h"
 #include "imaging/ImagingThreads.h"
 #include "imaging/ReadMetadataFromFileComments.h"
+#include "import/ImportDuplicateCheck.h"
 #include "import/ImportFeeder.h"
 #include "import/ImportItem.h"
 #include "import/ImportMetadataMapper.h"
@@ -254,6 +257,7 @@ bool ImportRun::WriteBatch()
             break;
         batch.push_back(item.get());
     }
+    CheckDuplicates(batch);
     std::vector<Outcome> outcomes(batch.size(), Outcome::Step);
     std::vector<QString> reasons(batch.size());
     // The item failed on its own (not a full disk, not the batch's commit): the user may
@@ -374,6 +378,29 @@ bool ImportRun::WriteBatch()
     return !stopped;
 }
 
+void ImportRun::CheckDuplicates(const std::vector<ImportItem*>& batch)
+{
+    // Before any lock or transaction: the question waits for the user.
+    if (!m_duplicates)
+        return;
+    for (ImportItem* item : batch) {
+        if (!item->reason.isEmpty()) {
+            if (item->stopsRun || item->diskFull)
+                return; // nothing after it is written
+            continue;
+        }
+        if (item->kind != ImportItem::Kind::File && item->kind != ImportItem::Kind::ArchiveEntry)
+            continue;
+        const QString skipped = m_duplicates->Check(*item);
+        if (skipped.isEmpty())
+            continue;
+        // Listed in the report and never written; the prepared file goes.
+        item->reason = skipped;
+        item->stopsRun = false;
+        Discard(*item);
+    }
+}
+
 QN::Storage* ImportRun::OverspillStorage(ImportItem& item)
 {
     ImageManager& manager = ImageManager::Instance();
@@ -467,7 +494,19 @@ void ImportRun::WritePicture(ImportItem& item)
         for (const std::string& note : descriptions->Notes())
             item.descriptionNotes.push_back(QString::fromStdString(note));
     }
+    StoreHashes(item);
     picture.Commit();
+}
+
+void ImportRun::StoreHashes(const ImportItem& item)
+{
+    ImageHashes hashes;
+    hashes.imageId = item.image->GetImageId();
+    hashes.contentHash = item.contentHash;
+    hashes.hasPerceptualHash = item.hasPerceptualHash;
+    hashes.perceptualHash = item.perceptualHash;
+    std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
+    entity->Store(hashes);
 }
 
 void ImportRun::Undo(ImportItem& item)

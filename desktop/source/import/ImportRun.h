@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+class ImportDuplicateCheck;
 class ImportFeeder;
 class ImportWorkFolder;
 class ImportWorkerPool;
@@ -60,6 +61,9 @@ public:
     // True when the list ran to its end (skipped entries included); false when an item
     // stopped it. Never throws.
     bool Execute();
+    // Asks about pictures already in the catalogue or met earlier in the run (may be null:
+    // none is asked about). Set before Execute; the run does not own it.
+    void SetDuplicateCheck(ImportDuplicateCheck* check) { m_duplicates = check; }
 
     // The item that stopped the run: its listed path, its name in messages, the reason.
     const QString& StoppedListed() const { return m_stoppedListed; }
@@ -86,7 +90,9 @@ private:
     void Dispatch(std::unique_ptr<ImportItem> item);
     bool WriteReady();
     bool WriteBatch();
+    void CheckDuplicates(const std::vector<ImportItem*>& batch);
     void WritePicture(ImportItem& item);
+    void StoreHashes(const ImportItem& item);
     QN::Storage* OverspillStorage(ImportItem& item);
     void Undo(ImportItem& item);
     void Discard(ImportItem& item);
@@ -100,6 +106,7 @@ private:
     ImportSettings m_settings;
     int m_workers;
     QNProgressWnd* m_progress;
+    ImportDuplicateCheck* m_duplicates = nullptr;
     std::unique_ptr<ImportWorkFolder> m_work;
     ImportWorkerPool* m_pool = nullptr;
     long m_dispatched = 0;

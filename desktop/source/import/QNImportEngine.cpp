@@ -9,6 +9,7 @@
 #include "model/QNException.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
+#include "import/ImportDuplicateCheck.h"
 #include "import/ImportFileFeeder.h"
 #include "import/ImportPageFeeder.h"
 #include "import/ImportRun.h"
@@ -149,10 +150,17 @@ bool QNImportEngine::ReadSettings(ImportSettings& settings, const QString& first
 }
 
 bool QNImportEngine::Run(ImportFeeder& feeder, const ImportSettings& settings, int workers,
-                         QNProgressWnd* progress)
+                         QNProgressWnd* progress, bool checkDuplicates)
 {
     ImportRun run(feeder, settings, workers, progress);
     run.SetSkipQuestion(m_askSkip);
+    std::unique_ptr<ImportDuplicateCheck> duplicates;
+    if (checkDuplicates) {
+        const int policy = std::clamp(m_duplicatePolicy, 0, 2);
+        duplicates = std::make_unique<ImportDuplicateCheck>(
+            progress ? static_cast<QWidget*>(progress) : m_owner, static_cast<ImportDuplicateCheck::Policy>(policy));
+        run.SetDuplicateCheck(duplicates.get());
+    }
     const bool done = run.Execute();
     m_skippedListed = run.SkippedListed();
     const ImportRun::Timings& t = run.GetTimings();
@@ -182,7 +190,7 @@ bool QNImportEngine::ImportFile(const QString& path)
     if (!ReadSettings(settings, path))
         return false;
     ImportFileFeeder feeder({path}, settings, m_overspill, m_volume, false);
-    return Run(feeder, settings, 1, nullptr);
+    return Run(feeder, settings, 1, nullptr, true);
 }
 
 // ---- Runs over files and archives
@@ -255,7 +263,7 @@ bool QNImportEngine::RunFileImport(QStringList paths)
                                     upper += entries;
                                     window->SetRange(0, upper, 1);
                                 });
-        done = Run(feeder, settings, Workers(), window);
+        done = Run(feeder, settings, Workers(), window, true);
     }
     // The listed files not imported: those skipped, and from the stopping one on all of them.
     m_notImported = m_skippedListed;

@@ -55,6 +55,10 @@ public:
     // Worker threads of a run; 0 (the default) for one per core.
     void SetWorkerCount(int workers) { m_workers = workers < 0 ? 0 : workers; }
     int GetWorkerCount() const { return m_workers; }
+    // What happens to a picture whose file is already in the catalogue, or twice in one run:
+    // ask (the default), skip it, or import it anyway (ImportDuplicateCheck::Policy).
+    void SetDuplicatePolicy(int policy) { m_duplicatePolicy = policy; }
+    int GetDuplicatePolicy() const { return m_duplicatePolicy; }
 
     // One picture file; true when it was imported.
     bool ImportFile(const QString& path);
@@ -109,7 +113,8 @@ public:
 
 private:
     bool ReadSettings(ImportSettings& settings, const QString& first);
-    bool Run(ImportFeeder& feeder, const ImportSettings& settings, int workers, QNProgressWnd* progress);
+    bool Run(ImportFeeder& feeder, const ImportSettings& settings, int workers, QNProgressWnd* progress,
+             bool checkDuplicates = false);
     int Workers() const;
     void Fail(const QString& file, const QString& reason);
     void ShowFailure(const QString& text);
@@ -126,6 +131,7 @@ private:
     bool m_enterFileNames = false;
     QString m_lastName;
     int m_workers = 0;
+    int m_duplicatePolicy = 0;
     QString m_lastFailure;
     QString m_stoppedListed;
     QString m_lastReason;

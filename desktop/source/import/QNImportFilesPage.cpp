@@ -1,4 +1,5 @@
 #include "import/QNImportFilesPage.h"
+#include "import/ImportDuplicateChoice.h"
 
 #include "model/DebugSink.h"
 
@@ -116,6 +117,16 @@ QNImportFilesPage::QNImportFilesPage(QWidget* parent) : QNImportWizardPage(paren
     volumeRow->addWidget(m_volumeLabel);
     volumeRow->addWidget(m_volume);
     layout->addLayout(volumeRow);
+    // What happens to pictures already in the catalogue: a choice of advanced mode.
+    if (m_advanced) {
+        m_duplicates = new ImportDuplicateChoice(this);
+        m_duplicates->setFont(font);
+        layout->addWidget(m_duplicates);
+        connect(m_duplicates, &ImportDuplicateChoice::PolicyChanged, this, [this](int policy) {
+            if (m_sheet)
+                m_sheet->GetEngine().SetDuplicatePolicy(policy);
+        });
+    }
 
     // Overspill only in advanced mode.
     for (QWidget* w : {static_cast<QWidget*>(m_overspill), static_cast<QWidget*>(m_volumeLabel),
@@ -142,6 +153,8 @@ void QNImportFilesPage::initializePage()
         const QSignalBlocker block(m_volume);
         m_volume->setText(ToWideString(m_sheet->GetOverspillVolume()));
         m_overspill->setChecked(m_sheet->IsImportAsOverspill() == 1);
+        if (m_duplicates)
+            m_duplicates->SetPolicy(m_sheet->GetEngine().GetDuplicatePolicy());
     }
     UpdateVolumeControls();
     UpdateWizardButtons();

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+class ImportDuplicateChoice;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -78,6 +79,7 @@ private:
     QCheckBox* m_overspill = nullptr;
     QLabel* m_volumeLabel = nullptr;
     QLineEdit* m_volume = nullptr;
+    ImportDuplicateChoice* m_duplicates = nullptr; // advanced mode only
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include "database/sqlite/SQLiteImageEntity.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteStorageEntity.h"
+#include "database/sqlite/SQLiteImageHashEntity.h"
 #include "database/sqlite/SQLiteThumbnailEntity.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
 #include "database/sqlite/SQLiteUnicodeLike.h"
@@ -687,6 +688,7 @@ LimitEntity* SQLiteDatabase::NewLimitEntity() { return new SQLiteLimitEntity; }
 UsageEntity* SQLiteDatabase::NewUsageEntity() { return new SQLiteUsageEntity; }
 SearchEntity* SQLiteDatabase::NewSearchEntity() { return new SQLiteSearchEntity(); }
 ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { return new SQLiteThumbnailEntity; }
+ImageHashEntity* SQLiteDatabase::NewImageHashEntity() { return new SQLiteImageHashEntity; }
 
 namespace {
 

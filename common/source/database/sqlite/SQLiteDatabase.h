@@ -65,6 +65,7 @@ public:
     UsageEntity* NewUsageEntity() override;
     SearchEntity* NewSearchEntity() override;
     ThumbnailEntity* NewThumbnailEntity() override;
+    ImageHashEntity* NewImageHashEntity() override;
 
     bool IsOpen() const { return m_connection != nullptr; }
 

@@ -1,0 +1,38 @@
+#ifndef QN_CORE_SIMILARPICTUREGROUPS_H
+#define QN_CORE_SIMILARPICTUREGROUPS_H
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace QN {
+
+// Groups pictures whose perceptual hashes lie within a distance of one another: two pictures
+// closer than the distance are in one group, and so is everything linked to them that way.
+// The look-ups go through a PerceptualHashIndex and run on several threads.
+class SimilarPictureGroups {
+public:
+    // The three settings the user chooses from, as hash distances (bits out of 64).
+    enum class Closeness { Exact = 0, Close = 1, Loose = 2 };
+    static int DistanceOf(Closeness closeness);
+
+    using Picture = std::pair<long, std::uint64_t>; // id, perceptual hash
+    // Hears how many of the look-ups are done, of how many; false stops the grouping (Find
+    // then answers what it has found so far: nothing complete, so callers drop it).
+    using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+
+    // The groups of two or more pictures, each in ascending id order, the groups ordered by
+    // their first id. seeds: only the groups that hold one of these ids (all when empty).
+    // Sets *cancelled when progress stopped it.
+    static std::vector<std::vector<long>> Find(const std::vector<Picture>& pictures,
+                                               const std::vector<long>& seeds, int distance,
+                                               const Progress& progress = {}, bool* cancelled = nullptr,
+                                               int threads = 0);
+};
+
+} // namespace QN
+
+using QN::SimilarPictureGroups;
+
+#endif

@@ -1,0 +1,66 @@
+#ifndef QN_DATABASE_IMAGEHASHENTITY_H
+#define QN_DATABASE_IMAGEHASHENTITY_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QN {
+
+// The hashes of one picture (table QNImageHash, one row per picture): the content hash of
+// its file (ContentHash, empty when the file could not be read) and the perceptual hash of
+// its thumbnail (when it has one that decodes).
+struct ImageHashes {
+    long imageId = -1;
+    std::string contentHash;
+    bool hasPerceptualHash = false;
+    std::uint64_t perceptualHash = 0;
+};
+
+// A catalogued picture whose file has a given content hash, and when it came in.
+struct ContentHashMatch {
+    long imageId = -1;
+    long importDate = 0; // YYYYMMDD as stored
+    long importTime = 0; // HHMMSS as stored
+};
+
+// Where a picture without hashes keeps its file, as its row says.
+struct ImageFileFacts {
+    long imageId = -1;
+    long storageId = 1;
+    long formatCode = 0; // the DBCode of its format option
+    std::string overspillFileName;
+};
+
+// Storage of the pictures' hashes. Rows of pictures that no longer exist are never reported.
+class ImageHashEntity {
+public:
+    virtual ~ImageHashEntity() = default;
+
+    // Adds the table and its index to a catalogue that lacks them; true when it added them.
+    virtual bool EnsureTable() = 0;
+    // Writes the picture's row (replacing the one it had).
+    virtual void Store(const ImageHashes& hashes) = 0;
+    virtual void Remove(long imageId) = 0;
+    // The pictures whose file has this content hash, ascending id.
+    virtual std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) = 0;
+    // Up to limit pictures above afterId with a perceptual hash, ascending id (a caller reads
+    // the catalogue page by page, so that nobody waits long for the database).
+    virtual std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes(long afterId, int limit) = 0;
+    // Up to limit pictures above afterId without a row, ascending id.
+    virtual std::vector<ImageFileFacts> FilesWithout(long afterId, int limit) = 0;
+    // Pictures without a row.
+    virtual long CountWithout() = 0;
+    // Drops the rows of pictures that no longer exist; the number dropped.
+    virtual long RemoveOrphans() = 0;
+};
+
+} // namespace QN
+
+using QN::ContentHashMatch;
+using QN::ImageHashEntity;
+using QN::ImageFileFacts;
+using QN::ImageHashes;
+
+#endif

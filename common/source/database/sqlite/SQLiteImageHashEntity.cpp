@@ -1,0 +1,130 @@
+#include "database/sqlite/SQLiteImageHashEntity.h"
+
+#include "database/Database.h"
+#include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteStatement.h"
+
+namespace QN {
+
+namespace {
+
+SQLiteSite Site(int line) { return SQLiteSite{DatabaseCode::StatementFailed, __FILE__, line}; }
+
+} // namespace
+
+SQLiteImageHashEntity::SQLiteImageHashEntity() = default;
+
+SQLiteImageHashEntity::~SQLiteImageHashEntity() = default;
+
+bool SQLiteImageHashEntity::EnsureTable()
+{
+    DatabaseLock lock;
+    int tables = 0;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { tables = row.Int(0); },
+                           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'QNImageHash'");
+    if (tables > 0)
+        return false;
+    // The same definition as data/catalogue.sql.
+    Database* database = Database::Instance();
+    const std::string savepoint = "qn_image_hash_table";
+    if (database)
+        database->Savepoint(savepoint);
+    try {
+        SQLiteStatement::Run(Site(__LINE__),
+                             "CREATE TABLE QNImageHash ("
+                             " imageId INTEGER PRIMARY KEY,"
+                             " contentHash TEXT NOT NULL DEFAULT '',"
+                             " perceptualHash INTEGER NOT NULL DEFAULT 0,"
+                             " perceptualKnown TEXT NOT NULL DEFAULT 'N')");
+        SQLiteStatement::Run(Site(__LINE__), "CREATE INDEX QNImageHashByContent ON QNImageHash (contentHash)");
+    } catch (...) {
+        if (database)
+            database->RollbackToSavepoint(savepoint, false);
+        throw;
+    }
+    if (database)
+        database->ReleaseSavepoint(savepoint);
+    return true;
+}
+
+void SQLiteImageHashEntity::Store(const ImageHashes& hashes)
+{
+    SQLiteStatement::Run(Site(__LINE__),
+                         "INSERT OR REPLACE INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown) "
+                         "VALUES ('%ld', '%q', '%ld', '%q')",
+                         hashes.imageId, hashes.contentHash, static_cast<long>(hashes.perceptualHash),
+                         std::string(hashes.hasPerceptualHash ? "Y" : "N"));
+}
+
+void SQLiteImageHashEntity::Remove(long imageId)
+{
+    SQLiteStatement::Run(Site(__LINE__), "DELETE FROM QNImageHash WHERE imageId = '%ld'", imageId);
+}
+
+std::vector<ContentHashMatch> SQLiteImageHashEntity::FindByContent(const std::string& contentHash)
+{
+    std::vector<ContentHashMatch> matches;
+    if (contentHash.empty())
+        return matches;
+    SQLiteStatement::Query(Site(__LINE__),
+                           [&](const SQLiteRow& row) {
+                               matches.push_back({row.Long(0), row.Long(1), row.Long(2)});
+                           },
+                           "SELECT h.imageId, i.importDate, i.importTime FROM QNImageHash h "
+                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.contentHash = '%q' "
+                           "ORDER BY h.imageId",
+                           contentHash);
+    return matches;
+}
+
+std::vector<std::pair<long, std::uint64_t>> SQLiteImageHashEntity::LoadPerceptualHashes(long afterId, int limit)
+{
+    std::vector<std::pair<long, std::uint64_t>> hashes;
+    SQLiteStatement::Query(Site(__LINE__),
+                           [&](const SQLiteRow& row) {
+                               hashes.emplace_back(row.Long(0), static_cast<std::uint64_t>(row.Long(1)));
+                           },
+                           "SELECT h.imageId, h.perceptualHash FROM QNImageHash h "
+                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.imageId > '%ld' AND "
+                           "h.perceptualKnown = 'Y' ORDER BY h.imageId LIMIT %d",
+                           afterId, limit);
+    return hashes;
+}
+
+std::vector<ImageFileFacts> SQLiteImageHashEntity::FilesWithout(long afterId, int limit)
+{
+    std::vector<ImageFileFacts> files;
+    SQLiteStatement::Query(Site(__LINE__),
+                           [&](const SQLiteRow& row) {
+                               files.push_back({row.Long(0), row.Long(1), row.Long(2), row.Text(3)});
+                           },
+                           "SELECT imageId, storageId, formatId, overspillFileName FROM QNImage "
+                           "WHERE imageId > '%ld' AND imageId NOT IN (SELECT imageId FROM QNImageHash) "
+                           "ORDER BY imageId LIMIT %d",
+                           afterId, limit);
+    return files;
+}
+
+long SQLiteImageHashEntity::CountWithout()
+{
+    long count = 0;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { count = row.Long(0); },
+                           "SELECT COUNT(*) FROM QNImage WHERE imageId NOT IN (SELECT imageId FROM QNImageHash)");
+    return count;
+}
+
+long SQLiteImageHashEntity::RemoveOrphans()
+{
+    DatabaseLock lock;
+    // Looked for first: a catalogue without any is not written to.
+    long orphans = 0;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { orphans = row.Long(0); },
+                           "SELECT COUNT(*) FROM QNImageHash WHERE imageId NOT IN (SELECT imageId FROM QNImage)");
+    if (orphans == 0)
+        return 0;
+    SQLiteStatement::Run(Site(__LINE__),
+                         "DELETE FROM QNImageHash WHERE imageId NOT IN (SELECT imageId FROM QNImage)");
+    return orphans;
+}
+
+} // namespace QN

@@ -1,0 +1,30 @@
+#ifndef QN_DATABASE_SQLITE_SQLITEIMAGEHASHENTITY_H
+#define QN_DATABASE_SQLITE_SQLITEIMAGEHASHENTITY_H
+
+#include "database/ImageHashEntity.h"
+
+namespace QN {
+
+// The pictures' hashes in table QNImageHash. The perceptual hash is stored as the signed
+// 64-bit integer of the same bits; perceptualKnown ("Y"/"N") says whether it is one. An empty
+// content hash is none.
+class SQLiteImageHashEntity : public ImageHashEntity {
+public:
+    SQLiteImageHashEntity();
+    ~SQLiteImageHashEntity() override;
+
+    bool EnsureTable() override;
+    void Store(const ImageHashes& hashes) override;
+    void Remove(long imageId) override;
+    std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) override;
+    std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes(long afterId, int limit) override;
+    std::vector<ImageFileFacts> FilesWithout(long afterId, int limit) override;
+    long CountWithout() override;
+    long RemoveOrphans() override;
+};
+
+} // namespace QN
+
+using QN::SQLiteImageHashEntity;
+
+#endif

@@ -1,0 +1,132 @@
+#include "app/CatalogueHashJob.h"
+
+#include "core/ContentHash.h"
+#include "core/ImageManager.h"
+#include "database/Database.h"
+#include "database/DatabaseTransaction.h"
+#include "database/ImageHashEntity.h"
+#include "database/ThumbnailEntity.h"
+#include "model/ByteBuffer.h"
+#include "model/DebugSink.h"
+#include "model/EnumerationOption.h"
+#include "model/QNException.h"
+#include "model/Storage.h"
+#include "xml/XercesDataElementManager.h"
+#include "imaging/PerceptualImageHash.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// The picture's file, as ImageManager::GetImageFilePath finds it, without loading the picture.
+std::string FileOf(const ImageFileFacts& facts, const std::string& repository)
+{
+    if (facts.storageId == 1) {
+        const EnumerationOption* format = XercesDataElementManager::Instance().OptionByCode(
+            "MetadataTechnicalFormat", static_cast<int>(facts.formatCode));
+        return Join(repository,
+                    ImageManager::RepositoryFileName(facts.imageId, format ? format->GetExtension() : std::string()));
+    }
+    const Storage* storage = ImageManager::Instance().GetStorageById(facts.storageId);
+    if (!storage || !ImageManager::IsPlainFileName(facts.overspillFileName))
+        return std::string();
+    return Join(storage->GetPath(), facts.overspillFileName);
+}
+
+} // namespace
+
+CatalogueHashJob::CatalogueHashJob(std::string repository, Progress progress)
+    : m_repository(std::move(repository)), m_progress(std::move(progress))
+{
+}
+
+CatalogueHashJob::~CatalogueHashJob() { Stop(); }
+
+void CatalogueHashJob::Start()
+{
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_running = true;
+    m_thread = std::thread([this] {
+        Run();
+        m_running = false;
+    });
+}
+
+void CatalogueHashJob::Stop()
+{
+    m_stop = true;
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+bool CatalogueHashJob::Run()
+{
+    // Nothing may leave the thread: a failure ends the job, the next start goes on.
+    try {
+        std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
+        std::unique_ptr<ThumbnailEntity> thumbnails(Database::CreateThumbnailEntity());
+        hashes->RemoveOrphans();
+        const long total = hashes->CountWithout();
+        long done = 0;
+        long after = 0;
+        if (total > 0 && m_progress)
+            m_progress(0, total);
+        while (!m_stop && total > 0) {
+            const std::vector<ImageFileFacts> files = hashes->FilesWithout(after, BatchSize);
+            if (files.empty())
+                break;
+            // Files and thumbnails are read outside the database mutex, but for each
+            // thumbnail's one statement.
+            std::vector<ImageHashes> batch;
+            for (const ImageFileFacts& facts : files) {
+                if (m_stop)
+                    break;
+                ImageHashes row;
+                row.imageId = facts.imageId;
+                try {
+                    const std::string file = FileOf(facts, m_repository);
+                    if (!file.empty())
+                        row.contentHash = ContentHash::OfFile(file);
+                } catch (const QNException& e) {
+                    QN::DebugOutput("Hashing: picture " + std::to_string(facts.imageId) + ": " + e.GetMessage() + "\n");
+                }
+                try {
+                    ByteBuffer bytes;
+                    thumbnails->Load(bytes, facts.imageId);
+                    row.hasPerceptualHash = PerceptualImageHash::OfThumbnail(bytes, row.perceptualHash);
+                } catch (const QNException&) {
+                    // No thumbnail: no perceptual hash.
+                }
+                batch.push_back(row);
+            }
+            if (!batch.empty()) {
+                DatabaseTransaction transaction;
+                for (const ImageHashes& row : batch)
+                    hashes->Store(row);
+                transaction.Commit();
+                done += static_cast<long>(batch.size());
+                after = batch.back().imageId;
+            }
+            if (m_progress && !m_stop)
+                m_progress(std::min(done, total), total);
+        }
+        if (!m_stop && total > 0 && m_progress)
+            m_progress(total, total);
+        return !m_stop;
+    } catch (const QNException& e) {
+        QN::DebugOutput("Hashing stopped: " + e.GetMessage() + "\n");
+    } catch (const std::exception& e) {
+        QN::DebugOutput(std::string("Hashing stopped: ") + e.what() + "\n");
+    }
+    return false;
+}

@@ -1,0 +1,94 @@
+#include "import/ImportDuplicateCheck.h"
+
+#include "controls/LabelFormatter.h"
+#include "controls/QNPrompt.h"
+#include "database/Database.h"
+#include "database/ImageHashEntity.h"
+#include "model/DebugSink.h"
+#include "model/QNException.h"
+#include "xml/XercesLabelFile.h"
+#include "import/ImportItem.h"
+
+#include <cstdio>
+
+namespace {
+
+QString Label(const char* key)
+{
+    return LabelText(XercesLabelFile::Instance().GetLabel(key));
+}
+
+// "YYYY-MM-DD HH:MM:SS" of the stored import date and time (unknown parts as stored).
+QString ImportedAt(const ContentHashMatch& match)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld", match.importDate / 10000,
+                  match.importDate / 100 % 100, match.importDate % 100, match.importTime / 10000,
+                  match.importTime / 100 % 100, match.importTime % 100);
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+ImportDuplicateCheck::ImportDuplicateCheck(QWidget* owner, Policy policy) : m_owner(owner), m_policy(policy) {}
+
+ImportDuplicateCheck::~ImportDuplicateCheck() = default;
+
+QString ImportDuplicateCheck::Check(const ImportItem& item)
+{
+    if (item.contentHash.empty())
+        return {};
+    QString question;
+    QString skipped;
+    try {
+        const auto earlier = m_seen.find(item.contentHash);
+        if (earlier != m_seen.end()) {
+            question = LabelFormatter::Format(Label("UIDialogImportDuplicateInRun"), {item.shown, earlier->second});
+            skipped = LabelFormatter::Format(Label("UIDialogImportDuplicateInRunSkipped"), {earlier->second});
+        } else {
+            if (!m_entity)
+                m_entity.reset(Database::CreateImageHashEntity());
+            const std::vector<ContentHashMatch> matches = m_entity->FindByContent(item.contentHash);
+            if (!matches.empty()) {
+                const QString id = QString::number(matches.front().imageId);
+                const QString when = ImportedAt(matches.front());
+                question = LabelFormatter::Format(Label("UIDialogImportDuplicateInCatalogue"), {item.shown, id, when});
+                skipped = LabelFormatter::Format(Label("UIDialogImportDuplicateSkipped"), {id, when});
+            }
+        }
+    } catch (const QNException& e) {
+        QN::DebugOutput("Import: duplicate check failed: " + e.GetMessage() + "\n");
+        return {};
+    }
+    if (!question.isEmpty()) {
+        const bool import = m_policy == Policy::Import || (m_policy == Policy::Ask && Ask(question));
+        if (!import)
+            return skipped;
+    }
+    m_seen.emplace(item.contentHash, item.shown);
+    return {};
+}
+
+bool ImportDuplicateCheck::Ask(const QString& text)
+{
+    // Yes imports this picture, No skips it; the "to All" answers hold for the rest of the run.
+    QNPrompt::Request request;
+    request.parent = m_owner;
+    request.icon = QMessageBox::Question;
+    request.caption = Label("UIDialogImportDuplicateTitle");
+    request.text = text;
+    request.buttons = QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll;
+    request.defaultButton = QMessageBox::No;
+    switch (QNPrompt::Show(request)) {
+    case QMessageBox::YesToAll:
+        m_policy = Policy::Import;
+        return true;
+    case QMessageBox::Yes:
+        return true;
+    case QMessageBox::NoToAll:
+        m_policy = Policy::Skip;
+        return false;
+    default:
+        return false;
+    }
+}

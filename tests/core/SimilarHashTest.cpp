@@ -1,0 +1,155 @@
+#include "core/ContentHash.h"
+#include "core/PerceptualHash.h"
+#include "core/PerceptualHashIndex.h"
+#include "core/SimilarPictureGroups.h"
+#include "model/QNException.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+namespace {
+
+std::uint64_t FlipBits(std::uint64_t hash, int bits, std::mt19937_64& random)
+{
+    std::set<int> flipped;
+    while (static_cast<int>(flipped.size()) < bits)
+        flipped.insert(static_cast<int>(random() % 64));
+    for (int b : flipped)
+        hash ^= std::uint64_t(1) << b;
+    return hash;
+}
+
+TEST(ContentHash, FilesAndBytesAgreeAndDifferentBytesDiffer)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "qn_content_hash_test";
+    std::filesystem::create_directories(dir);
+    const std::string a = (dir / "a.bin").string();
+    // Larger than one read block, so that the blocks are chained.
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 131) % 251);
+    std::ofstream(a, std::ios::binary) << bytes;
+
+    const std::string hash = ContentHash::OfFile(a);
+    EXPECT_TRUE(ContentHash::IsValid(hash)) << hash;
+    EXPECT_EQ(hash, ContentHash::OfBytes(bytes.data(), bytes.size()));
+    bytes.back() ^= 1;
+    EXPECT_NE(hash, ContentHash::OfBytes(bytes.data(), bytes.size()));
+    EXPECT_TRUE(ContentHash::IsValid(ContentHash::OfBytes("", 0)));
+    EXPECT_THROW(ContentHash::OfFile((dir / "missing.bin").string()), QNException);
+    EXPECT_FALSE(ContentHash::IsValid("0123"));
+    EXPECT_FALSE(ContentHash::IsValid(std::string(32, 'g')));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PerceptualHash, FlatAndStructuredPicturesAndDistance)
+{
+    // Values without ties among the frequencies.
+    std::mt19937 random(3);
+    float grey[PerceptualHash::Side * PerceptualHash::Side];
+    for (float& v : grey)
+        v = static_cast<float>(random() % 256);
+    const std::uint64_t original = PerceptualHash::FromGrey(grey);
+    // The same picture brighter and with more contrast gives the same bits.
+    for (float& v : grey)
+        v = v * 1.1f + 12.f;
+    EXPECT_EQ(PerceptualHash::FromGrey(grey), original);
+    // Mirrored left to right, the horizontal frequencies change sign.
+    for (int y = 0; y < PerceptualHash::Side; ++y)
+        std::reverse(grey + y * PerceptualHash::Side, grey + (y + 1) * PerceptualHash::Side);
+    EXPECT_GT(PerceptualHash::Distance(PerceptualHash::FromGrey(grey), original), 8);
+    EXPECT_EQ(PerceptualHash::Distance(0, ~std::uint64_t(0)), 64);
+    EXPECT_EQ(PerceptualHash::Distance(5, 4), 1);
+}
+
+// The index finds exactly what a comparison with every hash finds, at every distance.
+TEST(PerceptualHashIndex, FindsWhatAFullScanFinds)
+{
+    std::mt19937_64 random(42);
+    std::vector<std::uint64_t> hashes;
+    for (int i = 0; i < 3000; ++i)
+        hashes.push_back(random());
+    // Near neighbours of some, at every distance up to the largest.
+    for (int i = 0; i < 600; ++i)
+        hashes.push_back(FlipBits(hashes[static_cast<std::size_t>(i)], i % (PerceptualHashIndex::MaxDistance + 1), random));
+    const PerceptualHashIndex index(hashes);
+    for (const int distance : {0, 1, 3, 4, 7, 8, 12, 15, 20}) {
+        for (int q = 0; q < 400; q += 7) {
+            const std::uint64_t query = hashes[static_cast<std::size_t>(q)];
+            std::vector<std::uint32_t> expected;
+            for (std::uint32_t i = 0; i < hashes.size(); ++i)
+                if (PerceptualHash::Distance(hashes[i], query) <= distance)
+                    expected.push_back(i);
+            std::vector<std::uint32_t> found = index.Within(query, distance);
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected) << "distance " << distance << ", query " << q;
+        }
+    }
+}
+
+// The walk over all pairs finds each pair within the distance once, over all its slices.
+TEST(PerceptualHashIndex, EveryPairWithinTheDistanceOnceOverAllSlices)
+{
+    std::mt19937_64 random(43);
+    std::vector<std::uint64_t> hashes;
+    for (int i = 0; i < 1500; ++i)
+        hashes.push_back(random());
+    for (int i = 0; i < 500; ++i)
+        hashes.push_back(FlipBits(hashes[static_cast<std::size_t>(i)], i % 16, random));
+    const PerceptualHashIndex index(hashes);
+    const std::atomic<bool> go{false};
+    for (const int distance : {0, 3, 8, 12, 15}) {
+        std::set<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (std::uint32_t i = 0; i < hashes.size(); ++i)
+            for (std::uint32_t j = i + 1; j < hashes.size(); ++j)
+                if (PerceptualHash::Distance(hashes[i], hashes[j]) <= distance)
+                    expected.emplace(i, j);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+        for (int slice = 0; slice < 5; ++slice)
+            index.ForEachPair(distance, slice, 5, go, [&](std::uint32_t a, std::uint32_t b) { found.emplace_back(a, b); });
+        EXPECT_EQ(found.size(), expected.size()) << "distance " << distance;
+        using Pairs = std::set<std::pair<std::uint32_t, std::uint32_t>>;
+        EXPECT_EQ(Pairs(found.begin(), found.end()), expected) << "distance " << distance;
+    }
+}
+
+TEST(SimilarPictureGroups, GroupsLinkedPicturesAndLeavesTheOthersOut)
+{
+    std::mt19937_64 random(7);
+    const std::uint64_t a = random(), b = random();
+    std::vector<SimilarPictureGroups::Picture> pictures = {
+        {10, a}, {11, random()}, {12, FlipBits(a, 2, random)}, {13, b}, {14, FlipBits(b, 6, random)},
+        {15, random()}, {16, a},
+    };
+    // Many unrelated ones, so that several threads share the work.
+    for (long id = 100; id < 20000; ++id)
+        pictures.emplace_back(id, random());
+
+    const int exact = SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Exact);
+    const int close = SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Close);
+    EXPECT_LT(exact, close);
+    EXPECT_LT(close, SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Loose));
+
+    using Groups = std::vector<std::vector<long>>;
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, exact), (Groups{{10, 12, 16}}));
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, close), (Groups{{10, 12, 16}, {13, 14}}));
+    // Only the groups of the chosen pictures.
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {14, 11}, close), (Groups{{13, 14}}));
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {16}, exact, {}, nullptr, 1), (Groups{{10, 12, 16}}));
+
+    // Cancelled: nothing, and it says so.
+    bool cancelled = false;
+    EXPECT_TRUE(SimilarPictureGroups::Find(pictures, {}, close, [](std::size_t, std::size_t) { return false; },
+                                           &cancelled)
+                    .empty());
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(SimilarPictureGroups::Find({}, {}, close).empty());
+}
+
+} // namespace
