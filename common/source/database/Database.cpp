@@ -115,6 +115,7 @@ LimitEntity* Database::CreateLimitEntity() { return Require()->NewLimitEntity();
 UsageEntity* Database::CreateUsageEntity() { return Require()->NewUsageEntity(); }
 SearchEntity* Database::CreateSearchEntity() { return Require()->NewSearchEntity(); }
 ThumbnailEntity* Database::CreateThumbnailEntity() { return Require()->NewThumbnailEntity(); }
+ImageLinkBatchEntity* Database::CreateImageLinkBatchEntity() { return Require()->NewImageLinkBatchEntity(); }
 
 void Database::SetSettingReader(SettingReader reader)
 {

@@ -23,6 +23,7 @@ class LimitEntity;
 class UsageEntity;
 class SearchEntity;
 class ThumbnailEntity;
+class ImageLinkBatchEntity;
 
 // The catalogue database. Exactly one object exists for the run: its constructor makes it the
 // global instance that the static facade below forwards to. The application connects,
@@ -73,6 +74,7 @@ public:
     virtual UsageEntity* NewUsageEntity() = 0;
     virtual SearchEntity* NewSearchEntity() = 0;
     virtual ThumbnailEntity* NewThumbnailEntity() = 0;
+    virtual ImageLinkBatchEntity* NewImageLinkBatchEntity() = 0;
 
     // ---- Static facade.
     // Opens the database; the result becomes the connected flag. A failure of Open passes
@@ -107,6 +109,7 @@ public:
     static UsageEntity* CreateUsageEntity();
     static SearchEntity* CreateSearchEntity();
     static ThumbnailEntity* CreateThumbnailEntity();
+    static ImageLinkBatchEntity* CreateImageLinkBatchEntity();
 
     // The one database object, or null when none exists.
     static Database* Instance();

@@ -38,6 +38,24 @@ int RowTrampoline(void* data, int count, char** values, char** names)
     }
 }
 
+void ExecuteOn(const SQLiteSite& site, sqlite3* db, const std::string& sql,
+               const SQLiteStatement::RowCallback& onRow)
+{
+    CallbackState state{&onRow, nullptr};
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), onRow ? RowTrampoline : nullptr,
+                                onRow ? &state : nullptr, &error);
+    std::string message;
+    if (error) {
+        message = error;
+        sqlite3_free(error);
+    }
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+    if (rc != SQLITE_OK)
+        Fail(site, message.empty() ? std::string(sqlite3_errstr(rc)) : message);
+}
+
 } // namespace
 
 void SQLiteStatement::CheckFormat(const SQLiteSite& site, const char* format,
@@ -139,19 +157,15 @@ void SQLiteStatement::Execute(const SQLiteSite& site, sqlite3* connection,
     // file statement by statement.
     if (!connection && DatabaseTransaction::Depth() > 0 && sqlite3_get_autocommit(db))
         Fail(site, "The catalogue transaction was rolled back");
-    CallbackState state{&onRow, nullptr};
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), onRow ? RowTrampoline : nullptr,
-                                onRow ? &state : nullptr, &error);
-    std::string message;
-    if (error) {
-        message = error;
-        sqlite3_free(error);
-    }
-    if (state.failure)
-        std::rethrow_exception(state.failure);
-    if (rc != SQLITE_OK)
-        Fail(site, message.empty() ? std::string(sqlite3_errstr(rc)) : message);
+    ExecuteOn(site, db, sql, onRow);
+}
+
+void SQLiteStatement::RunTextOnOwn(sqlite3* connection, const SQLiteSite& site, const std::string& sql,
+                                   const RowCallback& onRow)
+{
+    if (!connection)
+        Fail(site, "Database not open");
+    ExecuteOn(site, connection, sql, onRow);
 }
 
 long SQLiteStatement::LastInsertRowId()
