@@ -1,6 +1,6 @@
 // Commands over a large selection, timed on the window's thread: a tray of N accepted pictures
-// (100,000 unless --pictures=N says otherwise) in 20 groups and with authors, all of them
-// selected.
+// (100,000 unless --pictures=N says otherwise) in 20 groups and all with one author, all of
+// them selected.
 //
 //   bench_selection [--pictures=N] [--benchmark_filter=...]
 //
@@ -72,8 +72,8 @@ public:
         const std::string db = (m_dir / "catalogue.db").string();
         const std::string schema = (fs::path(QN_SOURCE_ROOT_DIR) / "data" / "catalogue.sql").string();
         const fs::path rows = m_dir / "rows.sql";
-        // Every picture in one of 20 groups, every third also in group 1; every second picture
-        // has one of three authors.
+        // Every picture in one of 20 groups, every third also in group 1; every picture has
+        // the same author (the pictures agree: the author block has to look at every one).
         std::ofstream(rows)
             << "BEGIN;\n"
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
@@ -86,8 +86,7 @@ public:
                "INSERT INTO QNGroupImageLink (groupId, imageId) SELECT imageId % 20 + 1, imageId FROM QNImage;\n"
                "INSERT INTO QNGroupImageLink (groupId, imageId) SELECT 1, imageId FROM QNImage "
                "WHERE imageId % 3 = 0 AND imageId % 20 <> 0;\n"
-               "INSERT INTO QNAuthorImageLink (authorId, imageId) SELECT imageId % 3 + 1, imageId FROM QNImage "
-               "WHERE imageId % 2 = 0;\n"
+               "INSERT INTO QNAuthorImageLink (authorId, imageId) SELECT 1, imageId FROM QNImage;\n"
                "COMMIT;\n";
         const std::string command =
             "sqlite3 '" + db + "' < '" + schema + "' && sqlite3 '" + db + "' < '" + rows.string() + "'";
