@@ -125,6 +125,7 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
     QNLeftoverJournal::SetPath((std::filesystem::current_path() / "qncatalogue.leftovers").string());
     RemovalNote::Install(&QNLeftoverJournal::NoteRemovalAfterCommit, &QNLeftoverJournal::Clear);
     SQLiteDatabase database;
+    SQLiteDatabase::SetWriteAheadLog(true);
     try {
         if (!Database::Connect())
             return 3;
@@ -238,6 +239,7 @@ int main(int argc, char** argv)
     }
     std::filesystem::current_path(argv[1]);
     SQLiteDatabase database;
+    SQLiteDatabase::SetWriteAheadLog(true);
     try {
         if (!Database::Connect())
             return 3;

@@ -299,6 +299,29 @@ struct Details {
 
 } // namespace
 
+// The elements, limits, usages and links of a picture, made on first use: a tray of a million
+// pictures holds the records only.
+struct Image::DetailLists {
+    std::vector<UsageEntity*> usages;
+    std::vector<PersonElementEntity*> personElements;
+    std::vector<EventElementEntity*> eventElements;
+    std::vector<OtherElementEntity*> otherElements;
+    std::vector<LocationElementEntity*> locationElements;
+    std::vector<CommentElementEntity*> commentElements;
+    std::vector<LimitEntity*> limits;
+    std::vector<GroupEntity*> groups;
+    std::vector<AuthorEntity*> authors;
+    std::vector<CompanyEntity*> companies;
+};
+
+Image::DetailLists& Image::Lists() const
+{
+    Lock lock(m_mutex);
+    if (!m_lists)
+        m_lists.reset(new DetailLists);
+    return *m_lists;
+}
+
 // Nobody else can reach an object under construction: the image-manager mutex (the database
 // mutex) serialises the loading, and the image's own mutex is not taken.
 Image::Image() : m_record(Database::CreateImageEntity()), m_storage(nullptr) {}
@@ -391,16 +414,16 @@ void Image::LoadDetails(long imageId)
         throw;
     }
     Lock lock(m_mutex);
-    m_personElements = std::move(details.persons);
-    m_eventElements = std::move(details.events);
-    m_otherElements = std::move(details.others);
-    m_locationElements = std::move(details.locations);
-    m_commentElements = std::move(details.comments);
-    m_limits = std::move(details.limits);
-    m_usages = std::move(details.usages);
-    m_groups = std::move(details.groups);
-    m_authors = std::move(details.authors);
-    m_companies = std::move(details.companies);
+    Lists().personElements = std::move(details.persons);
+    Lists().eventElements = std::move(details.events);
+    Lists().otherElements = std::move(details.others);
+    Lists().locationElements = std::move(details.locations);
+    Lists().commentElements = std::move(details.comments);
+    Lists().limits = std::move(details.limits);
+    Lists().usages = std::move(details.usages);
+    Lists().groups = std::move(details.groups);
+    Lists().authors = std::move(details.authors);
+    Lists().companies = std::move(details.companies);
 }
 
 void Image::DeleteOwnedObjects()
@@ -412,16 +435,18 @@ void Image::DeleteOwnedObjects()
 
 void Image::DeleteDetails()
 {
-    DeleteAll(m_personElements);
-    DeleteAll(m_eventElements);
-    DeleteAll(m_otherElements);
-    DeleteAll(m_locationElements);
-    DeleteAll(m_commentElements);
-    DeleteAll(m_limits);
-    DeleteAll(m_usages);
-    m_groups.clear();
-    m_authors.clear();
-    m_companies.clear();
+    if (!m_lists)
+        return;
+    DeleteAll(Lists().personElements);
+    DeleteAll(Lists().eventElements);
+    DeleteAll(Lists().otherElements);
+    DeleteAll(Lists().locationElements);
+    DeleteAll(Lists().commentElements);
+    DeleteAll(Lists().limits);
+    DeleteAll(Lists().usages);
+    Lists().groups.clear();
+    Lists().authors.clear();
+    Lists().companies.clear();
 }
 
 ImageRecord* Image::GetRecord() const
@@ -445,10 +470,14 @@ long Image::GetImageId() const
 bool Image::IsDirty() const
 {
     Lock lock(m_mutex);
-    return (m_record && m_record->IsDirty()) || AnyDirty(m_personElements) ||
-           AnyDirty(m_eventElements) || AnyDirty(m_otherElements) ||
-           AnyDirty(m_locationElements) || AnyDirty(m_commentElements) || AnyDirty(m_limits) ||
-           AnyDirty(m_usages);
+    if (m_record && m_record->IsDirty())
+        return true;
+    if (!m_lists)
+        return false;
+    const DetailLists& l = *m_lists;
+    return AnyDirty(l.personElements) || AnyDirty(l.eventElements) || AnyDirty(l.otherElements) ||
+           AnyDirty(l.locationElements) || AnyDirty(l.commentElements) || AnyDirty(l.limits) ||
+           AnyDirty(l.usages);
 }
 
 std::string Image::GetFilePath() const { return ImageManager::Instance().GetImageFilePath(this); }
@@ -462,35 +491,35 @@ std::vector<PersonElement*> Image::GetPersonElements() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<PersonElement>(m_personElements);
+    return Copy<PersonElement>(Lists().personElements);
 }
 
 std::vector<EventElement*> Image::GetEventElements() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<EventElement>(m_eventElements);
+    return Copy<EventElement>(Lists().eventElements);
 }
 
 std::vector<OtherElement*> Image::GetOtherElements() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<OtherElement>(m_otherElements);
+    return Copy<OtherElement>(Lists().otherElements);
 }
 
 std::vector<LocationElement*> Image::GetLocationElements() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<LocationElement>(m_locationElements);
+    return Copy<LocationElement>(Lists().locationElements);
 }
 
 std::vector<CommentElement*> Image::GetCommentElements() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<CommentElement>(m_commentElements);
+    return Copy<CommentElement>(Lists().commentElements);
 }
 
 std::vector<Element*> Image::GetAllElements() const
@@ -498,11 +527,11 @@ std::vector<Element*> Image::GetAllElements() const
     EnsureDetails();
     Lock lock(m_mutex);
     std::vector<Element*> all;
-    all.insert(all.end(), m_eventElements.begin(), m_eventElements.end());
-    all.insert(all.end(), m_personElements.begin(), m_personElements.end());
-    all.insert(all.end(), m_otherElements.begin(), m_otherElements.end());
-    all.insert(all.end(), m_commentElements.begin(), m_commentElements.end());
-    all.insert(all.end(), m_locationElements.begin(), m_locationElements.end());
+    all.insert(all.end(), Lists().eventElements.begin(), Lists().eventElements.end());
+    all.insert(all.end(), Lists().personElements.begin(), Lists().personElements.end());
+    all.insert(all.end(), Lists().otherElements.begin(), Lists().otherElements.end());
+    all.insert(all.end(), Lists().commentElements.begin(), Lists().commentElements.end());
+    all.insert(all.end(), Lists().locationElements.begin(), Lists().locationElements.end());
     return all;
 }
 
@@ -510,35 +539,35 @@ std::vector<Limit*> Image::GetLimits() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<Limit>(m_limits);
+    return Copy<Limit>(Lists().limits);
 }
 
 std::vector<Usage*> Image::GetUsages() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<Usage>(m_usages);
+    return Copy<Usage>(Lists().usages);
 }
 
 std::vector<Group*> Image::GetGroups() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<Group>(m_groups);
+    return Copy<Group>(Lists().groups);
 }
 
 std::vector<Author*> Image::GetAuthors() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<Author>(m_authors);
+    return Copy<Author>(Lists().authors);
 }
 
 std::vector<Company*> Image::GetCompanies() const
 {
     EnsureDetails();
     Lock lock(m_mutex);
-    return Copy<Company>(m_companies);
+    return Copy<Company>(Lists().companies);
 }
 
 void Image::SetStorage(Storage* storage)
@@ -576,42 +605,42 @@ bool Image::AddGroup(Group* group)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return AddLink(m_mutex, m_life, m_groups, group, GetImageId());
+    return AddLink(m_mutex, m_life, Lists().groups, group, GetImageId());
 }
 
 bool Image::AddAuthor(Author* author)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return AddLink(m_mutex, m_life, m_authors, author, GetImageId());
+    return AddLink(m_mutex, m_life, Lists().authors, author, GetImageId());
 }
 
 bool Image::AddCompany(Company* company)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return AddLink(m_mutex, m_life, m_companies, company, GetImageId());
+    return AddLink(m_mutex, m_life, Lists().companies, company, GetImageId());
 }
 
 bool Image::RemoveGroup(Group* group)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return RemoveLink(m_mutex, m_life, m_groups, group, GetImageId());
+    return RemoveLink(m_mutex, m_life, Lists().groups, group, GetImageId());
 }
 
 bool Image::RemoveAuthor(Author* author)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return RemoveLink(m_mutex, m_life, m_authors, author, GetImageId());
+    return RemoveLink(m_mutex, m_life, Lists().authors, author, GetImageId());
 }
 
 bool Image::RemoveCompany(Company* company)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return RemoveLink(m_mutex, m_life, m_companies, company, GetImageId());
+    return RemoveLink(m_mutex, m_life, Lists().companies, company, GetImageId());
 }
 
 bool Image::IsInGroup(Group* group) const
@@ -637,10 +666,10 @@ Limit* Image::AddLimit(const Limit& value)
     limit->SetImageId(imageId);
     {
         Lock lock(m_mutex);
-        m_limits.push_back(limit.get());
+        Lists().limits.push_back(limit.get());
     }
     LimitEntity* added = limit.release();
-    TakeOutOnRollBack(m_mutex, m_life, m_limits, added);
+    TakeOutOnRollBack(m_mutex, m_life, Lists().limits, added);
     if (imageId > 0)
         added->Save(); // otherwise the picture's first Save stores it with the new id
     return added;
@@ -660,10 +689,10 @@ Usage* Image::AddUsage(const Usage& value)
     usage->SetImageId(imageId);
     {
         Lock lock(m_mutex);
-        m_usages.push_back(usage.get());
+        Lists().usages.push_back(usage.get());
     }
     UsageEntity* added = usage.release();
-    TakeOutOnRollBack(m_mutex, m_life, m_usages, added);
+    TakeOutOnRollBack(m_mutex, m_life, Lists().usages, added);
     if (imageId > 0)
         added->Save();
     return added;
@@ -673,21 +702,21 @@ void Image::RemoveLimit(Limit* limit)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    RemoveChild(m_mutex, m_life, m_limits, limit);
+    RemoveChild(m_mutex, m_life, Lists().limits, limit);
 }
 
 void Image::RemoveUsage(Usage* usage)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    RemoveChild(m_mutex, m_life, m_usages, usage);
+    RemoveChild(m_mutex, m_life, Lists().usages, usage);
 }
 
 PersonElement* Image::AddOrUpdatePersonElement(const PersonElement& value, PersonElement* existing)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return AddOrUpdate(m_mutex, m_life, m_personElements, value, existing,
+    return AddOrUpdate(m_mutex, m_life, Lists().personElements, value, existing,
                        &Database::CreatePersonElementEntity, GetImageId());
 }
 
@@ -695,7 +724,7 @@ EventElement* Image::AddOrUpdateEventElement(const EventElement& value, EventEle
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return AddOrUpdate(m_mutex, m_life, m_eventElements, value, existing,
+    return AddOrUpdate(m_mutex, m_life, Lists().eventElements, value, existing,
                        &Database::CreateEventElementEntity, GetImageId());
 }
 
@@ -703,7 +732,7 @@ OtherElement* Image::AddOrUpdateOtherElement(const OtherElement& value, OtherEle
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return AddOrUpdate(m_mutex, m_life, m_otherElements, value, existing,
+    return AddOrUpdate(m_mutex, m_life, Lists().otherElements, value, existing,
                        &Database::CreateOtherElementEntity, GetImageId());
 }
 
@@ -712,7 +741,7 @@ LocationElement* Image::AddOrUpdateLocationElement(const LocationElement& value,
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return AddOrUpdate(m_mutex, m_life, m_locationElements, value, existing,
+    return AddOrUpdate(m_mutex, m_life, Lists().locationElements, value, existing,
                        &Database::CreateLocationElementEntity, GetImageId());
 }
 
@@ -721,7 +750,7 @@ CommentElement* Image::AddOrUpdateCommentElement(const CommentElement& value,
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    return AddOrUpdate(m_mutex, m_life, m_commentElements, value, existing,
+    return AddOrUpdate(m_mutex, m_life, Lists().commentElements, value, existing,
                        &Database::CreateCommentElementEntity, GetImageId());
 }
 
@@ -768,35 +797,35 @@ void Image::RemovePersonElement(PersonElement* element)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    RemoveChild(m_mutex, m_life, m_personElements, element);
+    RemoveChild(m_mutex, m_life, Lists().personElements, element);
 }
 
 void Image::RemoveEventElement(EventElement* element)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    RemoveChild(m_mutex, m_life, m_eventElements, element);
+    RemoveChild(m_mutex, m_life, Lists().eventElements, element);
 }
 
 void Image::RemoveOtherElement(OtherElement* element)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    RemoveChild(m_mutex, m_life, m_otherElements, element);
+    RemoveChild(m_mutex, m_life, Lists().otherElements, element);
 }
 
 void Image::RemoveLocationElement(LocationElement* element)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    RemoveChild(m_mutex, m_life, m_locationElements, element);
+    RemoveChild(m_mutex, m_life, Lists().locationElements, element);
 }
 
 void Image::RemoveCommentElement(CommentElement* element)
 {
     DatabaseLock catalogue;
     EnsureDetails();
-    RemoveChild(m_mutex, m_life, m_commentElements, element);
+    RemoveChild(m_mutex, m_life, Lists().commentElements, element);
 }
 
 void Image::RemoveElement(Element* element)
@@ -808,19 +837,19 @@ void Image::RemoveElement(Element* element)
     const Element* const object = element;
     switch (element->GetKind()) {
     case Element::PersonKind:
-        RemoveChild(m_mutex, m_life, m_personElements, object);
+        RemoveChild(m_mutex, m_life, Lists().personElements, object);
         break;
     case Element::EventKind:
-        RemoveChild(m_mutex, m_life, m_eventElements, object);
+        RemoveChild(m_mutex, m_life, Lists().eventElements, object);
         break;
     case Element::LocationKind:
-        RemoveChild(m_mutex, m_life, m_locationElements, object);
+        RemoveChild(m_mutex, m_life, Lists().locationElements, object);
         break;
     case Element::OtherKind:
-        RemoveChild(m_mutex, m_life, m_otherElements, object);
+        RemoveChild(m_mutex, m_life, Lists().otherElements, object);
         break;
     case Element::CommentKind:
-        RemoveChild(m_mutex, m_life, m_commentElements, object);
+        RemoveChild(m_mutex, m_life, Lists().commentElements, object);
         break;
     default:
         break;
@@ -853,13 +882,22 @@ void Image::Save()
     if (record->IsDirty())
         record->Save();
     const long imageId = record->GetImageId();
-    SaveChildren(m_personElements, imageId);
-    SaveChildren(m_eventElements, imageId);
-    SaveChildren(m_otherElements, imageId);
-    SaveChildren(m_locationElements, imageId);
-    SaveChildren(m_commentElements, imageId);
-    SaveChildren(m_limits, imageId);
-    SaveChildren(m_usages, imageId);
+    // A picture whose lists were never made has no children in memory to store.
+    DetailLists* lists = nullptr;
+    {
+        Lock lock(m_mutex);
+        lists = m_lists.get();
+    }
+    if (lists) {
+        DetailLists& l = *lists;
+        SaveChildren(l.personElements, imageId);
+        SaveChildren(l.eventElements, imageId);
+        SaveChildren(l.otherElements, imageId);
+        SaveChildren(l.locationElements, imageId);
+        SaveChildren(l.commentElements, imageId);
+        SaveChildren(l.limits, imageId);
+        SaveChildren(l.usages, imageId);
+    }
     transaction.Commit();
 }
 
@@ -906,18 +944,18 @@ void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& mor
         DatabaseTransaction transaction;
         if (moreRows)
             moreRows(imageId);
-        RemoveRows(m_personElements);
-        RemoveRows(m_eventElements);
-        RemoveRows(m_otherElements);
-        RemoveRows(m_locationElements);
-        RemoveRows(m_commentElements);
-        RemoveRows(m_limits);
-        RemoveRows(m_usages);
-        for (GroupEntity* group : m_groups)
+        RemoveRows(Lists().personElements);
+        RemoveRows(Lists().eventElements);
+        RemoveRows(Lists().otherElements);
+        RemoveRows(Lists().locationElements);
+        RemoveRows(Lists().commentElements);
+        RemoveRows(Lists().limits);
+        RemoveRows(Lists().usages);
+        for (GroupEntity* group : Lists().groups)
             group->UnlinkImage(imageId);
-        for (AuthorEntity* author : m_authors)
+        for (AuthorEntity* author : Lists().authors)
             author->UnlinkImage(imageId);
-        for (CompanyEntity* company : m_companies)
+        for (CompanyEntity* company : Lists().companies)
             company->UnlinkImage(imageId);
         record->Remove();
         if (storage && !inRepository && storage->CountImages() == 0) {
@@ -950,9 +988,9 @@ void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& mor
 void Image::DropGroup(Group* group)
 {
     Lock lock(m_mutex);
-    GroupEntity* entity = FindIn(m_groups, group);
+    GroupEntity* entity = FindIn(Lists().groups, group);
     if (entity)
-        m_groups.erase(std::find(m_groups.begin(), m_groups.end(), entity));
+        Lists().groups.erase(std::find(Lists().groups.begin(), Lists().groups.end(), entity));
 }
 
 } // namespace QN

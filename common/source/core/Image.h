@@ -170,6 +170,9 @@ public:
 
     // Drops the group from the list without writing (its link rows are gone already).
     void DropGroup(Group* group);
+    // The elements, limits, usages and links are in memory (read, or a new picture's); until
+    // then the catalogue alone holds them.
+    bool HasDetails() const { return m_detailsLoaded; }
 
     // Expires with the object: undo actions of other classes that touch the picture check it.
     const LifeToken& Life() const;
@@ -184,17 +187,12 @@ private:
     void DeleteOwnedObjects();
     void DeleteDetails();
 
+    struct DetailLists;
+    // The lists, made on first use (under the image's mutex); they stay until the picture goes.
+    DetailLists& Lists() const;
+
     ImageEntity* m_record;
-    std::vector<UsageEntity*> m_usages;
-    std::vector<PersonElementEntity*> m_personElements;
-    std::vector<EventElementEntity*> m_eventElements;
-    std::vector<OtherElementEntity*> m_otherElements;
-    std::vector<LocationElementEntity*> m_locationElements;
-    std::vector<CommentElementEntity*> m_commentElements;
-    std::vector<LimitEntity*> m_limits;
-    std::vector<GroupEntity*> m_groups;
-    std::vector<AuthorEntity*> m_authors;
-    std::vector<CompanyEntity*> m_companies;
+    mutable std::unique_ptr<DetailLists> m_lists;
     StorageEntity* m_storage;
     mutable std::recursive_mutex m_mutex;
     // False while a stored picture's details wait for their first use; a new picture has none.

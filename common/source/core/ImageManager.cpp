@@ -17,6 +17,7 @@
 #include "database/ThumbnailEntity.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -275,17 +276,22 @@ ImageManager::ImageLocks::ImageLocks()
 
 void ImageManager::ForgetId(long id)
 {
-    m_catalogueIds.erase(std::remove(m_catalogueIds.begin(), m_catalogueIds.end(), id),
+    // Marked only: a delete of many pictures must not walk the lists once per picture. The
+    // lists drop the marked ids when they are next read.
+    if (m_catalogueIdSet.erase(id) > 0)
+        ++m_staleCatalogueIds;
+    if (!m_queryIds.empty())
+        m_forgottenQueryIds.insert(id);
+}
+
+void ImageManager::DropStaleCatalogueIds()
+{
+    if (m_staleCatalogueIds == 0)
+        return;
+    m_catalogueIds.erase(std::remove_if(m_catalogueIds.begin(), m_catalogueIds.end(),
+                                        [this](long id) { return m_catalogueIdSet.count(id) == 0; }),
                          m_catalogueIds.end());
-    for (std::size_t i = 0; i < m_queryIds.size();) {
-        if (m_queryIds[i] == id) {
-            m_queryIds.erase(m_queryIds.begin() + static_cast<std::ptrdiff_t>(i));
-            if (i < m_queryCursor)
-                --m_queryCursor;
-        } else {
-            ++i;
-        }
-    }
+    m_staleCatalogueIds = 0;
 }
 
 void ImageManager::ClearImageCache()
@@ -309,6 +315,34 @@ void ImageManager::RunImageQuery(int status)
     std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
     m_queryIds = entity->GetIdsByStatus(status);
     m_queryCursor = 0;
+    m_queryPartial = false;
+    m_forgottenQueryIds.clear();
+}
+
+void ImageManager::RunFirstImageQuery(int status, int count)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    m_queryIds = entity->GetFirstIdsByStatus(status, std::max(count, 1));
+    m_queryCursor = 0;
+    // Fewer than asked for: that was the whole list.
+    m_queryPartial = m_queryIds.size() >= static_cast<std::size_t>(std::max(count, 1));
+    m_forgottenQueryIds.clear();
+}
+
+void ImageManager::CompleteImageQuery(int status)
+{
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    const std::vector<long> all = entity->GetIdsByStatus(status);
+    // The same statement gives the same order: the ids handed out already are its first ones,
+    // and none comes twice should the catalogue have changed in between.
+    std::unordered_set<long> handed(m_queryIds.begin(), m_queryIds.end());
+    m_queryIds.reserve(std::max(all.size(), m_queryIds.size()));
+    for (long id : all)
+        if (handed.count(id) == 0)
+            m_queryIds.push_back(id);
+    m_queryPartial = false;
 }
 
 int ImageManager::FetchNextImages(int status, std::vector<Image*>& images, int count)
@@ -317,13 +351,22 @@ int ImageManager::FetchNextImages(int status, std::vector<Image*>& images, int c
     Lock lock(m_mutex);
     if (m_queryIds.empty())
         RunImageQuery(status);
-    const std::size_t end = std::min(m_queryIds.size(), m_queryCursor + static_cast<std::size_t>(std::max(count, 0)));
-    PreloadImages(std::vector<long>(m_queryIds.begin() + static_cast<std::ptrdiff_t>(m_queryCursor),
-                                    m_queryIds.begin() + static_cast<std::ptrdiff_t>(end)));
-    int appended = 0;
-    for (; m_queryCursor < end; ++m_queryCursor, ++appended)
-        images.push_back(GetImageById(m_queryIds[m_queryCursor]));
-    return appended;
+    std::vector<long> ids;
+    while (static_cast<int>(ids.size()) < count) {
+        if (m_queryCursor >= m_queryIds.size()) {
+            if (!m_queryPartial)
+                break;
+            CompleteImageQuery(status);
+            continue;
+        }
+        const long id = m_queryIds[m_queryCursor++];
+        if (m_forgottenQueryIds.count(id) == 0)
+            ids.push_back(id);
+    }
+    PreloadImages(ids);
+    for (long id : ids)
+        images.push_back(GetImageById(id));
+    return static_cast<int>(ids.size());
 }
 
 // ---- Catalogue working list
@@ -331,8 +374,12 @@ int ImageManager::FetchNextImages(int status, std::vector<Image*>& images, int c
 void ImageManager::AddCatalogueId(long id)
 {
     Lock lock(m_mutex);
-    if (std::find(m_catalogueIds.begin(), m_catalogueIds.end(), id) == m_catalogueIds.end())
-        m_catalogueIds.push_back(id);
+    if (m_catalogueIdSet.count(id) != 0)
+        return;
+    // A forgotten id that comes back must not stand in the list twice.
+    DropStaleCatalogueIds();
+    m_catalogueIdSet.insert(id);
+    m_catalogueIds.push_back(id);
 }
 
 void ImageManager::AddCatalogueIds(const std::vector<long>& ids)
@@ -346,6 +393,7 @@ std::vector<long> ImageManager::GetCatalogueIds()
 {
     Lock managerLock(ImageManagerMutex());
     Lock lock(m_mutex);
+    DropStaleCatalogueIds();
     return m_catalogueIds;
 }
 
@@ -353,6 +401,8 @@ void ImageManager::ClearCatalogueIds()
 {
     Lock lock(m_mutex);
     m_catalogueIds.clear();
+    m_catalogueIdSet.clear();
+    m_staleCatalogueIds = 0;
 }
 
 // ---- Groups, authors, companies, storages

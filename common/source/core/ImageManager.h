@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -97,8 +98,12 @@ public:
     // ---- Tray queries
     // The ids of all pictures with that status, as the catalogue gives them; cursor at the first.
     void RunImageQuery(int status);
+    // Only the first count ids of that query, read at once (a first screen, before the whole
+    // list of a large catalogue is read); once the cursor has passed them, the next fetch reads
+    // the whole query and hands out the rest, without the ids handed out already.
+    void RunFirstImageQuery(int status, int count);
     // Runs the query first when its id list is empty; then hands out up to count pictures
-    // from the cursor on, appending them. Returns how many it appended.
+    // from the cursor on (deleted ones skipped), appending them. Returns how many it appended.
     int FetchNextImages(int status, std::vector<Image*>& images, int count);
 
     // ---- Catalogue working list (no duplicates, in insertion order)
@@ -182,6 +187,8 @@ private:
 
     void LoadLists();
     void ForgetId(long id);
+    void DropStaleCatalogueIds();
+    void CompleteImageQuery(int status);
     GroupEntity* FindGroup(const Group* group);
     StorageEntity* FindStorage(const Storage* storage);
     template <class Entity, class Record>
@@ -195,7 +202,14 @@ private:
     std::vector<StorageEntity*> m_storages;
     std::vector<long> m_queryIds;
     std::size_t m_queryCursor;
+    // The query's list holds its first ids only (RunFirstImageQuery).
+    bool m_queryPartial = false;
+    // Deleted pictures that the query's list still names.
+    std::unordered_set<long> m_forgottenQueryIds;
     std::vector<long> m_catalogueIds;
+    // The ids of the working list, and how many ids the list still holds that were forgotten.
+    std::unordered_set<long> m_catalogueIdSet;
+    std::size_t m_staleCatalogueIds = 0;
     // Pictures cached for an id without row whose id a later insert took: others may still
     // point at them, so they live until the cache is cleared.
     std::vector<Image*> m_retired;

@@ -116,6 +116,7 @@ UsageEntity* Database::CreateUsageEntity() { return Require()->NewUsageEntity();
 SearchEntity* Database::CreateSearchEntity() { return Require()->NewSearchEntity(); }
 ThumbnailEntity* Database::CreateThumbnailEntity() { return Require()->NewThumbnailEntity(); }
 ImageHashEntity* Database::CreateImageHashEntity() { return Require()->NewImageHashEntity(); }
+ImageLinkBatchEntity* Database::CreateImageLinkBatchEntity() { return Require()->NewImageLinkBatchEntity(); }
 
 void Database::SetSettingReader(SettingReader reader)
 {

@@ -24,6 +24,7 @@ class UsageEntity;
 class SearchEntity;
 class ThumbnailEntity;
 class ImageHashEntity;
+class ImageLinkBatchEntity;
 
 // The catalogue database. Exactly one object exists for the run: its constructor makes it the
 // global instance that the static facade below forwards to. The application connects,
@@ -75,6 +76,7 @@ public:
     virtual SearchEntity* NewSearchEntity() = 0;
     virtual ThumbnailEntity* NewThumbnailEntity() = 0;
     virtual ImageHashEntity* NewImageHashEntity() = 0;
+    virtual ImageLinkBatchEntity* NewImageLinkBatchEntity() = 0;
 
     // ---- Static facade.
     // Opens the database; the result becomes the connected flag. A failure of Open passes
@@ -110,6 +112,7 @@ public:
     static SearchEntity* CreateSearchEntity();
     static ThumbnailEntity* CreateThumbnailEntity();
     static ImageHashEntity* CreateImageHashEntity();
+    static ImageLinkBatchEntity* CreateImageLinkBatchEntity();
 
     // The one database object, or null when none exists.
     static Database* Instance();

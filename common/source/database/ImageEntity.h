@@ -4,6 +4,7 @@
 #include "model/ImageRecord.h"
 #include "database/LifeToken.h"
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,14 @@ public:
     virtual int CountAll() = 0;
     virtual double SumFileSize(int status, bool inRepository, bool onOtherStorages) = 0;
     virtual std::vector<long> GetIdsByStatus(int status) = 0;
+    // The first ids of GetIdsByStatus, at most limit of them, in the same order.
+    virtual std::vector<long> GetFirstIdsByStatus(int status, int limit)
+    {
+        std::vector<long> ids = GetIdsByStatus(status);
+        if (limit >= 0 && ids.size() > static_cast<std::size_t>(limit))
+            ids.resize(static_cast<std::size_t>(limit));
+        return ids;
+    }
 };
 
 } // namespace QN

@@ -69,6 +69,8 @@ int main(int argc, char** argv)
     stopWatch.start(200);
 
     SQLiteDatabase database;
+    // Searches read beside the window's writes.
+    SQLiteDatabase::SetWriteAheadLog(true);
     int code = 1;
     {
         QNApplication app;

@@ -3,6 +3,7 @@
 #include "model/Group.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/SelectionLinks.h"
 #include "model/QNException.h"
 #include "model/SearchTerm.h"
 #include "xml/XercesDataElementManager.h"
@@ -22,6 +23,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -177,24 +179,19 @@ void QNGroupBrowsePanel::Refresh()
     if (images.empty())
         return;
     try {
+        // One read of the link rows for the whole selection.
+        const std::size_t pictures = static_cast<std::size_t>(
+            std::count_if(images.begin(), images.end(), [](const Image* image) { return image; }));
+        const std::unordered_map<long, std::size_t> members =
+            SelectionLinks::CountLinks(SelectionLinks::Kind::Group, images);
         for (int row = 0; row < m_list->count(); ++row) {
             QListWidgetItem* item = m_list->item(row);
             Group* group = ItemGroup(item);
-            if (!group)
+            if (!group || pictures == 0)
                 continue;
-            int tick = Unticked;
-            bool first = true;
-            for (Image* image : images) {
-                if (!image)
-                    continue;
-                const int member = image->IsInGroup(group) ? Ticked : Unticked;
-                if (first)
-                    tick = member;
-                else if (tick != Indeterminate && member != tick)
-                    tick = Indeterminate;
-                first = false;
-            }
-            SetTick(item, tick);
+            const auto found = members.find(group->GetGroupId());
+            const std::size_t have = found != members.end() ? found->second : 0;
+            SetTick(item, have == 0 ? Unticked : have >= pictures ? Ticked : Indeterminate);
         }
     } catch (const QNException& e) {
         QNBrowseSearch::ReportReadFailure(this, e);
@@ -252,16 +249,9 @@ void QNGroupBrowsePanel::ApplyTicks()
         const int tick = GetTick(item);
         if (tick == Indeterminate)
             continue;
-        for (Image* image : images) {
-            if (!image)
-                continue;
-            // Adding does not look at the picture's list: only a picture outside the group
-            // is added, so that no link is listed twice.
-            if (tick == Ticked && !image->IsInGroup(group))
-                image->AddGroup(group);
-            else if (tick == Unticked)
-                image->RemoveGroup(group);
-        }
+        // Every picture at once (all or nothing); only a picture outside the group is added,
+        // so that no link is listed twice.
+        SelectionLinks::SetGroup(group, images, tick == Ticked);
     }
 }
 

@@ -100,16 +100,6 @@ void TrayWatchFolder(Image* image)
         tray->WatchImageFolder(image);
 }
 
-// Deleting a picture frees it: nothing in the tray (a hidden entry, the folder watcher) may
-// keep pointing at it.
-void TrayForget(Image* image)
-{
-    if (QNImageTray* tray = QNImageTray::Instance())
-        tray->ForgetImage(image);
-    else
-        QNImageTray::StopWatchingImage(image);
-}
-
 // Pictures a failed run did not get to go back into the tray so that it shows what is left.
 void BackIntoTray(const std::vector<Image*>& images, std::size_t from)
 {
@@ -299,6 +289,10 @@ int QNModeViewCommands::DeleteImages(QWidget* owner, const std::vector<Image*>& 
 
     if (removeFromTray)
         removeFromTray();
+    // Deleting a picture frees it: nothing in the tray (a hidden entry, the folder watcher) may
+    // keep pointing at it. One pass for all (one by one, each would walk the whole tray).
+    if (QNImageTray* tray = QNImageTray::Instance())
+        tray->ForgetImages(images);
     std::size_t done = 0;
     // Set while the catalogue removes a picture: a removal that is refused leaves the picture
     // whole (its rows, files and object stay).
@@ -308,7 +302,7 @@ int QNModeViewCommands::DeleteImages(QWidget* owner, const std::vector<Image*>& 
             if (!image)
                 return;
             const long id = image->GetImageId();
-            TrayForget(image);
+            QNImageTray::StopWatchingImage(image);
             refused = image;
             ImageManager::Instance().DeleteImage(id, deleteFiles);
             refused = nullptr;

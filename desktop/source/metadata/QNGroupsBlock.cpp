@@ -3,6 +3,7 @@
 #include "model/Group.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/SelectionLinks.h"
 #include "model/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 using QN::Group;
 using QN::ImageManager;
@@ -37,11 +39,6 @@ bool RunDialog(QNGroupDialog& dialog)
     if (DialogRunnerSlot())
         return DialogRunnerSlot()(dialog);
     return dialog.exec() == QDialog::Accepted;
-}
-
-bool Contains(const std::vector<Group*>& groups, const Group* group)
-{
-    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 } // namespace
@@ -124,20 +121,21 @@ void QNGroupsBlock::LoadMembership()
     const std::vector<Image*>& images = GetImages();
     if (images.empty())
         return;
-    std::vector<std::vector<Group*>> memberships;
-    for (Image* image : images)
-        memberships.push_back(image ? image->GetGroups() : std::vector<Group*>{});
+    // One read of the link rows for the whole selection, however many pictures it holds.
+    std::unordered_map<long, std::size_t> members;
+    try {
+        members = SelectionLinks::CountLinks(SelectionLinks::Kind::Group, images);
+    } catch (const QN::QNException& e) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(Window(), e);
+    }
     const QString mixedText = LabelText(XercesLabelFile::Instance().GetLabel("MetadataOptionValueNotSet"));
     for (size_t i = 0; i < m_entries.size(); ++i) {
         GroupEntry& entry = m_entries[i];
-        entry.someHave = false;
-        entry.someLack = false;
-        for (const std::vector<Group*>& groups : memberships) {
-            if (Contains(groups, entry.group))
-                entry.someHave = true;
-            else
-                entry.someLack = true;
-        }
+        const auto found = entry.group ? members.find(entry.group->GetGroupId()) : members.end();
+        const std::size_t have = found != members.end() ? found->second : 0;
+        entry.someHave = have > 0;
+        entry.someLack = have < images.size();
         entry.changed = false;
         if (!entry.checkBox)
             continue;
@@ -177,24 +175,13 @@ bool QNGroupsBlock::SaveMembership()
         if (!entry.changed || !entry.checkBox)
             continue;
         const bool ticked = entry.checkBox->isChecked();
-        for (Image* image : GetImages()) {
-            if (!image)
-                continue;
-            try {
-                // The link as the catalogue holds it decides what is written.
-                const bool linked = image->IsInGroup(entry.group);
-                bool ok = true;
-                if (ticked && !linked)
-                    ok = image->AddGroup(entry.group);
-                else if (!ticked && linked)
-                    ok = image->RemoveGroup(entry.group);
-                if (!ok)
-                    ++failures;
-            } catch (const QN::QNException& e) {
-                ++failures;
-                if (detail.isEmpty())
-                    detail = ToWideString(e.GetMessage());
-            }
+        try {
+            // All pictures at once, in one transaction.
+            failures += static_cast<int>(SelectionLinks::SetGroup(entry.group, GetImages(), ticked));
+        } catch (const QN::QNException&) {
+            // Nothing was written: picture by picture, so that what can be written is and the
+            // refusals are counted.
+            SaveOneByOne(entry, ticked, failures, detail);
         }
         if (entry.conflictIcon)
             entry.conflictIcon->hide();
@@ -215,6 +202,29 @@ bool QNGroupsBlock::SaveMembership()
     // The boxes show what the pictures hold now, not what was asked for.
     LoadMembership();
     return false;
+}
+
+void QNGroupsBlock::SaveOneByOne(const GroupEntry& entry, bool ticked, int& failures, QString& detail)
+{
+    for (Image* image : GetImages()) {
+        if (!image)
+            continue;
+        try {
+            // The link as the catalogue holds it decides what is written.
+            const bool linked = image->IsInGroup(entry.group);
+            bool ok = true;
+            if (ticked && !linked)
+                ok = image->AddGroup(entry.group);
+            else if (!ticked && linked)
+                ok = image->RemoveGroup(entry.group);
+            if (!ok)
+                ++failures;
+        } catch (const QN::QNException& e) {
+            ++failures;
+            if (detail.isEmpty())
+                detail = ToWideString(e.GetMessage());
+        }
+    }
 }
 
 void QNGroupsBlock::OnSaveButton()

@@ -64,6 +64,8 @@ private:
     GroupEntry MakeEntry(QN::Group* group, int index);
     // Writes the clicked groups; false when some link could not be written or deleted.
     bool SaveMembership();
+    // The slow way of one group, when the write of all pictures at once failed.
+    void SaveOneByOne(const GroupEntry& entry, bool ticked, int& failures, QString& detail);
     void FreeEntries();
 
     std::vector<GroupEntry> m_entries;

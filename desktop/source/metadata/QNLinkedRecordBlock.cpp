@@ -6,6 +6,7 @@
 #include "model/FieldDefinition.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/SelectionLinks.h"
 #include "model/LanguageDefinition.h"
 #include "model/QNException.h"
 #include "xml/XercesDataElementManager.h"
@@ -21,6 +22,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <unordered_set>
 
 using QN::Author;
 using QN::Company;
@@ -39,6 +41,7 @@ struct Traits;
 template <>
 struct Traits<Author> {
     static constexpr const char* Category = "Author";
+    static constexpr SelectionLinks::Kind Kind = SelectionLinks::Kind::Author;
     static constexpr std::array<const char*, 12> Keys{
         "MetadataAuthorName",     "MetadataAuthorTitle",   "MetadataAuthorEmail",
         "MetadataAuthorURL",      "MetadataAuthorPhone",   "MetadataAuthorStreet1",
@@ -47,6 +50,7 @@ struct Traits<Author> {
     static std::vector<Author*> All() { return ImageManager::Instance().GetAuthors(); }
     static std::vector<Author*> Links(const Image* image) { return image->GetAuthors(); }
     static bool Link(Image* image, Author* a) { return image->AddAuthor(a); }
+    static long Id(const Author& a) { return a.GetAuthorId(); }
     static bool Unlink(Image* image, Author* a) { return image->RemoveAuthor(a); }
     static QString ToolTip() { return LabelText(XercesLabelFile::Instance().GetLabel("UIToolTipAuthorName")); }
     static QString Failed() { return LabelText(XercesLabelFile::Instance().GetLabel("UIBlockAuthorLinkFailed")); }
@@ -72,6 +76,7 @@ struct Traits<Author> {
 template <>
 struct Traits<Company> {
     static constexpr const char* Category = "Distributor";
+    static constexpr SelectionLinks::Kind Kind = SelectionLinks::Kind::Company;
     static constexpr std::array<const char*, 12> Keys{
         "MetadataDistributorName",         "MetadataDistributorContactPerson",
         "MetadataDistributorContactEmail", "MetadataDistributorContactPhone",
@@ -82,6 +87,7 @@ struct Traits<Company> {
     static std::vector<Company*> All() { return ImageManager::Instance().GetCompanies(); }
     static std::vector<Company*> Links(const Image* image) { return image->GetCompanies(); }
     static bool Link(Image* image, Company* c) { return image->AddCompany(c); }
+    static long Id(const Company& c) { return c.GetCompanyId(); }
     static bool Unlink(Image* image, Company* c) { return image->RemoveCompany(c); }
     static QString ToolTip() { return LabelText(XercesLabelFile::Instance().GetLabel("UIToolTipCompanyName")); }
     static QString Failed() { return LabelText(XercesLabelFile::Instance().GetLabel("UIBlockDistributorLinkFailed")); }
@@ -252,11 +258,39 @@ void QNLinkedRecordBlock<Record>::LoadValues()
     const std::vector<Record*> first = images.front() ? Traits<Record>::Links(images.front())
                                                       : std::vector<Record*>{};
     bool equal = true;
-    for (size_t i = 1; i < images.size() && equal; ++i) {
-        const std::vector<Record*> other = images[i] ? Traits<Record>::Links(images[i])
-                                                     : std::vector<Record*>{};
-        // Lists count as equal with the same length and the same first record.
-        equal = other.size() == first.size() && (first.empty() || other.front() == first.front());
+    if (images.size() > 1) {
+        // The links of a whole selection in one read. Each picture's list as it would read
+        // it: the records the manager knows, in the order of their ids; a list in memory as it
+        // stands. Lists count as equal with the same length and the same first record.
+        try {
+            std::unordered_set<long> known;
+            for (const Record* record : Traits<Record>::All())
+                if (record)
+                    known.insert(Traits<Record>::Id(*record));
+            const std::vector<std::vector<long>> linked = SelectionLinks::LinkedIds(Traits<Record>::Kind, images);
+            auto listOf = [&](std::size_t i) {
+                std::vector<long> ids;
+                if (images[i] && images[i]->HasDetails()) {
+                    for (const Record* record : Traits<Record>::Links(images[i]))
+                        ids.push_back(record ? Traits<Record>::Id(*record) : -1);
+                    return ids;
+                }
+                for (long id : linked[i])
+                    if (known.count(id) && std::find(ids.begin(), ids.end(), id) == ids.end())
+                        ids.push_back(id);
+                std::sort(ids.begin(), ids.end());
+                return ids;
+            };
+            const std::vector<long> front = listOf(0);
+            for (std::size_t i = 1; i < images.size() && equal; ++i) {
+                const std::vector<long> other = listOf(i);
+                equal = other.size() == front.size() && (front.empty() || other.front() == front.front());
+            }
+        } catch (const QN::QNException& e) {
+            QNBlockModalScope scope;
+            QNPrompt::ReportException(Window(), e);
+            equal = false;
+        }
     }
     if (equal) {
         m_icon->hide();
@@ -321,8 +355,25 @@ void QNLinkedRecordBlock<Record>::SaveChanges()
     QString detail;
     if (chosen) {
         Record* record = static_cast<Record*>(m_chooser->currentData().value<void*>());
+        // Pictures whose lists are not in memory change in one go, the others one by one.
+        std::vector<Image*> inCatalogueOnly;
+        for (Image* image : GetImages())
+            if (image && image->GetImageId() > 0 && !image->HasDetails())
+                inCatalogueOnly.push_back(image);
+        bool batched = false;
+        if (!inCatalogueOnly.empty()) {
+            try {
+                failures += static_cast<int>(
+                    SelectionLinks::ReplaceLinks(T::Kind, record ? T::Id(*record) : -1, inCatalogueOnly));
+                batched = true;
+            } catch (const QN::QNException&) {
+                // Nothing was written: picture by picture below, so that the refusals are
+                // counted and the rest is written.
+            }
+        }
         for (Image* image : GetImages()) {
-            if (!image)
+            // Those of the batch above still have no lists in memory.
+            if (!image || (batched && image->GetImageId() > 0 && !image->HasDetails()))
                 continue;
             try {
                 const std::vector<Record*> links = T::Links(image);

@@ -175,6 +175,8 @@ public:
     // it watches that picture, and the picture's entries leave both lists (laid out with
     // redraw when an entry went). Safe to call for a picture the tray does not hold.
     void ForgetImage(Image* image);
+    // ForgetImage for many pictures, in one pass over the lists.
+    void ForgetImages(const std::vector<Image*>& images);
     // The watcher-only part of ForgetImage, also while no tray exists.
     static void StopWatchingImage(const Image* image);
 

@@ -7,6 +7,7 @@
 #include "tray/QNRefreshablePanel.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <climits>
 #include <tuple>
 
@@ -278,6 +279,31 @@ void QNImageTray::ForgetImage(Image* image)
         auto drop = [image, &removed](std::vector<TrayEntry>& list) {
             const auto end = std::remove_if(list.begin(), list.end(),
                                             [image](const TrayEntry& e) { return e.image == image; });
+            removed = removed || end != list.end();
+            list.erase(end, list.end());
+        };
+        drop(m_visible);
+        drop(m_hidden);
+        if (removed) {
+            m_anchorIndex = -1;
+            m_anchorSelected = false;
+        }
+    }
+    if (removed)
+        LayoutTray(true);
+}
+
+void QNImageTray::ForgetImages(const std::vector<Image*>& images)
+{
+    const std::unordered_set<const Image*> gone(images.begin(), images.end());
+    if (gone.count(WatchedImage()))
+        StopFolderWatcher();
+    bool removed = false;
+    {
+        Lock lock(TrayListLock());
+        auto drop = [&gone, &removed](std::vector<TrayEntry>& list) {
+            const auto end = std::remove_if(list.begin(), list.end(),
+                                            [&gone](const TrayEntry& e) { return gone.count(e.image) != 0; });
             removed = removed || end != list.end();
             list.erase(end, list.end());
         };

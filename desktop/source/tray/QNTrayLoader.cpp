@@ -47,7 +47,9 @@ void QNTrayLoader::RunStatus(int status)
 {
     try {
         ImageManager& manager = ImageManager::Instance();
-        manager.RunImageQuery(status);
+        // The first screens come from a short statement; the whole list of a large catalogue
+        // is read once they are in the tray.
+        manager.RunFirstImageQuery(status, FirstScreenPictures);
         while (!m_stop.Test()) {
             std::vector<Image*> batch;
             if (manager.FetchNextImages(status, batch, QNImageTray::BatchSize) == 0)

@@ -19,6 +19,9 @@ class QNStopEvent;
 // the user-interface thread, which joins it in the stop protocol (Join, or the destructor).
 class QNTrayLoader {
 public:
+    // Pictures read before the whole list of a status (more than a large screen shows).
+    static constexpr int FirstScreenPictures = 500;
+
     static std::unique_ptr<QNTrayLoader> ForStatus(QNImageTray* tray, int status, QNStopEvent& stop);
     static std::unique_ptr<QNTrayLoader> ForIds(QNImageTray* tray, std::vector<long> ids, QNStopEvent& stop);
 

@@ -18,6 +18,7 @@
 #include "database/sqlite/SQLiteStorageEntity.h"
 #include "database/sqlite/SQLiteImageHashEntity.h"
 #include "database/sqlite/SQLiteThumbnailEntity.h"
+#include "database/sqlite/SQLiteImageLinkBatchEntity.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
 #include "database/sqlite/SQLiteUnicodeLike.h"
 
@@ -85,6 +86,7 @@ bool SameFile(const std::string& a, const std::string& b)
 const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 std::atomic<int> g_busyTimeout{5000};
+std::atomic<bool> g_writeAheadLog{false};
 
 // A lock that another connection holds (SQLITE_BUSY, SQLITE_LOCKED and their extended codes).
 bool IsBusy(int rc)
@@ -165,6 +167,8 @@ bool CopyInto(sqlite3* source, const std::string& path, std::string& error, bool
         busy = IsBusy(rc);
         return false;
     }
+    // A generation is one plain file: the catalogue's write-ahead mode stays with the catalogue.
+    sqlite3_exec(target.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     if (sqlite3_close(target.release()) != SQLITE_OK) {
         error = "the copy could not be closed";
         return false;
@@ -239,6 +243,8 @@ int SQLiteDatabase::RemoveDeadCopies(const std::string& target)
 void SQLiteDatabase::SetBusyTimeout(int milliseconds) { g_busyTimeout = milliseconds; }
 
 int SQLiteDatabase::BusyTimeout() { return g_busyTimeout; }
+
+void SQLiteDatabase::SetWriteAheadLog(bool on) { g_writeAheadLog = on; }
 
 namespace {
 
@@ -419,6 +425,11 @@ bool SQLiteDatabase::Open()
         sqlite3_close_v2(connection);
         QN_THROW_DB(DatabaseCode::StatementFailed, message);
     }
+
+    // The write-ahead log lets a search read through a connection of its own while this one
+    // writes. A file system that cannot share the log's index keeps the rollback journal.
+    if (g_writeAheadLog)
+        sqlite3_exec(connection, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
 
     m_connection = connection;
     return true;
@@ -689,6 +700,7 @@ UsageEntity* SQLiteDatabase::NewUsageEntity() { return new SQLiteUsageEntity; }
 SearchEntity* SQLiteDatabase::NewSearchEntity() { return new SQLiteSearchEntity(); }
 ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { return new SQLiteThumbnailEntity; }
 ImageHashEntity* SQLiteDatabase::NewImageHashEntity() { return new SQLiteImageHashEntity; }
+ImageLinkBatchEntity* SQLiteDatabase::NewImageLinkBatchEntity() { return new SQLiteImageLinkBatchEntity; }
 
 namespace {
 

@@ -66,6 +66,7 @@ public:
     SearchEntity* NewSearchEntity() override;
     ThumbnailEntity* NewThumbnailEntity() override;
     ImageHashEntity* NewImageHashEntity() override;
+    ImageLinkBatchEntity* NewImageLinkBatchEntity() override;
 
     bool IsOpen() const { return m_connection != nullptr; }
 
@@ -86,6 +87,10 @@ public:
     // it); applies to connections opened afterwards.
     static void SetBusyTimeout(int milliseconds);
     static int BusyTimeout();
+    // Whether Open puts the catalogue into WAL mode (the program does; off unless set), so
+    // that a search's reader never holds up this connection's commits. The mode stays with
+    // the file; backups are always made as plain single files.
+    static void SetWriteAheadLog(bool on);
 
 private:
     static std::string CheckCatalogue(sqlite3* connection, bool quickCheck);

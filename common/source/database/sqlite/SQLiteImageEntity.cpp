@@ -51,7 +51,7 @@ EnumerationOption* Option(const char* fieldKey, int code)
 
 } // namespace
 
-SQLiteImageEntity::SQLiteImageEntity() : m_cursor(0), m_dateCount(0), m_count(0), m_sum(0.0) {}
+SQLiteImageEntity::SQLiteImageEntity() : m_cursor(0) {}
 
 SQLiteImageEntity::~SQLiteImageEntity() = default;
 
@@ -291,26 +291,35 @@ bool SQLiteImageEntity::Next()
 std::vector<long> SQLiteImageEntity::GetIdsByStatus(int status)
 {
     DatabaseLock lock;
-    m_ids.clear();
-    SQLiteStatement::Query(Site(459), [this](const SQLiteRow& row) { m_ids.push_back(row.Long(0)); },
+    std::vector<long> ids;
+    SQLiteStatement::Query(Site(459), [&ids](const SQLiteRow& row) { ids.push_back(row.Long(0)); },
                            "SELECT imageId FROM QNImage WHERE statusLabel = '%d'", status);
-    return m_ids;
+    return ids;
+}
+
+std::vector<long> SQLiteImageEntity::GetFirstIdsByStatus(int status, int limit)
+{
+    DatabaseLock lock;
+    std::vector<long> ids;
+    SQLiteStatement::Query(Site(__LINE__), [&ids](const SQLiteRow& row) { ids.push_back(row.Long(0)); },
+                           "SELECT imageId FROM QNImage WHERE statusLabel = '%d' LIMIT '%d'", status, limit);
+    return ids;
 }
 
 int SQLiteImageEntity::CountAll()
 {
     DatabaseLock lock;
-    m_count = 0;
-    SQLiteStatement::Query(Site(527), [this](const SQLiteRow& row) { m_count = row.Int(0); },
+    int count = 0;
+    SQLiteStatement::Query(Site(527), [&count](const SQLiteRow& row) { count = row.Int(0); },
                            "SELECT COUNT(*) FROM QNImage");
-    return m_count;
+    return count;
 }
 
 int SQLiteImageEntity::CountByCreationDate(int year, int month)
 {
     DatabaseLock lock;
-    m_dateCount = 0;
-    const auto onRow = [this](const SQLiteRow& row) { m_dateCount = row.Int(0); };
+    int count = 0;
+    const auto onRow = [&count](const SQLiteRow& row) { count = row.Int(0); };
     if (year == DateTime::Unknown) {
         // Wholly unknown creation dates, whatever the month asked for.
         const std::string unknown = DatabaseDateTime().GetDatabaseDateText();
@@ -327,33 +336,33 @@ int SQLiteImageEntity::CountByCreationDate(int year, int month)
                                "creationDate < '%d' AND statusLabel = '%d'",
                                lower, upper, kAccepted);
     }
-    return m_dateCount;
+    return count;
 }
 
 int SQLiteImageEntity::CountByStatus(int status)
 {
     DatabaseLock lock;
-    m_count = 0;
-    SQLiteStatement::Query(Site(603), [this](const SQLiteRow& row) { m_count = row.Int(0); },
+    int count = 0;
+    SQLiteStatement::Query(Site(603), [&count](const SQLiteRow& row) { count = row.Int(0); },
                            "SELECT COUNT(*) FROM QNImage WHERE statusLabel = '%d'", status);
-    return m_count;
+    return count;
 }
 
 std::vector<ImageEntity::MonthCount> SQLiteImageEntity::GetCountsPerMonth()
 {
     DatabaseLock lock;
-    m_months.clear();
+    std::vector<MonthCount> months;
     SQLiteStatement::Query(Site(622),
-                           [this](const SQLiteRow& row) {
+                           [&months](const SQLiteRow& row) {
                                const int value = row.Int(1);
-                               m_months.push_back(MonthCount{value / 100, value % 100,
+                               months.push_back(MonthCount{value / 100, value % 100,
                                                              row.Unsigned(0)});
                            },
                            // An INTEGER date of a year below 1000 has fewer than 8 digits.
                            "SELECT count(imageId), substr(printf('%%08d', creationDate), 1, 6) "
                            "as month FROM QNImage WHERE (statusLabel = '%d') GROUP BY month ORDER BY month ASC",
                            kAccepted);
-    return m_months;
+    return months;
 }
 
 double SQLiteImageEntity::SumFileSize(int status, bool inRepository, bool onOtherStorages)
@@ -361,9 +370,9 @@ double SQLiteImageEntity::SumFileSize(int status, bool inRepository, bool onOthe
     if (!inRepository && !onOtherStorages)
         return 0.0;
     DatabaseLock lock;
-    m_sum = 0.0;
+    double sum = 0.0;
     // SUM over no rows is NULL, which the row reads as 0.
-    const auto onRow = [this](const SQLiteRow& row) { m_sum = row.Double(0); };
+    const auto onRow = [&sum](const SQLiteRow& row) { sum = row.Double(0); };
     if (inRepository && onOtherStorages) {
         SQLiteStatement::Query(Site(647), onRow,
                                "SELECT SUM(fileSize) FROM QNImage WHERE statusLabel = '%d'", status);
@@ -373,7 +382,7 @@ double SQLiteImageEntity::SumFileSize(int status, bool inRepository, bool onOthe
             (inRepository ? "=" : "!=") + " 1";
         SQLiteStatement::Query(Site(660), onRow, format.c_str(), status);
     }
-    return m_sum;
+    return sum;
 }
 
 } // namespace QN

@@ -46,6 +46,8 @@ public:
     // or both; 0 when neither is asked for, or when no picture matches.
     double SumFileSize(int status, bool inRepository, bool onOtherStorages) override;
     std::vector<long> GetIdsByStatus(int status) override;
+    // The same statement with a LIMIT: SQLite stops after the first rows.
+    std::vector<long> GetFirstIdsByStatus(int status, int limit) override;
 
 private:
     // Registers the undo of what a store or removal changes in memory (id, dirty flag).
@@ -93,13 +95,10 @@ private:
     // Refills the row cache from a whole-row select; true when any row came.
     template <typename... Args> bool LoadRows(int line, const char* format, const Args&... args);
 
+    // A million of these stand in the image manager: the answers of the counting and listing
+    // queries are not kept here.
     std::vector<Row> m_rows;
     std::size_t m_cursor;
-    std::vector<long> m_ids;
-    std::vector<MonthCount> m_months;
-    int m_dateCount;
-    int m_count;
-    double m_sum;
 };
 
 } // namespace QN

@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseDateTime.h"
 #include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteReaderConnection.h"
 #include "database/sqlite/SQLiteStatement.h"
 
 #include <algorithm>
@@ -454,10 +455,27 @@ std::string SQLiteSearchEntity::BuildSearchQuery() const
 
 std::vector<long> SQLiteSearchEntity::Run()
 {
-    DatabaseLock lock;
-    const std::string sql = BuildSearchQuery();
+    std::string sql;
+    {
+        DatabaseLock lock;
+        sql = BuildSearchQuery();
+    }
     DebugOutput(sql + "\n");
     std::vector<long> ids;
+    const auto onRow = [&ids](const SQLiteRow& row) { ids.push_back(row.Long(0)); };
+    // A connection of the search's own: the catalogue's connection (and its mutex) stays free
+    // for the window while the search runs.
+    if (std::unique_ptr<SQLiteReaderConnection> reader = SQLiteReaderConnection::Open()) {
+        struct StopWatch {
+            StopWatch(SQLiteReaderConnection& r, const std::atomic<bool>* stop) : reader(r) { reader.SetStopFlag(stop); }
+            ~StopWatch() { reader.SetStopFlag(nullptr); }
+            SQLiteReaderConnection& reader;
+        } watch(*reader, StopFlag());
+        SQLiteStatement::RunTextOnOwn(reader->Handle(), QN_SQL_SITE(DatabaseCode::StatementFailed), sql, onRow);
+        m_imageIds = std::move(ids);
+        return m_imageIds;
+    }
+    DatabaseLock lock;
     // The stop flag watches this statement only.
     struct StopWatch {
         explicit StopWatch(const std::atomic<bool>* stop) : database(stop ? Database::Instance() : nullptr)
@@ -472,8 +490,7 @@ std::vector<long> SQLiteSearchEntity::Run()
         }
         Database* database;
     } watch(StopFlag());
-    SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed), sql,
-                             [&ids](const SQLiteRow& row) { ids.push_back(row.Long(0)); });
+    SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed), sql, onRow);
     m_imageIds = std::move(ids);
     return m_imageIds;
 }

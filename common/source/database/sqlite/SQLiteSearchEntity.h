@@ -29,8 +29,9 @@ public:
     SQLiteSearchEntity();
     ~SQLiteSearchEntity() override;
 
-    // Builds the statement (sent to the debug output), runs it under the database mutex and
-    // returns the ids in its order. A refused term (17) or a failing statement (16, a stop
+    // Builds the statement (sent to the debug output), runs it through a read-only connection
+    // of its own (SQLiteReaderConnection; without one under the database mutex on the
+    // catalogue's connection) and returns the ids in its order. A refused term (17) or a failing statement (16, a stop
     // through the stop flag included) leaves the previous result as it was.
     std::vector<long> Run() override;
 

@@ -97,6 +97,19 @@ int RunStatements(sqlite3* db, const std::string& sql, CallbackState* state, std
     return SQLITE_OK;
 }
 
+// One text of statements on a connection, every row to the callback; a failure names the site.
+void ExecuteOn(const SQLiteSite& site, sqlite3* db, const std::string& sql,
+               const SQLiteStatement::RowCallback& onRow)
+{
+    CallbackState state{&onRow, nullptr};
+    std::string message;
+    const int rc = RunStatements(db, sql, onRow ? &state : nullptr, message);
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+    if (rc != SQLITE_OK)
+        Fail(site, message.empty() ? std::string(sqlite3_errstr(rc)) : message);
+}
+
 } // namespace
 
 void SQLiteStatement::CheckFormat(const SQLiteSite& site, const char* format,
@@ -198,13 +211,15 @@ void SQLiteStatement::Execute(const SQLiteSite& site, sqlite3* connection,
     // file statement by statement.
     if (!connection && DatabaseTransaction::Depth() > 0 && sqlite3_get_autocommit(db))
         Fail(site, "The catalogue transaction was rolled back");
-    CallbackState state{&onRow, nullptr};
-    std::string message;
-    const int rc = RunStatements(db, sql, onRow ? &state : nullptr, message);
-    if (state.failure)
-        std::rethrow_exception(state.failure);
-    if (rc != SQLITE_OK)
-        Fail(site, message.empty() ? std::string(sqlite3_errstr(rc)) : message);
+    ExecuteOn(site, db, sql, onRow);
+}
+
+void SQLiteStatement::RunTextOnOwn(sqlite3* connection, const SQLiteSite& site, const std::string& sql,
+                                   const RowCallback& onRow)
+{
+    if (!connection)
+        Fail(site, "Database not open");
+    ExecuteOn(site, connection, sql, onRow);
 }
 
 long SQLiteStatement::LastInsertRowId()

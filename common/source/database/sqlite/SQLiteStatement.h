@@ -60,6 +60,11 @@ public:
     static void RunTextOn(sqlite3* connection, const SQLiteSite& site, const std::string& sql,
                           const RowCallback& onRow = RowCallback());
 
+    // The same on a connection of the caller's own that no other thread uses (a search's
+    // reader beside the catalogue's connection): the database mutex is not taken.
+    static void RunTextOnOwn(sqlite3* connection, const SQLiteSite& site, const std::string& sql,
+                             const RowCallback& onRow = RowCallback());
+
     // The row id of the last insert on the current connection.
     static long LastInsertRowId();
 
