@@ -8,7 +8,12 @@
 // the settings), in a profile made once in a temporary folder and removed at the end.
 //   StartUp/<cold|warm>/<clean|unclean>  the previous run ended cleanly, or died (the lock's
 //                                        file holds a process id)
-//   Exit/<cold|warm>                     with both backup generations in place
+//   Exit/<cold|warm>/<changed|unchanged> with both backup generations in place; changed: one
+//                                        picture's row written during the run
+//   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
+//                                        (read, write, fsync), the measure for the exit
+// The start is measured to the main window (InitInstance and the events it posted); checks
+// that run behind the window are not part of it.
 // Cold: the catalogue and its backups are written to disk and dropped from the page cache
 // (fsync, then posix_fadvise POSIX_FADV_DONTNEED) before every run; no root needed.
 
@@ -27,6 +32,7 @@
 #include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteStatement.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -47,6 +53,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +205,7 @@ void StartUp(benchmark::State& state)
 void Exit(benchmark::State& state)
 {
     const bool cold = state.range(0) != 0;
+    const bool changed = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         ResetStores();
@@ -205,6 +213,9 @@ void Exit(benchmark::State& state)
         if (!app->InitInstance())
             Fail("the start failed");
         g_qt->processEvents();
+        if (changed)
+            QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
+                                         "UPDATE QNImage SET title = title WHERE imageId = 1");
         if (cold)
             EvictCatalogue();
         state.ResumeTiming();
@@ -215,13 +226,47 @@ void Exit(benchmark::State& state)
     }
 }
 
+void PlainCopy(benchmark::State& state)
+{
+    const bool cold = state.range(0) != 0;
+    const fs::path target = g_profile / "plain-copy.db";
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(target);
+        if (cold)
+            EvictCatalogue();
+        state.ResumeTiming();
+        const int in = ::open((g_profile / "catalogue.db").c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0)
+            Fail("cannot copy the catalogue");
+        for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;)
+            if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got)
+                Fail("the copy failed");
+        ::fsync(out);
+        ::close(out);
+        ::close(in);
+        state.PauseTiming();
+        Evict(target);
+        state.ResumeTiming();
+    }
+    fs::remove(target);
+}
+
 BENCHMARK(StartUp)
     ->ArgsProduct({{1, 0}, {1, 0}})
     ->ArgNames({"cold", "clean"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
-BENCHMARK(Exit)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Exit)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"cold", "changed"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(PlainCopy)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
