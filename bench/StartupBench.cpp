@@ -25,6 +25,7 @@
 #include "app/QNSplashWnd.h"
 #include "controls/QNPrompt.h"
 #include "model/DebugSink.h"
+#include "model/QNException.h"
 #include "core/ImageManager.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
@@ -98,6 +99,19 @@ void AddThumbnails(const std::string& path)
     sqlite3_finalize(insert);
     Exec(db, "COMMIT");
     sqlite3_close(db);
+}
+
+// Lets the checks that a start runs behind the window end (a session longer than them), so
+// that the exit sees a checked catalogue.
+void AwaitChecks(QNApplication& app)
+{
+#if __has_include("app/QNStartupCheck.h")
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (app.IsCheckingCatalogue() && std::chrono::steady_clock::now() < deadline)
+        g_qt->processEvents(QEventLoop::AllEvents, 50);
+#else
+    (void)app;
+#endif
 }
 
 void Evict(const fs::path& path)
@@ -176,6 +190,7 @@ void PrepareLock(bool clean)
     QNApplication app;
     if (!app.InitInstance())
         Fail("the start failed");
+    AwaitChecks(app);
     app.ExitInstance();
 }
 
@@ -213,9 +228,15 @@ void Exit(benchmark::State& state)
         if (!app->InitInstance())
             Fail("the start failed");
         g_qt->processEvents();
-        if (changed)
-            QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
-                                         "UPDATE QNImage SET title = title WHERE imageId = 1");
+        AwaitChecks(*app);
+        if (changed) {
+            try {
+                QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
+                                             "UPDATE QNImage SET camera = camera WHERE imageId = 1");
+            } catch (const QNException& e) {
+                Fail("the change failed: " + e.GetMessage());
+            }
+        }
         if (cold)
             EvictCatalogue();
         state.ResumeTiming();

@@ -44,6 +44,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -361,7 +362,9 @@ void QNApplication::StartChecks()
         if (m_trustedStart)
             SQLiteDatabase::SetLiveFileChecked(false);
     });
-    check->Start(catalogue, backup);
+    // The window's first screen reads the catalogue first; the check begins a moment later.
+    QTimer::singleShot(CheckDelayMilliseconds, check,
+                       [check, catalogue, backup] { check->Start(catalogue, backup); });
 }
 
 void QNApplication::OnCataloguePassed()

@@ -94,6 +94,8 @@ public:
     // The note of a recovery whose last step (setting aside the files the restored catalogue
     // does not know) has not run yet; a start finds it and runs that step.
     static constexpr const char* RecoveryNoteName = "qncatalogue.recovering";
+    // The checks behind the window begin this long after it was built.
+    static constexpr int CheckDelayMilliseconds = 500;
     // Catalogue files from this size on are checked behind the main window (tests lower it).
     static void SetBackgroundCheckFrom(unsigned long long bytes);
     // Whether a check of the catalogue runs behind the window now (writes are refused).
