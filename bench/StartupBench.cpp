@@ -232,7 +232,7 @@ void Exit(benchmark::State& state)
         if (changed) {
             try {
                 QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
-                                             "UPDATE QNImage SET camera = camera WHERE imageId = 1");
+                                             "UPDATE QNImage SET camera = hex(randomblob(4)) WHERE imageId = 1");
             } catch (const QNException& e) {
                 Fail("the change failed: " + e.GetMessage());
             }
@@ -310,7 +310,12 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromLocal8Bit(settings));
     QNGuardedApplication qt(argc, argv);
     g_qt = &qt;
-    QN::SetDebugSink([](const std::string&) {});
+    // QN_BENCH_DEBUG=1 shows what the program reports (a failed backup among it).
+    const bool showDebug = std::getenv("QN_BENCH_DEBUG") != nullptr;
+    QN::SetDebugSink([showDebug](const std::string& line) {
+        if (showDebug)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    });
     // Every question gets its default: nothing waits for a user.
     QNPrompt::ScopedHandler prompts([](const QNPrompt::Request& r) {
         return r.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
