@@ -25,6 +25,7 @@
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
 #include "app/QNRecoveryCopy.h"
+#include "app/QNRecoveredFiles.h"
 #include "app/QNSplashedWork.h"
 #include "app/QNStartupCheck.h"
 #include "app/QNStoreTemporaries.h"
@@ -222,14 +223,7 @@ bool QNApplication::InitInstance()
 
     m_frame->SetSavePlacement(true);
 
-    if (!m_unnamedFiles.empty()) {
-        try {
-            OfferUnnamedFiles(m_unnamedFiles);
-        } catch (const QNException& e) {
-            QNPrompt::ReportException(m_frame.get(), e);
-        }
-        m_unnamedFiles.clear();
-    }
+    OfferUnnamedFiles();
 
     QNSplashWnd::SetEnabled(true);
     QNSplashWnd::ShowSplash(m_frame.get(), QStringLiteral(":/qncatalogue/splash.png"));
@@ -381,14 +375,7 @@ void QNApplication::OnCataloguePassed()
     if (m_frame)
         m_frame->SetStatusText(QString());
     FinishStart();
-    if (!m_unnamedFiles.empty()) {
-        try {
-            OfferUnnamedFiles(m_unnamedFiles);
-        } catch (const QNException& e) {
-            QNPrompt::ReportException(m_frame.get(), e);
-        }
-        m_unnamedFiles.clear();
-    }
+    OfferUnnamedFiles();
     RunDataUpgrade();
 }
 
@@ -419,14 +406,7 @@ void QNApplication::OnCatalogueDamaged(const std::string& finding)
     }
     m_frame->SetSavePlacement(true);
     FinishStart();
-    if (!m_unnamedFiles.empty()) {
-        try {
-            OfferUnnamedFiles(m_unnamedFiles);
-        } catch (const QNException& e) {
-            QNPrompt::ReportException(m_frame.get(), e);
-        }
-        m_unnamedFiles.clear();
-    }
+    OfferUnnamedFiles();
     RunDataUpgrade();
     StartChecks();
 }
@@ -685,40 +665,16 @@ std::vector<std::string> QNApplication::SetAsideUnnamedFiles()
     return moved;
 }
 
-void QNApplication::OfferUnnamedFiles(const std::vector<std::string>& files)
+void QNApplication::OfferUnnamedFiles()
 {
-    QStringList pictures;
-    for (const std::string& file : files) {
-        if (!ImportRecovery::IsPreviewName(std::filesystem::path(file).filename().string()))
-            pictures << QString::fromStdString(file);
-    }
-    const QString folder =
-        QString::fromStdString(std::filesystem::path(files.front()).parent_path().string());
-    QString list;
-    const int shown = std::min<int>(static_cast<int>(pictures.size()), 10);
-    for (int i = 0; i < shown; ++i)
-        list += QStringLiteral("\n") + QFileInfo(pictures[i]).fileName();
-    if (pictures.size() > shown)
-        list += QStringLiteral("\n...");
-    QString text;
-    try {
-        text = Label(XercesLabelFile::Instance().GetLabel("UIDialogRecoveredFiles"));
-    } catch (const QNException&) {
-        text = QStringLiteral("UIDialogRecoveredFiles");
-    }
-    text += QStringLiteral("\n\n") + folder + list;
-    if (pictures.isEmpty() || !QNPrompt::AskYesNo(m_frame.get(), text, {}, QMessageBox::Question))
+    if (m_unnamedFiles.empty())
         return;
-    QNImportEngine engine(m_frame.get());
-    if (!engine.RunFileImport(pictures))
-        return; // the engine showed what failed; every file stays in the folder
-    // Each picture has its copy in the repository now: the set-aside files go.
-    for (const std::string& file : files) {
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
+    try {
+        QNRecoveredFiles::Offer(m_frame.get(), m_unnamedFiles);
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(m_frame.get(), e);
     }
-    std::error_code ec;
-    std::filesystem::remove(folder.toStdString(), ec);
+    m_unnamedFiles.clear();
 }
 
 void QNApplication::PlaceForFirstRun()

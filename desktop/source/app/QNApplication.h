@@ -132,7 +132,8 @@ private:
     void RemoveLeftovers();
     std::vector<std::string> SetAsideUnnamedFiles();
     void BackUpAtExit();
-    void OfferUnnamedFiles(const std::vector<std::string>& files);
+    // Offers the files the last recovery set aside (once).
+    void OfferUnnamedFiles();
     void PlaceForFirstRun();
     void PromptForProductUpdate();
     void SaveStores();
