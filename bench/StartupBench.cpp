@@ -8,7 +8,12 @@
 // the settings), in a profile made once in a temporary folder and removed at the end.
 //   StartUp/<cold|warm>/<clean|unclean>  the previous run ended cleanly, or died (the lock's
 //                                        file holds a process id)
-//   Exit/<cold|warm>                     with both backup generations in place
+//   Exit/<cold|warm>/<changed|unchanged> with both backup generations in place; changed: one
+//                                        picture's row written during the run
+//   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
+//                                        (read, write, fsync), the measure for the exit
+// The start is measured to the main window (InitInstance and the events it posted); checks
+// that run behind the window are not part of it.
 // Cold: the catalogue and its backups are written to disk and dropped from the page cache
 // (fsync, then posix_fadvise POSIX_FADV_DONTNEED) before every run; no root needed.
 
@@ -20,6 +25,7 @@
 #include "app/QNSplashWnd.h"
 #include "controls/QNPrompt.h"
 #include "model/DebugSink.h"
+#include "model/QNException.h"
 #include "core/ImageManager.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
@@ -27,6 +33,7 @@
 #include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteStatement.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -47,6 +54,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +99,19 @@ void AddThumbnails(const std::string& path)
     sqlite3_finalize(insert);
     Exec(db, "COMMIT");
     sqlite3_close(db);
+}
+
+// Lets the checks that a start runs behind the window end (a session longer than them), so
+// that the exit sees a checked catalogue.
+void AwaitChecks(QNApplication& app)
+{
+#if __has_include("app/QNStartupCheck.h")
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (app.IsCheckingCatalogue() && std::chrono::steady_clock::now() < deadline)
+        g_qt->processEvents(QEventLoop::AllEvents, 50);
+#else
+    (void)app;
+#endif
 }
 
 void Evict(const fs::path& path)
@@ -169,6 +190,7 @@ void PrepareLock(bool clean)
     QNApplication app;
     if (!app.InitInstance())
         Fail("the start failed");
+    AwaitChecks(app);
     app.ExitInstance();
 }
 
@@ -198,6 +220,7 @@ void StartUp(benchmark::State& state)
 void Exit(benchmark::State& state)
 {
     const bool cold = state.range(0) != 0;
+    const bool changed = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         ResetStores();
@@ -205,6 +228,15 @@ void Exit(benchmark::State& state)
         if (!app->InitInstance())
             Fail("the start failed");
         g_qt->processEvents();
+        AwaitChecks(*app);
+        if (changed) {
+            try {
+                QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
+                                             "UPDATE QNImage SET camera = hex(randomblob(4)) WHERE imageId = 1");
+            } catch (const QNException& e) {
+                Fail("the change failed: " + e.GetMessage());
+            }
+        }
         if (cold)
             EvictCatalogue();
         state.ResumeTiming();
@@ -215,13 +247,47 @@ void Exit(benchmark::State& state)
     }
 }
 
+void PlainCopy(benchmark::State& state)
+{
+    const bool cold = state.range(0) != 0;
+    const fs::path target = g_profile / "plain-copy.db";
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(target);
+        if (cold)
+            EvictCatalogue();
+        state.ResumeTiming();
+        const int in = ::open((g_profile / "catalogue.db").c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0)
+            Fail("cannot copy the catalogue");
+        for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;)
+            if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got)
+                Fail("the copy failed");
+        ::fsync(out);
+        ::close(out);
+        ::close(in);
+        state.PauseTiming();
+        Evict(target);
+        state.ResumeTiming();
+    }
+    fs::remove(target);
+}
+
 BENCHMARK(StartUp)
     ->ArgsProduct({{1, 0}, {1, 0}})
     ->ArgNames({"cold", "clean"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
-BENCHMARK(Exit)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Exit)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"cold", "changed"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(PlainCopy)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
@@ -244,7 +310,12 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromLocal8Bit(settings));
     QNGuardedApplication qt(argc, argv);
     g_qt = &qt;
-    QN::SetDebugSink([](const std::string&) {});
+    // QN_BENCH_DEBUG=1 shows what the program reports (a failed backup among it).
+    const bool showDebug = std::getenv("QN_BENCH_DEBUG") != nullptr;
+    QN::SetDebugSink([showDebug](const std::string& line) {
+        if (showDebug)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    });
     // Every question gets its default: nothing waits for a user.
     QNPrompt::ScopedHandler prompts([](const QNPrompt::Request& r) {
         return r.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;

@@ -283,6 +283,13 @@ TEST_F(CrashImport, BackupsAndRecoveriesKilledAtRandomMomentsLeaveNothingBehind)
             CheckProfile(kill);
             EXPECT_EQ(entries, pictures);
             EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(File("backup1.db").string(), true), "");
+            // Two generations, never one file under both names (a rotation killed between
+            // its renames is finished by the start).
+            if (fs::exists(File("backup2.db"))) {
+                EXPECT_FALSE(fs::equivalent(File("backup1.db"), File("backup2.db")));
+                EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(File("backup2.db").string(), true), "");
+            }
+            EXPECT_FALSE(fs::exists(File(".backup1.db.next")));
             if (HasFailure())
                 return;
             Exit();

@@ -4,9 +4,15 @@
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "database/sqlite/SQLiteFileCopy.h"
+#include "database/sqlite/SQLitePageCheck.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
 
 #include <chrono>
 #include <csignal>
@@ -33,6 +39,8 @@ protected:
     void TearDown() override
     {
         SQLiteDatabase::SetBusyTimeout(5000);
+        SQLiteDatabase::SetLiveFileChecked(false);
+        SQLiteDatabase::SetFirstGenerationChecked(true);
         QN::SetDebugSink(m_previousSink);
         DatabaseFixture::TearDown();
     }
@@ -661,4 +669,133 @@ TEST(DatabaseObject, PathsComeFromTheConfigurationFile)
     EXPECT_TRUE(db.Open());
     EXPECT_TRUE(db.Close());
     fs::remove(catalogue);
+}
+
+namespace {
+
+// The hidden name a verified copy has between its check and the rotation.
+std::string PendingOf(const std::string& backup1)
+{
+    const fs::path p(backup1);
+    return (p.parent_path() / ("." + p.filename().string() + ".next")).string();
+}
+
+} // namespace
+
+// A backup killed between its renames: the verified copy waits under its pending name, and
+// the start finishes the rotation, so that two distinct generations are there whatever the
+// moment of the kill. A pending file that is no catalogue is dropped.
+TEST_F(SQLiteDatabaseTest, ARotationKilledBetweenItsRenamesIsFinishedAtTheNextStart)
+{
+    struct Case {
+        const char* what;
+        bool backup1;      // generation 1 still under BackupPath1 (killed before its move)
+        bool pendingGood;  // the pending copy is a catalogue
+        const char* expected1;
+        const char* expected2;
+    };
+    const Case cases[] = {
+        {"killed before the first generation moved", true, true, "new;", "generation 1;"},
+        {"killed after it moved", false, true, "new;", "generation 1;"},
+        {"a pending file that is no catalogue", true, false, "generation 1;", "generation 2;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeGeneration(Backup2(), c.backup1 ? "generation 2" : "generation 1");
+        fs::remove(Backup1());
+        if (c.backup1)
+            MakeGeneration(Backup1(), "generation 1");
+        if (c.pendingGood)
+            MakeGeneration(PendingOf(Backup1()), "new");
+        else
+            WriteFile(PendingOf(Backup1()), "cut short");
+        EXPECT_EQ(SQLiteDatabase::CompletePendingRotation(), c.pendingGood ? 1 : 0);
+        EXPECT_EQ(Groups(Backup1()), c.expected1);
+        EXPECT_EQ(Groups(Backup2()), c.expected2);
+        EXPECT_FALSE(fs::exists(PendingOf(Backup1())));
+        EXPECT_EQ(StrayFiles(), "");
+    }
+    EXPECT_EQ(SQLiteDatabase::CompletePendingRotation(), 0); // nothing pending
+}
+
+// What a backup relies on: a catalogue that passed its full check is copied byte for byte and
+// the copy checked against it; an unchecked one has its copy read in full (a damaged one is
+// refused). A newest generation not read in full is replaced, and the second one kept.
+TEST_F(SQLiteDatabaseTest, BackupChecksWhatItCannotRelyOn)
+{
+    AddRowsTo(DatabasePath(), 500);
+    MakeGeneration(Backup1(), "generation 1");
+    MakeGeneration(Backup2(), "generation 2");
+    SQLiteDatabase::SetLiveFileChecked(true);
+    SQLiteDatabase::SetFirstGenerationChecked(false);
+    EXPECT_TRUE(Database::Backup());
+    EXPECT_TRUE(ReadFile(Backup1()) == ReadFile(DatabasePath()));
+    EXPECT_EQ(Groups(Backup2()), "generation 2;"); // generation 1 was not read in full
+    EXPECT_FALSE(SQLiteDatabase::IsFirstGenerationChecked());
+    EXPECT_NE(debug.find("not read in full"), std::string::npos) << debug;
+
+    SQLiteDatabase::SetLiveFileChecked(false);
+    EXPECT_TRUE(Database::Backup());
+    EXPECT_TRUE(SQLiteDatabase::IsFirstGenerationChecked()); // this copy was read in full
+    EXPECT_EQ(Groups(Backup2()), "generation 2;");
+    EXPECT_TRUE(Database::Backup());
+    EXPECT_EQ(Groups(Backup2()), "group 1;group 2;group 3;");
+
+    // Damage is caught by the full read; a trusted catalogue would pass on the copy.
+    DamagePages(DatabasePath());
+    const std::string good1 = ReadFile(Backup1()), good2 = ReadFile(Backup2());
+    std::string message;
+    EXPECT_EQ(BackupFailure(&message), 38);
+    EXPECT_NE(message.find("does not verify"), std::string::npos) << message;
+    EXPECT_TRUE(ReadFile(Backup1()) == good1);
+    EXPECT_TRUE(ReadFile(Backup2()) == good2);
+    EXPECT_EQ(StrayFiles(), "");
+}
+
+// The copy and the full check work on connections of their own: the window thread's reads go
+// on meanwhile, and the check can be stopped.
+TEST_F(SQLiteDatabaseTest, TheCopyAndTheFullCheckHoldNoLockOfTheProgram)
+{
+    AddRowsTo(DatabasePath(), 2000);
+    std::string finding;
+    EXPECT_EQ(SQLitePageCheck::Run(DatabasePath(), finding), SQLitePageCheck::Result::Passed);
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(SQLitePageCheck::Run(DatabasePath(), finding, &stop), SQLitePageCheck::Result::Stopped);
+    {
+        // Held by another thread for the whole copy and check: neither waits for it.
+        std::lock_guard<std::recursive_mutex> held(Database::Mutex());
+        std::thread worker([&] {
+            const std::string target = (dir / "copy.db").string();
+            WriteFile(target, "");
+            std::string error;
+            bool busy = false;
+            EXPECT_TRUE(SQLiteFileCopy::Copy(DatabasePath(), target, error, busy)) << error;
+            EXPECT_TRUE(SQLiteFileCopy::SameBytes(DatabasePath(), target));
+            EXPECT_EQ(SQLitePageCheck::Run(target, finding), SQLitePageCheck::Result::Passed);
+            fs::remove(target);
+        });
+        worker.join();
+    }
+    DamagePages(DatabasePath());
+    EXPECT_EQ(SQLitePageCheck::Run(DatabasePath(), finding), SQLitePageCheck::Result::Damaged);
+    EXPECT_NE(finding, "");
+    EXPECT_FALSE(SQLiteFileCopy::SameBytes(DatabasePath(), Backup1())); // no such file
+}
+
+// A catalogue this user may not reach is named as such, not as a missing file.
+TEST_F(SQLiteDatabaseTest, ACatalogueOutOfReachIsAnAccessProblem)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const fs::path folder = dir / "locked";
+    fs::create_directories(folder);
+    QNTest::CreateCatalogue((folder / "catalogue.db").string());
+    settings["DatabasePath"] = (folder / "catalogue.db").string();
+    fs::permissions(folder, fs::perms::none);
+    std::string message;
+    EXPECT_EQ(ConnectFailure(&message), 40);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+    settings["DatabasePath"] = (dir / "none.db").string();
+    EXPECT_EQ(ConnectFailure(), 30);
 }

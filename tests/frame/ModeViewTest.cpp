@@ -11,12 +11,18 @@
 #include "frame/QNMainMenuView.h"
 #include "frame/QNModeView.h"
 #include "controls/QNSplitterWnd.h"
+#include "controls/QNProgressWnd.h"
+#include "frame/QNBackupCommand.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 
 namespace {
@@ -205,6 +211,49 @@ TEST_F(ModeViewTest, BackupFromTheMainMenuReportsItsResult)
     // Backup belongs to the main menu view.
     Switch(2);
     EXPECT_FALSE(frame->QueryCommand(QNCommand::Backup).IsEnabled());
+}
+
+// The backup runs on a worker behind a modal progress window: the window thread goes on
+// handling events (a timer fires, the main window repaints) while the copy takes its time.
+TEST_F(ModeViewTest, BackupRunsOnAWorkerBehindAProgressWindow)
+{
+    MakeFrame();
+    ASSERT_TRUE(Database::Connect());
+    std::atomic<bool> working{false};
+    std::atomic<bool> release{false};
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::thread::id workThread;
+    const QNBackupCommand::Work previous = QNBackupCommand::SetWork([&] {
+        workThread = std::this_thread::get_id();
+        working = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Database::Backup();
+    });
+    bool progressShown = false;
+    bool frameEnabled = true;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!working)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QNProgressWnd*>(w))
+                progressShown = progressShown || progress->isVisible();
+        frameEnabled = frame->isEnabled();
+        if (++ticks >= 5)
+            release = true;
+    });
+    timer.start(10);
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Backup));
+    timer.stop();
+    QNBackupCommand::SetWork(previous);
+    EXPECT_NE(workThread, windowThread);
+    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(frameEnabled); // the modal window keeps the commands out meanwhile
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], XercesLabelFile::Instance().GetLabel("UIDialogBackupSucceeded"));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "SettingsFixture.h"
 
+#include "xml/XercesUserFile.h"
+
 #include "model/FieldDefinition.h"
 #include "model/LanguageDefinition.h"
 #include "controls/ControlId.h"
@@ -603,4 +605,16 @@ TEST_F(SettingsSheetTest, TheDescriptionsBoxShowsAndWritesTheImportSetting)
         sheet->PressButton(QNPropertySheet::Ok);
         EXPECT_EQ(configuration.GetBool("ImportFileMetadata"), !stored);
     }
+}
+
+// OK writes what the pages stored into the profile's files at once: a run killed later keeps
+// the settings.
+TEST_F(SettingsSheetTest, OkWritesTheSettingsToTheirFiles)
+{
+    auto sheet = OpenSheet();
+    XercesUserFile::Instance().SetString("LastUpdateDate", "2021-03-04");
+    ASSERT_EQ(Read("QNUser.xml").find("2021-03-04"), std::string::npos);
+    sheet->PressButton(QNPropertySheet::Ok);
+    EXPECT_NE(Read("QNUser.xml").find("2021-03-04"), std::string::npos);
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
 }

@@ -81,6 +81,8 @@ protected:
         DateTime::SetClockSource([] { return LocalTime(2025, 6, 15); });
         m_prompt = std::make_unique<QNPrompt::ScopedHandler>([this](const QNPrompt::Request& r) {
             prompts.push_back(r.text.toStdString());
+            if (onPrompt)
+                onPrompt(r);
             if (answers.empty())
                 return r.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
             const QMessageBox::StandardButton a = answers.front();
@@ -173,6 +175,8 @@ protected:
     std::deque<QMessageBox::StandardButton> answers;
     std::vector<QUrl> urls;
     std::function<void()> onUrl;
+    // Called with every prompt before it is answered.
+    std::function<void(const QNPrompt::Request&)> onPrompt;
     std::vector<std::string> debug;
 
 private:

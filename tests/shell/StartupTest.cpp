@@ -4,8 +4,10 @@
 #include "ShellFixture.h"
 
 #include "app/QNProfileLock.h"
+#include "model/QNException.h"
 #include "core/RemovalNote.h"
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteStatement.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
 #include "firstrun/QNStoragePage.h"
@@ -28,6 +30,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <csignal>
+#include <chrono>
+#include <thread>
+#include <sys/resource.h>
 #include <fstream>
 #include <functional>
 
@@ -40,6 +46,29 @@ const char* const CriticalText = "Failed to load critical files. Application can
 const char* const FatalText = "Fatal error during application initialization.";
 
 std::string Label(const char* key) { return XercesLabelFile::Instance().GetLabel(key); }
+
+// Runs the event loop until done holds or ten seconds passed.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+bool CanWrite()
+{
+    try {
+        QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
+                                     "INSERT INTO QNGroup (name, description) VALUES ('w', '')");
+        return true;
+    } catch (const QNException&) {
+        return false;
+    }
+}
+
 
 class StartupTest : public ShellFixture {
 protected:
@@ -66,6 +95,14 @@ protected:
         f.seekp(4096 * 5);
         const std::string junk(3000, '\x7f');
         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    // The copies recoveries kept in the profile ("recovery-" ... ".db").
+    int KeptCopies()
+    {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(File("")))
+            n += e.path().filename().string().rfind("recovery-", 0) == 0 ? 1 : 0;
+        return n;
     }
     // The first group names of a catalogue file ("name;" each).
     std::string Groups(const std::string& name)
@@ -129,9 +166,12 @@ TEST_F(StartupTest, StartsShowsTheFrameAndExitsWithABackup)
     EXPECT_FALSE(fs::exists(File("backup2.db")));
     EXPECT_TRUE(prompts.empty());
 
-    // The second exit rotates: the first generation moves to the second.
+    // The second exit rotates: the first generation, once read in full behind the window,
+    // moves to the second.
     const std::string first = Read("backup1.db");
     ASSERT_TRUE(Restart());
+    ASSERT_TRUE(WaitFor([] { return SQLiteDatabase::IsFirstGenerationChecked(); }));
+    ASSERT_TRUE(CanWrite()); // an unchanged catalogue is not copied again
     Exit();
     EXPECT_EQ(Read("backup2.db"), first);
 }
@@ -195,7 +235,8 @@ TEST_F(StartupTest, DamagedCatalogueRecoversFromTheFirstBackup)
     // The question, with what was found.
     EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
     EXPECT_GT(prompts[0].size(), Label("UIDialogRecoverDatabase").size());
-    EXPECT_EQ(Read("recovery.db"), "this is not a catalogue");
+    EXPECT_EQ(app->KeptCopy(), "recovery-20250615-120000.db");
+    EXPECT_EQ(Read(app->KeptCopy()), "this is not a catalogue");
     EXPECT_EQ(Groups("catalogue.db"), "first;");
     EXPECT_TRUE(Database::IsConnected());
 }
@@ -211,7 +252,7 @@ TEST_F(StartupTest, SecondBackupIsTakenWhenTheFirstDoesNotVerify)
 
     ASSERT_TRUE(Start());
     EXPECT_EQ(prompts.size(), 1u);
-    EXPECT_EQ(Read("recovery.db"), "damaged"); // the file as found
+    EXPECT_EQ(Read(app->KeptCopy()), "damaged"); // the file as found
     EXPECT_EQ(Groups("catalogue.db"), "second;");
     EXPECT_EQ(Read("backup1.db"), "damaged too");
 }
@@ -229,7 +270,8 @@ TEST_F(StartupTest, NoGenerationThatVerifiesEndsTheStartWithoutTouchingAnything)
     // The failure says why each generation was refused.
     EXPECT_EQ(prompts[1].rfind(Label("UIDialogRecoverDatabaseFailed"), 0), 0u);
     EXPECT_NE(prompts[1].find("backup2.db"), std::string::npos) << prompts[1];
-    EXPECT_EQ(Read("recovery.db"), "damaged");
+    EXPECT_EQ(Read(app->KeptCopy()), "damaged");
+    EXPECT_NE(prompts[1].find(app->KeptCopy()), std::string::npos) << prompts[1];
     EXPECT_EQ(Read("catalogue.db"), "damaged");
     EXPECT_EQ(app->GetMainFrame(), nullptr);
 
@@ -251,7 +293,7 @@ TEST_F(StartupTest, CatalogueDamagedInsideItsPagesOffersRecovery)
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u);
     EXPECT_GT(prompts[0].size(), Label("UIDialogRecoverDatabase").size()); // what was found
-    EXPECT_TRUE(Read("recovery.db") == damaged);
+    EXPECT_TRUE(Read(app->KeptCopy()) == damaged);
     EXPECT_EQ(Groups("catalogue.db"), "first;");
     EXPECT_TRUE(Database::IsConnected());
 }
@@ -275,7 +317,7 @@ TEST_F(StartupTest, CatalogueInUseEndsTheStartUntouched)
     }
     SQLiteDatabase::SetBusyTimeout(5000);
     EXPECT_EQ(prompts.size(), 1u); // no backup failure at exit either: none was made
-    EXPECT_FALSE(fs::exists(File("recovery.db")));
+    EXPECT_EQ(KeptCopies(), 0);
     EXPECT_TRUE(Read("catalogue.db") == catalogue);
     EXPECT_TRUE(Read("backup1.db") == backup);
     EXPECT_FALSE(fs::exists(File("backup2.db")));
@@ -330,7 +372,7 @@ TEST_F(StartupTest, DecliningRecoveryLeavesEverythingAsFound)
 
     EXPECT_FALSE(Start());
     EXPECT_EQ(prompts.size(), 1u);
-    EXPECT_FALSE(fs::exists(File("recovery.db")));
+    EXPECT_EQ(KeptCopies(), 0);
     Exit();
     EXPECT_EQ(Read("catalogue.db"), "damaged");
     EXPECT_EQ(Read("backup1.db"), backup);
@@ -665,11 +707,10 @@ TEST_F(StartupTest, RecoveryKeepsTheCataloguesJournalsWithTheKeptCopy)
     MakeGeneration("backup1.db", "first");
     fs::remove(File("catalogue.db"));
     Write("catalogue.db-journal", "its journal");
-    Write("recovery.db-wal", "a log of an earlier kept copy");
     answers = {QMessageBox::Yes};
     ASSERT_TRUE(Start()) << (prompts.empty() ? std::string() : prompts.back());
-    EXPECT_EQ(Read("recovery.db-journal"), "its journal");
-    EXPECT_FALSE(fs::exists(File("recovery.db-wal")));
+    // No file to keep: its journal goes beside the name a damaged file would have had.
+    EXPECT_EQ(Read("catalogue.db.damaged-journal"), "its journal");
     EXPECT_FALSE(fs::exists(File("catalogue.db-journal")));
     EXPECT_EQ(Groups("catalogue.db"), "first;");
 }
@@ -775,4 +816,239 @@ TEST_F(StartupTest, TheFullCheckShowsItsProgressOnASplash)
     ASSERT_TRUE(Start()); // no lock file yet: the check runs
     EXPECT_EQ(seen, Label("UISplashCheckingCatalogue"));
     EXPECT_TRUE(QNSplashWnd::Current() == nullptr || !QNSplashWnd::Current()->IsProgress());
+}
+
+
+// Two recoveries in the same second keep two copies: an earlier kept copy is never replaced.
+TEST_F(StartupTest, EveryRecoveryKeepsItsOwnCopy)
+{
+    for (const char* found : {"first damage", "second damage"}) {
+        SCOPED_TRACE(found);
+        MakeGeneration("backup1.db", "first");
+        Write("catalogue.db", found);
+        answers = {QMessageBox::Yes};
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        EXPECT_EQ(Read(app->KeptCopy()), found);
+        Exit();
+    }
+    EXPECT_EQ(Read("recovery-20250615-120000.db"), "first damage");
+    EXPECT_EQ(Read("recovery-20250615-120000-2.db"), "second damage");
+}
+
+// No copy of the damaged file, no restore: the file may hold the only copy of recent work.
+TEST_F(StartupTest, NoRestoreOverAFileWhoseCopyCouldNotBeKept)
+{
+    MakeGeneration("backup1.db", "first");
+    const std::string damaged(200 * 1024, 'x');
+    Write("catalogue.db", damaged);
+    answers = {QMessageBox::Yes};
+    {
+        // A full disk: files of this process grow no further than 64 KB.
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_FALSE(Start());
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousSignal);
+    }
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].rfind(Label("UIDialogRecoveryCopyFailed"), 0), 0u) << prompts[1];
+    EXPECT_NE(prompts[1].find("File too large"), std::string::npos) << prompts[1];
+    EXPECT_TRUE(Read("catalogue.db") == damaged);
+    EXPECT_EQ(KeptCopies(), 0);
+    for (const auto& e : fs::directory_iterator(File("")))
+        EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos) << e.path();
+    Exit();
+    EXPECT_EQ(Groups("backup1.db"), "first;");
+}
+
+// A recovery killed after the restore, before the files the restored catalogue does not know
+// were set aside: its note makes the next start do that step.
+TEST_F(StartupTest, ARecoveryKilledBeforeItsLastStepIsFinishedAtTheNextStart)
+{
+    fs::create_directories(File("repository"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/image7.png").string()), "PNG"));
+    Write(QNApplication::RecoveryNoteName, "recovery-20250615-110000.db\n");
+    answers = {QMessageBox::No}; // not imported now
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(fs::exists(File("repository/image7.png")));
+    EXPECT_FALSE(fs::exists(File(QNApplication::RecoveryNoteName)));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[0];
+    // Without the note, the next start leaves the repository alone.
+    Write("repository/image8.png", "");
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(fs::exists(File("repository/image8.png")));
+}
+
+// The XML stores' temporaries that a kill during a save left go at the next start; files that
+// only look like them stay.
+TEST_F(StartupTest, TheStartRemovesTheTemporariesOfAnXmlSaveThatWasKilled)
+{
+    Write(".QNConfiguration.xml.aB3dE9", "half a save");
+    Write(".QNUser.xml.000000", "half a save");
+    Write(".notes.txt.aB3dE9", "kept");
+    Write(".Missing.xml.aB3dE9", "kept");
+    Write(".QNUser.xml.toolong1", "kept");
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(fs::exists(File(".QNConfiguration.xml.aB3dE9")));
+    EXPECT_FALSE(fs::exists(File(".QNUser.xml.000000")));
+    EXPECT_TRUE(fs::exists(File(".notes.txt.aB3dE9")));
+    EXPECT_TRUE(fs::exists(File(".Missing.xml.aB3dE9")));
+    EXPECT_TRUE(fs::exists(File(".QNUser.xml.toolong1")));
+}
+
+// The settings reach their files before the exit backup: when the backup then fails (or the
+// run is killed during it), they are saved already. A file that cannot be saved is told with
+// its own title, the file and the reason.
+TEST_F(StartupTest, SettingsAreSavedBeforeTheExitBackupAndFailuresSayWhy)
+{
+    ASSERT_TRUE(Start());
+    XercesUserFile::Instance().SetString("LastUpdateDate", "2020-01-02");
+    XercesConfigurationFile::Instance().SetString("BackupPath1", File("no/folder/b1.db").string());
+    ASSERT_TRUE(CanWrite()); // a change: the exit makes a backup
+    std::string savedAtBackupFailure;
+    onPrompt = [&](const QNPrompt::Request&) { savedAtBackupFailure = Read("QNUser.xml"); };
+    Exit();
+    onPrompt = {};
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogBackupFailed"), 0), 0u);
+    EXPECT_NE(savedAtBackupFailure.find("2020-01-02"), std::string::npos);
+
+    // The user file cannot be replaced (a folder took its name).
+    ASSERT_TRUE(Restart());
+    const std::string user = Read("QNUser.xml");
+    fs::remove(File("QNUser.xml"));
+    fs::create_directories(File("QNUser.xml"));
+    std::vector<QString> captions;
+    onPrompt = [&](const QNPrompt::Request& r) { captions.push_back(r.caption); };
+    Exit();
+    onPrompt = {};
+    fs::remove(File("QNUser.xml"));
+    Write("QNUser.xml", user);
+    ASSERT_GE(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogSettingsNotSaved"), 0), 0u) << prompts[0];
+    EXPECT_NE(prompts[0].find("QNUser.xml"), std::string::npos) << prompts[0];
+    EXPECT_NE(prompts[0].find("Is a directory"), std::string::npos) << prompts[0];
+    EXPECT_EQ(prompts[0].find("Unknown exception"), std::string::npos) << prompts[0];
+    EXPECT_EQ(captions.at(0).toStdString(), Label("UIDialogSettingsNotSavedCaption"));
+}
+
+// An exit whose catalogue is unchanged since its last backup makes no copy: the newest
+// generation is that file, byte for byte. A file changed behind the program's back with its
+// stamp kept is copied and read in full.
+TEST_F(StartupTest, AnUnchangedCatalogueIsNotCopiedAgain)
+{
+    ASSERT_TRUE(Start());
+    Exit();
+    const auto first = fs::last_write_time(File("backup1.db"));
+    EXPECT_FALSE(fs::exists(File("backup2.db")));
+    ASSERT_TRUE(Restart());
+    Exit();
+    EXPECT_EQ(fs::last_write_time(File("backup1.db")), first);
+    EXPECT_FALSE(fs::exists(File("backup2.db")));
+    EXPECT_EQ(DebugLines("unchanged since its last backup"), 1);
+    // A change makes the next exit copy again; the newest generation, read in full behind
+    // the window, moves on.
+    ASSERT_TRUE(Restart());
+    ASSERT_TRUE(WaitFor([] { return SQLiteDatabase::IsFirstGenerationChecked(); }));
+    ASSERT_TRUE(CanWrite());
+    Exit();
+    EXPECT_TRUE(fs::exists(File("backup2.db")));
+    EXPECT_TRUE(Read("backup1.db") == Read("catalogue.db"));
+}
+
+// A start while an earlier run of the profile makes its exit backup waits for it with a word
+// on the splash instead of refusing.
+TEST_F(StartupTest, AStartDuringAnExitWaitsForIt)
+{
+    auto earlier = std::make_unique<QNProfileLock>();
+    ASSERT_EQ(earlier->Acquire(File(QNProfileLock::FileName).string()), QNProfileLock::Result::Acquired);
+    ASSERT_TRUE(earlier->RecordExiting());
+    std::thread ending([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        earlier->RecordCleanEnd("whatever");
+        earlier->Release();
+    });
+    std::string seen;
+    QTimer::singleShot(100, [&] {
+        if (QNSplashWnd* splash = QNSplashWnd::Current())
+            seen = splash->IsProgress() ? splash->ProgressText().toStdString() : "another splash";
+    });
+    const bool started = Start();
+    ending.join();
+    ASSERT_TRUE(started) << (prompts.empty() ? std::string() : prompts.back());
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(seen.rfind(Label("UISplashWaitingForExit"), 0), 0u) << seen;
+}
+
+// A large catalogue after an end that was not clean: the main window comes first, the check
+// runs behind it (the status bar says so) and the catalogue refuses writes until it passed;
+// then the start's remaining steps run and writes work.
+TEST_F(StartupTest, ALargeCatalogueIsCheckedBehindTheWindow)
+{
+    Shell("catalogue.db", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                          "3000) INSERT INTO QNGroup (name, description) SELECT printf('group %d', i), "
+                          "hex(randomblob(40)) FROM n;");
+    QNApplication::SetBackgroundCheckFrom(0);
+    ASSERT_TRUE(Start()); // no clean end recorded: the check is needed
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->isVisible());
+    if (app->IsCheckingCatalogue()) {
+        EXPECT_EQ(app->GetMainFrame()->StatusText().toStdString(), Label("UIStatusCheckingCatalogue"));
+        EXPECT_FALSE(CanWrite());
+    }
+    EXPECT_TRUE(WaitFor([&] { return !app->IsCheckingCatalogue(); }));
+    EXPECT_TRUE(CanWrite());
+    EXPECT_EQ(app->GetMainFrame()->StatusText().toStdString(), "");
+    EXPECT_TRUE(SQLiteDatabase::IsLiveFileChecked());
+    // The newest backup is read behind the window too.
+    Exit();
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(WaitFor([] { return SQLiteDatabase::IsFirstGenerationChecked(); }));
+    QNApplication::SetBackgroundCheckFrom(64ull << 20);
+}
+
+// Damage found behind the window still gets the recovery offer before anything was written:
+// the window goes, the catalogue is restored (its copy kept) and the window comes again.
+// Declined, the program ends without a backup.
+TEST_F(StartupTest, DamageFoundBehindTheWindowOffersRecovery)
+{
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "declined");
+        Exit();
+        fs::remove(File("backup2.db"));
+        MakeGeneration("backup1.db", "first");
+        const std::string backup = Read("backup1.db");
+        fs::remove(File("catalogue.db"));
+        QNTest::CreateCatalogue(File("catalogue.db"));
+        DamagePages("catalogue.db");
+        Write(QNProfileLock::FileName, "4242\n"); // a run that died
+        const std::string damaged = Read("catalogue.db");
+        QNApplication::SetBackgroundCheckFrom(0);
+        answers = {accept ? QMessageBox::Yes : QMessageBox::No};
+        ASSERT_TRUE(Restart());
+        EXPECT_TRUE(WaitFor([&] { return !prompts.empty() && !app->IsCheckingCatalogue(); }));
+        QNApplication::SetBackgroundCheckFrom(64ull << 20);
+        ASSERT_FALSE(prompts.empty());
+        EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u) << prompts[0];
+        if (accept) {
+            EXPECT_TRUE(Read(app->KeptCopy()) == damaged);
+            EXPECT_EQ(Groups("catalogue.db"), "first;");
+            ASSERT_NE(app->GetMainFrame(), nullptr);
+            EXPECT_TRUE(app->GetMainFrame()->isVisible());
+            EXPECT_TRUE(CanWrite());
+        } else {
+            EXPECT_EQ(app->GetMainFrame(), nullptr);
+            EXPECT_FALSE(app->WasConnected());
+            Exit();
+            EXPECT_TRUE(Read("catalogue.db") == damaged);
+            EXPECT_TRUE(Read("backup1.db") == backup);
+        }
+    }
 }

@@ -48,7 +48,9 @@ enum {
     // A backup that was refused or failed; the message says why. No generation was lost.
     BackupFailed = 38,
     // No backup generation verified; the catalogue file was not touched.
-    RecoveryFailed = 39
+    RecoveryFailed = 39,
+    // The catalogue file or its folder exists but this user may not read or write it.
+    AccessDenied = 40
 };
 } // namespace DatabaseCode
 } // namespace QN

@@ -22,8 +22,15 @@
 #include "import/QNImportEngine.h"
 #include "tray/QNLeftoverJournal.h"
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteFileCopy.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
+#include "app/QNRecoveryCopy.h"
+#include "app/QNRecoveredFiles.h"
+#include "app/QNSplashedWork.h"
+#include "app/QNStartupCheck.h"
+#include "app/QNStoreTemporaries.h"
+#include "controls/QNProfileSaver.h"
 #include "system/QNMainWindow.h"
 
 #if __has_include("xml/XercesElementFile.h")
@@ -35,20 +42,22 @@
 #include <QPointer>
 #include <QTimer>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <cstdio>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <exception>
@@ -60,6 +69,7 @@
 namespace {
 
 QNApplication* g_instance = nullptr;
+unsigned long long g_backgroundCheckFrom = 64ull << 20;
 
 QNApplication::FirstRunWizardRunner& WizardRunner()
 {
@@ -106,12 +116,25 @@ std::string Setting(const char* key)
     }
 }
 
-void CopyOver(const std::string& from, const std::string& to)
+// Writes text into the file at path through a new file and a rename (empty text: removes it).
+void WriteNote(const std::string& path, const std::string& text)
 {
     std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-        QN::DebugOutput("Recovery: copying " + from + " to " + to + " failed: " + ec.message());
+    if (text.empty()) {
+        std::filesystem::remove(path, ec);
+        return;
+    }
+    const std::string temp = path + ".new";
+    {
+        std::FILE* f = std::fopen(temp.c_str(), "w");
+        if (!f)
+            return;
+        std::fputs(text.c_str(), f);
+        std::fflush(f);
+        ::fsync(::fileno(f));
+        std::fclose(f);
+    }
+    std::filesystem::rename(temp, path, ec);
 }
 
 } // namespace
@@ -126,6 +149,7 @@ QNApplication::QNApplication()
 QNApplication::~QNApplication()
 {
     m_hashing.reset();
+    m_check.reset();
     CloseMainFrame();
     if (g_instance == this)
         g_instance = nullptr;
@@ -134,6 +158,8 @@ QNApplication::~QNApplication()
 }
 
 QNApplication* QNApplication::Instance() { return g_instance; }
+
+void QNApplication::SetBackgroundCheckFrom(unsigned long long bytes) { g_backgroundCheckFrom = bytes; }
 
 void QNApplication::CloseMainFrame()
 {
@@ -161,8 +187,6 @@ bool QNApplication::RunFirstRunWizard(QNMainFrame* frame)
 
 bool QNApplication::InitInstance()
 {
-    QNDataUpgrade upgrade;
-
     if (!LoadXmlStores())
         return false;
 
@@ -186,36 +210,12 @@ bool QNApplication::InitInstance()
     // Imaging library set-up: the program's decode limit.
     ImagingLimits::Apply();
 
-    // What a killed export noted it might leave.
-    if (m_profileLock.IsHeld()) {
-        const int removed = QNLeftoverJournal::CleanUp(!m_recoveredThisRun);
-        if (removed > 0)
-            QN::DebugOutput("Start-up: removed " + std::to_string(removed) +
-                            " files a killed run noted");
-    }
+    // What writes to the catalogue waits while its check runs behind the window.
+    if (!m_checkInBackground)
+        FinishStart();
 
-    // What an import that died with its process left behind.
-    ImportRecovery::Run();
-
-    // After a recovery the repository holds the files of pictures the restored backup does
-    // not know: they move aside before any import could give their ids to new entries.
-    std::vector<std::string> unnamedFiles;
-    if (m_recoveredThisRun)
-        unnamedFiles = SetAsideUnnamedFiles();
-
-    try {
-        m_fonts.Create();
-        m_frame = std::make_unique<QNMainFrame>();
-        QNMainWindow::Set(m_frame.get());
-        if (XercesConfigurationFile::Instance().GetBool("MainWindowMaximized"))
-            m_frame->showMaximized();
-        else
-            m_frame->show();
-    } catch (const QNException& e) {
-        QNPrompt::ReportException(nullptr, e);
-        CloseMainFrame();
+    if (!BuildFrame())
         return false;
-    }
 
     try {
         if (XercesConfigurationFile::Instance().GetBool("FirstRun")) {
@@ -229,13 +229,7 @@ bool QNApplication::InitInstance()
 
     m_frame->SetSavePlacement(true);
 
-    if (!unnamedFiles.empty()) {
-        try {
-            OfferUnnamedFiles(unnamedFiles);
-        } catch (const QNException& e) {
-            QNPrompt::ReportException(m_frame.get(), e);
-        }
-    }
+    OfferUnnamedFiles();
 
     QNSplashWnd::SetEnabled(true);
     QNSplashWnd::ShowSplash(m_frame.get(), QStringLiteral(":/qncatalogue/splash.png"));
@@ -246,6 +240,42 @@ bool QNApplication::InitInstance()
         QNPrompt::ReportException(m_frame.get(), e);
     }
 
+    if (!m_checkInBackground)
+        RunDataUpgrade();
+    StartChecks();
+
+    m_started = true;
+    return true;
+}
+
+void QNApplication::FinishStart()
+{
+    // What a killed export noted it might leave.
+    if (m_profileLock.IsHeld()) {
+        const int removed = QNLeftoverJournal::CleanUp(!m_recoveredThisRun);
+        if (removed > 0)
+            QN::DebugOutput("Start-up: removed " + std::to_string(removed) +
+                            " files a killed run noted");
+    }
+
+    // What an import that died with its process left behind.
+    ImportRecovery::Run();
+
+    // After a recovery the repository holds the files of pictures the restored backup does
+    // not know: they move aside before any import could give their ids to new entries. The
+    // note of the recovery stays until they have, so that a kill before this step leaves it
+    // for the next start.
+    const std::string note = (std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string();
+    std::error_code ec;
+    if (m_recoveredThisRun || std::filesystem::exists(note, ec)) {
+        m_unnamedFiles = SetAsideUnnamedFiles();
+        WriteNote(note, std::string());
+    }
+}
+
+void QNApplication::RunDataUpgrade()
+{
+    QNDataUpgrade upgrade;
     try {
         XercesDataElementManager::Instance();
         m_dataElementsLoaded = true;
@@ -256,11 +286,137 @@ bool QNApplication::InitInstance()
     } catch (const std::exception& e) {
         QNPrompt::ReportUnexpected(m_frame.get(), e.what());
     }
-
+    // The hash table comes with the upgrade; the catalogue's pictures are hashed after it.
     StartCatalogueHashing();
+}
 
-    m_started = true;
+bool QNApplication::BuildFrame()
+{
+    try {
+        m_fonts.Create();
+        m_frame = std::make_unique<QNMainFrame>();
+        QNMainWindow::Set(m_frame.get());
+        if (XercesConfigurationFile::Instance().GetBool("MainWindowMaximized"))
+            m_frame->showMaximized();
+        else
+            m_frame->show();
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(nullptr, e);
+        CloseMainFrame();
+        return false;
+    }
+    if (m_writesHeld)
+        m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusCheckingCatalogue"));
     return true;
+}
+
+std::string QNApplication::ProfileFolder() const
+{
+    std::error_code ec;
+    const std::filesystem::path configuration =
+        std::filesystem::absolute(XercesConfigurationFile::Instance().GetFileName(), ec);
+    return ec ? std::filesystem::current_path(ec).string() : configuration.parent_path().string();
+}
+
+bool QNApplication::CheckInBackground() const
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    struct stat st {};
+    const std::string path = Setting("DatabasePath");
+    return ::stat(path.c_str(), &st) == 0 &&
+           static_cast<unsigned long long>(st.st_size) >= g_backgroundCheckFrom;
+}
+
+void QNApplication::StartChecks()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // The newest generation is read in full while the program runs: only one that passed may
+    // move on to the second place at the next backup.
+    SQLiteDatabase::SetFirstGenerationChecked(false);
+    std::string backup = Setting("BackupPath1");
+    std::error_code ec;
+    if (!backup.empty() && !std::filesystem::is_regular_file(backup, ec))
+        backup.clear();
+    const std::string catalogue = m_writesHeld ? Setting("DatabasePath") : std::string();
+    if (catalogue.empty() && backup.empty())
+        return;
+    m_check = std::make_unique<QNStartupCheck>();
+    QNStartupCheck* check = m_check.get();
+    QObject::connect(check, &QNStartupCheck::CataloguePassed, check, [this] { OnCataloguePassed(); });
+    QObject::connect(check, &QNStartupCheck::CatalogueDamaged, check,
+                     [this](const QString& finding) { OnCatalogueDamaged(finding.toStdString()); });
+    QObject::connect(check, &QNStartupCheck::CatalogueUnchecked, check, [this](const QString& reason) {
+        // Not read: writes stay refused, and the exit makes no backup of it.
+        QN::DebugOutput("Start-up: the catalogue could not be checked: " + reason.toStdString());
+        if (m_frame)
+            m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusCatalogueUnchecked") +
+                                   QStringLiteral(" ") + reason);
+    });
+    QObject::connect(check, &QNStartupCheck::BackupPassed, check,
+                     [] { SQLiteDatabase::SetFirstGenerationChecked(true); });
+    QObject::connect(check, &QNStartupCheck::BackupFailed, check, [this](const QString& finding) {
+        // The next backup replaces it and keeps the second generation. A catalogue trusted
+        // because it equals that generation is not trusted any more: its next copy is read
+        // in full, and a damaged one is refused (and the next start checks it).
+        QN::DebugOutput("Start-up: the newest backup does not verify: " + finding.toStdString());
+        if (m_trustedStart)
+            SQLiteDatabase::SetLiveFileChecked(false);
+    });
+    // The window's first screen reads the catalogue first; the check begins a moment later.
+    QTimer::singleShot(CheckDelayMilliseconds, check,
+                       [check, catalogue, backup] { check->Start(catalogue, backup); });
+}
+
+void QNApplication::OnCataloguePassed()
+{
+    try {
+        SQLiteDatabase::HoldWrites(false);
+    } catch (const QNException& e) {
+        QN::DebugOutput("Start-up: " + e.GetMessage());
+        return;
+    }
+    m_writesHeld = false;
+    m_checkInBackground = false;
+    SQLiteDatabase::SetLiveFileChecked(true);
+    if (m_frame)
+        m_frame->SetStatusText(QString());
+    FinishStart();
+    OfferUnnamedFiles();
+    RunDataUpgrade();
+}
+
+void QNApplication::OnCatalogueDamaged(const std::string& finding)
+{
+    // Nothing was written since the start: the file is as it was found. The window goes
+    // while the catalogue is replaced, and comes again on the restored one.
+    m_check.release()->deleteLater();
+    CloseMainFrame();
+    m_writesHeld = false;
+    m_checkInBackground = false;
+    if (Database::IsConnected())
+        Database::Disconnect();
+    m_connectedThisRun = false;
+    bool connected = false;
+    try {
+        connected = ConnectDatabase(finding);
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(nullptr, e);
+    }
+    if (!connected || !BuildFrame()) {
+        // Declined or failed: the program ends without a backup of the damaged file (the
+        // main loop ends; without one running there is nothing to end).
+        m_connectedThisRun = false;
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(1);
+        return;
+    }
+    m_frame->SetSavePlacement(true);
+    FinishStart();
+    OfferUnnamedFiles();
+    RunDataUpgrade();
+    StartChecks();
 }
 
 void QNApplication::StartCatalogueHashing()
@@ -335,12 +491,28 @@ bool QNApplication::LoadXmlStores()
 bool QNApplication::ClaimProfile()
 {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path configuration =
-        fs::absolute(XercesConfigurationFile::Instance().GetFileName(), ec);
-    const fs::path folder = ec ? fs::current_path(ec) : configuration.parent_path();
+    const std::string lockPath = (fs::path(ProfileFolder()) / QNProfileLock::FileName).string();
     std::string reason;
-    switch (m_profileLock.Acquire((folder / QNProfileLock::FileName).string(), &reason)) {
+    QNProfileLock::Result result = m_profileLock.Acquire(lockPath, &reason);
+    if (result == QNProfileLock::Result::HeldElsewhere && QNProfileLock::HolderIsExiting(lockPath)) {
+        // An earlier run is making its exit backup: this start waits for it, saying so.
+        try {
+            QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashWaitingForExit"), [&] {
+                QNProfileLock probe;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
+                while (QNProfileLock::HolderIsExiting(lockPath) &&
+                       std::chrono::steady_clock::now() < deadline) {
+                    if (probe.Acquire(lockPath) != QNProfileLock::Result::HeldElsewhere)
+                        return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+        } catch (const std::exception& e) {
+            QN::DebugOutput(std::string("Waiting for the earlier run failed: ") + e.what());
+        }
+        result = m_profileLock.Acquire(lockPath, &reason);
+    }
+    switch (result) {
     case QNProfileLock::Result::Acquired:
         return true;
     case QNProfileLock::Result::HeldElsewhere:
@@ -372,6 +544,10 @@ void QNApplication::RemoveLeftovers()
     int removed = 0;
     for (const char* key : {"DatabasePath", "BackupPath1", "BackupPath2"})
         removed += SQLiteDatabase::RemoveDeadCopies(Setting(key));
+    removed += SQLiteDatabase::RemoveDeadCopies(QNRecoveryCopy::TemporaryBase);
+    removed += QNStoreTemporaries::Remove(folder.string());
+    // A backup killed between its renames left its verified copy under the pending name.
+    SQLiteDatabase::CompletePendingRotation();
     removed += ImportRecovery::RemoveDeadTemporaries(Setting("RepositoryPath"),
                                                      QDir::tempPath().toStdString());
     if (removed > 0)
@@ -393,120 +569,132 @@ bool QNApplication::NeedsPageCheck() const
 
 std::string QNApplication::CheckPagesShowingProgress()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return Database::CheckIntegrity();
     // The check reads the whole file (seconds for a large catalogue from a cold disk): a
     // splash with a line says what the program does meanwhile. Nothing else runs yet.
-    QString text;
-    try {
-        text = Label(XercesLabelFile::Instance().GetLabel("UISplashCheckingCatalogue"));
-    } catch (const QNException&) {
-        text = QStringLiteral("UISplashCheckingCatalogue");
-    }
-    QNSplashWnd::ShowProgress(QStringLiteral(":/qncatalogue/splash.png"), text);
     std::string verdict;
-    std::exception_ptr failure;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread worker([&] {
-        try {
-            verdict = Database::CheckIntegrity();
-        } catch (...) {
-            // Carried to the window thread, which handles it as its own.
-            failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        finished.notify_one();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::unique_lock<std::mutex> lock(mutex);
-        if (finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; }))
-            break;
-        lock.unlock();
-        const qint64 seconds = clock.elapsed() / 1000;
-        if (seconds > 0)
-            QNSplashWnd::SetProgressText(text + QStringLiteral(" (%1 s)").arg(seconds));
-    }
-    worker.join();
-    QNSplashWnd::CloseProgress();
-    if (failure)
-        std::rethrow_exception(failure);
+    QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashCheckingCatalogue"),
+                        [&] { verdict = Database::CheckIntegrity(); });
     return verdict;
 }
 
-bool QNApplication::ConnectDatabase()
+bool QNApplication::ConnectDatabase(const std::string& foundProblem)
 {
     bool recovered = false;
     const bool checkPages = NeedsPageCheck();
+    std::string pending = foundProblem;
     for (;;) {
         std::string problem;
-        try {
-            if (Database::Connect()) {
-                // A catalogue damaged inside its pages opens; the check finds it.
-                problem = checkPages || recovered ? CheckPagesShowingProgress() : std::string();
-                if (problem.empty()) {
-                    m_connectedThisRun = true;
-                    m_recoveredThisRun = recovered;
-                    return true;
+        bool missing = false;
+        if (!pending.empty()) {
+            problem = pending;
+            pending.clear();
+        } else {
+            try {
+                if (Database::Connect()) {
+                    // A catalogue damaged inside its pages opens; the check finds it. A large
+                    // one is checked behind the window, with every write refused meanwhile.
+                    const bool needed = checkPages || recovered;
+                    m_checkInBackground = needed && !recovered && CheckInBackground();
+                    if (m_checkInBackground) {
+                        SQLiteDatabase::HoldWrites(true);
+                        m_writesHeld = true;
+                    } else {
+                        problem = needed ? CheckPagesShowingProgress() : std::string();
+                    }
+                    if (problem.empty()) {
+                        m_connectedThisRun = true;
+                        m_recoveredThisRun = recovered;
+                        // Trusted (unchanged since a clean end) or read in full just now.
+                        SQLiteDatabase::SetLiveFileChecked(!m_checkInBackground);
+                        m_trustedStart = !needed;
+                        return true;
+                    }
+                    Database::Disconnect();
+                } else {
+                    problem = "The catalogue did not open";
                 }
-                Database::Disconnect();
-            } else {
-                problem = "The catalogue did not open";
+            } catch (const QNException& e) {
+                if (Database::IsConnected())
+                    Database::Disconnect();
+                m_writesHeld = m_checkInBackground = false;
+                if (e.GetCode() == QN::DatabaseCode::InUse) {
+                    // Held by another program, not damaged: nothing is touched, the start ends.
+                    QN::DebugOutput("The catalogue is in use: " + e.GetMessage());
+                    QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                                    LabelWithReason("UIDialogCatalogueInUse", e.GetMessage()),
+                                    QMessageBox::Ok, QMessageBox::Ok});
+                    return false;
+                }
+                if (e.GetCode() == QN::DatabaseCode::AccessDenied) {
+                    // Not damaged and not missing: nothing may replace a file the program
+                    // cannot even copy.
+                    QN::DebugOutput("The catalogue cannot be reached: " + e.GetMessage());
+                    QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                                    LabelWithReason("UIDialogCatalogueNoAccess", e.GetMessage()),
+                                    QMessageBox::Ok, QMessageBox::Ok});
+                    return false;
+                }
+                missing = e.GetCode() == QN::DatabaseCode::NotFound;
+                problem = e.GetMessage();
+            } catch (const std::exception& e) {
+                problem = e.what();
             }
-        } catch (const QNException& e) {
-            if (Database::IsConnected())
-                Database::Disconnect();
-            if (e.GetCode() == QN::DatabaseCode::InUse) {
-                // Held by another program, not damaged: nothing is touched, the start ends.
-                QN::DebugOutput("The catalogue is in use: " + e.GetMessage());
-                QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                                LabelWithReason("UIDialogCatalogueInUse", e.GetMessage()),
-                                QMessageBox::Ok, QMessageBox::Ok});
-                return false;
-            }
-            problem = e.GetMessage();
-        } catch (const std::exception& e) {
-            problem = e.what();
         }
-        QN::DebugOutput("The catalogue did not open: " + problem);
-
-        // A generation that verified and still fails is not tried again.
-        if (recovered) {
-            QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                            LabelWithReason("UIDialogRecoverDatabaseFailed", problem),
-                            QMessageBox::Ok, QMessageBox::Ok});
+        if (!RecoverCatalogue(problem, missing, recovered))
             return false;
-        }
-        if (!QNPrompt::AskYesNo(nullptr, LabelWithReason("UIDialogRecoverDatabase", problem), {},
-                                QMessageBox::Warning))
-            return false;
-
-        // The file as found is kept before anything replaces it (journals of an earlier
-        // recovery copy would belong to it otherwise).
-        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-            std::error_code ec;
-            std::filesystem::remove(std::string(RecoveryFileName) + suffix, ec);
-        }
-        CopyOver(XercesConfigurationFile::Instance().GetString("DatabasePath"),
-                 RecoveryFileName);
-        try {
-            // The catalogue's journals go with the kept copy: SQLite would roll them into the
-            // restored file.
-            const std::string generation = Database::RecoverFromBackup(RecoveryFileName);
-            QN::DebugOutput("The catalogue was restored from " + generation);
-        } catch (const QNException& e) {
-            QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                            LabelWithReason("UIDialogRecoverDatabaseFailed", e.GetMessage()),
-                            QMessageBox::Ok, QMessageBox::Ok});
-            return false;
-        }
         recovered = true;
     }
+}
+
+bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, bool again)
+{
+    QN::DebugOutput("The catalogue did not open: " + problem);
+    const std::string kept = m_keptCopy.empty() ? std::string() : "\n" + m_keptCopy;
+    // A generation that verified and still fails is not tried again.
+    if (again) {
+        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                        LabelWithReason("UIDialogRecoverDatabaseFailed", problem + kept),
+                        QMessageBox::Ok, QMessageBox::Ok});
+        return false;
+    }
+    if (!QNPrompt::AskYesNo(nullptr, LabelWithReason("UIDialogRecoverDatabase", problem), {},
+                            QMessageBox::Warning))
+        return false;
+
+    // The file as found is kept before anything replaces it, under a name of its own; without
+    // a whole copy nothing replaces it (it may hold the only copy of recent work). A missing
+    // file has nothing to keep.
+    const std::string database = XercesConfigurationFile::Instance().GetString("DatabasePath");
+    m_keptCopy.clear();
+    if (!missing) {
+        std::string error;
+        m_keptCopy = QNRecoveryCopy::Keep(database, error);
+        if (m_keptCopy.empty()) {
+            QN::DebugOutput("Recovery refused: no copy of " + database + ": " + error);
+            QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                            LabelWithReason("UIDialogRecoveryCopyFailed", database + ": " + error),
+                            QMessageBox::Ok, QMessageBox::Ok});
+            return false;
+        }
+        QN::DebugOutput("Recovery: the catalogue as found is kept as " + m_keptCopy);
+    }
+    // Until the files the restored catalogue does not know are set aside.
+    WriteNote((std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string(),
+              (m_keptCopy.empty() ? std::string("missing") : m_keptCopy) + "\n");
+    try {
+        // The catalogue's journals go with the kept copy: SQLite would roll them into the
+        // restored file.
+        const std::string generation = Database::RecoverFromBackup(m_keptCopy);
+        QN::DebugOutput("The catalogue was restored from " + generation);
+    } catch (const QNException& e) {
+        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                        LabelWithReason("UIDialogRecoverDatabaseFailed",
+                                        e.GetMessage() +
+                                            (m_keptCopy.empty() ? std::string() : "\n" + m_keptCopy)),
+                        QMessageBox::Ok, QMessageBox::Ok});
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> QNApplication::SetAsideUnnamedFiles()
@@ -523,40 +711,16 @@ std::vector<std::string> QNApplication::SetAsideUnnamedFiles()
     return moved;
 }
 
-void QNApplication::OfferUnnamedFiles(const std::vector<std::string>& files)
+void QNApplication::OfferUnnamedFiles()
 {
-    QStringList pictures;
-    for (const std::string& file : files) {
-        if (!ImportRecovery::IsPreviewName(std::filesystem::path(file).filename().string()))
-            pictures << QString::fromStdString(file);
-    }
-    const QString folder =
-        QString::fromStdString(std::filesystem::path(files.front()).parent_path().string());
-    QString list;
-    const int shown = std::min<int>(static_cast<int>(pictures.size()), 10);
-    for (int i = 0; i < shown; ++i)
-        list += QStringLiteral("\n") + QFileInfo(pictures[i]).fileName();
-    if (pictures.size() > shown)
-        list += QStringLiteral("\n...");
-    QString text;
-    try {
-        text = Label(XercesLabelFile::Instance().GetLabel("UIDialogRecoveredFiles"));
-    } catch (const QNException&) {
-        text = QStringLiteral("UIDialogRecoveredFiles");
-    }
-    text += QStringLiteral("\n\n") + folder + list;
-    if (pictures.isEmpty() || !QNPrompt::AskYesNo(m_frame.get(), text, {}, QMessageBox::Question))
+    if (m_unnamedFiles.empty())
         return;
-    QNImportEngine engine(m_frame.get());
-    if (!engine.RunFileImport(pictures))
-        return; // the engine showed what failed; every file stays in the folder
-    // Each picture has its copy in the repository now: the set-aside files go.
-    for (const std::string& file : files) {
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
+    try {
+        QNRecoveredFiles::Offer(m_frame.get(), m_unnamedFiles);
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(m_frame.get(), e);
     }
-    std::error_code ec;
-    std::filesystem::remove(folder.toStdString(), ec);
+    m_unnamedFiles.clear();
 }
 
 void QNApplication::PlaceForFirstRun()
@@ -610,18 +774,62 @@ int QNApplication::ExitInstance()
 {
     // The background hashing ends first: it writes to the catalogue and tells the window.
     m_hashing.reset();
+    // A check still running ends here; what it has not passed counts as unchecked.
+    m_check.reset();
     CloseMainFrame();
+    // A start meanwhile waits for this run instead of refusing.
+    if (m_profileLock.IsHeld())
+        m_profileLock.RecordExiting();
+    // The settings first: a run killed during the backup (a logout that times out) keeps them.
+    SaveStores();
 
+    BackUpAtExit();
+
+    // Every operation has ended: nothing it noted can be left over.
+    if (m_profileLock.IsHeld())
+        QNLeftoverJournal::Clear();
+    RemovalNote::Install(nullptr, nullptr);
+    QNLeftoverJournal::SetPath(std::string());
+    m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;
+    m_recoveredThisRun = m_writesHeld = m_checkInBackground = false;
+    m_profileLock.Release();
+    return 0;
+}
+
+void QNApplication::BackUpAtExit()
+{
     std::string backupProblem;
     try {
         if (Database::IsConnected())
             Database::Disconnect();
+        const std::string path = Setting("DatabasePath");
+        const std::string stamp = CatalogueStamp(path);
+        const std::string backup1 = Setting("BackupPath1");
+        std::error_code ec;
         // Only a catalogue that opened during this run may replace the backups. Its copy's
         // check is the page check of this end: the next start trusts it while the file stays
         // as it is now.
-        if (m_connectedThisRun) {
-            Database::Backup();
-            m_profileLock.RecordCleanEnd(CatalogueStamp(Setting("DatabasePath")));
+        if (!m_connectedThisRun) {
+            // A failed start makes no backup.
+        } else if (m_writesHeld) {
+            // Its check had not passed: nothing was written, and an unchecked file never
+            // replaces a generation. The next start checks again.
+            QN::DebugOutput("Shutdown: no backup, the check of the catalogue had not passed");
+        } else if (!stamp.empty() && stamp == m_profileLock.PreviousCleanEnd() &&
+                   !backup1.empty() && std::filesystem::is_regular_file(backup1, ec) &&
+                   SQLiteFileCopy::SameBytes(path, backup1)) {
+            // Unchanged since the clean end whose backup is the newest generation, byte for
+            // byte: there is nothing to copy.
+            QN::DebugOutput("Shutdown: the catalogue is unchanged since its last backup");
+            m_profileLock.RecordCleanEnd(stamp);
+        } else {
+            // Changed behind the program's back when its stamp says unchanged: the copy is
+            // read in full.
+            if (!stamp.empty() && stamp == m_profileLock.PreviousCleanEnd())
+                SQLiteDatabase::SetLiveFileChecked(false);
+            QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashBackingUp"),
+                                [] { Database::Backup(); });
+            m_profileLock.RecordCleanEnd(CatalogueStamp(path));
         }
     } catch (const QNException& e) {
         QN::DebugOutput("Shutdown: " + e.GetMessage());
@@ -638,41 +846,11 @@ int QNApplication::ExitInstance()
         QNPrompt::Show({nullptr, QMessageBox::Warning, {},
                         LabelWithReason("UIDialogBackupFailed", backupProblem), QMessageBox::Ok,
                         QMessageBox::Ok});
-
-    // Every operation has ended: nothing it noted can be left over.
-    if (m_profileLock.IsHeld())
-        QNLeftoverJournal::Clear();
-    RemovalNote::Install(nullptr, nullptr);
-    QNLeftoverJournal::SetPath(std::string());
-    SaveStores();
-    m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;
-    m_recoveredThisRun = false;
-    m_profileLock.Release();
-    return 0;
 }
 
 void QNApplication::SaveStores()
 {
     if (!m_storesLoaded)
         return;
-    auto guarded = [](const char* what, const auto& save) {
-        try {
-            save();
-        } catch (const QNException& e) {
-            QN::DebugOutput(std::string("Saving ") + what + " failed: " + e.GetMessage());
-            QNPrompt::ReportException(nullptr, e);
-        } catch (...) {
-            QN::DebugOutput(std::string("Saving ") + what + " failed");
-            QNPrompt::ReportUnexpected(nullptr);
-        }
-    };
-    guarded("the configuration", [] { XercesConfigurationFile::Instance().Save(); });
-    guarded("the user file", [] { XercesUserFile::Instance().Save(); });
-    if (m_dataElementsLoaded) {
-        guarded("the data elements", [] {
-            XercesDataElementManager& manager = XercesDataElementManager::Instance();
-            if (manager.IsModified())
-                manager.Save();
-        });
-    }
+    QNProfileSaver::Save(nullptr, m_dataElementsLoaded);
 }

@@ -13,6 +13,7 @@
 
 class CatalogueHashJob;
 class QNMainFrame;
+class QNStartupCheck;
 
 // The program's start-up and shutdown, and the four fonts the windows use. Exactly one object
 // exists while the program runs (Instance()); main creates it after the Qt application and the
@@ -27,20 +28,31 @@ class QNMainFrame;
 // failure ends the start with "Failed to load critical files. Application can not start."
 // and the file and parser diagnostic for the QNException family, "Fatal error during
 // application initialization." for anything else); claims the profile folder (a second
-// program on the same profile ends with "UIDialogCatalogueInUse" and saves nothing); connects
-// the catalogue and checks it (quick_check). A catalogue another program holds ends the start
-// with "UIDialogCatalogueInUse", untouched; a damaged or missing one offers recovery, which
-// keeps the file as found as "recovery.db" in the working folder and puts the newest backup
-// generation that verifies in its place; creates the fonts
-// and the main window and shows it; runs the first-run wizard when "FirstRun" is true; shows
-// the splash; opens the product-update page when "LastUpdateDate" is missing, invalid or at
-// least 15 days old; runs the data upgrade. Failures after the connection are reported in a
-// box and the start goes on, except a main window that cannot be built.
+// program on the same profile ends with "UIDialogCatalogueInUse" and saves nothing; one that
+// is ending, making its backup, is waited for under a splash "UISplashWaitingForExit");
+// removes what a killed run left (copies, the XML stores' temporaries) and finishes a backup
+// rotation a kill interrupted; connects the catalogue. A catalogue another program holds ends
+// the start with "UIDialogCatalogueInUse", one this user may not reach with
+// "UIDialogCatalogueNoAccess", both untouched; a damaged or missing one offers recovery,
+// which keeps the file as found as "recovery-<date>-<time>.db" in the working folder (never
+// over an earlier copy; no copy, no restore) and puts the newest backup generation that
+// verifies in its place. After an end that was not clean, or when the file changed since, the
+// catalogue is read in full: on a thread of its own behind the main window when the file is
+// large (the status bar says so, the catalogue refuses every write until the check passed,
+// and damage found then offers the same recovery), else under a splash before the window.
+// Then the fonts and the main window; the first-run wizard when "FirstRun" is true; the
+// splash; the product-update page when "LastUpdateDate" is missing, invalid or at least 15
+// days old; the data upgrade. Behind the window the newest backup generation is read in full
+// too (see ExitInstance). Failures after the connection are reported in a box and the start
+// goes on, except a main window that cannot be built.
 //
-// ExitInstance: closes the main window, disconnects the catalogue and, when it was connected
-// during this run, makes the two-generation backup (a failure is shown with its reason); then
-// writes the configuration and user files and, when modified, the data-element file, and
-// releases the profile. A failed start makes no backup.
+// ExitInstance: closes the main window, notes in the profile lock that the run is ending,
+// writes the configuration and user files and, when modified, the data-element file, then
+// disconnects the catalogue and, when it was connected during this run, makes the
+// two-generation backup on a worker under a splash "UISplashBackingUp" (a failure is shown
+// with its reason). The backup is skipped when the catalogue is unchanged since the last
+// clean end (its copy is the newest generation), and when a check of the catalogue had not
+// passed (no write was allowed). A failed start makes no backup. Then it releases the profile.
 class QNApplication {
 public:
     QNApplication();
@@ -78,11 +90,22 @@ public:
     // Registers the artwork compiled into the program (safe to call more than once).
     static void InitResources();
 
-    // Days after which the product-update page is opened again, and the recovery copy.
+    // Days after which the product-update page is opened again.
     static constexpr int UpdateIntervalDays = 15;
     // The background hashing of an earlier catalogue's pictures starts this long after start-up.
     static constexpr int HashingDelayMs = 3000;
     static constexpr const char* RecoveryFileName = "recovery.db";
+    // The note of a recovery whose last step (setting aside the files the restored catalogue
+    // does not know) has not run yet; a start finds it and runs that step.
+    static constexpr const char* RecoveryNoteName = "qncatalogue.recovering";
+    // The checks behind the window begin this long after it was built.
+    static constexpr int CheckDelayMilliseconds = 500;
+    // Catalogue files from this size on are checked behind the main window (tests lower it).
+    static void SetBackgroundCheckFrom(unsigned long long bytes);
+    // Whether a check of the catalogue runs behind the window now (writes are refused).
+    bool IsCheckingCatalogue() const { return m_writesHeld; }
+    // The copy the last recovery of this run kept, or empty.
+    const std::string& KeptCopy() const { return m_keptCopy; }
     // The note of files that an operation may leave when killed (see QNLeftoverJournal).
     static constexpr const char* LeftoverJournalName = "qncatalogue.leftovers";
 
@@ -91,7 +114,20 @@ private:
     void CloseMainFrame();
     bool LoadXmlStores();
     bool ClaimProfile();
-    bool ConnectDatabase();
+    // With problem: the catalogue was found damaged behind the window; recovery is offered first.
+    bool ConnectDatabase(const std::string& problem = std::string());
+    // Asks, keeps the copy and restores; false when declined or impossible (already told).
+    bool RecoverCatalogue(const std::string& problem, bool missing, bool again);
+    bool CheckInBackground() const;
+    // What the start does once the catalogue may be written (leftovers, imports that died,
+    // the files a recovery sets aside).
+    void FinishStart();
+    void RunDataUpgrade();
+    bool BuildFrame();
+    void StartChecks();
+    void OnCataloguePassed();
+    void OnCatalogueDamaged(const std::string& finding);
+    std::string ProfileFolder() const;
     // Whether the start must read the whole catalogue for damage: the previous run did not end
     // cleanly, or the file changed since its clean end.
     bool NeedsPageCheck() const;
@@ -99,7 +135,9 @@ private:
     std::string CheckPagesShowingProgress();
     void RemoveLeftovers();
     std::vector<std::string> SetAsideUnnamedFiles();
-    void OfferUnnamedFiles(const std::vector<std::string>& files);
+    void BackUpAtExit();
+    // Offers the files the last recovery set aside (once).
+    void OfferUnnamedFiles();
     void PlaceForFirstRun();
     void PromptForProductUpdate();
     void SaveStores();
@@ -112,6 +150,12 @@ private:
     bool m_recoveredThisRun = false;
     bool m_started = false;
     bool m_dataElementsLoaded = false;
+    bool m_checkInBackground = false;
+    bool m_writesHeld = false;
+    bool m_trustedStart = false;
+    std::string m_keptCopy;
+    std::vector<std::string> m_unnamedFiles;
+    std::unique_ptr<QNStartupCheck> m_check;
     QNProfileLock m_profileLock;
     std::unique_ptr<CatalogueHashJob> m_hashing;
 };

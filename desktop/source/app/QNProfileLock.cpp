@@ -59,6 +59,29 @@ bool QNProfileLock::RecordCleanEnd(const std::string& note)
     return written == static_cast<ssize_t>(text.size()) && ::fsync(m_fd) == 0;
 }
 
+bool QNProfileLock::RecordExiting()
+{
+    if (m_fd < 0)
+        return false;
+    const std::string text = std::string(ExitingPrefix) + std::to_string(::getpid()) + "\n";
+    if (::ftruncate(m_fd, 0) != 0)
+        return false;
+    const ssize_t written = ::pwrite(m_fd, text.data(), text.size(), 0);
+    return written == static_cast<ssize_t>(text.size());
+}
+
+bool QNProfileLock::HolderIsExiting(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    char buffer[64];
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
+    ::close(fd);
+    const std::string prefix = ExitingPrefix;
+    return got > 0 && std::string(buffer, static_cast<std::size_t>(got)).compare(0, prefix.size(), prefix) == 0;
+}
+
 void QNProfileLock::Release()
 {
     if (m_fd >= 0) {

@@ -32,9 +32,15 @@ public:
     // Records that this run ends cleanly, with a note (one line) for the next holder; false
     // when the lock is not held or the file refuses it.
     bool RecordCleanEnd(const std::string& note);
+    // Records that this run is ending (its backup runs): a start meanwhile waits for the
+    // lock instead of refusing. False when the lock is not held or the file refuses it.
+    bool RecordExiting();
+    // Whether the holder of the lock file at path said it is ending.
+    static bool HolderIsExiting(const std::string& path);
 
     static constexpr const char* FileName = "qncatalogue.lock";
     static constexpr const char* CleanEndPrefix = "clean ";
+    static constexpr const char* ExitingPrefix = "exiting ";
 
 private:
     int m_fd = -1;

@@ -1,5 +1,7 @@
 #include "frame/QNMainMenuView.h"
 
+#include "frame/QNBackupCommand.h"
+
 #include "model/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
@@ -39,16 +41,6 @@ void QNMainMenuView::resizeEvent(QResizeEvent* event)
 
 void QNMainMenuView::OnBackup()
 {
-    XercesLabelFile& labels = XercesLabelFile::Instance();
-    try {
-        Database::Backup();
-        QNPrompt::Information(this, LabelText(labels.GetLabel("UIDialogBackupSucceeded")));
-    } catch (const QNException& e) {
-        // The reason comes with the warning: a full volume, a damaged catalogue, another
-        // program holding it.
-        QNPrompt::Warning(this,
-                          LabelText(labels.GetLabel("UIDialogBackupFailed")) +
-                              QStringLiteral("\n\n") + QString::fromStdString(e.GetMessage()),
-                          LabelText(labels.GetLabel("UIDialogWarning")));
-    }
+    // On a worker behind a progress window: the copy of a large catalogue takes seconds.
+    QNBackupCommand::Run(this);
 }

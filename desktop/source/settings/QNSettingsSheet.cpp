@@ -1,5 +1,7 @@
 #include "settings/QNSettingsSheet.h"
 
+#include "controls/QNProfileSaver.h"
+
 #include "model/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
@@ -77,4 +79,14 @@ int QNSettingsSheet::RunModal(QWidget* parent)
         QNPrompt::ReportUnexpected(parent);
     }
     return result;
+}
+
+bool QNSettingsSheet::ApplyPages()
+{
+    if (!QNPropertySheet::ApplyPages())
+        return false;
+    // What the pages wrote reaches the files now; a failure is told and the sheet closes as
+    // asked (the values stay in effect and are written again at exit).
+    QNProfileSaver::Save(this, true);
+    return true;
 }

@@ -16,7 +16,8 @@ class QNSlideshowSettingsPage;
 // The program's settings: seven pages (data fields, groups, slideshow, languages, file format,
 // fonts, advanced) in one modal sheet, captioned "UIDialogSettingsCaption". Before it shows,
 // the sheet settles unsaved metadata edits (the panels' save question). Pages write into the
-// stores in memory only; the stores reach their files at exit.
+// stores in memory; OK and Apply then write the stores to their files (QNProfileSaver), so that
+// a run killed later keeps them.
 //
 // The Settings command runs it with RunModal(frame), which also refreshes every panel after the
 // sheet closed, whatever its result.
@@ -54,6 +55,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    bool ApplyPages() override;
 
 private:
     QNFieldsSettingsPage* m_fields = nullptr;

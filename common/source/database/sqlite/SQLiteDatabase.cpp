@@ -1,4 +1,6 @@
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteFileCopy.h"
+#include "database/sqlite/SQLitePageCheck.h"
 
 #include "model/DebugSink.h"
 #include "database/DatabaseTransaction.h"
@@ -87,6 +89,19 @@ const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 std::atomic<int> g_busyTimeout{5000};
 std::atomic<bool> g_writeAheadLog{false};
+// Whether the catalogue file passed its full check (or is known to equal a file that did),
+// and whether the newest backup generation was read in full.
+std::atomic<bool> g_liveFileChecked{false};
+std::atomic<bool> g_firstGenerationChecked{true};
+
+// The name a verified copy has between its check and the rotation: a start finds it there
+// when the rotation was killed and finishes it.
+std::string PendingName(const std::string& backupPath1)
+{
+    const fs::path p(backupPath1);
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    return (folder / ("." + p.filename().string() + ".next")).string();
+}
 
 // A lock that another connection holds (SQLITE_BUSY, SQLITE_LOCKED and their extended codes).
 bool IsBusy(int rc)
@@ -323,32 +338,6 @@ bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::stri
     return true;
 }
 
-// Gives the file from the name to as well (a new link under a temporary name beside to, then a
-// rename over to); false, with nothing changed, when the file system refuses the link.
-bool LinkOver(const std::string& from, const std::string& to)
-{
-    const fs::path toPath(to);
-    const fs::path folder = toPath.has_parent_path() ? toPath.parent_path() : fs::path(".");
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate =
-            folder / ("." + toPath.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(random()));
-        if (::link(from.c_str(), candidate.c_str()) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        if (std::rename(candidate.c_str(), to.c_str()) != 0) {
-            ::unlink(candidate.c_str());
-            return false;
-        }
-        SyncFolderOf(to);
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 SQLiteDatabase::SQLiteDatabase() : m_connection(nullptr) {}
@@ -380,9 +369,21 @@ bool SQLiteDatabase::Open()
     const std::string path = ReadSetting("DatabasePath");
     CloseConnection();
 
-    bool ok = true;
-    if (path.empty() || !Exists(path, ok))
+    if (path.empty())
         QN_THROW_DB(DatabaseCode::NotFound, "Database file not found");
+    // A file this user may not reach is no missing file: nothing may be restored over it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            QN_THROW_DB(DatabaseCode::NotFound, "Database file not found");
+        QN_THROW_DB(DatabaseCode::AccessDenied,
+                    "No access to the catalogue file " + path + ": " + std::strerror(error));
+    }
+    if (::access(path.c_str(), R_OK | W_OK) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        QN_THROW_DB(DatabaseCode::AccessDenied,
+                    "No access to the catalogue file " + path + ": " + std::strerror(errno));
 
     // Never create: a missing file must not turn into an empty catalogue.
     sqlite3* connection = nullptr;
@@ -498,30 +499,47 @@ std::string SQLiteDatabase::CheckCatalogueFile(const std::string& path, bool qui
 void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& backupPath1,
                                    const std::string& backupPath2)
 {
+    // The verified copy takes its pending name first; from then on every moment has two
+    // distinct generations on the disk, and a start finishes what a kill interrupted.
     std::string error;
+    bool crossDevice = false;
+    const std::string pending = PendingName(backupPath1);
+    if (!RenameOver(copy, pending, error, crossDevice)) {
+        RemoveQuietly(copy);
+        QN_THROW_DB(DatabaseCode::BackupFailed,
+                    "Backup failed while putting the copy beside " + backupPath1 + ": " + error);
+    }
+    if (!FinishRotation(pending, backupPath1, backupPath2, g_firstGenerationChecked, error)) {
+        RemoveQuietly(pending);
+        QN_THROW_DB(DatabaseCode::BackupFailed, "Backup failed: " + error);
+    }
+}
+
+bool SQLiteDatabase::FinishRotation(const std::string& pending, const std::string& backupPath1,
+                                    const std::string& backupPath2, bool pushFirst,
+                                    std::string& error)
+{
     bool ok = true;
     const bool present = Exists(backupPath1, ok);
     if (!ok) {
-        RemoveQuietly(copy);
-        QN_THROW_DB(DatabaseCode::BackupFailed, "Backup failed: cannot examine " + backupPath1);
+        error = "cannot examine " + backupPath1;
+        return false;
     }
     if (present) {
-        // Only a generation that verifies moves on; a damaged one is replaced, so that the
-        // second generation, perhaps the last good one, stays. Its pages were checked when it
-        // was made (as this copy's were): here only that it still is a catalogue.
-        const std::string verdict = CheckCatalogueFile(backupPath1, false);
-        if (verdict.empty()) {
-            // A second name for the first generation replaces the second one: at every moment
-            // both generations exist, also when the run is killed between the two renames.
-            // Where the two cannot share the file (other file systems), it is moved.
+        // Only a generation that verifies moves on, and only one that was read in full: a
+        // damaged or unread one is replaced, so that the second generation, perhaps the last
+        // good one, stays.
+        const std::string verdict = pushFirst ? CheckCatalogueFile(backupPath1, false)
+                                              : std::string();
+        if (!pushFirst) {
+            DebugOutput("Backup: " + backupPath1 + " was not read in full during this run; it is "
+                        "replaced and " + backupPath2 + " kept");
+        } else if (verdict.empty()) {
             bool crossDevice = false;
-            if (!LinkOver(backupPath1, backupPath2) &&
-                !RenameOver(backupPath1, backupPath2, error, crossDevice) &&
+            if (!RenameOver(backupPath1, backupPath2, error, crossDevice) &&
                 !(crossDevice && PlaceVerifiedCopy(backupPath1, backupPath2, error))) {
-                RemoveQuietly(copy);
-                QN_THROW_DB(DatabaseCode::BackupFailed, "Backup failed while moving " +
-                                                            backupPath1 + " to " + backupPath2 +
-                                                            ": " + error);
+                error = "moving " + backupPath1 + " to " + backupPath2 + " failed: " + error;
+                return false;
             }
         } else {
             DebugOutput("Backup: " + backupPath1 + " does not verify (" + verdict +
@@ -529,23 +547,67 @@ void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& b
         }
     }
     bool crossDevice = false;
-    if (!RenameOver(copy, backupPath1, error, crossDevice)) {
-        RemoveQuietly(copy);
-        QN_THROW_DB(DatabaseCode::BackupFailed,
-                    "Backup failed while putting the copy in place of " + backupPath1 + ": " +
-                        error);
+    if (!RenameOver(pending, backupPath1, error, crossDevice)) {
+        error = "putting the copy in place of " + backupPath1 + " failed: " + error;
+        return false;
     }
+    return true;
+}
+
+int SQLiteDatabase::CompletePendingRotation()
+{
+    const std::string backupPath1 = ReadSetting("BackupPath1");
+    const std::string backupPath2 = ReadSetting("BackupPath2");
+    if (backupPath1.empty() || backupPath2.empty())
+        return 0;
+    const std::string pending = PendingName(backupPath1);
+    bool ok = true;
+    if (!Exists(pending, ok) || !ok)
+        return 0;
+    // It verified before it got the name; that it still is a catalogue is enough here.
+    const std::string verdict = CheckCatalogueFile(pending, false);
+    std::string error;
+    if (verdict.empty() && FinishRotation(pending, backupPath1, backupPath2, true, error)) {
+        DebugOutput("Backup: the rotation a killed run began was finished");
+        return 1;
+    }
+    DebugOutput("Backup: the pending copy " + pending + " is dropped: " +
+                (verdict.empty() ? error : verdict));
+    RemoveQuietly(pending);
+    return 0;
+}
+
+void SQLiteDatabase::SetLiveFileChecked(bool checked) { g_liveFileChecked = checked; }
+
+bool SQLiteDatabase::IsLiveFileChecked() { return g_liveFileChecked; }
+
+void SQLiteDatabase::SetFirstGenerationChecked(bool checked) { g_firstGenerationChecked = checked; }
+
+bool SQLiteDatabase::IsFirstGenerationChecked() { return g_firstGenerationChecked; }
+
+void SQLiteDatabase::HoldWrites(bool hold)
+{
+    DatabaseLock lock;
+    if (!CurrentConnection())
+        QN_THROW_DB(DatabaseCode::StatementFailed, "Database not open");
+    SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed),
+                             hold ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0");
 }
 
 bool SQLiteDatabase::MakeBackup()
 {
-    DatabaseLock lock;
-    if (DatabaseTransaction::Depth() > 0)
-        QN_THROW_DB(DatabaseCode::BackupFailed,
-                    "Backup refused: a change to the catalogue is still in progress");
-    const std::string databasePath = ReadSetting("DatabasePath");
-    const std::string backupPath1 = ReadSetting("BackupPath1");
-    const std::string backupPath2 = ReadSetting("BackupPath2");
+    // The mutex only for what is read here: the copy and its checks use connections of their
+    // own, so that the window thread goes on reading while a backup runs on a worker.
+    std::string databasePath, backupPath1, backupPath2;
+    {
+        DatabaseLock lock;
+        if (DatabaseTransaction::Depth() > 0)
+            QN_THROW_DB(DatabaseCode::BackupFailed,
+                        "Backup refused: a change to the catalogue is still in progress");
+        databasePath = ReadSetting("DatabasePath");
+        backupPath1 = ReadSetting("BackupPath1");
+        backupPath2 = ReadSetting("BackupPath2");
+    }
 
     bool ok = true;
     if (databasePath.empty() || !Exists(databasePath, ok) || !ok)
@@ -556,25 +618,15 @@ bool SQLiteDatabase::MakeBackup()
         QN_THROW_DB(DatabaseCode::BackupFailed,
                     "Backup refused: the database and its two backups need three files");
 
-    // The open connection gives a snapshot of what is committed; at exit, when it is closed,
-    // a read-only connection of its own.
     std::string error;
-    OwnedConnection own;
-    sqlite3* source = m_connection;
-    if (!source) {
-        own = OpenFile(databasePath, SQLITE_OPEN_READONLY, error);
-        if (!own)
-            QN_THROW_DB(DatabaseCode::BackupFailed,
-                        "Backup failed: cannot open " + databasePath + ": " + error);
-        source = own.get();
-    }
-
     const std::string copy = NewFileBeside(backupPath1, error);
     if (copy.empty())
         QN_THROW_DB(DatabaseCode::BackupFailed,
                     "Backup failed: cannot create a file beside " + backupPath1 + ": " + error);
+    // One consistent state of the committed catalogue, byte for byte, checked against what
+    // was read.
     bool busy = false;
-    if (!CopyInto(source, copy, error, busy)) {
+    if (!SQLiteFileCopy::Copy(databasePath, copy, error, busy)) {
         RemoveQuietly(copy);
         if (busy)
             QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + error);
@@ -582,10 +634,17 @@ bool SQLiteDatabase::MakeBackup()
                     "Backup failed while copying the catalogue beside " + backupPath1 + ": " +
                         error);
     }
-    own.reset();
 
-    // A damaged catalogue (or a bad copy) never replaces a generation.
-    const std::string verdict = CheckCatalogueFile(copy, true);
+    // A damaged catalogue (or a bad copy) never replaces a generation. The copy equals the
+    // catalogue: when that passed its full check, the copy's tables are enough; otherwise
+    // the copy is read in full.
+    const bool sourceChecked = g_liveFileChecked;
+    std::string verdict = CheckCatalogueFile(copy, false);
+    if (verdict.empty() && !sourceChecked) {
+        std::string finding;
+        if (SQLitePageCheck::Run(copy, finding) != SQLitePageCheck::Result::Passed)
+            verdict = finding;
+    }
     if (!verdict.empty()) {
         RemoveQuietly(copy);
         QN_THROW_DB(DatabaseCode::BackupFailed,
@@ -593,6 +652,8 @@ bool SQLiteDatabase::MakeBackup()
                         verdict);
     }
     RotateBackups(copy, backupPath1, backupPath2);
+    // The new generation was read in full only when the catalogue was not trusted.
+    g_firstGenerationChecked = !sourceChecked;
     return true;
 }
 

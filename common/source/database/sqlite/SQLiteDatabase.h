@@ -26,12 +26,12 @@ public:
     bool Open() override;
     // False when nothing was open.
     bool Close() override;
-    // Copies a consistent snapshot of the catalogue (SQLite's online backup, through the open
-    // connection or a read-only one) into a new file beside BackupPath1 and verifies the copy
-    // (integrity check, tables, repository row). Only then: a BackupPath1 that is still a
-    // catalogue moves to BackupPath2 (its pages were checked when it was made; one that is no
-    // catalogue any more is replaced and BackupPath2 kept), and the copy becomes
-    // BackupPath1. Every refusal or failure throws code 38 with the reason (31 when the
+    // Copies a consistent state of the catalogue file (byte for byte under a read transaction,
+    // see SQLiteFileCopy) into a new file beside BackupPath1 and verifies the copy (tables,
+    // repository row, and the integrity check unless the catalogue passed its own). Only
+    // then, through a hidden pending name: a BackupPath1 that is still a catalogue and was read
+    // in full moves to BackupPath2 (one that is not is replaced and BackupPath2 kept), and the
+    // copy becomes BackupPath1. The database mutex is held only at the start. Every refusal or failure throws code 38 with the reason (31 when the
     // catalogue is in use), leaves both generations as they were (at worst the newest good
     // one in BackupPath2) and leaves no partial file. The connection stays as it was.
     bool MakeBackup() override;
@@ -82,6 +82,23 @@ public:
     // files they make there before the rename); the number removed. Only while no other run
     // can be making one (the profile is locked).
     static int RemoveDeadCopies(const std::string& target);
+    // Finishes a backup rotation that a killed run began (its verified copy waits under a
+    // hidden name beside BackupPath1): 1 when it did, 0 when there was none or it was dropped.
+    // Only while the profile is locked.
+    static int CompletePendingRotation();
+
+    // What the backup may rely on. When the catalogue file passed its full check during this
+    // run (or equals a file that did), a backup's copy is checked only against the file and
+    // for its tables; otherwise it is read in full (the default). A newest generation that was
+    // not read in full is replaced by the next backup instead of moving on to BackupPath2,
+    // so that BackupPath2 always holds a generation read in full. Defaults: the catalogue
+    // not checked, the newest generation read in full.
+    static void SetLiveFileChecked(bool checked);
+    static bool IsLiveFileChecked();
+    static void SetFirstGenerationChecked(bool checked);
+    static bool IsFirstGenerationChecked();
+    // While held, the open connection refuses every write (a check is still running).
+    static void HoldWrites(bool hold);
 
     // How long a connection waits for another program's lock (5000 ms unless a test sets
     // it); applies to connections opened afterwards.
@@ -96,6 +113,9 @@ private:
     static std::string CheckCatalogue(sqlite3* connection, bool quickCheck);
     void RotateBackups(const std::string& copy, const std::string& backupPath1,
                        const std::string& backupPath2);
+    static bool FinishRotation(const std::string& pending, const std::string& backupPath1,
+                               const std::string& backupPath2, bool pushFirst,
+                               std::string& error);
     void CloseConnection();
 
     sqlite3* m_connection;
