@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -798,4 +799,37 @@ TEST_F(SQLiteDatabaseTest, ACatalogueOutOfReachIsAnAccessProblem)
     EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
     settings["DatabasePath"] = (dir / "none.db").string();
     EXPECT_EQ(ConnectFailure(), 30);
+}
+
+// In write-ahead mode the commits may still lie in the log: the copy holds them all.
+TEST_F(SQLiteDatabaseTest, ACopyOfAWriteAheadCatalogueHoldsTheCommitsOfItsLog)
+{
+    const fs::path source = dir / "wal.db";
+    const fs::path target = dir / "wal-copy.db";
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(writer, sqlite3_close_v2);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                           "CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1), (2), (3);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // The rows are in the log, not yet in the file.
+    ASSERT_GT(fs::file_size(source.string() + "-wal"), 0u);
+    WriteFile(target, "");
+    std::string error;
+    bool busy = false;
+    ASSERT_TRUE(SQLiteFileCopy::Copy(source.string(), target.string(), error, busy)) << error;
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(target.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> readerGuard(reader, sqlite3_close_v2);
+    int rows = -1;
+    sqlite3_exec(
+        reader, "SELECT COUNT(*) FROM t",
+        [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &rows, nullptr);
+    EXPECT_EQ(rows, 3);
 }

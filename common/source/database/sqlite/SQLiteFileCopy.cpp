@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace QN {
@@ -68,6 +69,21 @@ bool WriteFull(int fd, const char* buffer, std::size_t size)
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
+// Whether the catalogue runs in write-ahead mode.
+bool IsWriteAheadLogged(sqlite3* db)
+{
+    bool wal = false;
+    sqlite3_exec(
+        db, "PRAGMA journal_mode",
+        [](void* out, int count, char** values, char**) {
+            if (count > 0 && values[0])
+                *static_cast<bool*>(out) = std::string(values[0]) == "wal";
+            return 0;
+        },
+        &wal, nullptr);
+    return wal;
+}
+
 } // namespace
 
 bool SQLiteFileCopy::Copy(const std::string& source, const std::string& target,
@@ -77,19 +93,41 @@ bool SQLiteFileCopy::Copy(const std::string& source, const std::string& target,
     // The read transaction: a shared lock from the first read until the end, so that no
     // writer changes the file under the copy.
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK || !raw) {
         error = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
         return false;
     }
     sqlite3_busy_timeout(raw, SQLiteDatabase::BusyTimeout());
-    if (sqlite3_exec(raw, "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr,
-                     nullptr) != SQLITE_OK) {
+    auto failed = [&] {
         const int code = sqlite3_extended_errcode(raw) & 0xff;
         busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         error = sqlite3_errmsg(raw);
         return false;
+    };
+    if (IsWriteAheadLogged(raw)) {
+        // In write-ahead mode the file alone lacks what the log holds: the log is folded into
+        // the file, and a write transaction keeps it empty (and every writer out) while the
+        // bytes are copied. A writer that commits between the two steps means another round.
+        bool empty = false;
+        for (int round = 0; round < 5 && !empty; ++round) {
+            sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            if (sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return failed();
+            struct stat log {};
+            empty = ::stat((source + "-wal").c_str(), &log) != 0 || log.st_size == 0;
+            if (!empty)
+                sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        if (!empty) {
+            busy = true;
+            error = "the catalogue's write-ahead log could not be folded into it (a reader held it)";
+            return false;
+        }
+    } else if (sqlite3_exec(raw, "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr,
+                            nullptr) != SQLITE_OK) {
+        return failed();
     }
 
     Fd in, out;

@@ -8,7 +8,8 @@ namespace QN {
 
 // A byte-for-byte copy of a catalogue file, taken while a read transaction on a connection of
 // its own keeps every writer out (so the file is one consistent state, and a hot journal was
-// rolled back first). Every megabyte read is hashed (XXH3) on the way; once the copy is on the
+// rolled back first; in write-ahead mode, a write transaction once the log was folded into the
+// file, so that the file holds every commit). Every megabyte read is hashed (XXH3) on the way; once the copy is on the
 // disk it is read back and each piece must hash the same. Costs about a plain copy plus one
 // read of the copy, and holds no lock of this program: the window thread is never kept waiting.
 // A copy checked this way holds exactly what the source held; whether that is sound is the
