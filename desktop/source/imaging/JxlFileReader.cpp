@@ -1,6 +1,6 @@
 #include "imaging/JxlFileReader.h"
 
-#include "imaging/DecodeDeadline.h"
+#include "imaging/LibraryDecodeClock.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
@@ -27,11 +27,11 @@ class Feeder {
 public:
     Feeder(JxlDecoder* decoder, const QByteArray& bytes) : m_decoder(decoder), m_bytes(bytes) { Give(0); }
 
-    JxlDecoderStatus Next(const DecodeDeadline* deadline, const PictureSource& source)
+    JxlDecoderStatus Next(const LibraryDecodeClock* deadline, const PictureSource& source)
     {
         for (;;) {
             if (deadline && deadline->Expired())
-                DecodeDeadline::Fail(source.Name());
+                LibraryDecodeClock::Fail(source.Name());
             const JxlDecoderStatus status = JxlDecoderProcessInput(m_decoder);
             if (status != JXL_DEC_NEED_MORE_INPUT)
                 return status;
@@ -76,7 +76,7 @@ ImageFileInfo InfoOf(const JxlBasicInfo& basic)
     return info;
 }
 
-JxlBasicInfo ReadBasic(JxlDecoder* decoder, Feeder& feeder, const DecodeDeadline* deadline, const PictureSource& source)
+JxlBasicInfo ReadBasic(JxlDecoder* decoder, Feeder& feeder, const LibraryDecodeClock* deadline, const PictureSource& source)
 {
     if (feeder.Next(deadline, source) != JXL_DEC_BASIC_INFO)
         Fail("has a damaged header", source);
@@ -102,7 +102,7 @@ ImageFileInfo JxlFileReader::ReadInfo(const PictureSource& source)
     if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS)
         Fail("cannot be read by this libjxl", source);
     Feeder feeder(decoder.get(), bytes);
-    const DecodeDeadline deadline;
+    const LibraryDecodeClock deadline;
     const ImageFileInfo info = InfoOf(ReadBasic(decoder.get(), feeder, &deadline, source));
     if (info.width <= 0 || info.height <= 0)
         Fail("gives no picture size", source);
@@ -111,7 +111,7 @@ ImageFileInfo JxlFileReader::ReadInfo(const PictureSource& source)
 
 QImage JxlFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
 {
-    const DecodeDeadline deadline;
+    const LibraryDecodeClock deadline;
     const QByteArray bytes = source.ReadAll();
     std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
     if (!decoder ||

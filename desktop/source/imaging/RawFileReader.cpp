@@ -1,6 +1,6 @@
 #include "imaging/RawFileReader.h"
 
-#include "imaging/DecodeDeadline.h"
+#include "imaging/LibraryDecodeClock.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
@@ -24,14 +24,14 @@ namespace {
 void Check(int code, const std::string& what, const PictureSource& source)
 {
     if (code == LIBRAW_CANCELLED_BY_CALLBACK)
-        DecodeDeadline::Fail(source.Name());
+        LibraryDecodeClock::Fail(source.Name());
     if (code != LIBRAW_SUCCESS)
         Fail(what + " (" + LibRaw::strerror(code) + ")", source);
 }
 
 int StopWhenLate(void* data, LibRaw_progress, int, int)
 {
-    return static_cast<const DecodeDeadline*>(data)->Expired() ? 1 : 0;
+    return static_cast<const LibraryDecodeClock*>(data)->Expired() ? 1 : 0;
 }
 
 std::uint32_t Get(const QByteArray& b, int at, int bytes, bool big)
@@ -89,13 +89,13 @@ struct Processor {
     QByteArray bytes; // a picture in memory stays alive while LibRaw reads it
 };
 
-Processor Open(const PictureSource& source, const DecodeDeadline* deadline)
+Processor Open(const PictureSource& source, const LibraryDecodeClock* deadline)
 {
     Processor p;
     p.raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
     p.raw->imgdata.params.max_raw_memory_mb = ImagingLimits::AllocationLimitMegabytes;
     if (deadline)
-        p.raw->set_progress_handler(&StopWhenLate, const_cast<DecodeDeadline*>(deadline));
+        p.raw->set_progress_handler(&StopWhenLate, const_cast<LibraryDecodeClock*>(deadline));
     int code;
     if (source.IsFile()) {
         code = p.raw->open_file(source.Path().c_str());
@@ -183,7 +183,7 @@ bool RawFileReader::HasSignature(const QByteArray& head, const std::string& path
 
 ImageFileInfo RawFileReader::ReadInfo(const PictureSource& source)
 {
-    const DecodeDeadline deadline;
+    const LibraryDecodeClock deadline;
     Processor p = Open(source, &deadline);
     const ImageFileInfo info = InfoOf(*p.raw);
     if (info.width <= 0 || info.height <= 0)
@@ -198,7 +198,7 @@ bool RawFileReader::PreviewCovers(const ImageFileInfo& info, const QSize& rawSiz
 
 QImage RawFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
 {
-    const DecodeDeadline deadline;
+    const LibraryDecodeClock deadline;
     Processor p = Open(source, &deadline);
     LibRaw& raw = *p.raw;
     const ImageFileInfo now = InfoOf(raw);

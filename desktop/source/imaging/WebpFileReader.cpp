@@ -1,6 +1,6 @@
 #include "imaging/WebpFileReader.h"
 
-#include "imaging/DecodeDeadline.h"
+#include "imaging/LibraryDecodeClock.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
@@ -92,7 +92,7 @@ ImageFileInfo WebpFileReader::ReadInfo(const PictureSource& source)
 
 QImage WebpFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
 {
-    const DecodeDeadline deadline;
+    const LibraryDecodeClock deadline;
     const QByteArray bytes = source.ReadAll();
     std::unique_ptr<WebPDemuxer, DemuxDeleter> demux;
     const FirstFrame f = Locate(bytes, source, demux);
@@ -138,7 +138,7 @@ QImage WebpFileReader::Decode(const PictureSource& source, const ImageFileInfo& 
     for (std::size_t at = 0; at < f.size && status == VP8_STATUS_SUSPENDED; at += ChunkBytes) {
         if (deadline.Expired()) {
             WebPIDelete(decoder);
-            DecodeDeadline::Fail(source.Name());
+            LibraryDecodeClock::Fail(source.Name());
         }
         status = WebPIAppend(decoder, f.data + at, std::min(ChunkBytes, f.size - at));
     }

@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_DECODEDEADLINE_H
-#define QN_IMAGING_DECODEDEADLINE_H
+#ifndef QN_IMAGING_LIBRARYDECODECLOCK_H
+#define QN_IMAGING_LIBRARYDECODECLOCK_H
 
 #include <chrono>
 #include <string>
@@ -7,14 +7,14 @@
 // The time bound of one decode by a library reader: the reader asks between the steps its
 // library lets it see (chunks of input, rows, stages) and stops with a clear reason once the
 // time is up. A damaged or hostile file can then not hold a worker for minutes.
-class DecodeDeadline {
+class LibraryDecodeClock {
 public:
     // The same bound for every library reader; a real 100-megapixel camera file decodes in a
     // few seconds on one core.
     static constexpr double Seconds = 30.0;
 
-    DecodeDeadline();
-    explicit DecodeDeadline(double seconds);
+    LibraryDecodeClock();
+    explicit LibraryDecodeClock(double seconds);
 
     bool Expired() const;
     // Throws QNImagingException LoadFailed naming the picture when the time is up.

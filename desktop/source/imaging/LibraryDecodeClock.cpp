@@ -1,27 +1,27 @@
-#include "imaging/DecodeDeadline.h"
+#include "imaging/LibraryDecodeClock.h"
 
 #include "picture/QNImagingException.h"
 
-DecodeDeadline::DecodeDeadline() : DecodeDeadline(Seconds) {}
+LibraryDecodeClock::LibraryDecodeClock() : LibraryDecodeClock(Seconds) {}
 
-DecodeDeadline::DecodeDeadline(double seconds)
+LibraryDecodeClock::LibraryDecodeClock(double seconds)
     : m_end(std::chrono::steady_clock::now() +
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)))
 {
 }
 
-bool DecodeDeadline::Expired() const
+bool LibraryDecodeClock::Expired() const
 {
     return std::chrono::steady_clock::now() >= m_end;
 }
 
-void DecodeDeadline::Check(const std::string& name) const
+void LibraryDecodeClock::Check(const std::string& name) const
 {
     if (Expired())
         Fail(name);
 }
 
-void DecodeDeadline::Fail(const std::string& name)
+void LibraryDecodeClock::Fail(const std::string& name)
 {
     QN_THROW_IMAGING(QNImagingException::LoadFailed,
                      "Picture took longer than " + std::to_string(static_cast<int>(Seconds)) +
