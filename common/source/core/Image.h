@@ -170,6 +170,9 @@ public:
 
     // Drops the group from the list without writing (its link rows are gone already).
     void DropGroup(Group* group);
+    // The same for an author and a distributor.
+    void DropAuthor(Author* author);
+    void DropCompany(Company* company);
 
     // Expires with the object: undo actions of other classes that touch the picture check it.
     const LifeToken& Life() const;

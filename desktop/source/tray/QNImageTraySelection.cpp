@@ -141,6 +141,9 @@ bool QNImageTray::IsSelected(int index) const
 
 void QNImageTray::SelectAll(bool redraw)
 {
+    // Unsaved edits of the panels are settled first; Cancel keeps the selection.
+    if (redraw && AnyPanelChanged() && !SettlePanelChanges())
+        return;
     {
         Lock lock(TrayListLock());
         for (TrayEntry& e : m_visible)
@@ -162,6 +165,9 @@ void QNImageTray::DeselectAllUnlocked()
 
 void QNImageTray::DeselectAll(bool redraw)
 {
+    // Unsaved edits of the panels are settled first; Cancel keeps the selection.
+    if (redraw && AnyPanelChanged() && !SettlePanelChanges())
+        return;
     {
         Lock lock(TrayListLock());
         DeselectAllUnlocked();
@@ -174,6 +180,9 @@ void QNImageTray::DeselectAll(bool redraw)
 
 void QNImageTray::InvertSelection(bool redraw)
 {
+    // Unsaved edits of the panels are settled first; Cancel keeps the selection.
+    if (redraw && AnyPanelChanged() && !SettlePanelChanges())
+        return;
     {
         Lock lock(TrayListLock());
         for (TrayEntry& e : m_visible)
