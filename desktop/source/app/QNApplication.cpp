@@ -523,7 +523,8 @@ void QNApplication::PlaceForFirstRun()
     const int w = area.width();
     const int h = area.height();
     m_frame->showNormal();
-    m_frame->setGeometry(QNScreenPlacement::Fit(QRect(area.left() + w / 8, area.top() + h / 8, w * 3 / 4, h * 3 / 4), m_frame.get()));
+    const QRect threeQuarters(area.left() + w / 8, area.top() + h / 8, w * 3 / 4, h * 3 / 4);
+    m_frame->setGeometry(QNScreenPlacement::Fit(threeQuarters, m_frame.get()));
     m_frame->MarkPlacementProvisional();
     m_frame->repaint();
 }

@@ -1,5 +1,7 @@
 #include "system/QNFolderChooser.h"
 
+#include "system/QNFolderDialog.h"
+
 #include "system/QNMainWindow.h"
 #include "system/QNOpenFilesChooser.h"
 
@@ -55,8 +57,10 @@ QString QNFolderChooser::Choose(QWidget* parent, const QString& title, const QSt
             LastChosen() = answer;
         return answer;
     }
-    const QString folder =
-        QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+    QNFolderDialog dialog(owner, title, start);
+    const QString folder = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                               ? dialog.selectedFiles().front()
+                               : QString();
     // The dialog may hand back something that is not a local folder (a remote location of
     // the platform's own dialog): that has no path here.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())

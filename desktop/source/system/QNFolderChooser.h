@@ -9,8 +9,7 @@
 
 class QWidget;
 
-// The one road to the folder dialog (QFileDialog::getExistingDirectory), so that tests can
-// answer it:
+// The one road to the folder dialog (QNFolderDialog), so that tests can answer it:
 //     QNFolderChooser::ScopedHandler answer([&](QWidget*, const QString& title) {
 //         titles.push_back(title);
 //         return QString("/media/volume");   // an empty text is a cancel
