@@ -11,13 +11,23 @@
 #include "browse/QNDateBrowsePanel.h"
 #include "browse/QNDateYearGroup.h"
 #include "browse/QNMonthBar.h"
+#include "controls/ControlId.h"
+#include "controls/QNProgressWnd.h"
+#include "controls/QNSearchRunner.h"
+#include "database/Database.h"
 
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -243,6 +253,54 @@ TEST_F(DateBrowseTest, CaptionsTurnRedOneAtATime)
     EXPECT_EQ(y2003->Caption()->GetTextColor(), QColor(Qt::black));
     EXPECT_EQ(panel.YearGroup(9999)->Caption()->GetTextColor(), QColor(255, 0, 0));
     EXPECT_TRUE(prompts.empty());
+}
+
+// A year or month whose search the user cancels gets no mark: the marks go back to what they
+// were, as the tray keeps the pictures it showed.
+TEST_F(DateBrowseTest, ACancelledSearchPutsTheMarksBack)
+{
+    QNDateBrowsePanel panel;
+    panel.resize(200, 600);
+    panel.show();
+    QNDateYearGroup* y2003 = panel.YearGroup(2003);
+    QNDateYearGroup* y2004 = panel.YearGroup(2004);
+    ASSERT_NE(y2003, nullptr);
+    ASSERT_NE(y2004, nullptr);
+    panel.OnCommand(QNDateYearGroup::IconId(2003));
+    panel.OnCommand(QNMonthBar::BaseId + 5);
+    ASSERT_NE(y2003->Bar(5), nullptr);
+    ASSERT_NE(y2003->Bar(12), nullptr);
+    ASSERT_TRUE(y2003->Bar(5)->IsMarked());
+
+    // The statement waits for the catalogue's lock, held for a while by another thread, so
+    // the progress window shows; its Cancel is pressed.
+    QNSearchRunner::SetProgressDelay(10);
+    QNSearchRunner::SetProgressShownHandler([](QNProgressWnd* progress) {
+        QTimer::singleShot(20, progress, [progress] {
+            ControlId::Find<QPushButton>(progress, QNProgressWnd::CancelCommand)->click();
+        });
+    });
+    auto cancelled = [&](int command) {
+        std::promise<void> held;
+        std::thread holder([&held] {
+            std::lock_guard<std::recursive_mutex> lock(Database::Mutex());
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        });
+        held.get_future().wait();
+        panel.OnCommand(command);
+        holder.join();
+    };
+    cancelled(QNDateYearGroup::CaptionId(2004));
+    EXPECT_FALSE(y2004->IsHighlighted());
+    EXPECT_TRUE(y2003->IsExpanded());
+    EXPECT_TRUE(y2003->Bar(5)->IsMarked());
+
+    cancelled(QNMonthBar::BaseId + 12);
+    EXPECT_TRUE(y2003->Bar(5)->IsMarked());
+    EXPECT_FALSE(y2003->Bar(12)->IsMarked());
+    QNSearchRunner::SetProgressShownHandler({});
+    QNSearchRunner::SetProgressDelay(300);
 }
 
 // Years below 1000 and from 2999 on: each has its own month counts and controls whose ids

@@ -10,6 +10,7 @@
 #include "frame/QNModeViewCommands.h"
 #include "system/QNProcessLauncher.h"
 #include "system/QNProgramChooser.h"
+#include "system/QNUrlOpener.h"
 
 #include <QAction>
 #include <QDir>
@@ -125,6 +126,30 @@ TEST_F(EditImageTest, TheDefaultProgramGetsTheFileAddress)
     EXPECT_EQ(urls[0], QUrl::fromLocalFile(QDir::cleanPath(
                            QDir::current().absoluteFilePath(QString::fromStdString(image->GetFilePath())))));
     EXPECT_TRUE(started.empty());
+}
+
+// A recent program or the default program that cannot be started is told to the user, naming
+// the program or the picture; the plain calls stay silent for their callers.
+TEST_F(EditImageTest, ProgramsThatCannotStartAreTold)
+{
+    Image* image = Picture();
+    SetEntry(1, "/usr/bin/gone editor");
+    QNProcessLauncher::ScopedHandler fails([](const QString&, const QStringList&) { return false; });
+    QNUrlOpener::ScopedHandler refuses([](const QUrl&) { return false; });
+
+    prompts.clear();
+    EXPECT_FALSE(QNModeViewCommands::OpenInProgram("/usr/bin/gone editor", image));
+    EXPECT_FALSE(QNModeViewCommands::OpenInDefaultProgram(image));
+    EXPECT_TRUE(prompts.empty());
+
+    QNModeViewCommands::RunEditImageChoice(1, image);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("/usr/bin/gone editor"), std::string::npos) << prompts[0];
+
+    QNModeViewCommands::RunEditImageChoice(QNCommand::EditDefaultProgram, image);
+    ASSERT_EQ(prompts.size(), 2u);
+    const QString path = QNModeViewCommands::AbsoluteImagePath(image);
+    EXPECT_NE(prompts[1].find(path.toStdString()), std::string::npos) << prompts[1];
 }
 
 TEST_F(EditImageTest, BrowsingForAProgramOpensThePictureAndRemembersTheProgram)

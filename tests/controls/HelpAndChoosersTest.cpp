@@ -1,5 +1,6 @@
 // Help pages, labelled sheet buttons and where the file and folder choosers open.
 
+#include "system/QNFolderDialog.h"
 #include "ControlsFixture.h"
 
 #include "controls/ControlId.h"
@@ -8,6 +9,9 @@
 #include "system/QNOpenFilesChooser.h"
 #include "controls/QNPropertySheet.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -70,6 +74,28 @@ TEST_F(HelpAndChoosersTest, SheetButtonsCarryTheLabelsAndHelpOpensThePage)
     sheet.Button(QNPropertySheet::Help)->click();
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(urls[0], QNHelp::PageUrl());
+}
+
+// Return with the folder dialog's name field empty chooses nothing; a typed folder is taken.
+TEST_F(HelpAndChoosersTest, TheFolderDialogRefusesAnEmptyName)
+{
+    const QString start = QDir::currentPath();
+    QDir(start).mkdir(QStringLiteral("chosen"));
+    QNFolderDialog dialog(nullptr, QStringLiteral("Folder"), start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    name->setText(QStringLiteral("chosen"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_FALSE(dialog.selectedFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(dialog.selectedFiles().front()).fileName(), QStringLiteral("chosen"));
 }
 
 TEST_F(HelpAndChoosersTest, ChoosersStartInTheLastFolderElseOutsideTheProfile)

@@ -5,6 +5,7 @@
 
 #include "controls/QNProgressWnd.h"
 #include "editor/EditorFixture.h"
+#include "system/QNScreenPlacement.h"
 #include "imaging/CostlyMetafiles.h"
 
 #include "model/QNException.h"
@@ -536,9 +537,9 @@ TEST_F(EditorTest, ThePlacementIsRecordedAfterOpeningButNotWhileMinimised)
 {
     XercesConfigurationFile& config = XercesConfigurationFile::Instance();
     config.SetBool("EditorWindowMaximized", false);
-    config.SetRect("EditorWindowPosition", Rectangle(30, 40, 830, 640));
+    config.SetRect("EditorWindowPosition", Rectangle(30, 40, 730, 540));
     OpenEditor(FilePicture(FormatPng, 60, 40));
-    EXPECT_EQ(editor->geometry(), QRect(30, 40, 800, 600));
+    EXPECT_EQ(editor->geometry(), QRect(30, 40, 700, 500));
 
     editor->setGeometry(50, 60, 700, 500);
     Settle();
@@ -561,6 +562,20 @@ TEST_F(EditorTest, ThePlacementIsRecordedAfterOpeningButNotWhileMinimised)
     Settle();
     r = config.GetRect("EditorWindowPosition");
     EXPECT_EQ(r.GetX1(), 50);
+}
+
+// A stored place that reaches beyond the screen (the test screen is 800 x 800) is brought
+// inside its available area.
+TEST_F(EditorTest, AStoredPlaceBeyondTheScreenIsBroughtInside)
+{
+    XercesConfigurationFile& config = XercesConfigurationFile::Instance();
+    config.SetBool("EditorWindowMaximized", false);
+    config.SetRect("EditorWindowPosition", Rectangle(0, 90, 1100, 840));
+    OpenEditor(FilePicture(FormatPng, 60, 40));
+    const QRect area = QNScreenPlacement::AvailableArea(editor->geometry());
+    EXPECT_TRUE(area.contains(editor->frameGeometry()))
+        << editor->x() << "," << editor->y() << " " << editor->width() << "x" << editor->height() << " in "
+        << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
 }
 
 TEST_F(EditorTest, TheEditImageCommandOpensTheEditorForTheTraysCurrentPicture)

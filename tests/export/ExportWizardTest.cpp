@@ -18,6 +18,7 @@
 #include "export/QNExportWizard.h"
 #include "system/QNFolderChooser.h"
 
+#include <QSettings>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,6 +371,22 @@ TEST_F(ExportWizard, FinishAsksForAFolderAndExports)
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(w.GetTargetFolder(), Out());
     EXPECT_EQ(OutFiles(), std::set<std::string>{Id(image) + ".jpg"});
+
+    // The next export's chooser opens at this folder, in this run and the next (kept in the
+    // application profile), whatever folder another chooser showed since.
+    EXPECT_EQ(QSettings().value(QStringLiteral("Settings/LastExportFolder")).toString().toStdString(), Out());
+    {
+        const QString other = QString::fromStdString(File("").parent_path().string());
+        QNFolderChooser::ScopedHandler elsewhere([&other](QWidget*, const QString&) { return other; });
+        ASSERT_EQ(QNFolderChooser::Choose(nullptr, QStringLiteral("elsewhere")), other);
+    }
+    cancel = true;
+    QNExportWizard& again = Open({image});
+    again.next();
+    again.next();
+    again.next();
+    again.button(QWizard::FinishButton)->click();
+    EXPECT_EQ(QNFolderChooser::LastStartFolder().toStdString(), Out());
 }
 
 TEST_F(ExportWizard, TheVolumeNameIsCheckedBeforeTheFolder)

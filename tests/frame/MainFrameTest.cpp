@@ -11,6 +11,9 @@
 #include "commands/QNFrameLayout.h"
 #include "frame/QNModeView.h"
 #include "settings/QNSettingsSheet.h"
+#include "system/QNScreenPlacement.h"
+#include "system/QNUrlOpener.h"
+#include "tray/QNRefreshablePanel.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,6 +24,7 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <initializer_list>
 #include <set>
@@ -472,11 +476,108 @@ TEST_F(MainFrameTest, HelpAndProductUpdatesOpenThroughTheUrlSeam)
     EXPECT_EQ(urls[2].query().toStdString(), "edition=sprig&version=20");
 }
 
+// A page nobody could show, or no address at all, is told to the user as Help does.
+TEST_F(MainFrameTest, ProductUpdatesThatCannotBeShownAreTold)
+{
+    MakeFrame();
+    QNUrlOpener::ScopedHandler refuse([this](const QUrl& url) {
+        urls.push_back(url);
+        return false;
+    });
+    XercesConfigurationFile::Instance().SetString("ProductUpdateURL", "https://updates.example.net/qn");
+    prompts.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::ProductUpdates));
+    EXPECT_EQ(urls.size(), 1u);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("https://updates.example.net/qn/update.php"), std::string::npos) << prompts[0];
+
+    XercesConfigurationFile::Instance().SetString("ProductUpdateURL", "");
+    prompts.clear();
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::ProductUpdates));
+    EXPECT_EQ(urls.size(), 1u);  // nothing to open
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], XercesLabelFile::Instance().GetLabel("UIDialogProductUpdatesNoAddress"));
+}
+
 TEST_F(MainFrameTest, ExitClosesTheWindow)
 {
     MakeFrame();
     EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Exit));
     EXPECT_FALSE(frame->isVisible());
+}
+
+// A panel with unsaved edits that answers the question as the test says.
+class EditedPanel : public QNRefreshablePanel {
+public:
+    EditedPanel() { RegisterPanel(this); }
+    ~EditedPanel() override { UnregisterPanel(this); }
+    bool IsUnchanged() override { return !dirty; }
+    void ConfirmSave() override { dirty = false; }
+    bool ConfirmSaveOrKeep() override
+    {
+        ++asked;
+        shownWhileAsked = shownWhileAsked && frameShown();
+        if (keep)
+            return false;
+        dirty = false;
+        return true;
+    }
+    void Refresh() override {}
+
+    bool dirty = true;
+    bool keep = true;
+    int asked = 0;
+    bool shownWhileAsked = true;
+    std::function<bool()> frameShown;
+};
+
+// Closing the window with unsaved edits asks while it still shows; Cancel keeps it open.
+TEST_F(MainFrameTest, ClosingWithUnsavedEditsAsksFirstAndCancelKeepsTheWindow)
+{
+    MakeFrame();
+    EditedPanel panel;
+    panel.frameShown = [this] { return frame->isVisible(); };
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Exit));
+    EXPECT_EQ(panel.asked, 1);
+    EXPECT_TRUE(panel.shownWhileAsked);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(panel.IsUnchanged());
+
+    panel.keep = false;
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Exit));
+    EXPECT_EQ(panel.asked, 2);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(panel.IsUnchanged());
+}
+
+// A stored place larger than the screen, or below it, is brought inside its available area.
+TEST_F(MainFrameTest, StoredPlaceIsKeptInsideTheScreen)
+{
+    const QRect area = QNScreenPlacement::AvailableArea(QRect(0, 0, 10, 10));
+    ASSERT_FALSE(area.isEmpty());
+    struct Case {
+        const char* what;
+        QRect stored;
+    };
+    const Case cases[] = {
+        {"taller than the screen", QRect(area.left() + 20, area.top() + 90, area.width() / 2, area.height() + 300)},
+        {"below the screen", QRect(area.left() + 10, area.bottom() - 40, area.width() / 2, area.height() / 2)},
+        {"wider and left of it", QRect(area.left() - 500, area.top() + 10, area.width() + 200, area.height() / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XercesConfigurationFile::Instance().SetRect(
+            "MainWindowPosition", Rectangle(c.stored.left(), c.stored.top(), c.stored.right() + 1, c.stored.bottom() + 1));
+        QNMainFrame placed;
+        const QRect g = placed.geometry();
+        EXPECT_TRUE(area.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    }
+    // A place that fits stays as it is.
+    const QRect fits(area.left() + 40, area.top() + 60, area.width() - 60, area.height() - 100);
+    XercesConfigurationFile::Instance().SetRect(
+        "MainWindowPosition", Rectangle(fits.left(), fits.top(), fits.right() + 1, fits.bottom() + 1));
+    QNMainFrame placed;
+    EXPECT_EQ(placed.geometry(), fits);
 }
 
 TEST_F(MainFrameTest, PlacementIsWrittenToTheFileAtExit)
@@ -485,15 +586,16 @@ TEST_F(MainFrameTest, PlacementIsWrittenToTheFileAtExit)
     QNMainFrame* f = app->GetMainFrame();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->IsSavingPlacement());
-    f->setGeometry(140, 90, 1000, 700);
+    // Inside the test screen (800 x 800): a restart keeps it where it is.
+    f->setGeometry(40, 60, 740, 560);
     Settle();
     Exit();
     ResetStores();
     const Rectangle r = XercesConfigurationFile::Instance().GetRect("MainWindowPosition");
-    EXPECT_EQ(r.GetX1(), 140);
-    EXPECT_EQ(r.GetY1(), 90);
-    EXPECT_EQ(r.GetX2(), 1140);
-    EXPECT_EQ(r.GetY2(), 790);
+    EXPECT_EQ(r.GetX1(), 40);
+    EXPECT_EQ(r.GetY1(), 60);
+    EXPECT_EQ(r.GetX2(), 780);
+    EXPECT_EQ(r.GetY2(), 620);
     EXPECT_FALSE(XercesConfigurationFile::Instance().GetBool("MainWindowMaximized"));
 
     // Maximized at exit: only the flag; the rectangle stays the last normal one.
@@ -504,7 +606,7 @@ TEST_F(MainFrameTest, PlacementIsWrittenToTheFileAtExit)
     Exit();
     ResetStores();
     EXPECT_TRUE(XercesConfigurationFile::Instance().GetBool("MainWindowMaximized"));
-    EXPECT_EQ(XercesConfigurationFile::Instance().GetRect("MainWindowPosition").GetX1(), 140);
+    EXPECT_EQ(XercesConfigurationFile::Instance().GetRect("MainWindowPosition").GetX1(), 40);
 }
 
 // The first run's three-quarter placement is not the user's: it is not stored, at exit

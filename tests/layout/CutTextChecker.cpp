@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -111,6 +112,8 @@ public:
             CheckToolButton(tool);
         else if (auto* edit = qobject_cast<const QLineEdit*>(w))
             CheckShortEdit(edit);
+        else if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+            CheckSpinBox(spin);
     }
 
     std::vector<CutText> cuts;
@@ -301,6 +304,23 @@ private:
         // The edit keeps two pixels between its text and its frame on each side.
         room.adjust(margins.left() + 2, margins.top(), -margins.right() - 2, -margins.bottom());
         Compare(edit, text, SingleLinesSize(edit->fontMetrics(), text), room);
+    }
+
+    // A spin box (a date or time editor among them) shows its value whole in its field.
+    void CheckSpinBox(const QAbstractSpinBox* spin)
+    {
+        const QString text = spin->text();
+        if (text.isEmpty())
+            return;
+        QStyleOptionSpinBox opt;
+        opt.initFrom(spin);
+        opt.frame = spin->hasFrame();
+        opt.subControls = QStyle::SC_All;
+        opt.buttonSymbols = spin->buttonSymbols();
+        QRect room = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, spin);
+        // Its line edit keeps two pixels between the text and its edges.
+        room.adjust(2, 0, -2, 0);
+        Compare(spin, text, SingleLinesSize(spin->fontMetrics(), text), room);
     }
 
     void CheckCombo(const QComboBox* combo)

@@ -15,6 +15,7 @@
 #include "metadata/QNMetadataView.h"
 
 #include "controls/QNIconButton.h"
+#include "controls/QNPrompt.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -170,6 +171,70 @@ TEST_P(SaveQuestionTest, YesSavesNoReverts)
 INSTANTIATE_TEST_SUITE_P(Answers, SaveQuestionTest,
                          ::testing::Values(SaveQuestionCase{QMessageBox::Yes, "30.25"},
                                            SaveQuestionCase{QMessageBox::No, "48.5"}));
+
+// A click on another picture with unsaved edits asks before the tray shows the new selection;
+// Cancel (Escape) keeps the edit and the old selection, No then reverts and moves on.
+TEST_F(ExplorerTest, CancelOnTheSelectionQuestionKeepsTheEditAndTheSelection)
+{
+    FillAndConnect();
+    MakeTray({1, 2}, {0});
+    tray->show();
+    MakeExplorer();
+    TypeLatitude(QStringLiteral("30,25"));
+    ASSERT_FALSE(explorer->IsUnchanged());
+    QPoint second(-1, -1);
+    for (int y = 5; y < tray->viewport()->height() && second.x() < 0; y += 10)
+        for (int x = 5; x < tray->viewport()->width(); x += 10)
+            if (tray->TrayHitTest(x, y) == 1) {
+                second = QPoint(x, y);
+                break;
+            }
+    ASSERT_GE(second.x(), 0);
+
+    std::vector<QMessageBox::StandardButtons> offered;
+    QNPrompt::ScopedHandler cancel([&](const QNPrompt::Request& r) {
+        prompts.push_back(r.text.toStdString());
+        offered.push_back(r.buttons);
+        // The tray still shows the old selection while the question is open.
+        EXPECT_TRUE(tray->IsSelected(0));
+        EXPECT_FALSE(tray->IsSelected(1));
+        return QMessageBox::Cancel;
+    });
+    prompts.clear();
+    QTest::mouseClick(tray->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    Pump();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], Label("UIExplorerConfirmSave"));
+    EXPECT_TRUE(offered[0].testFlag(QMessageBox::Cancel));
+    EXPECT_TRUE(tray->IsSelected(0));
+    EXPECT_FALSE(tray->IsSelected(1));
+    EXPECT_FALSE(explorer->IsUnchanged());
+    EXPECT_EQ(Tree()->RootItem()->text(0), QStringLiteral("Image #1"));
+    EXPECT_EQ(General()->RowEdit(QNGeneralBlock::RowLatitude)->text(), QStringLiteral("30,25"));
+
+    // Select all asks the same way.
+    tray->SelectAll(true);
+    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_FALSE(tray->IsSelected(1));
+    EXPECT_FALSE(explorer->IsUnchanged());
+}
+
+TEST_F(ExplorerTest, NoOnTheSelectionQuestionRevertsAndShowsTheNewSelection)
+{
+    answer = QMessageBox::No;
+    FillAndConnect();
+    MakeTray({1, 2}, {0});
+    tray->show();
+    MakeExplorer();
+    TypeLatitude(QStringLiteral("30,25"));
+    prompts.clear();
+    tray->SelectAll(true);
+    Pump();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(tray->IsSelected(1));
+    EXPECT_TRUE(explorer->IsUnchanged());
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "48.5");
+}
 
 TEST_F(ExplorerTest, AnsweringNoStillStoresEarlierBlockSaves)
 {

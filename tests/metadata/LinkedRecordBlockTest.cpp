@@ -8,9 +8,12 @@
 #include "model/Company.h"
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNDistributorBlock.h"
+#include "settings/QNAddressBookSettingsPage.h"
+#include "settings/QNAddressRecordDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -136,10 +139,46 @@ TEST_F(LinkedRecordBlockTest, APictureWithoutAuthorsShowsTheNotSetEntrySortedAmo
     QStringList entries;
     for (int i = 0; i < block.Chooser()->count(); ++i)
         entries << block.Chooser()->itemText(i);
-    EXPECT_EQ(entries, (QStringList{"Adam", "Bea", notSet, "Zoe"}));
+    EXPECT_EQ(entries, (QStringList{"Adam", "Bea", notSet, "Zoe", Label("UIBlockAddressNew")}));
     // Nothing chosen: Save writes nothing.
     block.SaveChanges();
     EXPECT_EQ(AuthorLinks(5), "");
+}
+
+// The chooser's last entry makes a new author with the settings' dialog and chooses it; Cancel
+// there puts the chooser back on what it showed.
+TEST_F(LinkedRecordBlockTest, ANewAuthorRightFromTheChooser)
+{
+    QNAuthorBlock block(host.get());
+    Show(block, {Picture(3)});
+    QComboBox* chooser = block.Chooser();
+    ASSERT_EQ(chooser->currentText(), "Bea");
+    const int newEntry = chooser->count() - 1;
+    ASSERT_EQ(chooser->itemText(newEntry), Label("UIBlockAddressNew"));
+
+    bool answer = false;
+    QNAddressBookSettingsPage::SetDialogRunner([&answer](QNAddressRecordDialog& dialog) {
+        dialog.Edit(0)->setText(QStringLiteral("Carl"));
+        dialog.Edit(2)->setText(QStringLiteral("carl@example.org"));
+        return answer;
+    });
+    chooser->setCurrentIndex(newEntry);
+    emit chooser->activated(newEntry);
+    EXPECT_EQ(chooser->currentText(), "Bea");
+    EXPECT_TRUE(block.IsUnchanged());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNAuthor"), "3");
+
+    answer = true;
+    chooser->setCurrentIndex(newEntry);
+    emit chooser->activated(newEntry);
+    QNAddressBookSettingsPage::SetDialogRunner({});
+    EXPECT_EQ(chooser->currentText(), "Carl");
+    EXPECT_EQ(block.DetailText(2)->text(), "carl@example.org");
+    EXPECT_EQ(chooser->itemText(chooser->count() - 1), Label("UIBlockAddressNew"));
+    EXPECT_EQ(chooser->itemText(chooser->findText("Carl") - 1), "Bea");
+    EXPECT_EQ(Sql("SELECT name, email FROM QNAuthor WHERE authorId = 4"), "Carl|carl@example.org");
+    block.SaveChanges();
+    EXPECT_EQ(AuthorLinks(3), "4");
 }
 
 // A link the catalogue refuses is reported; the picture keeps its old links and the block shows

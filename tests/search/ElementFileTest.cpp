@@ -202,6 +202,44 @@ TEST_F(ElementFile, ExistingNameIsRefusedAndLeavesTheFile)
     EXPECT_FALSE(file->HasCollection("TRIP"));
 }
 
+// An element text that XML cannot hold is refused with the reason and the file's name, before
+// the name is looked up: the collection of that name and the file stay as they were.
+TEST_F(ElementFile, TextXmlCannotHoldIsRefusedNamingTheFile)
+{
+    auto file = Open();
+    LanguageDefinition* en = Language("en");
+    PersonElement kept;
+    kept.AddLanguage(en);
+    kept.SetName(en, "Anna");
+    file->AddCollection({&kept}, "Trip");
+    const std::string before = Text();
+
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"control character", "Ann\x01", "character U+0001"},
+        {"malformed UTF-8", "Ann\xc3", "malformed UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"Trip", "Beach"}) {
+            CommentElement comment;
+            comment.AddLanguage(en);
+            comment.SetCommentText(en, c.text);
+            const auto failure = Failure([&] { file->AddCollection({&comment}, name); });
+            EXPECT_EQ(failure.first, 40);
+            EXPECT_NE(failure.second.find(std::string("\"") + name + "\""), std::string::npos) << failure.second;
+            EXPECT_NE(failure.second.find(Path().string()), std::string::npos) << failure.second;
+            EXPECT_NE(failure.second.find(c.reason), std::string::npos) << failure.second;
+        }
+    }
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(file->GetCollectionNames(), (std::vector<std::string>{"Trip"}));
+}
+
 TEST_F(ElementFile, RemoveAndTheEmptyFile)
 {
     auto file = Open();

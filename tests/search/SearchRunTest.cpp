@@ -113,6 +113,14 @@ TEST_F(SearchRun, SearchesFindTheirPicturesInOrder)
     latitude.SetRealValue(48.5);
     SearchTerm before = Term("General", "MetadataGeneralCreationDate", SearchTerm::IsLessThan);
     before.SetDateTimeValue(DateTime(2004, 6, 1, -2, -2, -2));
+    SearchTerm after = Term("General", "MetadataGeneralCreationDate", SearchTerm::IsMoreThan);
+    after.SetDateTimeValue(DateTime(2004, 6, 1, -2, -2, -2));
+    SearchTerm atLeast = Term("General", "MetadataGeneralCreationDate", SearchTerm::IsMoreThanOrEqualTo);
+    atLeast.SetDateTimeValue(DateTime(2003, 1, 1, -2, -2, -2));
+    SearchTerm atMost = Term("General", "MetadataGeneralCreationDate", SearchTerm::IsLessThanOrEqualTo);
+    atMost.SetDateTimeValue(DateTime(2004, 12, 31, -2, -2, -2));
+    SearchTerm isNot = Term("General", "MetadataGeneralCreationDate", SearchTerm::IsNot);
+    isNot.SetDateTimeValue(DateTime(2004, 1, 5, -2, -2, -2));
 
     const struct {
         const char* what;
@@ -126,6 +134,11 @@ TEST_F(SearchRun, SearchesFindTheirPicturesInOrder)
         {"width more than", {IntTerm("Technical", "MetadataTechnicalWidth", 4, 800)}, {2}},
         {"width at least", {IntTerm("Technical", "MetadataTechnicalWidth", 6, 800)}, {2, 1}},
         {"date before", {before}, {1, 6}},
+        // Picture 3 has no date: neither before nor after any.
+        {"date after", {after}, {5, 2}},
+        {"date at least", {atLeast}, {5, 2, 1, 6}},
+        {"date at most", {atMost}, {5, 2, 1, 6}},
+        {"date is not", {isNot}, {3, 5, 2, 6}},
         {"real", {latitude}, {1}},
         {"boolean", {complete}, {6}},
         {"group", {TextTerm("Group", "MetadataGroupName", 2, "Holiday")}, {2, 1}},
@@ -169,9 +182,10 @@ TEST_F(SearchRun, AnyOfSeveralTermsNeverFindsNewPictures)
 
 TEST_F(SearchRun, TextsMatchIgnoringCaseInEveryLanguage)
 {
-    Fill("INSERT INTO QNElement (elementId, imageId, type) VALUES (6, 3, 0), (7, 6, 0);"
+    Fill("INSERT INTO QNElement (elementId, imageId, type) VALUES (6, 3, 0), (7, 6, 0), (8, 5, 0), "
+         "(9, 2, 0), (10, 1, 0);"
          "INSERT INTO QNPersonElement (elementId, languageLabel, name) VALUES (6, 40, 'Jörg Müller'), "
-         "(7, 40, 'Straße');");
+         "(7, 40, 'Straße'), (8, 40, 'İZMİR'), (9, 40, 'izmir'), (10, 40, 'Diyarbakır');");
     const struct {
         int condition;
         const char* value;
@@ -182,6 +196,9 @@ TEST_F(SearchRun, TextsMatchIgnoringCaseInEveryLanguage)
         {SearchTerm::Is, "STRASSE", {6}},
         {SearchTerm::Is, "stra_e", {6}},
         {SearchTerm::Contains, "o'NEIL", {2}},
+        {SearchTerm::Is, "izmir", {5, 2}},
+        {SearchTerm::Is, "İZMİR", {5, 2}},
+        {SearchTerm::Is, "DIYARBAKIR", {1}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Find({TextTerm("Person", "MetadataPersonName", c.condition, c.value)}), c.ids) << c.value;

@@ -87,7 +87,7 @@ TEST(SearchSql, OneTermPerCategoryAndCondition)
         {"date", DateTerm("General", "MetadataGeneralCreationDate", 0, DateTime(2004, 10, 13, -2, -2, -2)),
          "creationDate = '20041013'"},
         {"date, year only", DateTerm("General", "MetadataGeneralCreationDate", 6, DateTime(2004, -2, -2, -2, -2, -2)),
-         "creationDate >= '20049999'"},
+         "(creationDate >= '20049999' AND creationDate < 99990000)"},
         {"time", time, "creationTime < '123000'"},
         {"real in the stored form", RealTerm(0, 48.5), "latitude = '48.500000'"},
         {"real, many digits", RealTerm(4, -0.12345678), "latitude > '-0.123457'"},
@@ -146,9 +146,9 @@ TEST(SearchSql, OneTermPerCategoryAndCondition)
          "WHERE commentText LIKE '%nice%'))"},
         // Limits and usages: ordering values unquoted.
         {"limit start", DateTerm("Limit", "MetadataLimitStartDate", 4, DateTime(2004, 1, 1, -2, -2, -2)),
-         "imageId IN (SELECT imageId FROM QNLimit WHERE startDate > 20040101)"},
+         "imageId IN (SELECT imageId FROM QNLimit WHERE (startDate > 20040101 AND startDate < 99990000))"},
         {"limit stop", DateTerm("Limit", "MetadataLimitStopDate", 7, DateTime(2005, 12, 31, -2, -2, -2)),
-         "imageId IN (SELECT imageId FROM QNLimit WHERE stopDate <= 20051231)"},
+         "imageId IN (SELECT imageId FROM QNLimit WHERE (stopDate <= 20051231 AND stopDate < 99990000))"},
         {"limit type", IntTerm("Limit", "MetadataLimitType", 1, 1),
          "imageId NOT IN (SELECT imageId FROM QNLimit WHERE typeLabel = '1')"},
         {"usage method", TextTerm("Usage", "MetadataUsageMethod", 0, "print"),
@@ -156,7 +156,7 @@ TEST(SearchSql, OneTermPerCategoryAndCondition)
         {"usage time", DateTerm("Usage", "MetadataUsageUsageTime", 6, DateTime(-2, -2, -2, 9, 5, 0)),
          "imageId IN (SELECT imageId FROM QNUsage WHERE usageTime >= 090500)"},
         {"usage date", DateTerm("Usage", "MetadataUsageUsageDate", 5, DateTime(2004, 2, 29, -2, -2, -2)),
-         "imageId IN (SELECT imageId FROM QNUsage WHERE usageDate < 20040229)"},
+         "imageId IN (SELECT imageId FROM QNUsage WHERE (usageDate < 20040229 AND usageDate < 99990000))"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Sql({c.term}), kBase + " AND " + c.sql + kOrder) << c.what;

@@ -89,6 +89,17 @@ TEST(UnicodeLike, FoldsTheCaseOfEveryLanguage)
         {"Straße", "%ss%", 1},
         {"ß", "s%", 0},
         {"ß", "%s", 0},
+        // Turkish dotted capital and dotless small i match a plain i, either way round and
+        // composed from "I" and a combining dot too; "_" takes each as one character.
+        {"izmir", "İZMİR", 1},
+        {"İZMİR", "izmir", 1},
+        {"İzmir", "%ZMİ%", 1},
+        {"I\u0307ZMI\u0307R", "izmir", 1},
+        {"Diyarbakır", "DIYARBAKIR", 1},
+        {"DIYARBAKIR", "diyarbakır", 1},
+        {"ılık", "ILIK", 1},
+        {"İ", "_", 1},
+        {"İzmir", "Izmar", 0},
         // "_" is one character however many bytes it takes.
         {"日本", "__", 1},
         {"日本", "_", 0},

@@ -89,8 +89,25 @@ TEST_F(GroupsTest, ListsGroupsSortedIgnoringCase)
 TEST_F(GroupsTest, DeletingAGroupKeepsItsPictures)
 {
     auto page = ShowPage();
+    // A group that pictures use asks first, naming how many; No keeps it.
     Select(*page, "Alpha");
     Press(*page, QNGroupsSettingsPage::DeleteId);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("\"Alpha\" holds 2 pictures"), std::string::npos) << prompts[0];
+    EXPECT_EQ(Entries(*page), (QStringList{"Alpha", "beta", "Gamma"}));
+    EXPECT_NE(ImageManager::Instance().GetGroupByName("Alpha"), nullptr);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNGroupImageLink"), "3");
+    prompts.clear();
+    {
+        QNPrompt::ScopedHandler yes([this](const QNPrompt::Request& r) {
+            prompts.push_back(r.text.toStdString());
+            return QMessageBox::Yes;
+        });
+        Select(*page, "Alpha");
+        Press(*page, QNGroupsSettingsPage::DeleteId);
+    }
+    EXPECT_EQ(prompts.size(), 1u);
+    prompts.clear();
     EXPECT_EQ(Entries(*page), (QStringList{"beta", "Gamma"}));
     EXPECT_TRUE(page->List()->selectedItems().isEmpty());
     EXPECT_EQ(ImageManager::Instance().GetGroupByName("Alpha"), nullptr);
@@ -147,7 +164,7 @@ TEST_F(GroupsTest, FailuresAreShownAndTheListRefilled)
     };
     const Case cases[] = {{"INSERT", QNGroupsSettingsPage::AddId, nullptr},
                           {"UPDATE", QNGroupsSettingsPage::EditId, "beta"},
-                          {"DELETE", QNGroupsSettingsPage::DeleteId, "Gamma"}};
+                          {"DELETE", QNGroupsSettingsPage::DeleteId, "beta"}};  // no pictures: no question
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trigger);
         prompts.clear();

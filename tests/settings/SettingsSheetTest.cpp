@@ -93,19 +93,19 @@ public:
     int refreshes = 0;
 };
 
-TEST_F(SettingsSheetTest, SevenPagesInTabOrderWithLabelledButtons)
+TEST_F(SettingsSheetTest, EightPagesInTabOrderWithLabelledButtons)
 {
     auto sheet = OpenSheet();
     EXPECT_EQ(sheet->windowTitle().toStdString(), Label("UIDialogSettingsCaption"));
-    ASSERT_EQ(sheet->PageCount(), 7);
+    ASSERT_EQ(sheet->PageCount(), 8);
     const char* titles[] = {"UISettingsFieldsCaption", "UISettingsGroupsCaption", "UISettingsSlideshowCaption",
                             "UISettingsLocalesCaption", "UISettingsFormatCaption", "UISettingsFonts",
-                            "UISettingsAdvancedCaption"};
-    for (int i = 0; i < 7; ++i)
+                            "UISettingsAdvancedCaption", "UISettingsAddressesCaption"};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(sheet->GetPage(i)->Title().toStdString(), Label(titles[i])) << i;
     EXPECT_EQ(sheet->GetActiveIndex(), 0);
     EXPECT_TRUE(sheet->FieldsPage()->IsCreated());
-    for (int i = 1; i < 7; ++i)
+    for (int i = 1; i < 8; ++i)
         EXPECT_FALSE(sheet->GetPage(i)->IsCreated()) << i;
     EXPECT_EQ(sheet->Button(QNPropertySheet::Ok)->text().toStdString(), Label("UIDialogOK"));
     EXPECT_EQ(sheet->Button(QNPropertySheet::Cancel)->text().toStdString(), Label("UIDialogCancel"));
@@ -569,7 +569,33 @@ TEST_F(SettingsSheetTest, FontBoxesSelectByPrefixAndKeepFacesThatAreNotInstalled
     EXPECT_EQ(captionBox->currentText(), "DejaVu Sans");
     sheet->PressButton(QNPropertySheet::Cancel);
     EXPECT_EQ(configuration.GetString("CaptionFont"), "Missing Face");
-    EXPECT_EQ(fontReapplies, 1);  // Apply then Cancel still refreshes the fonts
+    EXPECT_EQ(fontReapplies, 0);  // the face shown is the one stored: no window is rebuilt
+    QNFontsSettingsPage::SetFamilySource({});
+}
+
+// The Fonts tab visited and OK with nothing changed rebuilds no window (the views, and with
+// them the tray's selection, stay); another face rebuilds them once when the sheet closes.
+TEST_F(SettingsSheetTest, FontsAreReappliedOnlyWhenAFaceChanged)
+{
+    QNFontsSettingsPage::SetFamilySource([] { return QStringList{"DejaVu Sans", "Carlito"}; });
+    XercesConfigurationFile& configuration = XercesConfigurationFile::Instance();
+    configuration.SetString("DefaultFont", "DejaVu Sans");
+    configuration.SetString("CaptionFont", "Carlito");
+    {
+        auto sheet = OpenSheet();
+        sheet->SetActivePage(sheet->FontsPage());
+        sheet->PressButton(QNPropertySheet::Ok);
+    }
+    EXPECT_EQ(fontReapplies, 0);
+    {
+        auto sheet = OpenSheet();
+        sheet->SetActivePage(sheet->FontsPage());
+        auto* captionBox = Control<QComboBox>(sheet->FontsPage(), QNFontsSettingsPage::CaptionFontId);
+        Choose(captionBox, captionBox->findText("DejaVu Sans"));
+        sheet->PressButton(QNPropertySheet::Ok);
+    }
+    EXPECT_EQ(configuration.GetString("CaptionFont"), "DejaVu Sans");
+    EXPECT_EQ(fontReapplies, 1);
     QNFontsSettingsPage::SetFamilySource({});
 }
 

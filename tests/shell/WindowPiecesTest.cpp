@@ -21,6 +21,7 @@
 #include "tray/QNScrollHelper.h"
 #include "tray/WheelAccumulator.h"
 #include "controls/QNSplitterWnd.h"
+#include "system/QNScreenPlacement.h"
 #include "system/QNMainWindow.h"
 
 #include <QAction>
@@ -535,7 +536,9 @@ TEST_F(MainFrameTest, PlacementIsStoredOnlyOnceSavingIsOn)
 {
     QNMainFrame frame;
     EXPECT_EQ(frame.windowTitle().toStdString(), XercesLabelFile::Instance().GetLabel("UITitleSprig") + " 2.0");
-    EXPECT_EQ(frame.geometry(), QRect(80, 60, 1200, 800));
+    // The shipped place, brought inside the (smaller) test screen.
+    EXPECT_EQ(frame.geometry(), QNScreenPlacement::Fit(QRect(80, 60, 1200, 800)));
+    EXPECT_TRUE(QNScreenPlacement::AvailableArea(frame.geometry()).contains(frame.geometry()));
     EXPECT_EQ(frame.minimumSize(), QSize(730, 520));
     frame.show();
     frame.setGeometry(100, 100, 900, 700);

@@ -144,6 +144,8 @@ TEST_F(TrayPaintMenuTest, CellsShowSelectionFrameAndCentredThumbnails)
 TEST_F(TrayPaintMenuTest, OverlaysMarkOverspilledAndCompletePictures)
 {
     MakeFrame();
+    // Wider than the test screen lets a window open: both cells stand in one row.
+    frame->setGeometry(80, 60, 1200, 800);
     Switch(3);
     QNImageTray* t = FrameTray();
     ASSERT_NE(t, nullptr);

@@ -993,4 +993,20 @@ void Image::DropGroup(Group* group)
         Lists().groups.erase(std::find(Lists().groups.begin(), Lists().groups.end(), entity));
 }
 
+void Image::DropAuthor(Author* author)
+{
+    Lock lock(m_mutex);
+    AuthorEntity* entity = FindIn(m_authors, author);
+    if (entity)
+        m_authors.erase(std::find(m_authors.begin(), m_authors.end(), entity));
+}
+
+void Image::DropCompany(Company* company)
+{
+    Lock lock(m_mutex);
+    CompanyEntity* entity = FindIn(m_companies, company);
+    if (entity)
+        m_companies.erase(std::find(m_companies.begin(), m_companies.end(), entity));
+}
+
 } // namespace QN

@@ -173,6 +173,9 @@ public:
     // The elements, limits, usages and links are in memory (read, or a new picture's); until
     // then the catalogue alone holds them.
     bool HasDetails() const { return m_detailsLoaded; }
+    // The same for an author and a distributor.
+    void DropAuthor(Author* author);
+    void DropCompany(Company* company);
 
     // Expires with the object: undo actions of other classes that touch the picture check it.
     const LifeToken& Life() const;

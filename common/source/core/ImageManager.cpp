@@ -655,6 +655,122 @@ void ImageManager::DeleteGroup(Group* group)
     transaction.Commit();
 }
 
+namespace {
+
+// The address-record operations of the settings, the same for authors and distributors.
+template <class EntityT, class RecordT>
+RecordT* NewRecord(std::vector<EntityT*>& list, EntityT* (*create)())
+{
+    std::unique_ptr<EntityT> record(create());
+    list.push_back(record.get());
+    return record.release();
+}
+
+template <class EntityT>
+void SaveIfDirty(EntityT* entity)
+{
+    if (entity && entity->IsDirty())
+        entity->Save();
+}
+
+template <class EntityT>
+int CountLinks(EntityT* entity)
+{
+    return entity && entity->GetRecordId() >= 0 ? entity->CountImages() : -1;
+}
+
+} // namespace
+
+Author* ImageManager::NewAuthor()
+{
+    Lock lock(m_mutex);
+    return NewRecord<AuthorEntity, Author>(m_authors, &Database::CreateAuthorEntity);
+}
+
+Company* ImageManager::NewCompany()
+{
+    Lock lock(m_mutex);
+    return NewRecord<CompanyEntity, Company>(m_companies, &Database::CreateCompanyEntity);
+}
+
+void ImageManager::SaveAuthorIfDirty(Author* author)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    SaveIfDirty(FindObject(m_authors, author));
+}
+
+void ImageManager::SaveCompanyIfDirty(Company* company)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    SaveIfDirty(FindObject(m_companies, company));
+}
+
+int ImageManager::CountAuthorImages(Author* author)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    return CountLinks(FindObject(m_authors, author));
+}
+
+int ImageManager::CountCompanyImages(Company* company)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    return CountLinks(FindObject(m_companies, company));
+}
+
+void ImageManager::DeleteAuthor(Author* author)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    AuthorEntity* entity = FindObject(m_authors, author);
+    if (!entity)
+        return;
+    DatabaseTransaction transaction;
+    if (entity->GetRecordId() >= 0) {
+        entity->UnlinkAllImages();
+        entity->Remove();
+    }
+    transaction.AfterCommit([this, entity] {
+        Lock afterLock(m_mutex);
+        for (auto& entry : m_cache)
+            entry.second->DropAuthor(entity);
+        auto found = std::find(m_authors.begin(), m_authors.end(), entity);
+        if (found == m_authors.end())
+            return;
+        m_authors.erase(found);
+        delete entity;
+    });
+    transaction.Commit();
+}
+
+void ImageManager::DeleteCompany(Company* company)
+{
+    Lock managerLock(ImageManagerMutex());
+    Lock lock(m_mutex);
+    CompanyEntity* entity = FindObject(m_companies, company);
+    if (!entity)
+        return;
+    DatabaseTransaction transaction;
+    if (entity->GetRecordId() >= 0) {
+        entity->UnlinkAllImages();
+        entity->Remove();
+    }
+    transaction.AfterCommit([this, entity] {
+        Lock afterLock(m_mutex);
+        for (auto& entry : m_cache)
+            entry.second->DropCompany(entity);
+        auto found = std::find(m_companies.begin(), m_companies.end(), entity);
+        if (found == m_companies.end())
+            return;
+        m_companies.erase(found);
+        delete entity;
+    });
+    transaction.Commit();
+}
+
 int ImageManager::GetStorageImageCount(Storage* storage)
 {
     Lock managerLock(ImageManagerMutex());

@@ -150,6 +150,18 @@ public:
     // outermost), every cached picture drops the group and the object is deleted.
     void DeleteGroup(Group* group);
     int GetStorageImageCount(Storage* storage);
+    // Authors and distributors as the settings edit them: a new one appended to the list (not
+    // stored until saved), saved when dirty, its number of pictures (-1 when not stored), and
+    // deleted with its links in one transaction, after which every cached picture drops it
+    // (one never stored only leaves the list).
+    Author* NewAuthor();
+    Company* NewCompany();
+    void SaveAuthorIfDirty(Author* author);
+    void SaveCompanyIfDirty(Company* company);
+    int CountAuthorImages(Author* author);
+    int CountCompanyImages(Company* company);
+    void DeleteAuthor(Author* author);
+    void DeleteCompany(Company* company);
     // False while the storage still holds pictures; else deletes its row, and the object once
     // that has committed (inside a transaction: the outermost).
     bool DeleteStorageIfUnused(Storage* storage);

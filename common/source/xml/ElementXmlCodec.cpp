@@ -7,7 +7,9 @@
 #include "model/LocationElement.h"
 #include "model/OtherElement.h"
 #include "model/PersonElement.h"
+#include "model/QNException.h"
 #include "xml/XercesDataElementManager.h"
+#include "xml/XercesDocumentStore.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -68,6 +70,9 @@ void ElementXmlCodec::AppendTextElement(DOMDocument* document, DOMNode* parent,
                                         const std::string& name, const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string problem = XercesDocumentStore::XmlTextProblem(text);
+    if (!problem.empty())
+        QN_THROW_CORE(TextProblemCode, problem.c_str());
     DOMElement* e = document->createElement(m_transcoder.ToXmlString(name));
     e->appendChild(document->createTextNode(m_transcoder.ToXmlString(text)));
     parent->appendChild(e);

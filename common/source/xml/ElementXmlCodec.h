@@ -50,7 +50,11 @@ public:
     // A new element for a kind node; null for a node of any other name.
     Element* ReadElement(const xercesc::DOMNode* node);
 
-    // Appends <name>text</name> to parent.
+    // The QNCoreException code of a text that XML cannot hold; its message says why.
+    static constexpr int TextProblemCode = 40;
+
+    // Appends <name>text</name> to parent; a text that XML cannot hold is refused
+    // (TextProblemCode) before anything is appended.
     void AppendTextElement(xercesc::DOMDocument* document, xercesc::DOMNode* parent,
                            const std::string& name, const std::string& text);
 

@@ -66,6 +66,12 @@ public:
     // The file as given to the constructor (relative names are taken from the working folder).
     const std::string& GetFileName() const { return m_fileName; }
 
+    // Empty when the UTF-8 text can stand in an XML 1.0 document; otherwise what stands in
+    // the way (malformed UTF-8, or a character such as a control character that XML 1.0
+    // cannot hold, with its position). A serializer refuses the whole document for one such
+    // character, so setters check their values first.
+    static std::string XmlTextProblem(const std::string& utf8);
+
 protected:
     // Starts the XML library when needed, makes the transcoder (35 when refused), the parser
     // (validation, namespaces, datatype normalisation, XML Schema on; white space in element
@@ -120,11 +126,6 @@ protected:
     // Makes the first text child hold value and removes the other text children; appends a
     // text node when there is none. Comments stay where they are.
     void SetElementText(xercesc::DOMElement* element, const std::string& value);
-    // Empty when the UTF-8 text can stand in an XML 1.0 document; otherwise what stands in
-    // the way (malformed UTF-8, or a character such as a control character that XML 1.0
-    // cannot hold, with its position). A serializer refuses the whole document for one such
-    // character, so setters check their values first.
-    static std::string XmlTextProblem(const std::string& utf8);
     // New element with that name, appended as the last child of parent.
     xercesc::DOMElement* AppendElement(xercesc::DOMNode* parent, const std::string& name);
 

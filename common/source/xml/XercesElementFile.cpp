@@ -77,25 +77,39 @@ void XercesElementFile::AddCollection(const std::vector<Element*>& elements,
     DOMElement* root = document ? document->getDocumentElement() : nullptr;
     if (!root)
         QN_THROW_CORE(55, "Missing root node for element collection file");
-    if (HasCollection(name))
-        QN_THROW_CORE(131, "Element collection already exists");
-    const std::string problem = XmlTextProblem(name);
-    if (!problem.empty())
+    // A name or text that XML cannot hold would make the save fail with the serializer's own
+    // words: it is refused here, naming the file and the reason, before the name is looked up
+    // (an overwrite removes the old collection only once the new one can be stored).
+    auto refuse = [this, &name](const std::string& problem) {
         QN_THROW_CORE(40, ("The element collection \"" + name + "\" cannot be stored in " +
                            GetFileName() + ": " + problem)
                               .c_str());
+    };
+    const std::string problem = XmlTextProblem(name);
+    if (!problem.empty())
+        refuse(problem);
 
     DOMElement* collection = nullptr;
     try {
         collection = document->createElement(GetTranscoder().ToXmlString("ElementCollection"));
         SetAttribute(collection, "Name", name);
         ElementXmlCodec::Instance().WriteElements(document, collection, elements);
-        root->appendChild(collection);
+    } catch (const QNCoreException& e) {
+        if (collection)
+            collection->release();
+        if (e.GetCode() == ElementXmlCodec::TextProblemCode)
+            refuse(e.GetMessage());
+        throw;
     } catch (...) {
         if (collection)
             collection->release();
         RethrowMapped(__LINE__);
     }
+    if (HasCollection(name)) {
+        collection->release();
+        QN_THROW_CORE(131, "Element collection already exists");
+    }
+    root->appendChild(collection);
     try {
         Save();
     } catch (...) {

@@ -32,6 +32,7 @@
 #include "app/QNStoreTemporaries.h"
 #include "controls/QNProfileSaver.h"
 #include "system/QNMainWindow.h"
+#include "system/QNScreenPlacement.h"
 
 #if __has_include("xml/XercesElementFile.h")
 #include "xml/XercesElementFile.h"
@@ -728,10 +729,12 @@ void QNApplication::PlaceForFirstRun()
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const int w = screen->geometry().width();
-    const int h = screen->geometry().height();
+    const QRect area = screen->availableGeometry();
+    const int w = area.width();
+    const int h = area.height();
     m_frame->showNormal();
-    m_frame->setGeometry(w / 8, h / 8, w * 3 / 4, h * 3 / 4);
+    const QRect threeQuarters(area.left() + w / 8, area.top() + h / 8, w * 3 / 4, h * 3 / 4);
+    m_frame->setGeometry(QNScreenPlacement::Fit(threeQuarters, m_frame.get()));
     m_frame->MarkPlacementProvisional();
     m_frame->repaint();
 }

@@ -14,7 +14,7 @@ int QNBrowseSearch::ShowResult(const QN::Search& search, QWidget* parent)
     SearchResultList& results = SearchResultList::Instance();
     const int found = QNSearchRunner::Run(parent, search);
     if (found == QNSearchRunner::Cancelled)
-        return 0; // the tray keeps what it shows
+        return found; // the tray keeps what it shows
     QNImageTray* tray = QNImageTray::Instance();
     if (!tray)
         return found;

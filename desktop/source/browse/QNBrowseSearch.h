@@ -14,7 +14,8 @@ class Search;
 // stopped first) and leaves an empty tray alone. Without a tray only the search runs.
 // Database failures pass on to the caller. Returns the number of pictures found. The search
 // runs off the window thread (QNSearchRunner; a slow one shows a progress window over parent,
-// or over the active window); a cancelled one changes nothing in the tray and returns 0.
+// or over the active window); a cancelled one changes nothing in the tray and returns
+// QNSearchRunner::Cancelled, so that the caller can put its choice back.
 namespace QNBrowseSearch {
 int ShowResult(const QN::Search& search, QWidget* parent = nullptr);
 

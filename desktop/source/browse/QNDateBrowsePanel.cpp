@@ -9,6 +9,7 @@
 #include "browse/QNDateYearGroup.h"
 #include "browse/QNMonthBar.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNSearchRunner.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -40,6 +41,26 @@ SearchTerm DateTerm(int condition, const DateTime& value)
 }
 
 } // namespace
+
+// Kept by year (the groups may be rebuilt while a search runs).
+struct QNDateBrowsePanel::YearMarks {
+    int year;
+    bool expanded;
+    bool highlighted;
+    std::vector<bool> marked;
+};
+
+std::vector<QNDateBrowsePanel::YearMarks> QNDateBrowsePanel::SaveMarks() const
+{
+    std::vector<YearMarks> marks;
+    for (const auto& group : m_years) {
+        YearMarks m{group->Year(), group->IsExpanded(), group->IsHighlighted(), {}};
+        for (const QNMonthBar* bar : group->Bars())
+            m.marked.push_back(bar->IsMarked());
+        marks.push_back(std::move(m));
+    }
+    return marks;
+}
 
 QNDateBrowsePanel::QNDateBrowsePanel(QWidget* parent) : QWidget(parent)
 {
@@ -211,6 +232,7 @@ void QNDateBrowsePanel::OnYearCaption(int year)
     QNDateYearGroup* clicked = YearGroup(year);
     if (!clicked)
         return;
+    const std::vector<YearMarks> before = SaveMarks();
     for (const auto& group : m_years) {
         if (group.get() != clicked) {
             if (group->IsExpanded())
@@ -223,7 +245,7 @@ void QNDateBrowsePanel::OnYearCaption(int year)
     clicked->SetHighlighted(true);
     LayoutYears();
     update();
-    QNBrowseSearch::ShowResult(YearSearch(year), this);
+    ShowSearch(YearSearch(year), before);
 }
 
 void QNDateBrowsePanel::OnMonthBar(int month)
@@ -236,6 +258,7 @@ void QNDateBrowsePanel::OnMonthBar(int month)
         }
     if (!expanded)
         return;
+    const std::vector<YearMarks> before = SaveMarks();
     for (const auto& group : m_years)
         if (group->IsHighlighted())
             group->SetHighlighted(false);
@@ -244,7 +267,29 @@ void QNDateBrowsePanel::OnMonthBar(int month)
     if (!bar || bar->IsMarked())
         return;
     bar->SetMarked(true);
-    QNBrowseSearch::ShowResult(MonthSearch(expanded->Year(), month), this);
+    ShowSearch(MonthSearch(expanded->Year(), month), before);
+}
+
+void QNDateBrowsePanel::ShowSearch(const Search& search, const std::vector<YearMarks>& before)
+{
+    if (QNBrowseSearch::ShowResult(search, this) != QNSearchRunner::Cancelled)
+        return;
+    // The tray keeps the old pictures: so do the marks.
+    for (const YearMarks& m : before) {
+        QNDateYearGroup* group = YearGroup(m.year);
+        if (!group)
+            continue;
+        if (group->IsExpanded() != m.expanded)
+            group->SetExpanded(m.expanded);
+        if (group->IsHighlighted() != m.highlighted)
+            group->SetHighlighted(m.highlighted);
+        const std::vector<QNMonthBar*>& bars = group->Bars();
+        for (std::size_t i = 0; i < bars.size() && i < m.marked.size(); ++i)
+            if (bars[i]->IsMarked() != m.marked[i])
+                bars[i]->SetMarked(m.marked[i]);
+    }
+    LayoutYears();
+    update();
 }
 
 Search QNDateBrowsePanel::YearSearch(int year)

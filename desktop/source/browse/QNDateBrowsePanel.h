@@ -64,6 +64,11 @@ private:
     void OnYearIcon(int year);
     void OnYearCaption(int year);
     void OnMonthBar(int month);
+    // The expanded, highlighted and marked state of every year, by year.
+    struct YearMarks;
+    std::vector<YearMarks> SaveMarks() const;
+    // Runs a year's or month's search; when it is cancelled, puts the marks back as they were.
+    void ShowSearch(const Search& search, const std::vector<YearMarks>& before);
     void PlaceClient();
 
     QWidget* m_client = nullptr;

@@ -25,6 +25,8 @@ void QNPropertyPage::Create()
 
 void QNPropertyPage::OnSetActive() {}
 
+QWidget* QNPropertyPage::InitialFocus() { return nullptr; }
+
 bool QNPropertyPage::OnKillActive() { return true; }
 
 void QNPropertyPage::OnOK() {}

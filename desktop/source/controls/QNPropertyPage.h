@@ -36,6 +36,9 @@ public:
 
     // The page becomes the sheet's current page (after Create). Default: nothing.
     virtual void OnSetActive();
+    // The control that takes the focus when the page becomes current (typing goes there at
+    // once); null leaves the focus where it is. Default: null.
+    virtual QWidget* InitialFocus();
     // The page is about to be left, or OK or Apply was pressed while it is current. Return
     // false to keep the page (and stop OK or Apply). Default: true.
     virtual bool OnKillActive();

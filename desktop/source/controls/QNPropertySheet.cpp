@@ -1,5 +1,7 @@
 #include "controls/QNPropertySheet.h"
 
+#include "controls/QNTabOrder.h"
+
 #include "model/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
@@ -257,9 +259,30 @@ void QNPropertySheet::FinishPages()
 
 void QNPropertySheet::setVisible(bool visible)
 {
-    if (visible && !m_initialised)
+    const bool first = visible && !m_initialised;
+    if (first)
         Initialise();
     QDialog::setVisible(visible);
+    if (first)
+        FocusActivePage();
+}
+
+void QNPropertySheet::OrderTabs()
+{
+    std::vector<QWidget*> chain = QNTabOrder::InChainOrder(m_tabs);
+    for (int i = 0; i < m_buttonRow->count(); ++i)
+        if (QWidget* button = m_buttonRow->itemAt(i)->widget())
+            chain.push_back(button);
+    QNTabOrder::Chain(chain);
+}
+
+void QNPropertySheet::FocusActivePage()
+{
+    QNPropertyPage* page = GetActivePage();
+    if (!page || !page->IsCreated() || !isVisible())
+        return;
+    if (QWidget* focus = page->InitialFocus())
+        focus->setFocus(Qt::TabFocusReason);
 }
 
 void QNPropertySheet::Initialise()
@@ -275,6 +298,7 @@ void QNPropertySheet::Initialise()
     Guarded(this, [&] { OnInitDialog(); });
     FitToLargestPage();
     UpdateApplyButton();
+    OrderTabs();
 }
 
 void QNPropertySheet::OnInitDialog() {}
@@ -355,6 +379,8 @@ void QNPropertySheet::OnTabChanged(int index)
             page->Create();
             page->OnSetActive();
         });
+        OrderTabs();
+        FocusActivePage();
     }
 }
 

@@ -114,6 +114,10 @@ public:
 
     // Called by pages when their modified mark changes.
     void PageModifiedChanged();
+    // Puts the Tab order back after controls were made: the tabs, then the pages' controls
+    // (in their own order), then the buttons of the row. Pages that make controls after
+    // being built call it again.
+    void OrderTabs();
 
 protected:
     // Runs once when the sheet is first shown, after the first page was created. Default:
@@ -132,6 +136,8 @@ private:
     // Gives every page the size of the largest one (built or measured).
     void FitToLargestPage();
     void OnTabChanged(int index);
+    // The current page's initial focus, when it has one and the sheet shows.
+    void FocusActivePage();
     void UpdateApplyButton();
     void FinishPages();
 

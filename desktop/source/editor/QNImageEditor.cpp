@@ -26,6 +26,7 @@
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
 #include "system/QNMainWindow.h"
+#include "system/QNScreenPlacement.h"
 #include "editor/QNRotateDialog.h"
 
 #include <QAction>
@@ -310,11 +311,17 @@ QNImageEditor* QNImageEditor::Open(Image* image, QWidget* mainWindow)
     const bool maximized = config.GetBool("EditorWindowMaximized");
     auto* editor = new QNImageEditor(image, mainWindow);
     editor->setWindowTitle(Label("UIImageEditor"));
-    editor->setGeometry(place.GetX1(), place.GetY1(), place.GetWidth(), place.GetHeight());
-    if (maximized)
+    editor->setGeometry(
+        QNScreenPlacement::Fit(QRect(place.GetX1(), place.GetY1(), place.GetWidth(), place.GetHeight()), editor));
+    if (maximized) {
         editor->showMaximized();
-    else
+    } else {
         editor->show();
+        // Once shown its frame is known: the frame too stays inside the screen.
+        const QRect fitted = QNScreenPlacement::Fit(editor->geometry(), editor);
+        if (fitted != editor->geometry())
+            editor->setGeometry(fitted);
+    }
     editor->update();
     editor->FinishOpening();
     return editor;

@@ -144,6 +144,28 @@ void QNMetadataExplorer::ConfirmSave()
     AskAndSave(this);
 }
 
+bool QNMetadataExplorer::ConfirmSaveOrKeep()
+{
+    if (!m_view || IsUnchanged())
+        return true;
+    // A block's own box is open: its edit is not settled under it.
+    if (QNBlockModalScope::IsAnyOpen())
+        return false;
+    QMessageBox::StandardButton answer;
+    {
+        QNBlockModalScope scope;
+        answer = QNPrompt::AskYesNoCancel(this, Label("UIExplorerConfirmSave"));
+    }
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Yes)
+        m_view->SaveAllBlocks();
+    else
+        m_view->RevertAllBlocks();
+    SaveDirtyImages(false);
+    return true;
+}
+
 void QNMetadataExplorer::AskAndSave(QWidget* boxParent, bool atExit)
 {
     if (m_view) {
@@ -460,7 +482,9 @@ int QNMetadataExplorer::TreeContentWidth() const
 
 int QNMetadataExplorer::ViewNeed() const
 {
-    return std::max(ViewMinimumWidth, m_view ? m_view->GetMinimumWidth() : 0);
+    m_viewNeedSeen = std::max({m_viewNeedSeen, static_cast<int>(ViewMinimumWidth),
+                               m_view ? m_view->GetMinimumWidth() : 0});
+    return m_viewNeedSeen;
 }
 
 QSize QNMetadataExplorer::sizeHint() const
@@ -472,9 +496,12 @@ QSize QNMetadataExplorer::sizeHint() const
 QSize QNMetadataExplorer::minimumSizeHint() const
 {
     // The tree's captions whole (a long element text only up to a cap), beside the blocks.
+    // Like the blocks' need, the least width only grows: the panel beside the tray keeps its
+    // width from one selection to the next.
     const int tree = std::max(static_cast<int>(TreeMinimumWidth),
                               std::min(TreeContentWidth(), static_cast<int>(TreeCaptionCap)));
-    return {tree + QNSplitterWnd::BarWidth + ViewNeed(), m_headerBar->PreferredHeight() + 100};
+    m_minimumWidthSeen = std::max(m_minimumWidthSeen, tree + QNSplitterWnd::BarWidth + ViewNeed());
+    return {m_minimumWidthSeen, m_headerBar->PreferredHeight() + 100};
 }
 
 void QNMetadataExplorer::FitPanes()

@@ -57,6 +57,8 @@ public:
     // Asks "UIExplorerConfirmSave": Yes saves every shown block, No reverts them; then the
     // edited pictures are stored.
     void ConfirmSave() override;
+    // The same question with Cancel (Escape): false, and the edits stay, on Cancel.
+    bool ConfirmSaveOrKeep() override;
     // Shows the tray's current selection.
     void Refresh() override;
 
@@ -108,6 +110,9 @@ private:
     // The view's pane at least as wide as its blocks need; the tree's as wide as its captions
     // need while the view keeps that.
     void FitPanes();
+    // What the blocks need: the most any selection shown so far needed, so that the panes
+    // widen once for a text that would not fit and never move back and forth with the
+    // selection.
     int ViewNeed() const;
 
     QNSplitterWnd* m_splitter = nullptr;
@@ -116,6 +121,8 @@ private:
     QNMetadataView* m_view = nullptr;
     std::vector<Image*> m_images;
     std::vector<long> m_unstoredIds;
+    mutable int m_viewNeedSeen = 0;
+    mutable int m_minimumWidthSeen = 0;
     bool m_refreshWaiting = false;
     bool m_treeSelWaiting = false;
     // Failures already reported since the last return to the event loop (the save question

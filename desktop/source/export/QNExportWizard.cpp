@@ -3,6 +3,7 @@
 #include "model/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
+#include "system/QNFolderChooser.h"
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "controls/QNWizardPage.h"
@@ -17,7 +18,9 @@
 #include "export/QNExportTypePage.h"
 #include "export/QNExportVolumePage.h"
 #include "controls/QNPrompt.h"
+#include "controls/TextConversion.h"
 
+#include <QSettings>
 #include <QAbstractButton>
 
 #include <exception>
@@ -112,11 +115,15 @@ bool QNExportWizard::ChooseTargetFolder()
     XercesLabelFile& labels = XercesLabelFile::Instance();
     const QString title = LabelText(labels.GetLabel("UIDialogExportSelectTarget"));
     for (;;) {
-        const std::string folder = BrowseForFolder(title);
+        // The chooser opens at the folder of the last export (kept between runs).
+        QSettings settings;
+        const QString last = settings.value(QStringLiteral("Settings/LastExportFolder")).toString();
+        const std::string folder = ToAnsiString(QNFolderChooser::Choose(this, title, last));
         if (folder.empty())
             return false;
         if (QNExportEngine::IsExistingDirectory(folder)) {
             SetTargetFolder(folder);
+            settings.setValue(QStringLiteral("Settings/LastExportFolder"), ToWideStringAnsi(folder));
             return true;
         }
         QNPrompt::Error(this, LabelText(labels.GetLabel("UIDialogNotDirectory")),

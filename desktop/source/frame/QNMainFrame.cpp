@@ -13,6 +13,7 @@
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "tray/QNImageTray.h"
+#include "tray/QNRefreshablePanel.h"
 #include "controls/LabelFormatter.h"
 #include "frame/LoadToolbarImages.h"
 #include "settings/QNAboutDialog.h"
@@ -30,6 +31,7 @@
 #include "controls/TextConversion.h"
 #include "frame/QNSearchView.h"
 #include "settings/QNSettingsSheet.h"
+#include "system/QNScreenPlacement.h"
 #include "system/QNUrlOpener.h"
 
 #include <QAction>
@@ -100,8 +102,9 @@ QNMainFrame::QNMainFrame(QWidget* parent) : QMainWindow(parent)
 
     SetMode(1);
 
+    // The stored place, kept inside the screen (a smaller screen or another resolution since).
     const Rectangle r = XercesConfigurationFile::Instance().GetRect("MainWindowPosition");
-    setGeometry(r.GetX1(), r.GetY1(), r.GetWidth(), r.GetHeight());
+    setGeometry(QNScreenPlacement::Fit(QRect(r.GetX1(), r.GetY1(), r.GetWidth(), r.GetHeight()), this));
 }
 
 QNMainFrame::~QNMainFrame()
@@ -185,7 +188,10 @@ void QNMainFrame::RegisterCommands()
         m_commands.On(id, [this, m] { SetMode(m); }, [this, m](QNCommandUI& ui) { ui.SetRadio(m_currentMode == m); });
     }
     m_commands.On(HelpContents, [this] { OnHelp(); });
-    m_commands.On(ProductUpdates, [this] { ShowProductUpdates(); });
+    m_commands.On(ProductUpdates, [this] {
+        if (!ShowProductUpdates())
+            TellProductUpdatesNotShown();
+    });
     m_commands.On(Exit, [this] { close(); });
     // The settings sheet over the frame; it refreshes every panel after it closed, whatever
     // its result. Its pages reach the frame through the sheet's hooks.
@@ -482,6 +488,21 @@ QUrl QNMainFrame::ProductUpdateUrl() { return QNUrlOpener::ProductUpdateUrl(); }
 
 bool QNMainFrame::ShowProductUpdates() { return QNUrlOpener::OpenProductUpdates(); }
 
+void QNMainFrame::TellProductUpdatesNotShown()
+{
+    try {
+        XercesLabelFile& labels = XercesLabelFile::Instance();
+        const QUrl url = ProductUpdateUrl();
+        const QString text =
+            url.isEmpty() ? LabelText(labels.GetLabel("UIDialogProductUpdatesNoAddress"))
+                          : LabelFormatter::Format(LabelText(labels.GetLabel("UIDialogProductUpdatesNotShown")),
+                                                   {url.toString()});
+        QNPrompt::Information(this, text, LabelText(labels.GetLabel("MenuHelpProductUpdates")));
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(this, e);
+    }
+}
+
 // ---- Placement -------------------------------------------------------------------------
 
 void QNMainFrame::SetSavePlacement(bool on) { m_savePlacement = on; }
@@ -509,6 +530,17 @@ void QNMainFrame::changeEvent(QEvent* event)
 
 void QNMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Unsaved edits are settled while the window still shows them; Cancel keeps it open.
+    try {
+        if (AnyPanelChanged() && !SettlePanelChanges()) {
+            event->ignore();
+            return;
+        }
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(this, e);
+        event->ignore();
+        return;
+    }
     StorePlacement();
     QMainWindow::closeEvent(event);
 }

@@ -137,6 +137,8 @@ public:
     // with the query "edition=sprig&version=20", through the URL seam. Returns whether it was
     // opened (false when the address is empty or invalid).
     bool ShowProductUpdates();
+    // Says why the page is not shown: no address configured, or no browser took it.
+    void TellProductUpdatesNotShown();
     // The address ShowProductUpdates opens (empty when none is configured).
     static QUrl ProductUpdateUrl();
     // Opens help/help.htm of the working folder through the URL seam.

@@ -1,5 +1,7 @@
 #include "frame/QNMainMenuPanel.h"
 
+#include "controls/QNTabOrder.h"
+
 #include "model/DebugSink.h"
 #include "model/FieldDefinition.h"
 #include "core/ImageManager.h"
@@ -111,11 +113,13 @@ QNMainMenuPanel::QNMainMenuPanel(QNFrameInterface* frame, QWidget* parent) : QWi
     m_countColumn->setSpacing(DialogUnits(0, 4).y());
     outer->addWidget(m_counts);
 
-    // The controls in declaration order (tab order follows it).
+    // The controls in declaration order.
     m_addImagesButton = MakeButton(AddImagesButtonId, 18, AddImagesBitmap);
     m_searchButton = MakeButton(SearchButtonId, 108, SearchBitmap);
     m_checkButton = MakeButton(CheckButtonId, 48, CheckBitmap);
     m_browseButton = MakeButton(BrowseButtonId, 78, BrowseBitmap);
+    // Tab goes down the rows as they are placed (add, check, browse, search).
+    QNTabOrder::Chain({m_addImagesButton, m_checkButton, m_browseButton, m_searchButton});
     connect(m_addImagesButton, &QToolButton::clicked, this, [this] { OnAddImages(); });
     connect(m_searchButton, &QToolButton::clicked, this, [this] { OnSearch(); });
     connect(m_checkButton, &QToolButton::clicked, this, [this] { OnCheck(); });

@@ -81,7 +81,7 @@ void QNModeView::OnAccept()
 
 void QNModeView::OnImport() { QNModeViewCommands::Import(this); }
 
-void QNModeView::OpenInDefaultProgram() { QNModeViewCommands::OpenInDefaultProgram(QNModeViewCommands::CurrentImage()); }
+void QNModeView::OpenInDefaultProgram() { QNModeViewCommands::OpenInDefaultProgram(QNModeViewCommands::CurrentImage(), true); }
 
 void QNModeView::BrowseForExternalEditor()
 {

@@ -435,16 +435,21 @@ QString QNModeViewCommands::AbsoluteImagePath(Image* image)
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
-bool QNModeViewCommands::OpenInDefaultProgram(Image* image)
+bool QNModeViewCommands::OpenInDefaultProgram(Image* image, bool tellFailure)
 {
     const QString path = AbsoluteImagePath(image);
     if (path.isEmpty())
         return false;
     TrayWatchFolder(image);
-    return QNUrlOpener::Open(QUrl::fromLocalFile(path));
+    if (QNUrlOpener::Open(QUrl::fromLocalFile(path)))
+        return true;
+    if (tellFailure)
+        QNPrompt::Error(nullptr, LabelFormatter::Format(Label("UIDialogDefaultProgramNotStarted"),
+                                                        {QDir::toNativeSeparators(path)}));
+    return false;
 }
 
-bool QNModeViewCommands::OpenInProgram(const QString& program, Image* image)
+bool QNModeViewCommands::OpenInProgram(const QString& program, Image* image, bool tellFailure)
 {
     const QString path = AbsoluteImagePath(image);
     if (path.isEmpty() || program.isEmpty())
@@ -452,7 +457,13 @@ bool QNModeViewCommands::OpenInProgram(const QString& program, Image* image)
     TrayWatchFolder(image);
     // The path is the program's one argument as it stands: blanks and quotes in it reach the
     // program unchanged, and nothing in it is read as a command.
-    return QNProcessLauncher::StartDetached(program, {path});
+    QString reason;
+    if (QNProcessLauncher::StartDetached(program, {path}, &reason))
+        return true;
+    if (tellFailure)
+        QNPrompt::Error(nullptr, LabelFormatter::Format(Label("UIDialogProgramNotStarted"),
+                                                        {QDir::toNativeSeparators(program), reason}));
+    return false;
 }
 
 bool QNModeViewCommands::BrowseForExternalEditor(QWidget* parent, Image* image)
@@ -461,7 +472,7 @@ bool QNModeViewCommands::BrowseForExternalEditor(QWidget* parent, Image* image)
     if (program.isEmpty())
         return false;
     if (image)
-        OpenInProgram(program, image);
+        OpenInProgram(program, image, true);
     AddRecentProgram(program);
     return true;
 }
@@ -501,13 +512,13 @@ void QNModeViewCommands::RunEditImageChoice(int choice, Image* image)
     if (choice == QNCommand::EditInternal) {
         OpenInEditor(image);
     } else if (choice == QNCommand::EditDefaultProgram) {
-        OpenInDefaultProgram(image);
+        OpenInDefaultProgram(image, true);
     } else if (choice == QNCommand::EditBrowseProgram) {
         BrowseForExternalEditor(nullptr, image);
     } else {
         const std::vector<RecentProgram> programs = RecentPrograms();
         if (choice >= 1 && choice <= static_cast<int>(programs.size()))
-            OpenInProgram(programs[static_cast<std::size_t>(choice - 1)].path, image);
+            OpenInProgram(programs[static_cast<std::size_t>(choice - 1)].path, image, true);
     }
 }
 

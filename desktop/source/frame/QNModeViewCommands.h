@@ -121,9 +121,10 @@ public:
     static QString AbsoluteImagePath(Image* image);
     // The picture in the desktop's default program, or in that program with the picture's
     // path as its one argument. The tray watches the picture's folder first. False when the
-    // picture has no file or nothing could be started.
-    static bool OpenInDefaultProgram(Image* image);
-    static bool OpenInProgram(const QString& program, Image* image);
+    // picture has no file or nothing could be started; with tellFailure a program that could
+    // not be started is told to the user in a message box (a picture without file is not).
+    static bool OpenInDefaultProgram(Image* image, bool tellFailure = false);
+    static bool OpenInProgram(const QString& program, Image* image, bool tellFailure = false);
     // Asks for a program; on OK opens the picture in it (when the picture has a file) and
     // adds the program to the recent list either way. False on cancel.
     static bool BrowseForExternalEditor(QWidget* parent, Image* image);

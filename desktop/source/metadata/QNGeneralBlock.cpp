@@ -6,6 +6,7 @@
 #include "model/ImageRecord.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
+#include "controls/QNCountryList.h"
 #include "controls/ControlId.h"
 #include "tray/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
@@ -214,7 +215,7 @@ void QNGeneralBlock::CreateRow(Row& row, int top)
                         combo->addItem(QString::fromStdString(option->GetLabelText()),
                                        ItemPointerData(option));
         } else {
-            for (CountryDefinition* country : elements.Countries())
+            for (CountryDefinition* country : QNCountryList::ByName())
                 if (country)
                     combo->addItem(QString::fromStdString(country->GetLabelText()),
                                    ItemPointerData(country));

@@ -15,6 +15,7 @@
 #include "controls/LabelFormatter.h"
 #include "controls/QNPrompt.h"
 #include "metadata/QNBlockModalScope.h"
+#include "settings/QNAddressBookSettingsPage.h"
 #include "controls/TextConversion.h"
 
 #include <QComboBox>
@@ -42,6 +43,7 @@ template <>
 struct Traits<Author> {
     static constexpr const char* Category = "Author";
     static constexpr SelectionLinks::Kind Kind = SelectionLinks::Kind::Author;
+    static constexpr QNAddressRecordDialog::Kind DialogKind = QNAddressRecordDialog::AuthorKind;
     static constexpr std::array<const char*, 12> Keys{
         "MetadataAuthorName",     "MetadataAuthorTitle",   "MetadataAuthorEmail",
         "MetadataAuthorURL",      "MetadataAuthorPhone",   "MetadataAuthorStreet1",
@@ -77,6 +79,7 @@ template <>
 struct Traits<Company> {
     static constexpr const char* Category = "Distributor";
     static constexpr SelectionLinks::Kind Kind = SelectionLinks::Kind::Company;
+    static constexpr QNAddressRecordDialog::Kind DialogKind = QNAddressRecordDialog::DistributorKind;
     static constexpr std::array<const char*, 12> Keys{
         "MetadataDistributorName",         "MetadataDistributorContactPerson",
         "MetadataDistributorContactEmail", "MetadataDistributorContactPhone",
@@ -111,6 +114,10 @@ struct Traits<Company> {
 };
 
 QString NotSetText() { return LabelText(XercesLabelFile::Instance().GetLabel("MetadataValueOptionNotSet")); }
+
+// The data of the chooser's last entry, which makes a new record.
+QVariant NewEntryData() { return QVariant(QStringLiteral("new")); }
+bool IsNewEntry(const QVariant& data) { return data.typeId() == QMetaType::QString; }
 
 // Inserts an entry where a sorted list keeps it (by text, ignoring case).
 void InsertSorted(QComboBox* combo, const QString& text, const QVariant& data)
@@ -209,6 +216,7 @@ int QNLinkedRecordBlock<Record>::CreateFields(int top)
         if (record)
             InsertSorted(m_chooser, T::Text(*record, 0), QVariant::fromValue<void*>(record));
     }
+    m_chooser->addItem(LabelText(XercesLabelFile::Instance().GetLabel("UIBlockAddressNew")), NewEntryData());
     LoadValues();
     return top;
 }
@@ -303,10 +311,12 @@ void QNLinkedRecordBlock<Record>::LoadValues()
         } else {
             ShowDetails(first.front());
         }
+        m_lastIndex = m_chooser->currentIndex();
         return;
     }
     ClearDetails();
     m_chooser->setCurrentIndex(-1);
+    m_lastIndex = -1;
     m_nameText->setFont(ItalicFont());
     m_nameText->setText(LabelText(XercesLabelFile::Instance().GetLabel("UIBlockElementMultipleValues")));
     if (IsEditable())
@@ -326,7 +336,31 @@ void QNLinkedRecordBlock<Record>::OnRecordSelected()
 {
     if (!m_chooser)
         return;
+    if (IsNewEntry(m_chooser->currentData())) {
+        QN::AddressRecord* made = nullptr;
+        try {
+            QNBlockModalScope scope;
+            made = QNAddressBookSettingsPage::AddRecord(Traits<Record>::DialogKind, Window());
+        } catch (const QN::QNException& e) {
+            QNBlockModalScope scope;
+            QNPrompt::ReportException(Window(), e);
+        }
+        if (!made) {
+            m_chooser->setCurrentIndex(m_lastIndex);
+            return;
+        }
+        auto* record = static_cast<Record*>(made);
+        m_records.push_back(record);
+        // Sorted among the others, "New..." staying last.
+        const int newEntry = m_chooser->count() - 1;
+        const QString newText = m_chooser->itemText(newEntry);
+        m_chooser->removeItem(newEntry);
+        InsertSorted(m_chooser, Traits<Record>::Text(*record, 0), QVariant::fromValue<void*>(record));
+        m_chooser->addItem(newText, NewEntryData());
+        SelectData(record);
+    }
     Record* record = static_cast<Record*>(m_chooser->currentData().value<void*>());
+    m_lastIndex = m_chooser->currentIndex();
     if (!record) {
         ClearDetails();
         if (m_nameText) {

@@ -42,7 +42,9 @@ public:
     void LoadValues();
     void ShowDetails(Record* record);
     void ClearDetails();
-    // The user chose an entry of the chooser.
+    // The user chose an entry of the chooser. The last entry, "New...", makes a new record
+    // with every field (the settings' dialog), adds it to the chooser and chooses it; Cancel
+    // there puts the chooser back.
     void OnRecordSelected();
 
     QComboBox* Chooser() const { return m_chooser; }
@@ -65,6 +67,7 @@ private:
     QComboBox* m_chooser = nullptr;
     QLabel* m_nameText = nullptr;
     QLabel* m_icon = nullptr;
+    int m_lastIndex = -1;
     bool m_modified = false;
 };
 

@@ -1,5 +1,10 @@
 #include "search/QNAdvancedSearchPage.h"
 
+#include "controls/QNPropertySheet.h"
+#include "controls/QNTabOrder.h"
+
+#include <QComboBox>
+
 #include "xml/XercesLabelFile.h"
 
 #include "controls/ControlId.h"
@@ -57,6 +62,8 @@ void QNAdvancedSearchPage::OnInitDialog()
     m_terms->AddRow(false);
     m_terms->AddRow(true);
 
+    connect(m_terms, &QNSearchTermList::ControlsReplaced, this, &QNAdvancedSearchPage::OrderTabs);
+    OrderTabs();
     connect(m_add, &QPushButton::clicked, this, &QNAdvancedSearchPage::OnAdd);
     connect(m_remove, &QPushButton::clicked, this, &QNAdvancedSearchPage::OnRemove);
 }
@@ -115,4 +122,23 @@ void QNAdvancedSearchPage::ShowSearch(Search search)
         OnAdd();
     m_matchAll->setChecked(search.GetMatchAll());
     m_matchAny->setChecked(!search.GetMatchAll());
+}
+
+QWidget* QNAdvancedSearchPage::InitialFocus()
+{
+    return m_terms && m_terms->RowCount() > 0 ? m_terms->CategoryCombo(0) : nullptr;
+}
+
+void QNAdvancedSearchPage::OrderTabs()
+{
+    if (!m_terms)
+        return;
+    std::vector<QWidget*> chain = {m_matchAll, m_matchAny};
+    const std::vector<QWidget*> rows = m_terms->TabWidgets();
+    chain.insert(chain.end(), rows.begin(), rows.end());
+    chain.push_back(m_add);
+    chain.push_back(m_remove);
+    QNTabOrder::Chain(chain);
+    if (auto* sheet = qobject_cast<QNPropertySheet*>(window()))
+        sheet->OrderTabs();
 }

@@ -33,6 +33,10 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // The first row's category: a search starts there.
+    QWidget* InitialFocus() override;
+    // Tab goes from the radios through the rows, column by column, to Add and Remove.
+    void OrderTabs();
 
 private:
     QNSearchTermList* m_terms = nullptr;

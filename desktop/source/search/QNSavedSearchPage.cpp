@@ -55,3 +55,5 @@ Search QNSavedSearchPage::BuildSearch()
 }
 
 void QNSavedSearchPage::Clear() {}
+
+QWidget* QNSavedSearchPage::InitialFocus() { return m_names; }

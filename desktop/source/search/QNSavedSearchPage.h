@@ -23,6 +23,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    QWidget* InitialFocus() override;
 
 private:
     QListWidget* m_names = nullptr;

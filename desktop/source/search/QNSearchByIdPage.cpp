@@ -121,3 +121,5 @@ void QNSearchByIdPage::Clear()
     m_from->clear();
     m_to->clear();
 }
+
+QWidget* QNSearchByIdPage::InitialFocus() { return m_from; }

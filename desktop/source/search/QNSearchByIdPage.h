@@ -29,6 +29,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    QWidget* InitialFocus() override;
 
 private:
     // Reads both bounds (0 for an empty edit); false when either is no id or beyond the range

@@ -12,6 +12,7 @@
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
 
+#include "controls/QNCountryList.h"
 #include "controls/ComboWidth.h"
 #include "controls/ControlId.h"
 #include "controls/QNAppFonts.h"
@@ -209,7 +210,12 @@ void QNSearchTermList::FitValueBox(int rowIndex)
         r.setWidth(std::max(r.width(), row.value->sizeHint().width()));
         row.value->setGeometry(r);
     } else if (row.picker) {
+        // A date or time editor may need more height than a combo box (a larger font): it
+        // takes what it needs, centred on the row, so that its digits are not cut.
         r.setWidth(std::max(r.width(), row.picker->sizeHint().width()));
+        const int height = std::min(std::max(r.height(), row.picker->sizeHint().height()), m_rowHeight);
+        r.adjust(0, (r.height() - height) / 2, 0, 0);
+        r.setHeight(height);
         row.picker->setGeometry(r);
     }
     UpdateContentSize();
@@ -236,6 +242,7 @@ void QNSearchTermList::MakeValueCombo(Row& row, int rowIndex, bool editable)
     row.value = nullptr;
     row.picker = nullptr;
     row.value = NewCombo(kValueId + rowIndex, RowRect(rowIndex, ValueColumn), editable);
+    emit ControlsReplaced();
 }
 
 void QNSearchTermList::MakePicker(Row& row, int rowIndex, bool timeMode)
@@ -263,11 +270,27 @@ void QNSearchTermList::MakePicker(Row& row, int rowIndex, bool timeMode)
     picker->show();
     row.picker = picker;
     FitValueBox(rowIndex);
+    emit ControlsReplaced();
 }
 
 void QNSearchTermList::UpdateContentSize()
 {
     m_content->resize(std::max(ContentWidth(), viewport()->width()), m_rowHeight * RowCount());
+}
+
+std::vector<QWidget*> QNSearchTermList::TabWidgets() const
+{
+    std::vector<QWidget*> widgets;
+    for (const Row& row : m_rows) {
+        widgets.push_back(row.category);
+        widgets.push_back(row.field);
+        widgets.push_back(row.condition);
+        if (row.value)
+            widgets.push_back(row.value);
+        if (row.picker)
+            widgets.push_back(row.picker);
+    }
+    return widgets;
 }
 
 void QNSearchTermList::AddRow(bool relayout)
@@ -313,6 +336,7 @@ void QNSearchTermList::AddRow(bool relayout)
         UpdateContentSize();
     else
         m_content->resize(m_content->width(), std::max(m_content->height(), m_rowHeight * RowCount()));
+    emit ControlsReplaced();
 }
 
 bool QNSearchTermList::RemoveLastRow(bool relayout)
@@ -453,7 +477,7 @@ void QNSearchTermList::OnFieldChange(int i)
         for (LanguageDefinition* language : definitions.Languages())
             value->addItem(QString::fromStdString(language->GetLabelText()), PointerData(language));
     } else if (type == "Country") {
-        for (CountryDefinition* country : definitions.Countries())
+        for (CountryDefinition* country : QNCountryList::ByName())
             value->addItem(QString::fromStdString(country->GetLabelText()), PointerData(country));
     } else if (type == "Group") {
         FillGroups(value);

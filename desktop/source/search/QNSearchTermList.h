@@ -69,6 +69,14 @@ public:
     QComboBox* OperatorCombo(int row) const;
     QComboBox* ValueCombo(int row) const;
     QDateTimeEdit* DatePicker(int row) const;
+    // The controls of every row in placement order (category, field, condition, value).
+    std::vector<QWidget*> TabWidgets() const;
+
+signals:
+    // Rows were added or a value control was replaced: the Tab order needs putting back.
+    void ControlsReplaced();
+
+public:
 
     // The group names the Group rows offer, in the order shown. By default the groups of the
     // image manager (none while the catalogue is not connected); tests may install another

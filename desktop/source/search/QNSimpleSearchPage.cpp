@@ -81,3 +81,5 @@ void QNSimpleSearchPage::ShowSearch(Search search)
     }
     m_words->setEditText(QString::fromStdString(words));
 }
+
+QWidget* QNSimpleSearchPage::InitialFocus() { return m_words; }

@@ -24,6 +24,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    QWidget* InitialFocus() override;
 
 private:
     QLabel* m_label = nullptr;

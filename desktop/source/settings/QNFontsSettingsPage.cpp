@@ -33,11 +33,18 @@ void SelectByPrefix(QComboBox* box, const QString& face)
     box->setCurrentIndex(index);
 }
 
-void WriteFace(QComboBox* box, const char* key)
+// Writes the chosen face's full name; false when the box shows the face the stored value
+// selected already, so that OK with nothing changed rebuilds no window.
+bool WriteFace(QComboBox* box, const char* key)
 {
     if (box->currentIndex() < 0)
-        return;
-    XercesConfigurationFile::Instance().SetString(key, box->currentText().toStdString());
+        return false;
+    XercesConfigurationFile& configuration = XercesConfigurationFile::Instance();
+    const QString stored = QString::fromStdString(configuration.GetString(key));
+    const bool same = !stored.isEmpty() && box->findText(stored, Qt::MatchStartsWith) == box->currentIndex();
+    if (stored != box->currentText())
+        configuration.SetString(key, box->currentText().toStdString());
+    return !same;
 }
 
 } // namespace
@@ -123,9 +130,9 @@ void QNFontsSettingsPage::OnOK()
     if (!m_defaultFont)
         return;
     // A box without a selection keeps its stored face.
-    WriteFace(m_defaultFont, "DefaultFont");
-    WriteFace(m_captionFont, "CaptionFont");
-    m_fontsWritten = true;
+    const bool defaultChanged = WriteFace(m_defaultFont, "DefaultFont");
+    const bool captionChanged = WriteFace(m_captionFont, "CaptionFont");
+    m_fontsWritten = m_fontsWritten || defaultChanged || captionChanged;
 }
 
 void QNFontsSettingsPage::OnDestroy()

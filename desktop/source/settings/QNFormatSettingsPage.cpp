@@ -1,5 +1,7 @@
 #include "settings/QNFormatSettingsPage.h"
 
+#include "controls/QNTabOrder.h"
+
 #include "model/EnumerationOption.h"
 #include "model/QNException.h"
 #include "xml/XercesConfigurationFile.h"
@@ -101,6 +103,8 @@ void QNFormatSettingsPage::OnInitDialog()
     ControlId::Set(m_scanner, ScannerBoxId);
     m_fileOptions = NewButton(LabelText(labels.GetLabel("UISettingsConfigureFormat")), FileOptionsId, this);
     m_scannerOptions = NewButton(LabelText(labels.GetLabel("UISettingsConfigureFormat")), ScannerOptionsId, this);
+    // Tab goes down the page as the controls are placed.
+    QNTabOrder::Chain({m_bmp, m_fileOptions, m_tiff, m_scanner, m_scannerOptions});
 
     int row = 0;
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsAcquiredFromFile")), FileLabelId, this), row++, 0, 1, 3);

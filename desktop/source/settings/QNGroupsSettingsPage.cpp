@@ -210,6 +210,21 @@ void QNGroupsSettingsPage::OnDeleteGroup()
             return;
         QListWidgetItem* item = selected.front();
         Group* group = GroupOf(item->data(Qt::UserRole));
+        if (!group)
+            return;
+        // A group that pictures use is deleted only once the user agreed, told how many.
+        unsigned used = 0;
+        for (const auto& [each, count] : ImageManager::Instance().GetGroupsWithImageCounts())
+            if (each == group)
+                used = count;
+        if (used > 0 &&
+            !QNPrompt::AskYesNo(this,
+                                LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel(
+                                                           "UISettingsGroupsConfirmDelete")),
+                                                       {QString::fromStdString(group->GetName()),
+                                                        QString::number(used)}),
+                                {}, QMessageBox::Warning))
+            return;
         // The entry goes first: the group object is gone once the manager deleted it.
         delete item;
         ImageManager::Instance().DeleteGroup(group);

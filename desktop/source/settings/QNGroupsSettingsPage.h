@@ -15,8 +15,8 @@ class QNGroupDialog;
 // Second page of the settings sheet: every group of the catalogue, sorted by name (ignoring
 // case), with Add, Edit and Delete. Each operation goes to the catalogue at once through the
 // image manager and is followed by RefreshAllPanels; OK, Apply and Cancel of the sheet change
-// nothing more, and no operation marks the page modified. Delete asks nothing and leaves the
-// group's pictures in the catalogue. A failure is shown in a box and the list is filled again
+// nothing more, and no operation marks the page modified. Delete of a group that pictures use
+// asks first, naming how many; it leaves the group's pictures in the catalogue. A failure is shown in a box and the list is filled again
 // from the image manager, so that it shows what the catalogue holds.
 class QNGroupsSettingsPage : public QNPropertyPage {
     Q_OBJECT

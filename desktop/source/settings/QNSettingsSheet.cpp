@@ -1,6 +1,7 @@
 #include "settings/QNSettingsSheet.h"
 
 #include "controls/QNProfileSaver.h"
+#include "settings/QNAddressBookSettingsPage.h"
 
 #include "model/QNException.h"
 #include "xml/XercesLabelFile.h"
@@ -40,7 +41,8 @@ QNSettingsSheet::QNSettingsSheet(QWidget* parent)
     m_format = AddMeasuredPage<QNFormatSettingsPage>();
     m_fonts = AddMeasuredPage<QNFontsSettingsPage>();
     m_advanced = AddMeasuredPage<QNAdvancedSettingsPage>();
-    // All seven tabs stay in sight: the sheet is made wide enough for them rather than
+    m_addresses = AddMeasuredPage<QNAddressBookSettingsPage>();
+    // All the tabs stay in sight: the sheet is made wide enough for them rather than
     // scrolling the tab row.
     TabControl()->tabBar()->setUsesScrollButtons(false);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QNAddressBookSettingsPage;
 class QNAdvancedSettingsPage;
 class QNFieldsSettingsPage;
 class QNFontsSettingsPage;
@@ -52,6 +53,7 @@ public:
     QNFormatSettingsPage* FormatPage() const { return m_format; }
     QNFontsSettingsPage* FontsPage() const { return m_fonts; }
     QNAdvancedSettingsPage* AdvancedPage() const { return m_advanced; }
+    QNAddressBookSettingsPage* AddressesPage() const { return m_addresses; }
 
 protected:
     void OnInitDialog() override;
@@ -65,6 +67,7 @@ private:
     QNFormatSettingsPage* m_format = nullptr;
     QNFontsSettingsPage* m_fonts = nullptr;
     QNAdvancedSettingsPage* m_advanced = nullptr;
+    QNAddressBookSettingsPage* m_addresses = nullptr;
 };
 
 #endif

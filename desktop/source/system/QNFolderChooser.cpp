@@ -1,5 +1,7 @@
 #include "system/QNFolderChooser.h"
 
+#include "system/QNFolderDialog.h"
+
 #include "system/QNMainWindow.h"
 #include "system/QNOpenFilesChooser.h"
 
@@ -32,15 +34,33 @@ QWidget* DefaultOwner()
 
 QString QNFolderChooser::Choose(QWidget* parent, const QString& title)
 {
+    return Choose(parent, title, QString());
+}
+
+static QString& OfferedStart()
+{
+    static QString folder;
+    return folder;
+}
+
+QString QNFolderChooser::LastStartFolder() { return OfferedStart(); }
+
+QString QNFolderChooser::Choose(QWidget* parent, const QString& title, const QString& startFolder)
+{
     QWidget* owner = parent ? parent : DefaultOwner();
+    const QString start =
+        !startFolder.isEmpty() && QFileInfo(startFolder).isDir() ? startFolder : StartFolder();
+    OfferedStart() = start;
     if (CurrentHandler()) {
         const QString answer = CurrentHandler()(owner, title);
         if (!answer.isEmpty() && QFileInfo(answer).isDir())
             LastChosen() = answer;
         return answer;
     }
-    const QString folder = QFileDialog::getExistingDirectory(owner, title, StartFolder(),
-                                                             QFileDialog::ShowDirsOnly);
+    QNFolderDialog dialog(owner, title, start);
+    const QString folder = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                               ? dialog.selectedFiles().front()
+                               : QString();
     // The dialog may hand back something that is not a local folder (a remote location of
     // the platform's own dialog): that has no path here.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())

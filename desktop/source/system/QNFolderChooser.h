@@ -9,8 +9,7 @@
 
 class QWidget;
 
-// The one road to the folder dialog (QFileDialog::getExistingDirectory), so that tests can
-// answer it:
+// The one road to the folder dialog (QNFolderDialog), so that tests can answer it:
 //     QNFolderChooser::ScopedHandler answer([&](QWidget*, const QString& title) {
 //         titles.push_back(title);
 //         return QString("/media/volume");   // an empty text is a cancel
@@ -24,6 +23,12 @@ public:
     // The chosen folder as a local path, or the empty text. A null parent gives the
     // application's main window as owner (the active window when there is none).
     static QString Choose(QWidget* parent, const QString& title);
+    // The same, opening in startFolder when it is an existing folder (else as above). The
+    // dialog's Return with an empty name field chooses nothing there: only a folder picked
+    // or typed is taken.
+    static QString Choose(QWidget* parent, const QString& title, const QString& startFolder);
+    // The folder the last Choose opened in (or would have, when a handler answered).
+    static QString LastStartFolder();
 
     // The folder the dialog opens in: the one chosen last in this run (see
     // QNOpenFilesChooser::StartFolder for the fallbacks).

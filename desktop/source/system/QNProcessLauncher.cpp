@@ -12,13 +12,21 @@ QNProcessLauncher::Handler& CurrentHandler()
 
 } // namespace
 
-bool QNProcessLauncher::StartDetached(const QString& program, const QStringList& arguments)
+bool QNProcessLauncher::StartDetached(const QString& program, const QStringList& arguments,
+                                      QString* reason)
 {
     if (program.isEmpty())
         return false;
     if (CurrentHandler())
         return CurrentHandler()(program, arguments);
-    return QProcess::startDetached(program, arguments);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached())
+        return true;
+    if (reason)
+        *reason = process.errorString();
+    return false;
 }
 
 QNProcessLauncher::Handler QNProcessLauncher::SetHandler(Handler handler)

@@ -21,7 +21,9 @@ public:
     using Handler = std::function<bool(const QString& program, const QStringList& arguments)>;
 
     // True when the program (or the handler) was started. An empty program name is refused.
-    static bool StartDetached(const QString& program, const QStringList& arguments);
+    // On failure reason, when given, gets why (the system's words; empty from a handler).
+    static bool StartDetached(const QString& program, const QStringList& arguments,
+                              QString* reason = nullptr);
 
     // Installs a handler (an empty one starts programs again); returns the previous one.
     static Handler SetHandler(Handler handler);

@@ -135,12 +135,45 @@ void QNImageTray::OnClick(Qt::KeyboardModifiers modifiers, const QPoint& point)
     const int hit = TrayHitTest(point.x(), point.y());
     if (hit < 0) {
         if (!ctrl && m_windowsSelectionStyle) {
+            // Unsaved edits of the panels are settled first; Cancel keeps the selection.
+            if (GetSelectedCount() > 0 && AnyPanelChanged() && !SettlePanelChanges()) {
+                m_captured = false;
+                m_selectionChanged = false;
+                return;
+            }
             DeselectAll(true);
             m_selectionChanged = true;
         } else {
             m_selectionChanged = false;
         }
         return;
+    }
+    // With unsaved edits in a panel the selection before the click is kept, so that Cancel on
+    // the question can put it back before the tray shows the new one.
+    struct Selection {
+        std::vector<char> selected;
+        int anchorIndex;
+        bool anchorSelected;
+    };
+    const bool edits = AnyPanelChanged();
+    auto take = [this] {
+        Selection s{{}, m_anchorIndex, m_anchorSelected};
+        s.selected.reserve(m_visible.size());
+        for (const TrayEntry& e : m_visible)
+            s.selected.push_back(e.selected ? 1 : 0);
+        return s;
+    };
+    auto put = [this](const Selection& s) {
+        const std::size_t n = std::min(s.selected.size(), m_visible.size());
+        for (std::size_t i = 0; i < n; ++i)
+            m_visible[i].selected = s.selected[i] != 0;
+        m_anchorIndex = s.anchorIndex;
+        m_anchorSelected = s.anchorSelected;
+    };
+    Selection before;
+    if (edits) {
+        Lock lock(TrayListLock());
+        before = take();
     }
     {
         Lock lock(TrayListLock());
@@ -176,6 +209,31 @@ void QNImageTray::OnClick(Qt::KeyboardModifiers modifiers, const QPoint& point)
         m_selectionChanged = true;
         m_anchorIndex = hit;
         m_anchorSelected = m_visible[static_cast<size_t>(hit)].selected;
+    }
+    if (edits) {
+        Selection after;
+        bool changed;
+        {
+            Lock lock(TrayListLock());
+            after = take();
+            changed = after.selected != before.selected;
+            if (changed)
+                put(before);
+        }
+        if (changed) {
+            // The question's box takes the mouse: no release comes back to the tray.
+            m_captured = false;
+            m_selectionChanged = false;
+            const bool settled = SettlePanelChanges();
+            if (settled) {
+                Lock lock(TrayListLock());
+                put(after);
+            }
+            RepaintNow();
+            if (settled)
+                RefreshAllPanels();
+            return;
+        }
     }
     RepaintNow();
 }

@@ -142,6 +142,9 @@ bool QNImageTray::IsSelected(int index) const
 
 void QNImageTray::SelectAll(bool redraw)
 {
+    // Unsaved edits of the panels are settled first; Cancel keeps the selection.
+    if (redraw && AnyPanelChanged() && !SettlePanelChanges())
+        return;
     {
         Lock lock(TrayListLock());
         for (TrayEntry& e : m_visible)
@@ -163,6 +166,9 @@ void QNImageTray::DeselectAllUnlocked()
 
 void QNImageTray::DeselectAll(bool redraw)
 {
+    // Unsaved edits of the panels are settled first; Cancel keeps the selection.
+    if (redraw && AnyPanelChanged() && !SettlePanelChanges())
+        return;
     {
         Lock lock(TrayListLock());
         DeselectAllUnlocked();
@@ -175,6 +181,9 @@ void QNImageTray::DeselectAll(bool redraw)
 
 void QNImageTray::InvertSelection(bool redraw)
 {
+    // Unsaved edits of the panels are settled first; Cancel keeps the selection.
+    if (redraw && AnyPanelChanged() && !SettlePanelChanges())
+        return;
     {
         Lock lock(TrayListLock());
         for (TrayEntry& e : m_visible)

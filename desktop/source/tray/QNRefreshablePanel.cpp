@@ -59,6 +59,23 @@ void ConfirmPanelChanges()
     });
 }
 
+bool AnyPanelChanged()
+{
+    const std::vector<QNRefreshablePanel*> snapshot = Registry();
+    return std::any_of(snapshot.begin(), snapshot.end(),
+                       [](QNRefreshablePanel* panel) { return !panel->IsUnchanged(); });
+}
+
+bool SettlePanelChanges()
+{
+    bool settled = true;
+    ForEachRegistration([&settled](QNRefreshablePanel* panel) {
+        if (settled && !panel->IsUnchanged())
+            settled = panel->ConfirmSaveOrKeep();
+    });
+    return settled;
+}
+
 void RefreshAllPanels()
 {
     const std::vector<QNRefreshablePanel*> snapshot = Registry();

@@ -18,6 +18,14 @@ public:
     virtual void ConfirmSave() = 0;
     // Reloads what the panel shows from the tray selection and the catalogue.
     virtual void Refresh() = 0;
+    // Asks about the unsaved edits with a Cancel as well: saves or reverts them and answers
+    // true, or answers false on Cancel (Escape) and keeps them. Panels without Cancel ask as
+    // ConfirmSave does.
+    virtual bool ConfirmSaveOrKeep()
+    {
+        ConfirmSave();
+        return true;
+    }
 
 protected:
     QNRefreshablePanel() = default;
@@ -34,6 +42,13 @@ void RegisterPanel(QNRefreshablePanel* panel);
 void UnregisterPanel(QNRefreshablePanel* panel);
 // ConfirmSave on every registered panel with unsaved edits, in registration order.
 void ConfirmPanelChanges();
+// Whether any registered panel holds unsaved edits.
+bool AnyPanelChanged();
+// Before a change that would drop the panels' edits (another selection, closing the main
+// window): ConfirmSaveOrKeep on every registered panel with unsaved edits, in order. False as
+// soon as one is cancelled (that panel and the ones after it keep their edits): the caller
+// then leaves things as they were.
+bool SettlePanelChanges();
 // When any panel holds unsaved edits, ConfirmPanelChanges() once; then Refresh on every
 // registered panel in order. A panel that unregisters while this runs (its view went away)
 // is not called after that.

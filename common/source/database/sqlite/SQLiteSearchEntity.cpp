@@ -118,6 +118,18 @@ std::string ColumnOperatorSql(const SearchTerm& term, const std::string& v)
     Refuse(__LINE__, "Invalid search condition.");
 }
 
+// A date whose year is unknown (an undated picture is stored 99999999) is neither before nor
+// after a date of a known year: the ordering conditions on such a date leave it out. Compared
+// with a date of unknown year (the browse panel's "not set" year) it stays in.
+std::string DatedOnly(const SearchTerm& term, const std::string& column, std::string condition)
+{
+    if (term.GetValueType() != "Date" || !IsOrdering(term.GetCondition()))
+        return condition;
+    if (SQLiteSearchEntity::ValueToSqlText(term).compare(0, 4, "9999") == 0)
+        return condition;
+    return "(" + condition + " AND " + column + " < 99990000)";
+}
+
 // The negation of the subquery forms stands outside the subquery, between "imageId" and "IN".
 const char* NegationPrefix(int condition)
 {
@@ -278,7 +290,8 @@ TermSql TranslateTerm(const SearchTerm& term)
         const std::string v = SQLiteSearchEntity::ValueToSqlText(term);
         if (IsOrdering(condition))
             CheckOrderingValue(term, v);
-        return {std::string(), column + " " + ColumnOperatorSql(term, v), std::string(), false};
+        return {std::string(), DatedOnly(term, column, column + " " + ColumnOperatorSql(term, v)),
+                std::string(), false};
     }
 
     // The forms below put the ordering values unquoted into the statement.
@@ -308,7 +321,8 @@ TermSql TranslateTerm(const SearchTerm& term)
                 : "IN (SELECT imageId FROM QNCompanyImageLink WHERE companyId IN (SELECT "
                   "companyID FROM QNCompany WHERE ";
         return {std::string("imageId") + negation + inner,
-                column + " " + SubqueryOperatorSql(term, v), "))", positive};
+                DatedOnly(term, column, column + " " + SubqueryOperatorSql(term, v)), "))",
+                positive};
     }
     if (key == "MetadataUsageAmount")
         return {std::string(), AmountSql(term, "QNUsage"), std::string(), false};
@@ -328,14 +342,16 @@ TermSql TranslateTerm(const SearchTerm& term)
         return {std::string("imageId") + negation +
                     "IN (SELECT imageId FROM QNElement WHERE elementId IN (SELECT elementId FROM " +
                     table + " WHERE ",
-                column + " " + SubqueryOperatorSql(term, v), "))", positive};
+                DatedOnly(term, column, column + " " + SubqueryOperatorSql(term, v)), "))",
+                positive};
     }
     if (name == "Limit" || name == "Usage") {
         const std::string column = CheckedColumn(field);
         const std::string v = value();
         return {std::string("imageId") + negation + "IN (SELECT imageId FROM " +
                     (name == "Limit" ? "QNLimit" : "QNUsage") + " WHERE ",
-                column + " " + SubqueryOperatorSql(term, v), ")", positive};
+                DatedOnly(term, column, column + " " + SubqueryOperatorSql(term, v)), ")",
+                positive};
     }
     UnknownField(__LINE__);
 }

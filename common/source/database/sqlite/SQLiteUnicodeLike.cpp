@@ -109,6 +109,12 @@ const SmallFolding* SmallFoldings()
             if (c < 0x80) {
                 t[c].count = 1;
                 t[c].units[0] = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+            } else if (c == 0x130 || c == 0x131) {
+                // Turkish capital dotted I and small dotless i: ICU's default folding makes
+                // "i" with a combining dot of the one and keeps the other, so "İZMİR" would find
+                // none of "izmir". Both match as a plain "i".
+                t[c].count = 1;
+                t[c].units[0] = 'i';
             } else {
                 t[c].count = static_cast<unsigned char>(FoldByIcu(c, t[c].units));
             }
