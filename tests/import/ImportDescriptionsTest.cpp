@@ -305,8 +305,9 @@ TEST_F(ImportDescriptions, EveryFieldOfTheTableLandsInItsPlaceInItsLanguages)
 
 TEST_F(ImportDescriptions, ExifKeepsItsOwnValuesAndAnAuthorOfTheSameNameIsLinkedNotMadeAgain)
 {
+    // Two pictures, not one twice (that would be a duplicate at import).
     const std::string first = Picture("one.jpg", 32, 24, "JPEG");
-    const std::string second = Picture("two.jpg", 32, 24, "JPEG");
+    const std::string second = Picture("two.jpg", 36, 24, "JPEG");
     for (const std::string& path : {first, second}) {
         SetFileExif(path, {{"Exif.Photo.DateTimeOriginal", "2020:01:02 03:04:05"}, {"Exif.Image.Model", "Exif camera"}});
         SetXmp(path, {{"Xmp.photoshop.DateCreated", "2021-05-08"}, {"Xmp.tiff.Model", "XMP camera"},

@@ -67,6 +67,10 @@ bool WriteFull(int fd, const char* buffer, std::size_t size)
     return true;
 }
 
+// Where the header keeps the file format's write and read versions: 1 for the rollback
+// journal, 2 for the write-ahead log.
+constexpr ssize_t kJournalModeBytes = 18;
+
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
 // Whether the catalogue runs in write-ahead mode.
@@ -106,7 +110,8 @@ bool SQLiteFileCopy::Copy(const std::string& source, const std::string& target,
         error = sqlite3_errmsg(raw);
         return false;
     };
-    if (IsWriteAheadLogged(raw)) {
+    const bool writeAhead = IsWriteAheadLogged(raw);
+    if (writeAhead) {
         // In write-ahead mode the file alone lacks what the log holds: the log is folded into
         // the file, and a write transaction keeps it empty (and every writer out) while the
         // bytes are copied. A writer that commits between the two steps means another round.
@@ -156,6 +161,10 @@ bool SQLiteFileCopy::Copy(const std::string& source, const std::string& target,
         }
         if (got == 0)
             break;
+        // A generation is one plain file: its header names the rollback journal, so that
+        // opening it makes no log beside it (the catalogue keeps its write-ahead mode).
+        if (writeAhead && hashes.empty() && got > kJournalModeBytes + 1)
+            buffer[kJournalModeBytes] = buffer[kJournalModeBytes + 1] = 1;
         hashes.push_back(XXH3_64bits(buffer.data(), static_cast<std::size_t>(got)));
         if (!WriteFull(out.fd, buffer.data(), static_cast<std::size_t>(got))) {
             error = "writing " + target + " failed: " + std::strerror(errno);
@@ -224,6 +233,7 @@ bool SQLiteFileCopy::SameBytes(const std::string& a, const std::string& b)
     ::posix_fadvise(first.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ::posix_fadvise(second.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<char> one(kPiece), two(kPiece);
+    bool firstPiece = true;
     for (;;) {
         const ssize_t got = ReadFull(first.fd, one.data(), one.size());
         const ssize_t other = ReadFull(second.fd, two.data(), two.size());
@@ -231,6 +241,12 @@ bool SQLiteFileCopy::SameBytes(const std::string& a, const std::string& b)
             return false;
         if (got == 0)
             return true;
+        // The journal mode of the header is not the content (a copy names the rollback journal).
+        if (firstPiece && got > kJournalModeBytes + 1) {
+            one[kJournalModeBytes] = one[kJournalModeBytes + 1] = 0;
+            two[kJournalModeBytes] = two[kJournalModeBytes + 1] = 0;
+        }
+        firstPiece = false;
         if (std::memcmp(one.data(), two.data(), static_cast<std::size_t>(got)) != 0)
             return false;
     }
