@@ -19,7 +19,7 @@
 #include "app/QNProfileLock.h"
 #include "app/QNSplashWnd.h"
 #include "controls/QNPrompt.h"
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "core/ImageManager.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"

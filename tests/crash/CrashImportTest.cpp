@@ -10,10 +10,10 @@
 #include "import/ZipTestSupport.h"
 #include "shell/ShellFixture.h"
 
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/Storage.h"
+#include "model/records/Storage.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "app/QNApplication.h"

@@ -1,12 +1,12 @@
 #include "xml/ElementXmlCodec.h"
 
-#include "model/CommentElement.h"
-#include "model/DebugSink.h"
-#include "model/EventElement.h"
-#include "model/LanguageDefinition.h"
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/elements/EventElement.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
 #include "xml/XercesDataElementManager.h"
 
 #include <xercesc/dom/DOM.hpp>

@@ -1,6 +1,6 @@
 #include "frame/QNMainMenuView.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
 #include "controls/LabelFormatter.h"
@@ -14,7 +14,7 @@
 QNMainMenuView::QNMainMenuView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
     // Import (1001) goes to check mode and runs the import there.
-    QNModeViewCommands::WireMainMenu(this);
+    WireMainMenuCommands();
     m_commands.On(QNCommand::Backup, [this] { OnBackup(); });
 }
 

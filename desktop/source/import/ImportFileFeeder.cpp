@@ -3,7 +3,7 @@
 #include "archive/QNZipArchive.h"
 #include "controls/LabelFormatter.h"
 #include "controls/TextConversion.h"
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "core/ImageManager.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

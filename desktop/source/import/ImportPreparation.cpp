@@ -2,13 +2,13 @@
 
 #include "archive/QNZipArchive.h"
 #include "archive/QNZipException.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "picture/ImagingLimits.h"
 #include "imaging/RasterImage.h"
 #include "import/ImportItem.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 
 #include <algorithm>
 #include <chrono>

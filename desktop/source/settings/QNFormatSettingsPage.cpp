@@ -1,6 +1,6 @@
 #include "settings/QNFormatSettingsPage.h"
 
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
