@@ -10,12 +10,12 @@
 
 #include "SearchCatalogue.h"
 
-#include "model/Search.h"
-#include "model/SearchTerm.h"
+#include "model/search/Search.h"
+#include "model/search/SearchTerm.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesSearchFile.h"
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "database/Database.h"
 #include "database/SearchEntity.h"
 #include "database/sqlite/SQLiteDatabase.h"

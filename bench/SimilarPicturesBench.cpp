@@ -14,7 +14,7 @@
 #include "core/ContentHash.h"
 #include "core/PerceptualHashIndex.h"
 #include "core/SimilarPictureGroups.h"
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 #include "imaging/PerceptualImageHash.h"
 #include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"

@@ -16,7 +16,7 @@
 // The catalogue is made once at start in a temporary folder and removed at the end; the image
 // manager is built afresh for every run, so that every run reads the pictures from the file.
 
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 #include "core/ImageManager.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"

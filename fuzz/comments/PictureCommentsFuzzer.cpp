@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 
-#include "model/DebugSink.h"
-#include "model/ImageRecord.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/records/ImageRecord.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesPlatform.h"
 #include "imaging/QNImageComments.h"

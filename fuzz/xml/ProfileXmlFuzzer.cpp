@@ -6,10 +6,10 @@
 
 #include "FuzzSupport.h"
 
-#include "model/DebugSink.h"
-#include "model/Element.h"
-#include "model/QNException.h"
-#include "model/Search.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/elements/Element.h"
+#include "model/exceptions/QNException.h"
+#include "model/search/Search.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesElementFile.h"

@@ -4,7 +4,7 @@
 
 #include "BrowseFixture.h"
 
-#include "model/Group.h"
+#include "model/records/Group.h"
 #include "core/Image.h"
 #include "browse/QNDateBrowsePanel.h"
 #include "browse/QNDateYearGroup.h"

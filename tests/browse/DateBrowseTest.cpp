@@ -4,8 +4,8 @@
 
 #include "BrowseFixture.h"
 
-#include "model/FieldDefinition.h"
-#include "model/Search.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/search/Search.h"
 #include "core/SearchResultList.h"
 #include "controls/QNCaptionStatic.h"
 #include "browse/QNDateBrowsePanel.h"

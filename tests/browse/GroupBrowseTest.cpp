@@ -4,10 +4,10 @@
 
 #include "BrowseFixture.h"
 
-#include "model/FieldDefinition.h"
-#include "model/Group.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/records/Group.h"
 #include "core/Image.h"
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "core/SearchResultList.h"
 #include "browse/QNGroupBrowsePanel.h"
 #include "tray/QNRefreshablePanel.h"

@@ -3,7 +3,7 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 #include "tray/QNImageTrayTarget.h"
 #include "frame/QNModeViewCommands.h"
 #include "controls/QNProgressWnd.h"

@@ -6,11 +6,11 @@
 
 #include "frame/FrameFixture.h"
 
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/ImageRecord.h"
-#include "model/Storage.h"
+#include "model/records/ImageRecord.h"
+#include "model/records/Storage.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"

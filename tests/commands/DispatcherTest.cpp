@@ -3,7 +3,7 @@
 
 #include "frame/FrameFixture.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "commands/QNCommandDispatcher.h"
 #include "commands/QNCommandIds.h"
 #include "commands/QNCommandTarget.h"

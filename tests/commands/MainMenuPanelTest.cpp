@@ -4,7 +4,7 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "core/SearchResultList.h"
 #include "controls/ControlId.h"
 #include "commands/QNCommandIds.h"

@@ -3,7 +3,7 @@
 
 #include "commands/CommandsFixture.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "xml/XercesSearchFile.h"
 #include "commands/QNCommandIds.h"
 #include "settings/QNGroupDialog.h"

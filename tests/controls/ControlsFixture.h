@@ -5,7 +5,7 @@
 // runs, with the label and configuration stores loaded afresh from it; the settings of the
 // program go to a file in that folder; message boxes and URLs are answered by the test.
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "ControlsFixture.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "controls/ControlId.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNDigitEdit.h"

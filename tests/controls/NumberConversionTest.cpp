@@ -1,6 +1,6 @@
 // Value-to-text conversions of the windows.
 
-#include "model/NumberText.h"
+#include "model/values/NumberText.h"
 #include "controls/NumberConversion.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "model/DateTime.h"
-#include "model/NumberText.h"
+#include "model/values/DateTime.h"
+#include "model/values/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "core/PerceptualHash.h"
 #include "core/PerceptualHashIndex.h"
 #include "core/SimilarPictureGroups.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <gtest/gtest.h>
 

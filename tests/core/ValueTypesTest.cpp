@@ -1,6 +1,6 @@
-#include "model/ByteBuffer.h"
-#include "model/DebugSink.h"
-#include "model/Rectangle.h"
+#include "model/values/ByteBuffer.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/values/Rectangle.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 // each run.
 
 #include "controls/QNPrompt.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "core/Image.h"
@@ -39,8 +39,8 @@
 #include "export/QNExportEngine.h"
 #include "xml/XercesDataElementManager.h"
 #include "import/QNImportEngine.h"
-#include "tray/ImageFileHelpers.h"
-#include "tray/QNLeftoverJournal.h"
+#include "files/ImageFileHelpers.h"
+#include "files/QNLeftoverJournal.h"
 
 #include <QApplication>
 #include <QStringList>

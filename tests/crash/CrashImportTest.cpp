@@ -11,10 +11,10 @@
 #include "shell/ShellFixture.h"
 
 #include "archive/QNZipArchive.h"
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/Storage.h"
+#include "model/records/Storage.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "app/QNApplication.h"

@@ -1,4 +1,4 @@
-#include "model/NumberText.h"
+#include "model/values/NumberText.h"
 #include "database/ColumnText.h"
 #include "database/DatabaseDateTime.h"
 

@@ -1,6 +1,6 @@
 #include "DatabaseFixture.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"

@@ -1,6 +1,6 @@
 #include "DataElementFixture.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 using namespace DataElementsTest;
 

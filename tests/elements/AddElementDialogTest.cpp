@@ -3,8 +3,8 @@
 
 #include "ElementsFixture.h"
 
-#include "model/CommentElement.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/PersonElement.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,9 +5,9 @@
 
 #include "ElementsFixture.h"
 
-#include "model/EventElement.h"
-#include "model/QNException.h"
-#include "model/PersonElement.h"
+#include "model/elements/EventElement.h"
+#include "model/exceptions/QNException.h"
+#include "model/elements/PersonElement.h"
 #include "elements/ElementAddition.h"
 #include "../support/HeldReader.h"
 #include "../support/MemoryAgainstRows.h"

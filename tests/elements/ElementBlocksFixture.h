@@ -7,10 +7,10 @@
 
 #include "metadata/BlocksFixture.h"
 
-#include "model/CommentElement.h"
-#include "model/EventElement.h"
-#include "model/LanguageDefinition.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/EventElement.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/elements/PersonElement.h"
 #include "elements/QNAddElementDialog.h"
 #include "elements/QNElementTextBlock.h"
 #include "controls/QNHistoryCombo.h"

@@ -3,8 +3,8 @@
 
 #include "ElementBlocksFixture.h"
 
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
 #include "elements/QNCommentBlock.h"
 #include "elements/QNEventBlock.h"
 #include "elements/QNElementEditorDialog.h"

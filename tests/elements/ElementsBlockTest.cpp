@@ -4,10 +4,10 @@
 
 #include "ElementsFixture.h"
 
-#include "model/CommentElement.h"
-#include "model/EventElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/EventElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
 #include "elements/QNElementsBlock.h"
 #include "metadata/QNGenericBlock.h"
 #include "explorer/QNMetadataTree.h"

@@ -6,7 +6,7 @@
 
 #include "metadata/MetadataFixture.h"
 
-#include "model/LanguageDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "xml/XercesElementFile.h"
 #include "elements/QNAddElementDialog.h"
 

@@ -5,11 +5,11 @@
 
 #include "ElementsFixture.h"
 
-#include "model/CommentElement.h"
-#include "model/EventElement.h"
-#include "model/PersonElement.h"
-#include "model/QNException.h"
-#include "model/Rectangle.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/EventElement.h"
+#include "model/elements/PersonElement.h"
+#include "model/exceptions/QNException.h"
+#include "model/values/Rectangle.h"
 #include "elements/QNElementCollectionDialog.h"
 #include "elements/QNElementEditorDialog.h"
 #include "elements/QNTemplateCollectionPage.h"

@@ -6,7 +6,7 @@
 // working folder: the environment (EntitiesFixture.cpp) runs the whole suite in a copy of the
 // shipped profile.
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesDataElementManager.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"

@@ -1,7 +1,7 @@
 #include "EntitiesFixture.h"
 
-#include "model/CountryDefinition.h"
-#include "model/EnumerationOption.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/EnumerationOption.h"
 #include "database/ImageEntity.h"
 #include "database/sqlite/SQLiteImageEntity.h"
 

@@ -3,8 +3,8 @@
 
 #include "CatalogueFixture.h"
 
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "database/CommentElementEntity.h"
 #include "database/EventElementEntity.h"
 #include "database/LocationElementEntity.h"

@@ -2,8 +2,8 @@
 
 #include "CatalogueFixture.h"
 
-#include "model/EnumerationOption.h"
-#include "model/LanguageDefinition.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "database/LimitEntity.h"
 #include "database/UsageEntity.h"
 

@@ -2,8 +2,8 @@
 
 #include "CatalogueFixture.h"
 
-#include "model/CountryDefinition.h"
-#include "model/LanguageDefinition.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "database/AuthorEntity.h"
 #include "database/CompanyEntity.h"
 #include "database/GroupEntity.h"

@@ -4,12 +4,12 @@
 
 #include "export/ExportFixture.h"
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 #include "export/QNExportEngine.h"
 #include "support/HeldReader.h"
 #include "support/MemoryAgainstRows.h"
 #include "support/ShortBusyTimeout.h"
-#include "tray/QNLeftoverJournal.h"
+#include "files/QNLeftoverJournal.h"
 #include "imaging/ImageFileWriter.h"
 #include "controls/QNProgressWnd.h"
 

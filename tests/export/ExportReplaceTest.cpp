@@ -6,7 +6,7 @@
 
 #include "export/QNExportEngine.h"
 #include "export/QNVolumeNameCase.h"
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 
 #include <gtest/gtest.h>
 

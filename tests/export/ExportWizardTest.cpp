@@ -4,8 +4,8 @@
 
 #include "export/ExportFixture.h"
 
-#include "model/Storage.h"
-#include "tray/ImageFileHelpers.h"
+#include "model/records/Storage.h"
+#include "files/ImageFileHelpers.h"
 #include "controls/ControlId.h"
 #include "settings/QNCompressionQualityDialog.h"
 #include "export/QNExportLimitPage.h"

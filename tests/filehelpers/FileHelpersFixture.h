@@ -5,12 +5,12 @@
 // a fresh image manager, and pictures written with QImage. The folder dialog and message
 // boxes are answered by the test (nothing is asked unless a test says so).
 
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/ImageRecord.h"
-#include "model/QNException.h"
-#include "model/Storage.h"
+#include "model/records/ImageRecord.h"
+#include "model/exceptions/QNException.h"
+#include "model/records/Storage.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "database/Database.h"

@@ -1,6 +1,6 @@
 // File sizes as text, preview sizes, and the combo and list helpers.
 
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 
 #include <QComboBox>
 #include <QListWidget>

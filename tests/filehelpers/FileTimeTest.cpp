@@ -1,7 +1,7 @@
 // File times in local time; the creation time where the file system records one.
 
 #include "support/TestSupport.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 
 #include <gtest/gtest.h>
 

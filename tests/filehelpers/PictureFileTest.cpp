@@ -3,7 +3,7 @@
 #include "FileHelpersFixture.h"
 
 #include "picture/QNImagingException.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 
 #include <QImageReader>
 

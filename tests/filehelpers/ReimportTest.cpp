@@ -3,10 +3,10 @@
 
 #include "FileHelpersFixture.h"
 
-#include "model/PersonElement.h"
+#include "model/elements/PersonElement.h"
 #include "database/DatabaseTransaction.h"
-#include "tray/ImageFileHelpers.h"
-#include "model/Limit.h"
+#include "files/ImageFileHelpers.h"
+#include "model/records/Limit.h"
 #include "support/HeldReader.h"
 #include "support/MemoryAgainstRows.h"
 #include "support/ShortBusyTimeout.h"

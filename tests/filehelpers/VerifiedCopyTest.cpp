@@ -2,7 +2,7 @@
 // the target is written through, and a failed copy leaves nothing behind.
 
 #include "support/TestSupport.h"
-#include "tray/QNVerifiedCopy.h"
+#include "files/QNVerifiedCopy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "firstrun/FirstRunFixture.h"
 #include "controls/ControlId.h"
 #include "firstrun/QNCameraTypePage.h"

@@ -3,7 +3,7 @@
 
 #include "frame/FrameFixture.h"
 
-#include "model/Rectangle.h"
+#include "model/values/Rectangle.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "commands/QNCommandDispatcher.h"

@@ -3,11 +3,11 @@
 
 #include "ImageManagerFixture.h"
 
-#include "model/CommentElement.h"
-#include "model/Group.h"
-#include "model/Limit.h"
-#include "model/PersonElement.h"
-#include "model/Usage.h"
+#include "model/elements/CommentElement.h"
+#include "model/records/Group.h"
+#include "model/records/Limit.h"
+#include "model/elements/PersonElement.h"
+#include "model/records/Usage.h"
 #include "database/DatabaseTransaction.h"
 
 #include <algorithm>

@@ -5,10 +5,10 @@
 
 #include "ImageManagerFixture.h"
 
-#include "model/Group.h"
-#include "model/Limit.h"
-#include "model/PersonElement.h"
-#include "model/Usage.h"
+#include "model/records/Group.h"
+#include "model/records/Limit.h"
+#include "model/elements/PersonElement.h"
+#include "model/records/Usage.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "../support/HeldReader.h"

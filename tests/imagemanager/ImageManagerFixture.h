@@ -5,14 +5,14 @@
 // named by "RepositoryPath" and a fresh image manager (built on first use, dropped afterwards).
 // Helpers run SQL straight on the catalogue to arrange rows and to see what was written.
 
-#include "model/CountryDefinition.h"
-#include "model/EnumerationOption.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/EnumerationOption.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/ImageRecord.h"
-#include "model/LanguageDefinition.h"
-#include "model/QNException.h"
-#include "model/Storage.h"
+#include "model/records/ImageRecord.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/exceptions/QNException.h"
+#include "model/records/Storage.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "database/Database.h"

@@ -3,18 +3,18 @@
 
 #include "ImageManagerFixture.h"
 
-#include "model/CommentElement.h"
-#include "model/EventElement.h"
-#include "model/Group.h"
-#include "model/Limit.h"
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/EventElement.h"
+#include "model/records/Group.h"
+#include "model/records/Limit.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
 #include "core/ProcessObjects.h"
 #include "core/RemovalNote.h"
 #include "database/DatabaseTransaction.h"
-#include "model/Search.h"
-#include "model/Usage.h"
+#include "model/search/Search.h"
+#include "model/records/Usage.h"
 
 #include <cstring>
 #include <thread>

@@ -3,16 +3,16 @@
 
 #include "ImageManagerFixture.h"
 
-#include "model/Author.h"
-#include "model/CommentElement.h"
-#include "model/Company.h"
-#include "model/EventElement.h"
-#include "model/Group.h"
-#include "model/Limit.h"
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
-#include "model/Usage.h"
+#include "model/records/Author.h"
+#include "model/elements/CommentElement.h"
+#include "model/records/Company.h"
+#include "model/elements/EventElement.h"
+#include "model/records/Group.h"
+#include "model/records/Limit.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
+#include "model/records/Usage.h"
 
 namespace ImageManagerTest {
 

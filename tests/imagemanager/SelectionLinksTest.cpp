@@ -5,8 +5,8 @@
 #include "ImageManagerFixture.h"
 
 #include "core/SelectionLinks.h"
-#include "model/Author.h"
-#include "model/Group.h"
+#include "model/records/Author.h"
+#include "model/records/Group.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteImageLinkBatchEntity.h"

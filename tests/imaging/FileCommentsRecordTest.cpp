@@ -1,7 +1,7 @@
 #include "../support/TestSupport.h"
 
-#include "model/EnumerationOption.h"
-#include "model/ImageRecord.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/records/ImageRecord.h"
 #include "xml/XercesDataElementManager.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/ReadMetadataFromFileComments.h"

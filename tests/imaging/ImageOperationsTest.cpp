@@ -1,6 +1,6 @@
 #include "ImagingTestSupport.h"
 
-#include "model/Rectangle.h"
+#include "model/values/Rectangle.h"
 #include "imaging/ImageOperations.h"
 #include "picture/QNImagingException.h"
 

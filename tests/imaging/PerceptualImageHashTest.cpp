@@ -2,7 +2,7 @@
 // one scene are not merged at the "exact" and "close" settings.
 #include "core/PerceptualHash.h"
 #include "core/SimilarPictureGroups.h"
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 #include "imaging/PerceptualImageHash.h"
 #include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"

@@ -7,7 +7,7 @@
 
 #include "archive/QNZipSpaceBudget.h"
 #include "controls/QNProgressWnd.h"
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 #include "xml/XercesLabelFile.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "imaging/RasterImage.h"

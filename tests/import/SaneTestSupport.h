@@ -6,7 +6,7 @@
 // the first scanner object of the process starts SANE.
 
 #include "acquire/SaneAccess.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

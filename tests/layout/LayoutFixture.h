@@ -13,7 +13,7 @@
 //   2  a person element; group Holiday; another author; one limit and one usage
 
 #include "core/ImageManager.h"
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

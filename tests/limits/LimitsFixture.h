@@ -5,9 +5,9 @@
 // the limit and usage blocks of the one selected picture into the tree as the explorer's
 // refresh does, to show an item's blocks, and to type into date and time fields.
 
-#include "model/EnumerationOption.h"
-#include "model/Limit.h"
-#include "model/Usage.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/records/Limit.h"
+#include "model/records/Usage.h"
 #include "metadata/MetadataFixture.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNDigitEdit.h"

@@ -1,7 +1,7 @@
 // The limits list block, the limit block and the add-limit dialog over the metadata explorer.
 
 #include "limits/LimitsFixture.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "limits/QNAddLimitDialog.h"
 #include "controls/QNIconButton.h"
 

@@ -1,7 +1,7 @@
 // The usages list block, the usage block and the add-usage dialog over the metadata explorer.
 
 #include "limits/LimitsFixture.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "limits/QNAddUsageDialog.h"
 #include "controls/QNHistoryCombo.h"
 #include "controls/QNIconButton.h"

@@ -3,9 +3,9 @@
 
 #include "MetadataFixture.h"
 
-#include "model/EnumerationOption.h"
-#include "model/ImageRecord.h"
-#include "model/QNException.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/records/ImageRecord.h"
+#include "model/exceptions/QNException.h"
 #include "controls/LabelFormatter.h"
 #include "metadata/QNExplorerHeaderBar.h"
 #include "metadata/QNGeneralBlock.h"

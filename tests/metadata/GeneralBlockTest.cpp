@@ -4,9 +4,9 @@
 
 #include "MetadataFixture.h"
 
-#include "model/CountryDefinition.h"
-#include "model/EnumerationOption.h"
-#include "model/ImageRecord.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/records/ImageRecord.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNDigitEdit.h"
 #include "metadata/QNGeneralBlock.h"

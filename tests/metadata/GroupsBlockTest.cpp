@@ -3,7 +3,7 @@
 
 #include "BlocksFixture.h"
 
-#include "model/Group.h"
+#include "model/records/Group.h"
 #include "controls/ControlId.h"
 #include "settings/QNGroupDialog.h"
 #include "metadata/QNGroupsBlock.h"

@@ -4,8 +4,8 @@
 
 #include "BlocksFixture.h"
 
-#include "model/Author.h"
-#include "model/Company.h"
+#include "model/records/Author.h"
+#include "model/records/Company.h"
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNDistributorBlock.h"
 #include "settings/QNAddressBookSettingsPage.h"

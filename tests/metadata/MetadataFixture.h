@@ -11,7 +11,7 @@
 //   2  light 1 (Day),        latitude 48.5, created 2001-06-03 11:20:30
 //   3  light 2 (Artificial), latitude 12,   created 2001-04-10, time not set
 
-#include "model/FieldDefinition.h"
+#include "model/definitions/FieldDefinition.h"
 #include "core/Image.h"
 #include "xml/XercesDataElementManager.h"
 #include "support/ProfileFixture.h"

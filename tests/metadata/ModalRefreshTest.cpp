@@ -6,8 +6,8 @@
 
 #include "MetadataFixture.h"
 
-#include "model/LanguageDefinition.h"
-#include "model/PersonElement.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/elements/PersonElement.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNDigitEdit.h"
 #include "elements/QNAddElementDialog.h"

@@ -3,7 +3,7 @@
 
 #include "MetadataFixture.h"
 
-#include "model/CountryDefinition.h"
+#include "model/definitions/CountryDefinition.h"
 #include "metadata/RecentCountries.h"
 
 #include <QComboBox>

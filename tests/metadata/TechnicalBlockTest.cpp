@@ -3,8 +3,8 @@
 
 #include "BlocksFixture.h"
 
-#include "model/EnumerationOption.h"
-#include "model/ImageRecord.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/records/ImageRecord.h"
 #include "controls/QNHistoryCombo.h"
 #include "metadata/QNTechnicalBlock.h"
 

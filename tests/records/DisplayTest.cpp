@@ -3,13 +3,13 @@
 
 #include "ProfileEnvironment.h"
 
-#include "model/CommentElement.h"
-#include "model/EventElement.h"
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/EventElement.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
 
 #include <memory>
 #include <string>

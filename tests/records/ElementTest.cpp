@@ -1,12 +1,12 @@
 // The elements as plain values: language table, texts, stored flags, dirty rule, copying.
 // Languages here are free-standing definitions; nothing reads the profile.
 
-#include "model/CommentElement.h"
-#include "model/EventElement.h"
-#include "model/LanguageDefinition.h"
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/EventElement.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
 
 #include <gtest/gtest.h>
 

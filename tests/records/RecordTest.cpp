@@ -3,16 +3,16 @@
 
 #include "ProfileEnvironment.h"
 
-#include "model/Author.h"
-#include "model/Company.h"
-#include "model/CountryDefinition.h"
-#include "model/EnumerationOption.h"
-#include "model/Group.h"
-#include "model/ImageRecord.h"
-#include "model/LanguageDefinition.h"
-#include "model/Limit.h"
-#include "model/Storage.h"
-#include "model/Usage.h"
+#include "model/records/Author.h"
+#include "model/records/Company.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/records/Group.h"
+#include "model/records/ImageRecord.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/records/Limit.h"
+#include "model/records/Storage.h"
+#include "model/records/Usage.h"
 
 #include <functional>
 #include <string>

@@ -1,11 +1,11 @@
 #include "SearchTestSupport.h"
 
-#include "model/CommentElement.h"
-#include "model/EventElement.h"
-#include "model/LanguageDefinition.h"
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/EventElement.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
 #include "xml/ElementXmlCodec.h"
 #include "xml/XercesElementFile.h"
 

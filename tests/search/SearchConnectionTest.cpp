@@ -4,7 +4,7 @@
 
 #include "SearchTestSupport.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "database/Database.h"
 #include "database/SearchEntity.h"
 #include "database/sqlite/SQLiteDatabase.h"

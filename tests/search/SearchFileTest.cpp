@@ -1,10 +1,10 @@
 #include "SearchTestSupport.h"
 
-#include "model/CountryDefinition.h"
-#include "model/EnumerationOption.h"
-#include "model/LanguageDefinition.h"
-#include "model/NumberText.h"
-#include "model/Search.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/values/NumberText.h"
+#include "model/search/Search.h"
 #include "xml/XercesSearchFile.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
 

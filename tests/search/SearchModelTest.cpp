@@ -1,6 +1,6 @@
 #include "SearchTestSupport.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 
 namespace SearchTest {
 namespace {

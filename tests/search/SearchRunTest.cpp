@@ -1,6 +1,6 @@
 #include "SearchTestSupport.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "core/SearchResultList.h"
 #include "xml/XercesSearchFile.h"
 #include "database/Database.h"

@@ -1,6 +1,6 @@
 #include "SearchTestSupport.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteSearchEntity.h"
 

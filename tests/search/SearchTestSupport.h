@@ -4,10 +4,10 @@
 // The suite works in a copy of the shipped profile (the whole run's working folder): the
 // definitions, labels and the saved-search and element-collection files come from there.
 
-#include "model/DebugSink.h"
-#include "model/FieldDefinition.h"
-#include "model/QNException.h"
-#include "model/SearchTerm.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/exceptions/QNException.h"
+#include "model/search/SearchTerm.h"
 #include "xml/XercesDataElementManager.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "SearchUiFixture.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include "search/QNAdvancedSearchPage.h"
 #include "search/QNSavedSearchPage.h"

@@ -12,10 +12,10 @@
 //   4 (new) camera "Canon"
 // Groups: Holiday {1}, Work {}.
 
-#include "model/DebugSink.h"
-#include "model/FieldDefinition.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/definitions/FieldDefinition.h"
 #include "core/ImageManager.h"
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

@@ -3,7 +3,7 @@
 
 #include "SearchUiFixture.h"
 
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 
 #include <QDateTimeEdit>
 #include <QScrollBar>

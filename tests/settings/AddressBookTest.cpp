@@ -3,9 +3,9 @@
 
 #include "SettingsFixture.h"
 
-#include "model/Author.h"
-#include "model/Company.h"
-#include "model/CountryDefinition.h"
+#include "model/records/Author.h"
+#include "model/records/Company.h"
+#include "model/definitions/CountryDefinition.h"
 #include "core/Image.h"
 #include "controls/ControlId.h"
 #include "settings/QNAddressBookSettingsPage.h"

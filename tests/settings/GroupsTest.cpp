@@ -3,7 +3,7 @@
 
 #include "SettingsFixture.h"
 
-#include "model/Group.h"
+#include "model/records/Group.h"
 #include "controls/ControlId.h"
 #include "settings/QNGroupDialog.h"
 #include "settings/QNGroupsSettingsPage.h"

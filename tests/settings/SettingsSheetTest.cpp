@@ -5,8 +5,8 @@
 
 #include "xml/XercesUserFile.h"
 
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "controls/ControlId.h"
 #include "settings/QNCompressionQualityDialog.h"
 #include "settings/QNAdvancedSettingsPage.h"

@@ -5,8 +5,8 @@
 // folder while the test runs, with the process-wide stores loaded afresh from it, the prompt,
 // URL and first-run seams answered by the test, and a fixed clock.
 
-#include "model/DateTime.h"
-#include "model/DebugSink.h"
+#include "model/values/DateTime.h"
+#include "model/exceptions/DebugSink.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

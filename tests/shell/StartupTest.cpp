@@ -4,7 +4,7 @@
 #include "ShellFixture.h"
 
 #include "app/QNProfileLock.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "core/RemovalNote.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"

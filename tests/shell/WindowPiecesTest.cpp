@@ -4,9 +4,9 @@
 
 #include "ShellFixture.h"
 
-#include "model/EnumerationOption.h"
-#include "model/ImageRecord.h"
-#include "model/QNException.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/records/ImageRecord.h"
+#include "model/exceptions/QNException.h"
 #include "xml/QNXmlLoadException.h"
 #include "xml/QNXmlSaveException.h"
 #include "controls/ControlId.h"

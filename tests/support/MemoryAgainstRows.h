@@ -5,15 +5,15 @@
 // catalogue's own connection (outside any transaction: what is committed). For tests that make
 // operations fail and then look for memory that ran ahead of the rows or fell behind them.
 
-#include "model/Element.h"
-#include "model/Group.h"
+#include "model/elements/Element.h"
+#include "model/records/Group.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/ImageRecord.h"
-#include "model/LanguageDefinition.h"
-#include "model/Limit.h"
-#include "model/Storage.h"
-#include "model/Usage.h"
+#include "model/records/ImageRecord.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/records/Limit.h"
+#include "model/records/Storage.h"
+#include "model/records/Usage.h"
 #include "database/sqlite/SQLiteStatement.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "tray/TrayFixture.h"
 
 #include "imaging/ThumbnailMaker.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <fstream>

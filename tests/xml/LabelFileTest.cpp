@@ -3,7 +3,7 @@
 
 #include "XmlTestSupport.h"
 
-#include "model/NumberText.h"
+#include "model/values/NumberText.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 

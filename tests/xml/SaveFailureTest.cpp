@@ -3,8 +3,8 @@
 
 #include "XmlTestSupport.h"
 
-#include "model/Search.h"
-#include "model/SearchTerm.h"
+#include "model/search/Search.h"
+#include "model/search/SearchTerm.h"
 #include "xml/QNXmlSaveException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"

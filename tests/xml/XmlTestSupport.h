@@ -1,8 +1,8 @@
 #ifndef QN_TESTS_XML_XMLTESTSUPPORT_H
 #define QN_TESTS_XML_XMLTESTSUPPORT_H
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesDocumentStore.h"
 #include "support/TestSupport.h"
 

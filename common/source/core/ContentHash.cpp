@@ -1,6 +1,6 @@
 #include "core/ContentHash.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <xxhash.h>
 

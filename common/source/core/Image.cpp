@@ -1,9 +1,9 @@
 #include "core/Image.h"
 
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "core/ImageManager.h"
 #include "core/RemovalNote.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "database/AuthorEntity.h"
 #include "database/CommentElementEntity.h"
 #include "database/CompanyEntity.h"

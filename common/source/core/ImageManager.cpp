@@ -1,9 +1,9 @@
 #include "core/ImageManager.h"
 
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "core/Image.h"
-#include "model/ImageRecord.h"
-#include "model/QNException.h"
+#include "model/records/ImageRecord.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "database/AuthorEntity.h"
 #include "database/CompanyEntity.h"

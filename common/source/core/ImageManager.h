@@ -1,7 +1,7 @@
 #ifndef QN_CORE_IMAGEMANAGER_H
 #define QN_CORE_IMAGEMANAGER_H
 
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 
 #include <cstddef>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "core/ProcessObjects.h"
 
 #include "core/ImageManager.h"
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "database/Database.h"
 
 namespace QN {

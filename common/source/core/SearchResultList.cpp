@@ -1,6 +1,6 @@
 #include "core/SearchResultList.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "database/Database.h"
 #include "database/SearchEntity.h"
 

@@ -4,7 +4,7 @@
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/GroupEntity.h"
-#include "model/Group.h"
+#include "model/records/Group.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_AUTHORENTITY_H
 #define QN_DATABASE_AUTHORENTITY_H
 
-#include "model/Author.h"
+#include "model/records/Author.h"
 #include "database/AddressEntity.h"
 
 namespace QN {

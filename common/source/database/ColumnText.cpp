@@ -1,6 +1,6 @@
 #include "database/ColumnText.h"
 
-#include "model/NumberText.h"
+#include "model/values/NumberText.h"
 
 namespace QN {
 

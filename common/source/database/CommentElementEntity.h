@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_COMMENTELEMENTENTITY_H
 #define QN_DATABASE_COMMENTELEMENTENTITY_H
 
-#include "model/CommentElement.h"
+#include "model/elements/CommentElement.h"
 #include "database/ElementEntity.h"
 
 namespace QN {

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_COMPANYENTITY_H
 #define QN_DATABASE_COMPANYENTITY_H
 
-#include "model/Company.h"
+#include "model/records/Company.h"
 #include "database/AddressEntity.h"
 
 namespace QN {

@@ -1,6 +1,6 @@
 #include "database/Database.h"
 
-#include "model/SettingProvider.h"
+#include "model/definitions/SettingProvider.h"
 #include "database/QNDatabaseException.h"
 
 namespace QN {

@@ -1,6 +1,6 @@
 #include "database/DatabaseDateTime.h"
 
-#include "model/NumberText.h"
+#include "model/values/NumberText.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_DATABASEDATETIME_H
 #define QN_DATABASE_DATABASEDATETIME_H
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "database/DatabaseTransaction.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "database/LifeToken.h"
 #include "database/QNDatabaseException.h"
 

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_EVENTELEMENTENTITY_H
 #define QN_DATABASE_EVENTELEMENTENTITY_H
 
-#include "model/EventElement.h"
+#include "model/elements/EventElement.h"
 #include "database/ElementEntity.h"
 
 namespace QN {

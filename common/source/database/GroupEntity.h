@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_GROUPENTITY_H
 #define QN_DATABASE_GROUPENTITY_H
 
-#include "model/Group.h"
+#include "model/records/Group.h"
 #include "database/LifeToken.h"
 
 #include <utility>

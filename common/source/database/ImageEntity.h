@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_IMAGEENTITY_H
 #define QN_DATABASE_IMAGEENTITY_H
 
-#include "model/ImageRecord.h"
+#include "model/records/ImageRecord.h"
 #include "database/LifeToken.h"
 
 #include <cstddef>

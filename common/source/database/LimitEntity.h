@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_LIMITENTITY_H
 #define QN_DATABASE_LIMITENTITY_H
 
-#include "model/Limit.h"
+#include "model/records/Limit.h"
 #include "database/LifeToken.h"
 
 namespace QN {

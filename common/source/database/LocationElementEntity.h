@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_LOCATIONELEMENTENTITY_H
 #define QN_DATABASE_LOCATIONELEMENTENTITY_H
 
-#include "model/LocationElement.h"
+#include "model/elements/LocationElement.h"
 #include "database/ElementEntity.h"
 
 namespace QN {

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_OTHERELEMENTENTITY_H
 #define QN_DATABASE_OTHERELEMENTENTITY_H
 
-#include "model/OtherElement.h"
+#include "model/elements/OtherElement.h"
 #include "database/ElementEntity.h"
 
 namespace QN {

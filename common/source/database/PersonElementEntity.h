@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_PERSONELEMENTENTITY_H
 #define QN_DATABASE_PERSONELEMENTENTITY_H
 
-#include "model/PersonElement.h"
+#include "model/elements/PersonElement.h"
 #include "database/ElementEntity.h"
 
 namespace QN {

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_QNDATABASEEXCEPTION_H
 #define QN_DATABASE_QNDATABASEEXCEPTION_H
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_SEARCHENTITY_H
 #define QN_DATABASE_SEARCHENTITY_H
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 
 #include <atomic>
 #include <vector>

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_STORAGEENTITY_H
 #define QN_DATABASE_STORAGEENTITY_H
 
-#include "model/Storage.h"
+#include "model/records/Storage.h"
 #include "database/LifeToken.h"
 
 #include <string>

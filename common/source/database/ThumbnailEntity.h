@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_THUMBNAILENTITY_H
 #define QN_DATABASE_THUMBNAILENTITY_H
 
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #ifndef QN_DATABASE_USAGEENTITY_H
 #define QN_DATABASE_USAGEENTITY_H
 
-#include "model/Usage.h"
+#include "model/records/Usage.h"
 #include "database/LifeToken.h"
 
 namespace QN {

@@ -1,7 +1,7 @@
 #ifndef QN_CORE_XERCES_QNXERCESEXCEPTION_H
 #define QN_CORE_XERCES_QNXERCESEXCEPTION_H
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "xml/XercesConfigurationFile.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesStoreSlot.h"
 
 namespace QN {

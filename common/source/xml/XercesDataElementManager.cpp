@@ -1,8 +1,8 @@
 #include "xml/XercesDataElementManager.h"
 
-#include "model/DebugSink.h"
-#include "model/NumberText.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/values/NumberText.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesStoreSlot.h"
 
 #include <xercesc/dom/DOM.hpp>

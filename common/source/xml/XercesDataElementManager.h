@@ -1,11 +1,11 @@
 #ifndef QN_CORE_XERCES_XERCESDATAELEMENTMANAGER_H
 #define QN_CORE_XERCES_XERCESDATAELEMENTMANAGER_H
 
-#include "model/CountryDefinition.h"
-#include "model/DataElementManager.h"
-#include "model/EnumerationOption.h"
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/DataElementManager.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "xml/XercesDocumentStore.h"
 
 #include <map>

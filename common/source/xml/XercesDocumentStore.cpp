@@ -1,7 +1,7 @@
 #include "xml/XercesDocumentStore.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/QNXercesException.h"
 #include "xml/QNXmlLoadException.h"
 #include "xml/QNXmlSaveException.h"

@@ -1,8 +1,8 @@
 #include "xml/XercesElementFile.h"
 
-#include "model/DebugSink.h"
-#include "model/Element.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/elements/Element.h"
+#include "model/exceptions/QNException.h"
 #include "xml/ElementXmlCodec.h"
 #include "xml/XercesStoreSlot.h"
 

@@ -1,6 +1,6 @@
 #include "xml/XercesErrorHandler.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "xml/QNXercesException.h"
 
 #include <xercesc/dom/DOMError.hpp>

@@ -1,8 +1,8 @@
 #include "xml/XercesKeyValueFile.h"
 
-#include "model/DebugSink.h"
-#include "model/NumberText.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/values/NumberText.h"
+#include "model/exceptions/QNException.h"
 #include "xml/QNXercesException.h"
 
 #include <xercesc/dom/DOM.hpp>

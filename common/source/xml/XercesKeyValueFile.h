@@ -1,7 +1,7 @@
 #ifndef QN_CORE_XERCES_XERCESKEYVALUEFILE_H
 #define QN_CORE_XERCES_XERCESKEYVALUEFILE_H
 
-#include "model/Rectangle.h"
+#include "model/values/Rectangle.h"
 #include "xml/XercesDocumentStore.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "xml/XercesLabelFile.h"
 
-#include "model/NumberText.h"
-#include "model/QNException.h"
+#include "model/values/NumberText.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesStoreSlot.h"
 

@@ -3,9 +3,9 @@
 // keeps this file in every program that links the stores (the linker is told to need
 // qn_xml_model_providers), so that the registration runs before main.
 
-#include "model/DataElementManager.h"
-#include "model/LabelProvider.h"
-#include "model/SettingProvider.h"
+#include "model/definitions/DataElementManager.h"
+#include "model/definitions/LabelProvider.h"
+#include "model/definitions/SettingProvider.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

@@ -1,7 +1,7 @@
 #ifndef QN_ACQUIRE_QNACQUIREEXCEPTION_H
 #define QN_ACQUIRE_QNACQUIREEXCEPTION_H
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <string>
 

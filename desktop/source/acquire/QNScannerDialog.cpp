@@ -1,7 +1,7 @@
 #include "acquire/QNScannerDialog.h"
 
 #include "acquire/SaneAccess.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 
 #include <QComboBox>

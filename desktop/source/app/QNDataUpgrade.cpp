@@ -1,9 +1,9 @@
 #include "app/QNDataUpgrade.h"
 
-#include "model/CountryDefinition.h"
-#include "model/DebugSink.h"
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "xml/XercesDataElementManager.h"
 #include "database/Database.h"
 #include "database/ImageHashEntity.h"

@@ -1,6 +1,6 @@
 #include "app/QNGuardedApplication.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "controls/QNPrompt.h"
 #include "system/QNMainWindow.h"
 

@@ -1,6 +1,6 @@
 #include "app/QNInstanceChannel.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/QNOpenedFiles.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "controls/QNPrompt.h"
 #include "frame/QNMainFrame.h"
 #include "import/QNImportEngine.h"

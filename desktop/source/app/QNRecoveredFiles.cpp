@@ -1,6 +1,6 @@
 #include "app/QNRecoveredFiles.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNPrompt.h"

@@ -1,6 +1,6 @@
 #include "app/QNRecoveryCopy.h"
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

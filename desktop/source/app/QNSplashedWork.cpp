@@ -1,6 +1,6 @@
 #include "app/QNSplashedWork.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 #include "app/QNSplashWnd.h"

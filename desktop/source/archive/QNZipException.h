@@ -1,7 +1,7 @@
 #ifndef QN_ARCHIVE_QNZIPEXCEPTION_H
 #define QN_ARCHIVE_QNZIPEXCEPTION_H
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <string>
 

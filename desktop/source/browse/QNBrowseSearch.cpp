@@ -1,8 +1,8 @@
 #include "browse/QNBrowseSearch.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
-#include "model/Search.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
+#include "model/search/Search.h"
 #include "core/SearchResultList.h"
 #include "database/Database.h"
 #include "tray/QNImageTray.h"

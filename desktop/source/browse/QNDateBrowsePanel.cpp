@@ -1,7 +1,7 @@
 #include "browse/QNDateBrowsePanel.h"
 
-#include "model/QNException.h"
-#include "model/SearchTerm.h"
+#include "model/exceptions/QNException.h"
+#include "model/search/SearchTerm.h"
 #include "xml/XercesDataElementManager.h"
 #include "controls/ControlId.h"
 #include "browse/QNBrowseSearch.h"

@@ -2,7 +2,7 @@
 #define QN_UI_QNDATEBROWSEPANEL_H
 
 #include "core/ImageManager.h"
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "tray/QNScrollHelper.h"
 
 #include <QWidget>

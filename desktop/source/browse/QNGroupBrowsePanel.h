@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNGROUPBROWSEPANEL_H
 #define QN_UI_QNGROUPBROWSEPANEL_H
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "browse/QNScreenSaverInhibitor.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -2,14 +2,14 @@
 #include "browse/QNScreenSaverInhibitor.h"
 #include "xml/XercesLabelFile.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>

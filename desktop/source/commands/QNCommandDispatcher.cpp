@@ -1,7 +1,7 @@
 #include "commands/QNCommandDispatcher.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "commands/QNCommandTarget.h"
 #include "controls/QNPrompt.h"
 

@@ -1,6 +1,6 @@
 #include "controls/NumberConversion.h"
 
-#include "model/NumberText.h"
+#include "model/values/NumberText.h"
 
 #include <locale>
 #include <sstream>

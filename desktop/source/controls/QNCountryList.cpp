@@ -1,6 +1,6 @@
 #include "controls/QNCountryList.h"
 
-#include "model/CountryDefinition.h"
+#include "model/definitions/CountryDefinition.h"
 #include "xml/XercesDataElementManager.h"
 
 #include <QCollator>

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNDATETIMECTRL_H
 #define QN_UI_QNDATETIMECTRL_H
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #ifndef QN_UI_QNFRAMEINTERFACE_H
 #define QN_UI_QNFRAMEINTERFACE_H
 
+#include <QRect>
 #include <QString>
 
 #include <vector>
@@ -37,6 +38,12 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     // Runs the command once the event loop runs again.
     virtual void PostCommand(int commandId) = 0;
+    // Where the toolbar's button of a command is on the screen; empty when it has none.
+    virtual QRect ToolbarButtonScreenRect(int commandId) const
+    {
+        (void)commandId;
+        return QRect();
+    }
     // The overlays the image tray draws over thumbnails: the picture lies on an overspill
     // volume; the picture's cataloguing is complete.
     virtual const QPixmap& GetOverspillOverlay() const = 0;

@@ -1,6 +1,6 @@
 #include "controls/QNPrompt.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 
 #include <QAbstractButton>

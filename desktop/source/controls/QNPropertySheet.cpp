@@ -2,7 +2,7 @@
 
 #include "controls/QNTabOrder.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

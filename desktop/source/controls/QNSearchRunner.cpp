@@ -1,6 +1,6 @@
 #include "controls/QNSearchRunner.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "core/SearchResultList.h"
 #include "xml/XercesLabelFile.h"
 #include "database/QNDatabaseException.h"

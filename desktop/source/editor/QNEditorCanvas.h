@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNEDITORCANVAS_H
 #define QN_UI_QNEDITORCANVAS_H
 
-#include "model/Rectangle.h"
+#include "model/values/Rectangle.h"
 #include "imaging/BackgroundTask.h"
 #include "imaging/ProgressReporter.h"
 #include "imaging/RasterImage.h"

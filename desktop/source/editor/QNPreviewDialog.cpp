@@ -1,7 +1,7 @@
 #include "editor/QNPreviewDialog.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"

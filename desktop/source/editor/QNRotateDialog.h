@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNROTATEDIALOG_H
 #define QN_UI_QNROTATEDIALOG_H
 
-#include "model/Rectangle.h"
+#include "model/values/Rectangle.h"
 #include "editor/QNPreviewDialog.h"
 
 class QCheckBox;

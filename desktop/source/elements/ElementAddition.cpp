@@ -1,6 +1,6 @@
 #include "elements/ElementAddition.h"
 
-#include "model/Element.h"
+#include "model/elements/Element.h"
 #include "core/Image.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"

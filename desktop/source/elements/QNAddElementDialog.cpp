@@ -1,9 +1,9 @@
 #include "elements/QNAddElementDialog.h"
 
-#include "model/FieldDefinition.h"
+#include "model/definitions/FieldDefinition.h"
 #include "core/Image.h"
-#include "model/LanguageDefinition.h"
-#include "model/QNException.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

@@ -1,11 +1,11 @@
 #ifndef QN_UI_QNADDELEMENTDIALOG_H
 #define QN_UI_QNADDELEMENTDIALOG_H
 
-#include "model/CommentElement.h"
-#include "model/EventElement.h"
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/EventElement.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
 
 #include <QDialog>
 #include <QString>

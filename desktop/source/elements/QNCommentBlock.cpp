@@ -1,7 +1,7 @@
 #include "elements/QNCommentBlock.h"
 
 #include "core/Image.h"
-#include "model/CommentElement.h"
+#include "model/elements/CommentElement.h"
 #include "elements/QNAddElementDialog.h"
 
 QNCommentBlock::QNCommentBlock(CommentElement* element, Image* image, QNElementsBlock* owner,

@@ -1,6 +1,6 @@
 #include "elements/QNElementCollectionDialog.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesElementFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"

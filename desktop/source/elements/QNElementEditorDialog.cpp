@@ -1,10 +1,11 @@
 #include "elements/QNElementEditorDialog.h"
 
-#include "model/Element.h"
+#include "model/elements/Element.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
+#include "elements/QNElementBlockFactory.h"
 #include "elements/QNMultiLanguageElementBlock.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ QNElementEditorDialog::QNElementEditorDialog(Image* image, Element* element, QWi
     resize(size.width(), size.height());
 
     // The block of the element's kind, without header buttons, owned by the dialog.
-    m_block = QNMultiLanguageElementBlock::CreateForElement(element, image, nullptr, false, this);
+    m_block = QNElementBlockFactory::Create(element, image, nullptr, false, this);
     setWindowTitle(Label("UIDialogEditElement"));
     if (m_block)
         m_block->CreateInParent(this, QRect(0, 0, width(), m_block->GetCurrentHeight()));

@@ -1,8 +1,8 @@
 #include "elements/QNElementTextBlock.h"
 
-#include "model/Element.h"
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
+#include "model/elements/Element.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"

@@ -1,14 +1,15 @@
 #include "elements/QNElementsBlock.h"
 
-#include "model/Element.h"
+#include "model/elements/Element.h"
 #include "core/Image.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"
 #include "tray/QNImageTray.h"
 #include "metadata/QNBlockTree.h"
+#include "elements/QNElementBlockFactory.h"
 #include "elements/QNMultiLanguageElementBlock.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
@@ -24,7 +25,7 @@ namespace {
 
 QNMetadataBlock* MakeKindBlock(QN::Element* element, Image* image, QNElementsBlock* owner)
 {
-    return QNMultiLanguageElementBlock::CreateForElement(element, image, owner, true);
+    return QNElementBlockFactory::Create(element, image, owner, true);
 }
 
 void UpdateOwnerCaption(QNElementsBlock* owner)

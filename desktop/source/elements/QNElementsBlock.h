@@ -17,7 +17,7 @@ class QPushButton;
 // block is shown. The block edits no field and never holds a pending change.
 //
 // The blocks of the element kinds are made through a factory (by default the block of the
-// element's kind, QNMultiLanguageElementBlock::CreateForElement); tests install their own.
+// element's kind, QNElementBlockFactory::Create); tests install their own.
 class QNElementsBlock : public QNMetadataBlock {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #include "elements/QNEventBlock.h"
 
 #include "core/Image.h"
-#include "model/EventElement.h"
+#include "model/elements/EventElement.h"
 #include "elements/QNAddElementDialog.h"
 
 QNEventBlock::QNEventBlock(EventElement* element, Image* image, QNElementsBlock* owner,

@@ -1,7 +1,7 @@
 #include "elements/QNLocationBlock.h"
 
 #include "core/Image.h"
-#include "model/LocationElement.h"
+#include "model/elements/LocationElement.h"
 #include "elements/QNAddElementDialog.h"
 
 QNLocationBlock::QNLocationBlock(LocationElement* element, Image* image, QNElementsBlock* owner,

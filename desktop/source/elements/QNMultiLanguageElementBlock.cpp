@@ -1,32 +1,26 @@
 #include "elements/QNMultiLanguageElementBlock.h"
 
-#include "model/CommentElement.h"
-#include "model/Element.h"
-#include "model/EventElement.h"
-#include "model/FieldDefinition.h"
+#include "model/elements/CommentElement.h"
+#include "model/elements/Element.h"
+#include "model/elements/EventElement.h"
+#include "model/definitions/FieldDefinition.h"
 #include "core/Image.h"
-#include "model/LanguageDefinition.h"
-#include "model/LocationElement.h"
-#include "model/OtherElement.h"
-#include "model/PersonElement.h"
-#include "model/QNException.h"
-#include "model/SeenUnseenElement.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/elements/LocationElement.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
+#include "model/exceptions/QNException.h"
+#include "model/elements/SeenUnseenElement.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
-#include "elements/QNCommentBlock.h"
-#include "elements/QNElementsBlock.h"
-#include "elements/QNEventBlock.h"
 #include "tray/QNImageTray.h"
-#include "elements/QNLocationBlock.h"
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
-#include "elements/QNOtherBlock.h"
-#include "elements/QNPersonBlock.h"
 #include "controls/QNPrompt.h"
 
 #include <QComboBox>
@@ -41,15 +35,6 @@ namespace {
 QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
 
 QNMultiLanguageElementBlock::OwnerCaptionUpdate g_ownerCaptionUpdate = nullptr;
-
-// The elements block and the explorer make the blocks of a picture's elements through this.
-QNMetadataBlock* MakeBlockWithHeader(Element* element, Image* image, QNElementsBlock* owner)
-{
-    return QNMultiLanguageElementBlock::CreateForElement(element, image, owner, true, nullptr);
-}
-
-[[maybe_unused]] const bool g_factoryInstalled =
-    (QNElementsBlock::SetElementBlockFactory(&MakeBlockWithHeader), true);
 
 // The tree labels element items with their element's display text, uncut: the tree elides
 // it only when its pane has no room for it.
@@ -122,38 +107,6 @@ QNMultiLanguageElementBlock::~QNMultiLanguageElementBlock() = default;
 void QNMultiLanguageElementBlock::SetOwnerCaptionUpdate(OwnerCaptionUpdate update)
 {
     g_ownerCaptionUpdate = update;
-}
-
-QNMultiLanguageElementBlock* QNMultiLanguageElementBlock::CreateForElement(
-    Element* element, Image* image, QNElementsBlock* owner, bool headerButtons, QWidget* parent)
-{
-    if (!element)
-        return nullptr;
-    switch (element->GetKind()) {
-    case Element::PersonKind:
-        if (auto* e = dynamic_cast<PersonElement*>(element))
-            return new QNPersonBlock(e, image, owner, headerButtons, parent);
-        break;
-    case Element::EventKind:
-        if (auto* e = dynamic_cast<EventElement*>(element))
-            return new QNEventBlock(e, image, owner, headerButtons, parent);
-        break;
-    case Element::LocationKind:
-        if (auto* e = dynamic_cast<LocationElement*>(element))
-            return new QNLocationBlock(e, image, owner, headerButtons, parent);
-        break;
-    case Element::OtherKind:
-        if (auto* e = dynamic_cast<OtherElement*>(element))
-            return new QNOtherBlock(e, image, owner, headerButtons, parent);
-        break;
-    case Element::CommentKind:
-        if (auto* e = dynamic_cast<CommentElement*>(element))
-            return new QNCommentBlock(e, image, owner, headerButtons, parent);
-        break;
-    default:
-        break;
-    }
-    return nullptr;
 }
 
 void QNMultiLanguageElementBlock::RefreshCaption()
@@ -448,12 +401,9 @@ void QNMultiLanguageElementBlock::DeleteElement()
     if (QNBlockTree* tree = QNBlockTree::Instance())
         tree->RemoveItemOfBlock(this);
     DestroyWindow();
-    if (m_owner) {
-        if (g_ownerCaptionUpdate)
-            g_ownerCaptionUpdate(m_owner);
-        else
-            m_owner->UpdateCaption();
-    }
+    // The owning elements block installed the update when it was made.
+    if (m_owner && g_ownerCaptionUpdate)
+        g_ownerCaptionUpdate(m_owner);
     // Later, once the event that got here has returned.
     deleteLater();
 }

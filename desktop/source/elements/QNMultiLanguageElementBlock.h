@@ -44,12 +44,6 @@ public:
                                 int fullHeight, bool headerButtons, QWidget* parent = nullptr);
     ~QNMultiLanguageElementBlock() override;
 
-    // The block of the element's kind (QNPersonBlock, QNEventBlock, QNLocationBlock,
-    // QNOtherBlock, QNCommentBlock); null for a null element or an unknown kind.
-    static QNMultiLanguageElementBlock* CreateForElement(Element* element, Image* image,
-                                                         QNElementsBlock* owner, bool headerButtons,
-                                                         QWidget* parent = nullptr);
-
     Element* GetElement() const { return m_element; }
     Image* GetImage() const { return m_image; }
     QNElementsBlock* GetOwner() const { return m_owner; }

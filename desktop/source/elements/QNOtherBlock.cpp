@@ -1,7 +1,7 @@
 #include "elements/QNOtherBlock.h"
 
 #include "core/Image.h"
-#include "model/OtherElement.h"
+#include "model/elements/OtherElement.h"
 #include "elements/QNAddElementDialog.h"
 
 QNOtherBlock::QNOtherBlock(OtherElement* element, Image* image, QNElementsBlock* owner,

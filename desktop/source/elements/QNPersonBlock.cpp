@@ -1,7 +1,7 @@
 #include "elements/QNPersonBlock.h"
 
 #include "core/Image.h"
-#include "model/PersonElement.h"
+#include "model/elements/PersonElement.h"
 #include "elements/QNAddElementDialog.h"
 
 QNPersonBlock::QNPersonBlock(PersonElement* element, Image* image, QNElementsBlock* owner,

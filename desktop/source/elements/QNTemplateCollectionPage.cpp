@@ -1,9 +1,9 @@
 #include "elements/QNTemplateCollectionPage.h"
 
-#include "model/Element.h"
-#include "model/FieldDefinition.h"
+#include "model/elements/Element.h"
+#include "model/definitions/FieldDefinition.h"
 #include "core/Image.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesElementFile.h"
 #include "xml/XercesLabelFile.h"

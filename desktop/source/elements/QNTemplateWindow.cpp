@@ -1,7 +1,7 @@
 #include "elements/QNTemplateWindow.h"
 
-#include "model/QNException.h"
-#include "model/Rectangle.h"
+#include "model/exceptions/QNException.h"
+#include "model/values/Rectangle.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"

@@ -1,6 +1,6 @@
 #include "explorer/QNMetadataTree.h"
 
-#include "model/FieldDefinition.h"
+#include "model/definitions/FieldDefinition.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"

@@ -1,7 +1,7 @@
 #include "export/QNExportArchive.h"
 
 #include "archive/QNZipArchive.h"
-#include "tray/QNLeftoverJournal.h"
+#include "files/QNLeftoverJournal.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "export/QNExportPageControls.h"
 #include "export/QNExportWizard.h"

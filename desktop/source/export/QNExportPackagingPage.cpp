@@ -2,11 +2,11 @@
 
 #include "imaging/FileFormatCodes.h"
 
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "settings/QNCompressionQualityDialog.h"
 #include "export/QNExportPageControls.h"

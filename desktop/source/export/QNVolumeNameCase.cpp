@@ -1,6 +1,6 @@
 #include "export/QNVolumeNameCase.h"
 
-#include "tray/QNLeftoverJournal.h"
+#include "files/QNLeftoverJournal.h"
 
 #include <QString>
 

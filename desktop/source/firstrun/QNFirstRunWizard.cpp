@@ -1,8 +1,8 @@
 #include "firstrun/QNFirstRunWizard.h"
 
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
-#include "model/QNException.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

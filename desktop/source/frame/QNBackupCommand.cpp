@@ -1,6 +1,6 @@
 #include "frame/QNBackupCommand.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
 #include "controls/LabelFormatter.h"

@@ -1,8 +1,8 @@
 #include "frame/QNBrowseView.h"
 
-#include "model/Group.h"
+#include "model/records/Group.h"
 #include "core/ImageManager.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "browse/QNBrowsePanel.h"
 #include "browse/QNBrowseSelectionPanel.h"
 #include "commands/QNCommandIds.h"

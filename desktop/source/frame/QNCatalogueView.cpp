@@ -1,9 +1,9 @@
 #include "frame/QNCatalogueView.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "core/ImageManager.h"
-#include "model/QNException.h"
-#include "model/Rectangle.h"
+#include "model/exceptions/QNException.h"
+#include "model/values/Rectangle.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"

@@ -9,7 +9,7 @@
 QNCheckView::QNCheckView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
     // Import (with the low-disk question) and Accept.
-    QNModeViewCommands::WireCheck(this);
+    WireCheckCommands();
 }
 
 const QNModeView::PaneColumns& QNCheckView::Columns()

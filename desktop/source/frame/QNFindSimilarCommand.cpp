@@ -6,7 +6,7 @@
 #include "core/Image.h"
 #include "core/SimilarPictureFinder.h"
 #include "core/SimilarPictureGroups.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "frame/QNFindSimilarDialog.h"
 #include "frame/QNModeViewCommands.h"

@@ -100,7 +100,7 @@ public:
     // Brings menus and toolbar buttons in line with the update rules now.
     void UpdateCommandUI();
     // Screen rectangle of the toolbar button of that command (empty when it is not shown).
-    QRect ToolbarButtonScreenRect(int id) const;
+    QRect ToolbarButtonScreenRect(int id) const override;
 
     // Overlays the tray draws over thumbnails: the picture lies on an overspill volume; the
     // picture's cataloguing is complete (32 x 32 with transparency).

@@ -2,13 +2,13 @@
 
 #include "controls/QNTabOrder.h"
 
-#include "model/DebugSink.h"
-#include "model/FieldDefinition.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/definitions/FieldDefinition.h"
 #include "core/ImageManager.h"
-#include "model/QNException.h"
-#include "model/Search.h"
+#include "model/exceptions/QNException.h"
+#include "model/search/Search.h"
 #include "core/SearchResultList.h"
-#include "model/SearchTerm.h"
+#include "model/search/SearchTerm.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
@@ -16,7 +16,6 @@
 #include "controls/QNAppFonts.h"
 #include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
-#include "frame/QNMainFrame.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -240,8 +239,7 @@ void QNMainMenuPanel::OnAddImages()
         return;
     m_frame->SetMode(2);
     // The switch is posted before the command, so the check view runs the import.
-    if (auto* frame = dynamic_cast<QNMainFrame*>(m_frame))
-        frame->PostCommand(QNCommand::Import);
+    m_frame->PostCommand(QNCommand::Import);
 }
 
 void QNMainMenuPanel::OnSearch()
@@ -249,8 +247,7 @@ void QNMainMenuPanel::OnSearch()
     if (!m_frame)
         return;
     m_frame->SetMode(4);
-    if (auto* frame = dynamic_cast<QNMainFrame*>(m_frame))
-        frame->PostCommand(QNCommand::NewSearch);
+    m_frame->PostCommand(QNCommand::NewSearch);
 }
 
 void QNMainMenuPanel::OnCheck()

@@ -2,7 +2,7 @@
 
 #include "frame/QNBackupCommand.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
 #include "controls/LabelFormatter.h"
@@ -16,7 +16,7 @@
 QNMainMenuView::QNMainMenuView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
     // Import (1001) goes to check mode and runs the import there.
-    QNModeViewCommands::WireMainMenu(this);
+    WireMainMenuCommands();
     m_commands.On(QNCommand::Backup, [this] { OnBackup(); });
 }
 

@@ -1,7 +1,7 @@
 #include "frame/QNMetadataPanel.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "controls/ControlId.h"
 #include "explorer/QNMetadataExplorer.h"

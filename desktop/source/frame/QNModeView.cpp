@@ -1,7 +1,7 @@
 #include "frame/QNModeView.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
@@ -9,6 +9,7 @@
 #include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
 #include "frame/QNModeViewCommands.h"
+#include "export/QNExportWizard.h"
 #include "controls/QNSplitterWnd.h"
 
 #include <QAction>
@@ -43,12 +44,47 @@ QNModeView::QNModeView(QNFrameInterface* frame, QWidget* parent) : QWidget(paren
     m_commands.On(QNCommand::PreviousPane, [this] { FocusOtherPane(); },
                   [this](QNCommandUI& ui) { ui.Enable(m_splitter != nullptr); });
     // Delete, slideshow, catalogue and edit image on the tray's selection.
-    QNModeViewCommands::WireShared(this);
+    WireSharedCommands();
+}
+
+void QNModeView::WireSharedCommands()
+{
+    m_commands.On(QNCommand::Export,
+                  [this] { QNExportWizard::RunExportCommand(this, QNModeViewCommands::SelectedImages()); },
+                  OnUpdateNeedsSelection);
+    m_commands.On(QNCommand::Delete, [this] { OnDelete(); }, OnUpdateNeedsSelection);
+    m_commands.On(QNCommand::Slideshow, [this] { OnSlideshow(); }, [](QNCommandUI& ui) {
+        OnUpdateNeedsSelection(ui);
+        if (!QNModeViewCommands::HasSlideshowRunner())
+            ui.Enable(false);
+    });
+    m_commands.On(QNCommand::Catalogue, [this] { OnCollectionToCatalogue(); }, OnUpdateNeedsSelection);
+    m_commands.On(QNCommand::EditImage, [this] { OnEditImage(); }, OnUpdateNeedsSingleSelection);
+}
+
+void QNModeView::WireCheckCommands()
+{
+    m_commands.On(QNCommand::Import, [this] { OnImport(); },
+                  [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner()); });
+    m_commands.On(QNCommand::Accept, [this] { OnAccept(); }, OnUpdateNeedsSelection);
+}
+
+void QNModeView::WireMainMenuCommands()
+{
+    m_commands.On(QNCommand::Import,
+                  [this] {
+                      if (!m_frame)
+                          return;
+                      m_frame->SetMode(2);
+                      // The switch is posted first, so the check view runs the import.
+                      m_frame->PostCommand(QNCommand::Import);
+                  },
+                  [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner()); });
 }
 
 QNModeView::~QNModeView() { StorePaneWidths(); }
 
-void QNModeView::ShowEditImageMenu() { QNModeViewCommands::ShowEditImageMenu(this); }
+void QNModeView::ShowEditImageMenu() { QNModeViewCommands::ShowEditImageMenu(window(), m_frame); }
 
 void QNModeView::OnDelete()
 {

@@ -91,6 +91,15 @@ protected:
     // The left width the view starts with for a stored value (the floor rule).
     virtual int LeftFloor(int stored) const;
 
+    // The commands wired into the view's command map. Every view: Export 1002 (the export
+    // wizard over the tray's selection), Delete 1302, Slideshow 32798, Catalogue 1304, Edit
+    // image 1317 (the constructor does it).
+    void WireSharedCommands();
+    // The check view: Import 1001 and Accept 1301.
+    void WireCheckCommands();
+    // The main menu view: Import 1001, check mode first, then Import is posted to the frame.
+    void WireMainMenuCommands();
+
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

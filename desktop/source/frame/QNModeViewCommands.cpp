@@ -1,25 +1,22 @@
 #include "frame/QNModeViewCommands.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/ImageRecord.h"
-#include "model/QNException.h"
-#include "model/Storage.h"
+#include "model/records/ImageRecord.h"
+#include "model/exceptions/QNException.h"
+#include "model/records/Storage.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "commands/QNCommandIds.h"
 #include "system/QNDiskSpace.h"
-#include "export/QNExportWizard.h"
 #include "controls/QNFrameInterface.h"
 #include "editor/QNImageEditor.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNImageTrayTarget.h"
 #include "import/QNImportWizard.h"
-#include "frame/QNMainFrame.h"
-#include "frame/QNModeView.h"
 #include "system/QNProcessLauncher.h"
 #include "system/QNProgramChooser.h"
 #include "controls/QNProgressWnd.h"
@@ -192,45 +189,6 @@ void QNModeViewCommands::RemoveSelectedFromTray()
 {
     if (QNImageTray* tray = QNImageTray::Instance())
         tray->RemoveSelected(true);
-}
-
-// ---- Wiring --------------------------------------------------------------------------------
-
-void QNModeViewCommands::WireShared(QNModeView* view)
-{
-    QNCommandMap& commands = view->Commands();
-    commands.On(QNCommand::Export, [view] { QNExportWizard::RunExportCommand(view, SelectedImages()); },
-                QNModeView::OnUpdateNeedsSelection);
-    commands.On(QNCommand::Delete, [view] { view->OnDelete(); }, QNModeView::OnUpdateNeedsSelection);
-    commands.On(QNCommand::Slideshow, [view] { view->OnSlideshow(); }, [](QNCommandUI& ui) {
-        QNModeView::OnUpdateNeedsSelection(ui);
-        if (!HasSlideshowRunner())
-            ui.Enable(false);
-    });
-    commands.On(QNCommand::Catalogue, [view] { view->OnCollectionToCatalogue(); }, QNModeView::OnUpdateNeedsSelection);
-    commands.On(QNCommand::EditImage, [view] { view->OnEditImage(); }, QNModeView::OnUpdateNeedsSingleSelection);
-}
-
-void QNModeViewCommands::WireCheck(QNModeView* view)
-{
-    view->Commands().On(QNCommand::Import, [view] { view->OnImport(); },
-                        [](QNCommandUI& ui) { ui.Enable(HasImportRunner()); });
-    view->Commands().On(QNCommand::Accept, [view] { view->OnAccept(); }, QNModeView::OnUpdateNeedsSelection);
-}
-
-void QNModeViewCommands::WireMainMenu(QNModeView* view)
-{
-    view->Commands().On(QNCommand::Import,
-                        [view] {
-                            QNFrameInterface* frame = view->GetFrame();
-                            if (!frame)
-                                return;
-                            frame->SetMode(2);
-                            // The switch is posted first, so the check view runs the import.
-                            if (auto* mainFrame = dynamic_cast<QNMainFrame*>(frame))
-                                mainFrame->PostCommand(QNCommand::Import);
-                        },
-                        [](QNCommandUI& ui) { ui.Enable(HasImportRunner()); });
 }
 
 // ---- Accept and delete -----------------------------------------------------------------------
@@ -522,17 +480,16 @@ void QNModeViewCommands::RunEditImageChoice(int choice, Image* image)
     }
 }
 
-void QNModeViewCommands::ShowEditImageMenu(QNModeView* view)
+void QNModeViewCommands::ShowEditImageMenu(QWidget* window, QNFrameInterface* frame)
 {
-    if (!view || !HasTray())
+    if (!HasTray())
         return;
     Image* image = CurrentImage();
     if (!image)
         return;
-    QWidget* window = view->window();
     std::unique_ptr<QMenu> menu(BuildEditImageMenu(RecentPrograms(), window));
     QPoint at = QCursor::pos();
-    if (auto* frame = dynamic_cast<QNMainFrame*>(view->GetFrame())) {
+    if (frame) {
         const QRect button = frame->ToolbarButtonScreenRect(QNCommand::EditImage);
         if (!button.isEmpty())
             at = button.bottomLeft() + QPoint(0, 1);

@@ -15,7 +15,6 @@ using QN::Image;
 
 class QMenu;
 class QNFrameInterface;
-class QNModeView;
 class QWidget;
 
 // The picture commands that the mode views share: accept into the catalogue, delete, take the
@@ -23,13 +22,11 @@ class QWidget;
 // default program, the recent external programs, browse for a program), import with the
 // low-disk question. They act on the image tray's selection at the moment they run.
 //
-// The views wire them into their command maps in their constructors:
-//     QNModeViewCommands::WireShared(this);      // every view
-//     QNModeViewCommands::WireCheck(this);       // the check view: Import, Accept
-//     QNModeViewCommands::WireMainMenu(this);    // the main menu view: Import via check mode
-// The commands reach the view's handlers (QNModeView::OnDelete and the others), which take
+// The mode views wire the commands into their command maps (QNModeView's Wire functions);
+// the commands reach the view's handlers (QNModeView::OnDelete and the others), which take
 // the tray's selection and call the functions here; the view's drop-down calls
-// ShowEditImageMenu(view).
+// ShowEditImageMenu with its window and frame. Nothing here knows the views or the frame
+// beyond the frame interface.
 //
 // The work behind each command is a function of its own that takes the pictures, so that it
 // can run without a tray. No exception leaves Accept or Delete: a failure ends the run, is
@@ -53,15 +50,6 @@ public:
     static std::vector<Image*> SelectedImages();
     static Image* CurrentImage();
     static void RemoveSelectedFromTray();
-
-    // ---- Wiring
-    // Export 1002 (the export wizard over the tray's selection), Delete 1302, Slideshow 32798,
-    // Catalogue 1304, Edit image 1317.
-    static void WireShared(QNModeView* view);
-    // Import 1001 and Accept 1301.
-    static void WireCheck(QNModeView* view);
-    // Import 1001: check mode first, then Import is posted to the main window.
-    static void WireMainMenu(QNModeView* view);
 
     // ---- Accept and delete (the pictures in the order given)
     // Takes the pictures out of the tray (removeFromTray), then gives each status 1 and saves
@@ -136,8 +124,9 @@ public:
     static QMenu* BuildEditImageMenu(const std::vector<RecentProgram>& programs, QWidget* parent);
     // What a choice of that menu does for the picture (0: nothing).
     static void RunEditImageChoice(int choice, Image* image);
-    // The drop-down for the tray's current picture, at the bottom-left corner of button 1317.
-    static void ShowEditImageMenu(QNModeView* view);
+    // The drop-down for the tray's current picture over the window, at the bottom-left corner
+    // of the frame's button 1317 (at the mouse without a frame or button).
+    static void ShowEditImageMenu(QWidget* window, QNFrameInterface* frame);
 
     // Shows a menu at a point and returns the id (QAction data) of the item chosen, 0 for
     // none. Tests install their own to choose.

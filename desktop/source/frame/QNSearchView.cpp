@@ -1,6 +1,6 @@
 #include "frame/QNSearchView.h"
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 #include "commands/QNCommandIds.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNImageTrayPanel.h"

@@ -1,8 +1,8 @@
 #ifndef QN_IMAGING_BACKGROUNDTASK_H
 #define QN_IMAGING_BACKGROUNDTASK_H
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "imaging/ImagingThreads.h"
 
 #include <QMetaObject>

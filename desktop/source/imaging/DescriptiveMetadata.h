@@ -2,7 +2,7 @@
 #define QN_IMAGING_DESCRIPTIVEMETADATA_H
 
 #include "imaging/FileCommentValues.h"
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 
 #include <optional>
 #include <string>

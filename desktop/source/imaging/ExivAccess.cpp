@@ -1,6 +1,6 @@
 #include "imaging/ExivAccess.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 
 #include <mutex>
 

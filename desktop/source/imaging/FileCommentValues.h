@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_FILECOMMENTVALUES_H
 #define QN_IMAGING_FILECOMMENTVALUES_H
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "imaging/ImageOperations.h"
 
-#include "model/Rectangle.h"
+#include "model/values/Rectangle.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 

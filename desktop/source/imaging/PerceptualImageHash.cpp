@@ -1,8 +1,8 @@
 #include "imaging/PerceptualImageHash.h"
 
 #include "core/PerceptualHash.h"
-#include "model/ByteBuffer.h"
-#include "model/QNException.h"
+#include "model/values/ByteBuffer.h"
+#include "model/exceptions/QNException.h"
 #include "imaging/ThumbnailMaker.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "imaging/QNImageComments.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "imaging/ExivAccess.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/IptcXmpReader.h"

@@ -1,7 +1,7 @@
 #include "imaging/ReadMetadataFromFileComments.h"
 
 #include "core/Image.h"
-#include "model/ImageRecord.h"
+#include "model/records/ImageRecord.h"
 #include "xml/XercesDataElementManager.h"
 #include "imaging/QNImageComments.h"
 

@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_THUMBNAILMAKER_H
 #define QN_IMAGING_THUMBNAILMAKER_H
 
-#include "model/ByteBuffer.h"
+#include "model/values/ByteBuffer.h"
 #include "imaging/RasterImage.h"
 
 #include <QSize>

@@ -4,8 +4,8 @@
 #include "controls/QNPrompt.h"
 #include "database/Database.h"
 #include "database/ImageHashEntity.h"
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "import/ImportItem.h"
 

@@ -6,7 +6,7 @@
 #include "picture/ImagingLimits.h"
 #include "controls/LabelFormatter.h"
 #include "controls/TextConversion.h"
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "core/ImageManager.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

@@ -1,8 +1,8 @@
 #include "import/ImportHashing.h"
 
 #include "core/ContentHash.h"
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "imaging/PerceptualImageHash.h"
 #include "import/ImportItem.h"
 

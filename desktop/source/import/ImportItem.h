@@ -1,8 +1,8 @@
 #ifndef QN_IMPORT_IMPORTITEM_H
 #define QN_IMPORT_IMPORTITEM_H
 
-#include "model/ByteBuffer.h"
-#include "model/DateTime.h"
+#include "model/values/ByteBuffer.h"
+#include "model/values/DateTime.h"
 #include "imaging/QNImageComments.h"
 
 #include <QString>

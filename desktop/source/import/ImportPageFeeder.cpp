@@ -2,7 +2,7 @@
 
 #include "controls/LabelFormatter.h"
 #include "controls/TextConversion.h"
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "imaging/FileFormatCodes.h"

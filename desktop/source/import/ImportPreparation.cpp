@@ -2,7 +2,7 @@
 
 #include "archive/QNZipArchive.h"
 #include "archive/QNZipException.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "picture/DecodeCharge.h"
@@ -10,7 +10,7 @@
 #include "imaging/RasterImage.h"
 #include "import/ImportHashing.h"
 #include "import/ImportItem.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 
 #include <algorithm>
 #include <chrono>

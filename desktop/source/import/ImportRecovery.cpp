@@ -1,19 +1,19 @@
 #include "import/ImportRecovery.h"
 
-#include "model/ByteBuffer.h"
-#include "model/DebugSink.h"
+#include "model/values/ByteBuffer.h"
+#include "model/exceptions/DebugSink.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/QNException.h"
-#include "model/Storage.h"
+#include "model/exceptions/QNException.h"
+#include "model/records/Storage.h"
 #include "xml/XercesConfigurationFile.h"
 #include "database/Database.h"
 #include "database/ImageEntity.h"
 #include "database/ThumbnailEntity.h"
 #include "imaging/ThumbnailMaker.h"
-#include "tray/QNCatalogueFiles.h"
+#include "files/QNCatalogueFiles.h"
 #include "import/ImportWorkFolder.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 #include "import/ImportSettings.h"
 
 #include "imaging/ImportConversionKeys.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 
 ImportSettings ImportSettings::Read()

@@ -1,6 +1,6 @@
 #include "import/ImportWorkFolder.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <cerrno>
 #include <cstring>

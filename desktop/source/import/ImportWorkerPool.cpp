@@ -1,6 +1,6 @@
 #include "import/ImportWorkerPool.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "import/ImportItem.h"
 #include "import/ImportPreparation.h"
 

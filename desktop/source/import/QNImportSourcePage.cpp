@@ -1,7 +1,7 @@
 #include "import/QNImportSourcePage.h"
 
 #include "acquire/QNTwainSource.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

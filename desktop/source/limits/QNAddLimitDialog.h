@@ -1,8 +1,8 @@
 #ifndef QN_UI_QNADDLIMITDIALOG_H
 #define QN_UI_QNADDLIMITDIALOG_H
 
-#include "model/DateTime.h"
-#include "model/Limit.h"
+#include "model/values/DateTime.h"
+#include "model/records/Limit.h"
 
 #include <QDialog>
 #include <QString>

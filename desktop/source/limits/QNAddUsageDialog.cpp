@@ -1,10 +1,10 @@
 #include "limits/QNAddUsageDialog.h"
 
-#include "model/EnumerationOption.h"
+#include "model/definitions/EnumerationOption.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNPrompt.h"

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNADDUSAGEDIALOG_H
 #define QN_UI_QNADDUSAGEDIALOG_H
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 
 #include <QDialog>
 #include <QString>

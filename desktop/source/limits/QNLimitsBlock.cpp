@@ -1,7 +1,7 @@
 #include "limits/QNLimitsBlock.h"
 
 #include "core/Image.h"
-#include "model/Limit.h"
+#include "model/records/Limit.h"
 #include "limits/QNAddLimitDialog.h"
 #include "limits/QNLimitBlock.h"
 #include "limits/RecordAddition.h"

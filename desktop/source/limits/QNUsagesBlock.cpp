@@ -1,7 +1,7 @@
 #include "limits/QNUsagesBlock.h"
 
 #include "core/Image.h"
-#include "model/Usage.h"
+#include "model/records/Usage.h"
 #include "limits/QNAddUsageDialog.h"
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"

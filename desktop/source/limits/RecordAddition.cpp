@@ -1,8 +1,8 @@
 #include "limits/RecordAddition.h"
 
 #include "core/Image.h"
-#include "model/Limit.h"
-#include "model/Usage.h"
+#include "model/records/Limit.h"
+#include "model/records/Usage.h"
 #include "database/DatabaseTransaction.h"
 
 #include <algorithm>

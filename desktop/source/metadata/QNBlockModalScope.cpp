@@ -1,6 +1,6 @@
 #include "metadata/QNBlockModalScope.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "metadata/QNMetadataBlock.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNGENERALBLOCK_H
 #define QN_UI_QNGENERALBLOCK_H
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 #include "metadata/QNMetadataBlock.h"
 
 #include <QString>

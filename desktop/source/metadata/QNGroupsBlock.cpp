@@ -1,10 +1,10 @@
 #include "metadata/QNGroupsBlock.h"
 
-#include "model/Group.h"
+#include "model/records/Group.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "core/SelectionLinks.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

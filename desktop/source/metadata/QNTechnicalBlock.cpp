@@ -1,9 +1,9 @@
 #include "metadata/QNTechnicalBlock.h"
 
-#include "model/EnumerationOption.h"
-#include "model/FieldDefinition.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/definitions/FieldDefinition.h"
 #include "core/Image.h"
-#include "model/ImageRecord.h"
+#include "model/records/ImageRecord.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"

@@ -1,9 +1,9 @@
 #include "metadata/RecentCountries.h"
 
-#include "model/CountryDefinition.h"
+#include "model/definitions/CountryDefinition.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 
 #include <QComboBox>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #ifndef QN_PICTURE_QNIMAGINGEXCEPTION_H
 #define QN_PICTURE_QNIMAGINGEXCEPTION_H
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "search/QNSavedSearchesDialog.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesSearchFile.h"
 

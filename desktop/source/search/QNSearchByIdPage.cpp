@@ -1,6 +1,6 @@
 #include "search/QNSearchByIdPage.h"
 
-#include "model/NumberText.h"
+#include "model/values/NumberText.h"
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesSearchFile.h"
 

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNSEARCHPAGE_H
 #define QN_UI_QNSEARCHPAGE_H
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 
 #include "controls/QNPropertyPage.h"
 

@@ -1,6 +1,6 @@
 #include "search/QNSearchSheet.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "core/SearchResultList.h"
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesSearchFile.h"

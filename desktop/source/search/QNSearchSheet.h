@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNSEARCHSHEET_H
 #define QN_UI_QNSEARCHSHEET_H
 
-#include "model/Search.h"
+#include "model/search/Search.h"
 
 #include "controls/QNPropertySheet.h"
 

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNSEARCHTERMLIST_H
 #define QN_UI_QNSEARCHTERMLIST_H
 
-#include "model/SearchTerm.h"
+#include "model/search/SearchTerm.h"
 
 #include <QRect>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #include "search/QNSimpleSearchPage.h"
 
-#include "model/FieldDefinition.h"
+#include "model/definitions/FieldDefinition.h"
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesSearchFile.h"
 

@@ -1,9 +1,9 @@
 #include "settings/QNAddressBookSettingsPage.h"
 
-#include "model/Author.h"
-#include "model/Company.h"
+#include "model/records/Author.h"
+#include "model/records/Company.h"
 #include "core/ImageManager.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

@@ -1,6 +1,6 @@
 #include "settings/QNFieldsSettingsPage.h"
 
-#include "model/FieldDefinition.h"
+#include "model/definitions/FieldDefinition.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"

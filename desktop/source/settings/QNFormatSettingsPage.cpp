@@ -2,8 +2,8 @@
 
 #include "controls/QNTabOrder.h"
 
-#include "model/EnumerationOption.h"
-#include "model/QNException.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

@@ -1,8 +1,8 @@
 #include "settings/QNGroupDialog.h"
 
-#include "model/Group.h"
+#include "model/records/Group.h"
 #include "core/ImageManager.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"

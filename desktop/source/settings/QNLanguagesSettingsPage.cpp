@@ -1,6 +1,6 @@
 #include "settings/QNLanguagesSettingsPage.h"
 
-#include "model/LanguageDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

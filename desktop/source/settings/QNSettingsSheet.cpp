@@ -3,7 +3,7 @@
 #include "controls/QNProfileSaver.h"
 #include "settings/QNAddressBookSettingsPage.h"
 
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
 #include "settings/QNAdvancedSettingsPage.h"

@@ -1,6 +1,6 @@
 #include "system/QNUrlOpener.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "xml/XercesConfigurationFile.h"
 
 #include <QDesktopServices>

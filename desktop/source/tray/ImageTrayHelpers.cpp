@@ -1,8 +1,8 @@
 #include "tray/ImageTrayHelpers.h"
 
 #include "core/Image.h"
-#include "model/ImageRecord.h"
-#include "model/Storage.h"
+#include "model/records/ImageRecord.h"
+#include "model/records/Storage.h"
 #include "controls/QNFrameInterface.h"
 #include "system/QNMainWindow.h"
 

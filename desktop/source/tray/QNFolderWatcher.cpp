@@ -1,6 +1,6 @@
 #include "tray/QNFolderWatcher.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNStopEvent.h"
 

@@ -1,8 +1,8 @@
 #include "tray/QNImageDetailsDialog.h"
 
-#include "model/EnumerationOption.h"
-#include "model/ImageRecord.h"
-#include "model/QNException.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/records/ImageRecord.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "imaging/ImageFileReader.h"
 #include "controls/ControlId.h"

@@ -1,8 +1,8 @@
 #include "tray/QNImageTray.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "core/ImageManager.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"

@@ -1,7 +1,7 @@
 #include "tray/QNImageTray.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "commands/QNCommandIds.h"
 #include "commands/QNCommandTarget.h"

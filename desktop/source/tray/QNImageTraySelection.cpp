@@ -1,8 +1,8 @@
 #include "tray/QNImageTray.h"
 
-#include "model/DateTime.h"
+#include "model/values/DateTime.h"
 #include "core/Image.h"
-#include "model/ImageRecord.h"
+#include "model/records/ImageRecord.h"
 #include "tray/ImageTrayHelpers.h"
 #include "tray/QNRefreshablePanel.h"
 

@@ -1,10 +1,10 @@
 #include "tray/QNPreviewPanel.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "imaging/ImageFileReader.h"
-#include "tray/ImageFileHelpers.h"
+#include "files/ImageFileHelpers.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "tray/QNImageTray.h"

@@ -1,9 +1,9 @@
 #include "tray/QNTrayLoader.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "model/QNException.h"
+#include "model/exceptions/QNException.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNStopEvent.h"
 

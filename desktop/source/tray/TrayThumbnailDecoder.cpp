@@ -1,7 +1,7 @@
 #include "tray/TrayThumbnailDecoder.h"
 
-#include "model/DebugSink.h"
-#include "model/QNException.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
 
 #include <algorithm>
 #include <exception>

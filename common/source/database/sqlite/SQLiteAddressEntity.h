@@ -1,9 +1,9 @@
 #ifndef QN_DATABASE_SQLITE_SQLITEADDRESSENTITY_H
 #define QN_DATABASE_SQLITE_SQLITEADDRESSENTITY_H
 
-#include "model/CountryDefinition.h"
-#include "model/LanguageDefinition.h"
-#include "model/DataElementManager.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/definitions/DataElementManager.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/sqlite/SQLiteAddressRows.h"

@@ -2,7 +2,7 @@
 #include "database/sqlite/SQLiteFileCopy.h"
 #include "database/sqlite/SQLitePageCheck.h"
 
-#include "model/DebugSink.h"
+#include "model/exceptions/DebugSink.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteAuthorEntity.h"

@@ -1,8 +1,8 @@
 #include "database/sqlite/SQLiteElementEntity.h"
 
-#include "model/FieldDefinition.h"
-#include "model/LanguageDefinition.h"
-#include "model/DataElementManager.h"
+#include "model/definitions/FieldDefinition.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/definitions/DataElementManager.h"
 #include "database/CommentElementEntity.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"

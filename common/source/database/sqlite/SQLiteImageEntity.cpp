@@ -1,8 +1,8 @@
 #include "database/sqlite/SQLiteImageEntity.h"
 
-#include "model/CountryDefinition.h"
-#include "model/EnumerationOption.h"
-#include "model/DataElementManager.h"
+#include "model/definitions/CountryDefinition.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/definitions/DataElementManager.h"
 #include "database/ColumnText.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"

@@ -1,7 +1,7 @@
 #include "database/sqlite/SQLiteLimitEntity.h"
 
-#include "model/EnumerationOption.h"
-#include "model/DataElementManager.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/definitions/DataElementManager.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"

@@ -1,7 +1,7 @@
 #include "database/sqlite/SQLiteSearchEntity.h"
 
-#include "model/DebugSink.h"
-#include "model/FieldDefinition.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/definitions/FieldDefinition.h"
 #include "database/Database.h"
 #include "database/DatabaseDateTime.h"
 #include "database/QNDatabaseException.h"

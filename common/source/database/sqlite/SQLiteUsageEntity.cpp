@@ -1,8 +1,8 @@
 #include "database/sqlite/SQLiteUsageEntity.h"
 
-#include "model/EnumerationOption.h"
-#include "model/LanguageDefinition.h"
-#include "model/DataElementManager.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/definitions/LanguageDefinition.h"
+#include "model/definitions/DataElementManager.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"

@@ -1,7 +1,0 @@
-#include "model/OtherElement.h"
-
-namespace QN {
-
-OtherElement::OtherElement() : SeenUnseenElement(OtherKind, "Other") {}
-
-} // namespace QN

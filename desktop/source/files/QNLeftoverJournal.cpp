@@ -1,0 +1,172 @@
+#include "files/QNLeftoverJournal.h"
+
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
+#include "files/QNCatalogueFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& JournalPath()
+{
+    static std::string path;
+    return path;
+}
+
+void Append(char kind, const std::string& path)
+{
+    const std::string& journal = JournalPath();
+    if (journal.empty() || path.empty() || path.find('\n') != std::string::npos)
+        return;
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        QN::DebugOutput("Leftover note " + journal + ": " + std::strerror(errno));
+        return;
+    }
+    const std::string line = std::string(1, kind) + "\t" + path + "\n";
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        QN::DebugOutput("Leftover note " + journal + ": " + std::strerror(errno));
+    ::close(fd);
+}
+
+bool IsRegularFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+// The temporary copies made beside target with suffix: target + suffix, target + suffix + digits.
+int RemoveTemporaries(const std::string& prefix)
+{
+    const fs::path base(prefix);
+    const std::string name = base.filename().string();
+    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (candidate.compare(0, name.size(), name) != 0 ||
+            candidate.find_first_not_of("0123456789", name.size()) != std::string::npos)
+            continue;
+        std::error_code fileError;
+        if (IsRegularFile(it->path()) && fs::remove(it->path(), fileError))
+            ++removed;
+    }
+    return removed;
+}
+
+bool IsDirectory(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+// What was made from the template: its name with the closing X's replaced by as many letters
+// and digits. A file of an entry stays whatever its name.
+int RemoveFromTemplate(const std::string& pathTemplate)
+{
+    const fs::path base(pathTemplate);
+    const std::string name = base.filename().string();
+    const std::size_t stem = name.find_last_not_of('X') + 1;
+    const std::size_t random = name.size() - stem;
+    if (stem == 0 || random < 6)
+        return 0;
+    const std::string prefix = name.substr(0, stem);
+    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (candidate.size() != name.size() || candidate.compare(0, stem, prefix) != 0)
+            continue;
+        bool made = true;
+        for (std::size_t i = stem; i < candidate.size() && made; ++i)
+            made = std::isalnum(static_cast<unsigned char>(candidate[i])) != 0;
+        if (!made)
+            continue;
+        std::error_code fileError;
+        if (IsDirectory(it->path())) {
+            if (fs::remove_all(it->path(), fileError) > 0 && !fileError)
+                ++removed;
+        } else if (IsRegularFile(it->path()) &&
+                   !QNCatalogueFiles::IsCatalogueFile(it->path().string()) &&
+                   fs::remove(it->path(), fileError)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+} // namespace
+
+void QNLeftoverJournal::SetPath(const std::string& path) { JournalPath() = path; }
+
+const std::string& QNLeftoverJournal::Path() { return JournalPath(); }
+
+void QNLeftoverJournal::NoteTemporary(const std::string& target, const std::string& suffix)
+{
+    if (!suffix.empty())
+        Append('T', target + suffix);
+}
+
+void QNLeftoverJournal::NoteTemplate(const std::string& pathTemplate) { Append('P', pathTemplate); }
+
+void QNLeftoverJournal::NoteRemovalAfterCommit(const std::string& file) { Append('R', file); }
+
+void QNLeftoverJournal::Clear()
+{
+    const std::string& journal = JournalPath();
+    if (journal.empty())
+        return;
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    if (::ftruncate(fd, 0) != 0)
+        QN::DebugOutput("Leftover note " + journal + ": " + std::strerror(errno));
+    ::close(fd);
+}
+
+int QNLeftoverJournal::CleanUp(bool removeOldFiles)
+{
+    const std::string& journal = JournalPath();
+    if (journal.empty() || !IsRegularFile(journal))
+        return 0;
+    int removed = 0;
+    std::ifstream in(journal);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 3 || line[1] != '\t')
+            continue; // cut short by the kill
+        const std::string path = line.substr(2);
+        try {
+            if (line[0] == 'T') {
+                removed += RemoveTemporaries(path);
+            } else if (line[0] == 'P') {
+                removed += RemoveFromTemplate(path);
+            } else if (line[0] == 'R' && removeOldFiles && IsRegularFile(path) &&
+                       !QNCatalogueFiles::IsCatalogueFile(path)) {
+                std::error_code ec;
+                if (fs::remove(path, ec))
+                    ++removed;
+            }
+        } catch (const QNException& e) {
+            // Without an answer the file stays.
+            QN::DebugOutput("Leftover clean-up: " + path + ": " + e.GetMessage());
+        }
+    }
+    in.close();
+    Clear();
+    return removed;
+}
