@@ -996,17 +996,17 @@ void Image::DropGroup(Group* group)
 void Image::DropAuthor(Author* author)
 {
     Lock lock(m_mutex);
-    AuthorEntity* entity = FindIn(m_authors, author);
+    AuthorEntity* entity = FindIn(Lists().authors, author);
     if (entity)
-        m_authors.erase(std::find(m_authors.begin(), m_authors.end(), entity));
+        Lists().authors.erase(std::find(Lists().authors.begin(), Lists().authors.end(), entity));
 }
 
 void Image::DropCompany(Company* company)
 {
     Lock lock(m_mutex);
-    CompanyEntity* entity = FindIn(m_companies, company);
+    CompanyEntity* entity = FindIn(Lists().companies, company);
     if (entity)
-        m_companies.erase(std::find(m_companies.begin(), m_companies.end(), entity));
+        Lists().companies.erase(std::find(Lists().companies.begin(), Lists().companies.end(), entity));
 }
 
 } // namespace QN
