@@ -314,16 +314,23 @@ TEST_F(ImportDescriptions, ExifKeepsItsOwnValuesAndAnAuthorOfTheSameNameIsLinked
                       {"Xmp.photoshop.Credit", "North Agency"}},
                {{"Xmp.dc.creator", {"Anna Lind"}}});
     }
+    // Each import reads the catalogue afresh: earlier pictures are known by their ids only.
     Image* a = Import(first);
+    ASSERT_TRUE(a);
+    const long firstId = a->GetImageId();
     Image* b = Import(second);
-    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(b);
     EXPECT_EQ(Described(b)["created"], "2020-1-2 3:4:5|");
     EXPECT_EQ(b->GetRecord()->GetCamera(), "Exif camera");
     EXPECT_EQ(Manager().GetAuthors().size(), 1u);
     EXPECT_EQ(Manager().GetCompanies().size(), 1u);
     ASSERT_EQ(b->GetAuthors().size(), 1u);
-    EXPECT_EQ(b->GetAuthors().front()->GetAuthorId(), Reloaded(a->GetImageId())->GetAuthors().front()->GetAuthorId());
     EXPECT_EQ(Described(b)["distributor"], "North Agency;;;;;NotSet|"); // the credit line without a licensor
+    const long secondAuthor = b->GetAuthors().front()->GetAuthorId();
+    Image* reloaded = Reloaded(firstId);
+    ASSERT_TRUE(reloaded);
+    ASSERT_EQ(reloaded->GetAuthors().size(), 1u);
+    EXPECT_EQ(reloaded->GetAuthors().front()->GetAuthorId(), secondAuthor);
 }
 
 TEST_F(ImportDescriptions, IimTextsAreReadByTheirCodedCharacterSet)

@@ -20,6 +20,8 @@ public:
     // Adds the rows to the layout from row onwards (labels in column 1, boxes in column 2)
     // and returns the next free row; changed() is called when the user picks an entry.
     int AddRows(QWidget* page, QGridLayout* layout, int row, const std::function<void()>& changed);
+    // The boxes in the order of their rows (none before AddRows).
+    const std::vector<QComboBox*>& Boxes() const { return m_boxes; }
     // Writes the chosen values (nothing before AddRows).
     void Save() const;
 

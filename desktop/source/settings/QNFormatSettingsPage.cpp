@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <vector>
+
 namespace {
 
 constexpr const char* FormatField = "MetadataTechnicalFormat";
@@ -103,8 +105,6 @@ void QNFormatSettingsPage::OnInitDialog()
     ControlId::Set(m_scanner, ScannerBoxId);
     m_fileOptions = NewButton(LabelText(labels.GetLabel("UISettingsConfigureFormat")), FileOptionsId, this);
     m_scannerOptions = NewButton(LabelText(labels.GetLabel("UISettingsConfigureFormat")), ScannerOptionsId, this);
-    // Tab goes down the page as the controls are placed.
-    QNTabOrder::Chain({m_bmp, m_fileOptions, m_tiff, m_scanner, m_scannerOptions});
 
     int row = 0;
     layout->addWidget(NewLabel(LabelText(labels.GetLabel("UISettingsAcquiredFromFile")), FileLabelId, this), row++, 0, 1, 3);
@@ -126,6 +126,12 @@ void QNFormatSettingsPage::OnInitDialog()
     ControlId::Set(m_descriptions, DescriptionsBoxId);
     layout->addWidget(m_descriptions, row++, 0, 1, 3);
     layout->setRowStretch(row, 1);
+    // Tab goes down the page as the controls are placed.
+    std::vector<QWidget*> order = {m_bmp, m_fileOptions, m_tiff};
+    for (QComboBox* box : m_newFormats.Boxes())
+        order.push_back(box);
+    order.insert(order.end(), {m_scanner, m_scannerOptions, m_descriptions});
+    QNTabOrder::Chain(order);
 
     XercesDataElementManager& definitions = XercesDataElementManager::Instance();
     EnumerationOption* png = definitions.OptionByValue(FormatField, "image/png");
