@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 
-#include "imaging/PictureSource.h"
+#include "formats/PictureSource.h"
 #include "picture/ImageFileInfo.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"

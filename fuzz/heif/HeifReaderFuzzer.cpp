@@ -2,7 +2,7 @@
 
 #include "../LibraryReaderFuzz.h"
 
-#include "imaging/HeifFileReader.h"
+#include "formats/HeifFileReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

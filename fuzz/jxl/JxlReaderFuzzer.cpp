@@ -2,7 +2,7 @@
 
 #include "../LibraryReaderFuzz.h"
 
-#include "imaging/JxlFileReader.h"
+#include "formats/JxlFileReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

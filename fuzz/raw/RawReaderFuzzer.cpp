@@ -2,7 +2,7 @@
 
 #include "../LibraryReaderFuzz.h"
 
-#include "imaging/RawFileReader.h"
+#include "formats/RawFileReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -2,7 +2,7 @@
 
 #include "../LibraryReaderFuzz.h"
 
-#include "imaging/WebpFileReader.h"
+#include "formats/WebpFileReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -6,7 +6,7 @@
 #include "LibraryFormatFiles.h"
 #include "../support/TestSupport.h"
 
-#include "imaging/HeifFileReader.h"
+#include "formats/HeifFileReader.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"

@@ -6,7 +6,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageHeaderReader.h"
 #include "picture/QNImagingException.h"
-#include "imaging/TiffFileReader.h"
+#include "formats/TiffFileReader.h"
 
 #include <QImage>
 

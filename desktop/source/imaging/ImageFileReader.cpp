@@ -2,15 +2,15 @@
 
 #include "imaging/OrientedImage.h"
 
-#include "imaging/BmpRunLengthCheck.h"
-#include "imaging/DeadlineDevice.h"
+#include "formats/BmpRunLengthCheck.h"
+#include "formats/DeadlineDevice.h"
 #include "imaging/ImageHeaderReader.h"
-#include "imaging/LibraryFormatReaders.h"
+#include "formats/LibraryFormatReaders.h"
 #include "picture/DecodeCharge.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
-#include "imaging/TiffFileReader.h"
+#include "formats/TiffFileReader.h"
 #include "metafile/WmfContainer.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "imaging/ImageHeaderReader.h"
 
-#include "imaging/LibraryFormatReaders.h"
+#include "formats/LibraryFormatReaders.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"

@@ -4,7 +4,7 @@
 #include "imaging/ExivAccess.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/IptcXmpReader.h"
-#include "imaging/HeifFileReader.h"
+#include "formats/HeifFileReader.h"
 #include "imaging/RasterImage.h"
 
 #include <cmath>

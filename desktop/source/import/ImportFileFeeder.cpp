@@ -12,7 +12,7 @@
 #include "xml/XercesLabelFile.h"
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImportConversionKeys.h"
-#include "imaging/LibraryFormatReaders.h"
+#include "formats/LibraryFormatReaders.h"
 #include "import/ImportItem.h"
 #include "import/QNImportEngine.h"
 

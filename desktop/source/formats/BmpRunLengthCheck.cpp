@@ -1,4 +1,4 @@
-#include "imaging/BmpRunLengthCheck.h"
+#include "formats/BmpRunLengthCheck.h"
 
 #include "picture/QNImagingException.h"
 

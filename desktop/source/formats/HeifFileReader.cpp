@@ -1,4 +1,4 @@
-#include "imaging/HeifFileReader.h"
+#include "formats/HeifFileReader.h"
 
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"

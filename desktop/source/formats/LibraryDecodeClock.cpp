@@ -1,4 +1,4 @@
-#include "imaging/LibraryDecodeClock.h"
+#include "formats/LibraryDecodeClock.h"
 
 #include "picture/QNImagingException.h"
 

@@ -1,9 +1,9 @@
-#include "imaging/LibraryFormatReaders.h"
+#include "formats/LibraryFormatReaders.h"
 
-#include "imaging/HeifFileReader.h"
-#include "imaging/JxlFileReader.h"
-#include "imaging/RawFileReader.h"
-#include "imaging/WebpFileReader.h"
+#include "formats/HeifFileReader.h"
+#include "formats/JxlFileReader.h"
+#include "formats/RawFileReader.h"
+#include "formats/WebpFileReader.h"
 #include "picture/QNImagingException.h"
 
 #include <QFile>

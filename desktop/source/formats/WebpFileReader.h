@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_WEBPFILEREADER_H
 #define QN_IMAGING_WEBPFILEREADER_H
 
-#include "imaging/PictureSource.h"
+#include "formats/PictureSource.h"
 #include "picture/ImageFileInfo.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "imaging/RawFileReader.h"
+#include "formats/RawFileReader.h"
 
-#include "imaging/LibraryDecodeClock.h"
+#include "formats/LibraryDecodeClock.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/DeadlineDevice.h"
+#include "formats/DeadlineDevice.h"
 
 #include "picture/DecodeDeadline.h"
 

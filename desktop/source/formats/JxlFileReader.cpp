@@ -1,6 +1,6 @@
-#include "imaging/JxlFileReader.h"
+#include "formats/JxlFileReader.h"
 
-#include "imaging/LibraryDecodeClock.h"
+#include "formats/LibraryDecodeClock.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 

@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_HEIFFILEREADER_H
 #define QN_IMAGING_HEIFFILEREADER_H
 
-#include "imaging/PictureSource.h"
+#include "formats/PictureSource.h"
 #include "picture/ImageFileInfo.h"
 
 #include <QByteArray>

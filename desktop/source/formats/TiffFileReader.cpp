@@ -1,4 +1,4 @@
-#include "imaging/TiffFileReader.h"
+#include "formats/TiffFileReader.h"
 
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"

@@ -1,4 +1,4 @@
-#include "imaging/PictureSource.h"
+#include "formats/PictureSource.h"
 
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"

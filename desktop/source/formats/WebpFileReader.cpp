@@ -1,6 +1,6 @@
-#include "imaging/WebpFileReader.h"
+#include "formats/WebpFileReader.h"
 
-#include "imaging/LibraryDecodeClock.h"
+#include "formats/LibraryDecodeClock.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
