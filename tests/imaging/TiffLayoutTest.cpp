@@ -308,3 +308,34 @@ TEST(TiffLayout, AnImpossibleResolutionIsLeftOut)
     EXPECT_EQ(image.size(), QSize(4, 2));
     EXPECT_GT(image.dotsPerMeterX(), 0);
 }
+
+// Tiles that claim four billion pixels a side (found by the header fuzz target): the charge of
+// what the decoder would hold is held at a size no budget admits instead of overflowing, and the
+// picture is refused before anything is decoded.
+TEST(TiffLayout, TilesBeyondAnyMemoryAreChargedPastTheBudget)
+{
+    QByteArray bytes("II*\0\x08\0\0\0", 8);
+    const struct {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    } entries[] = {{256, 4, 16}, {257, 4, 16}, {258, 3, 32}, {277, 3, 3}, {284, 3, 2}, {322, 4, 0xFFFFFFF0u}, {323, 4, 0xFFFFFFF0u}};
+    auto put16 = [&](std::uint16_t v) { bytes.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto put32 = [&](std::uint32_t v) { put16(std::uint16_t(v & 0xFFFF)); put16(std::uint16_t(v >> 16)); };
+    put16(std::uint16_t(std::size(entries)));
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(1);
+        if (e.type == 3) {
+            put16(std::uint16_t(e.value));
+            put16(0);
+        } else {
+            put32(e.value);
+        }
+    }
+    put32(0);
+    bytes.append(QByteArray(64, '\0'));
+    const ImageFileInfo info = ImageHeaderReader::ReadBytes(bytes);
+    EXPECT_GT(ImageFileReader::DecodeBytes(info, QSize()), std::int64_t(1) << 40);
+    EXPECT_THROW(ImageFileReader::LoadBytes(bytes), QNImagingException);
+}

@@ -410,6 +410,21 @@ int TiffPixelDepth(const TiffFields& f)
 // What the TIFF reader holds beside the picture: one tile, or one row of strips (it reads
 // strips row by row); layouts that libtiff turns into 8-bit colour itself (YCbCr and others)
 // are read a strip at a time.
+// Header values multiply far past what any decoder could hold: such a charge is held at a
+// size no budget admits (and that sums without overflow), so the picture is refused.
+constexpr std::int64_t UnreachableBytes = std::int64_t(1) << 52;
+
+std::int64_t Times(std::int64_t a, std::int64_t b)
+{
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product) || product > UnreachableBytes)
+        return UnreachableBytes;
+    return product;
+}
+
+// Whole bytes for a count of bits.
+std::int64_t BytesOf(std::int64_t bitCount) { return (std::min(bitCount, UnreachableBytes) + 7) / 8; }
+
 std::int64_t TiffDecoderBytes(const TiffFields& f)
 {
     const std::int64_t bits = std::max(1, f.bitsPerSample);
@@ -417,16 +432,16 @@ std::int64_t TiffDecoderBytes(const TiffFields& f)
     const bool planar = f.planar == 2;
     // A tile of every plane (chunky: one tile of all samples).
     if (f.tileWidth > 0 && f.tileLength > 0)
-        return planar ? (f.tileWidth * bits + 7) / 8 * f.tileLength * samples
-                      : (f.tileWidth * samples * bits + 7) / 8 * f.tileLength;
+        return planar ? Times(Times(BytesOf(Times(f.tileWidth, bits)), f.tileLength), samples)
+                      : Times(BytesOf(Times(Times(f.tileWidth, samples), bits)), f.tileLength);
     const std::int64_t rows = std::max<std::int64_t>(f.rowsPerStrip > 0 ? std::min(f.rowsPerStrip, f.height) : f.height, 1);
     if (planar)
-        return (f.width * bits + 7) / 8 * rows * samples; // a strip of every plane
-    const std::int64_t row = (f.width * samples * bits + 7) / 8;
+        return Times(Times(BytesOf(Times(f.width, bits)), rows), samples); // a strip of every plane
+    const std::int64_t row = BytesOf(Times(Times(f.width, samples), bits));
     const int photometric = f.photometric < 0 ? (f.samplesPerPixel >= 3 ? 2 : 1) : f.photometric;
     if (photometric == 0 || photometric == 1 || photometric == 2 || photometric == 3 || photometric == 5)
         return row;
-    return row * rows;
+    return Times(row, rows);
 }
 
 int HeldBytesPerPixel(int depth)
