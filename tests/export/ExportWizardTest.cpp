@@ -148,8 +148,18 @@ TEST_F(ExportWizard, AFreshWizardShowsTheDefaults)
     EXPECT_EQ(packaging->GetFormatList()->count(), 6);
     EXPECT_FALSE(packaging->GetConfigureButton()->isEnabled());
     EXPECT_TRUE(packaging->GetButton(QNExportPackagingPage::SeparateId)->isChecked());
-    EXPECT_TRUE(packaging->GetButton(QNExportPackagingPage::WithoutDescriptionsId)->isChecked());
-    EXPECT_FALSE(packaging->GetButton(QNExportPackagingPage::WithDescriptionsId)->isEnabled());
+    // Pictures only unless the user asks for the descriptions; the choice reaches the engine.
+    QRadioButton* without = packaging->GetButton(QNExportPackagingPage::WithoutDescriptionsId);
+    QRadioButton* with = packaging->GetButton(QNExportPackagingPage::WithDescriptionsId);
+    EXPECT_TRUE(without->isChecked());
+    EXPECT_FALSE(with->isChecked());
+    EXPECT_FALSE(w.GetWithDescriptions());
+    with->click();
+    EXPECT_TRUE(w.GetWithDescriptions());
+    EXPECT_FALSE(without->isChecked());
+    without->click();
+    EXPECT_FALSE(w.GetWithDescriptions());
+    EXPECT_TRUE(without->isChecked());
     EXPECT_EQ(w.GetQuality(), 10);
     EXPECT_EQ(w.GetCompression(), 1);
 

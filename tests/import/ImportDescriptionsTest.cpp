@@ -496,6 +496,7 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
         QNExportEngine exporter({image});
         exporter.SetTargetFolder(out.string());
         exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+        exporter.SetWithDescriptions(true);
         if (e.format)
             exporter.SetFormatOption(Format(e.format));
         ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
@@ -514,8 +515,11 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
             EXPECT_EQ(FileExif(exported, "Exif.Image.Make"), "Trip maker");
             Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(exported);
             file->readMetadata();
-            EXPECT_EQ(file->iptcData()["Iptc.Application2.SubLocation"].toString(),
-                      "Landungsbrücken, Hamburg, Hamburg, Germany");
+            // The location's parts in their own datasets.
+            EXPECT_EQ(file->iptcData()["Iptc.Application2.SubLocation"].toString(), "Landungsbrücken");
+            EXPECT_EQ(file->iptcData()["Iptc.Application2.City"].toString(), "Hamburg");
+            EXPECT_EQ(file->iptcData()["Iptc.Application2.ProvinceState"].toString(), "Hamburg");
+            EXPECT_EQ(file->iptcData()["Iptc.Application2.CountryName"].toString(), "Germany");
             EXPECT_EQ(file->iptcData()["Iptc.Application2.CountryCode"].toString(), "DEU");
         }
 
@@ -556,6 +560,7 @@ TEST_F(ImportDescriptions, ASidecarNeverReplacesAFileAndWhatCannotBeWrittenStops
     QNExportEngine exporter({image});
     exporter.SetTargetFolder(out.string());
     exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    exporter.SetWithDescriptions(true);
     exporter.SetFormatOption(Format(3)); // BMP holds no XMP
     ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
     EXPECT_TRUE(fs::exists(out / "side.bmp"));
@@ -579,6 +584,7 @@ TEST_F(ImportDescriptions, AnExportedCopyNamesUtf8ForEveryIimTextItKeeps)
     QNExportEngine exporter({image});
     exporter.SetTargetFolder(out.string());
     exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    exporter.SetWithDescriptions(true);
     ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
     Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open((out / "latin.jpg").string());
     file->readMetadata();
@@ -598,6 +604,7 @@ TEST_F(ImportDescriptions, TheSidecarOfAPictureInAnArchiveOfItsOwnLiesBesideTheA
     QNExportEngine exporter({image});
     exporter.SetTargetFolder(out.string());
     exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    exporter.SetWithDescriptions(true);
     exporter.SetFormatOption(Format(3));
     exporter.SetPackaging(QNExportEngine::ArchivePerPicture);
     ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();

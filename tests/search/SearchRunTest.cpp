@@ -121,6 +121,17 @@ TEST_F(SearchRun, SearchesFindTheirPicturesInOrder)
     atMost.SetDateTimeValue(DateTime(2004, 12, 31, -2, -2, -2));
     SearchTerm isNot = Term("General", "MetadataGeneralCreationDate", SearchTerm::IsNot);
     isNot.SetDateTimeValue(DateTime(2004, 1, 5, -2, -2, -2));
+    SearchTerm timeAfter = Term("General", "MetadataGeneralCreationTime", SearchTerm::IsMoreThan);
+    timeAfter.SetDateTimeValue(DateTime(-2, -2, -2, 9, 0, 0));
+    SearchTerm timeBefore = Term("General", "MetadataGeneralCreationTime", SearchTerm::IsLessThan);
+    timeBefore.SetDateTimeValue(DateTime(-2, -2, -2, 23, 0, 0));
+    // Picture 6's limit has no stop date: it runs on past any date, and ends before none.
+    SearchTerm stopAfter = Term("Limit", "MetadataLimitStopDate", SearchTerm::IsMoreThan);
+    stopAfter.SetDateTimeValue(DateTime(2030, 1, 1, -2, -2, -2));
+    SearchTerm stopAtLeast = Term("Limit", "MetadataLimitStopDate", SearchTerm::IsMoreThanOrEqualTo);
+    stopAtLeast.SetDateTimeValue(DateTime(2030, 1, 1, -2, -2, -2));
+    SearchTerm stopBefore = Term("Limit", "MetadataLimitStopDate", SearchTerm::IsLessThan);
+    stopBefore.SetDateTimeValue(DateTime(2030, 1, 1, -2, -2, -2));
 
     const struct {
         const char* what;
@@ -139,6 +150,12 @@ TEST_F(SearchRun, SearchesFindTheirPicturesInOrder)
         {"date at least", {atLeast}, {5, 2, 1, 6}},
         {"date at most", {atMost}, {5, 2, 1, 6}},
         {"date is not", {isNot}, {3, 5, 2, 6}},
+        // Picture 3 has no time either: neither before nor after any.
+        {"time after", {timeAfter}, {5, 2, 1}},
+        {"time before", {timeBefore}, {5, 2, 1, 6}},
+        {"limit stops later", {stopAfter}, {6}},
+        {"limit stops at the date or later", {stopAtLeast}, {6}},
+        {"limit stops before", {stopBefore}, {}},
         {"real", {latitude}, {1}},
         {"boolean", {complete}, {6}},
         {"group", {TextTerm("Group", "MetadataGroupName", 2, "Holiday")}, {2, 1}},

@@ -88,7 +88,8 @@ TEST(SearchSql, OneTermPerCategoryAndCondition)
          "creationDate = '20041013'"},
         {"date, year only", DateTerm("General", "MetadataGeneralCreationDate", 6, DateTime(2004, -2, -2, -2, -2, -2)),
          "(creationDate >= '20049999' AND creationDate < 99990000)"},
-        {"time", time, "creationTime < '123000'"},
+        // An unknown time (999999) is neither before nor after a known one.
+        {"time", time, "(creationTime < '123000' AND creationTime < 990000)"},
         {"real in the stored form", RealTerm(0, 48.5), "latitude = '48.500000'"},
         {"real, many digits", RealTerm(4, -0.12345678), "latitude > '-0.123457'"},
         {"real, large", RealTerm(7, 1234567.0), "latitude <= '1234567.000000'"},
@@ -149,12 +150,17 @@ TEST(SearchSql, OneTermPerCategoryAndCondition)
          "imageId IN (SELECT imageId FROM QNLimit WHERE (startDate > 20040101 AND startDate < 99990000))"},
         {"limit stop", DateTerm("Limit", "MetadataLimitStopDate", 7, DateTime(2005, 12, 31, -2, -2, -2)),
          "imageId IN (SELECT imageId FROM QNLimit WHERE (stopDate <= 20051231 AND stopDate < 99990000))"},
+        // A limit without a stop date runs on: later than any date.
+        {"limit stop later", DateTerm("Limit", "MetadataLimitStopDate", 4, DateTime(2005, 12, 31, -2, -2, -2)),
+         "imageId IN (SELECT imageId FROM QNLimit WHERE stopDate > 20051231)"},
+        {"limit stop at least", DateTerm("Limit", "MetadataLimitStopDate", 6, DateTime(2005, 12, 31, -2, -2, -2)),
+         "imageId IN (SELECT imageId FROM QNLimit WHERE stopDate >= 20051231)"},
         {"limit type", IntTerm("Limit", "MetadataLimitType", 1, 1),
          "imageId NOT IN (SELECT imageId FROM QNLimit WHERE typeLabel = '1')"},
         {"usage method", TextTerm("Usage", "MetadataUsageMethod", 0, "print"),
          "imageId IN (SELECT imageId FROM QNUsage WHERE method LIKE 'print')"},
         {"usage time", DateTerm("Usage", "MetadataUsageUsageTime", 6, DateTime(-2, -2, -2, 9, 5, 0)),
-         "imageId IN (SELECT imageId FROM QNUsage WHERE usageTime >= 090500)"},
+         "imageId IN (SELECT imageId FROM QNUsage WHERE (usageTime >= 090500 AND usageTime < 990000))"},
         {"usage date", DateTerm("Usage", "MetadataUsageUsageDate", 5, DateTime(2004, 2, 29, -2, -2, -2)),
          "imageId IN (SELECT imageId FROM QNUsage WHERE (usageDate < 20040229 AND usageDate < 99990000))"},
     };

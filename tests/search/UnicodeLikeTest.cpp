@@ -99,6 +99,17 @@ TEST(UnicodeLike, FoldsTheCaseOfEveryLanguage)
         {"DIYARBAKIR", "diyarbakır", 1},
         {"ılık", "ILIK", 1},
         {"İ", "_", 1},
+        // "i" and a combining dot above (what lower-casing "İ" without the Turkish rules
+        // gives) is the same i, found by every spelling and finding them.
+        {"i\u0307zmir", "izmir", 1},
+        {"i\u0307zmir", "İZMİR", 1},
+        {"i\u0307zmir", "IZMIR", 1},
+        {"i\u0307zmir", "i\u0307zmir", 1},
+        {"i\u0307zmir", "%zmi%", 1},
+        {"i\u0307zmir", "_zmir", 1},
+        {"izmir", "i\u0307zmir", 1},
+        {"İzmir", "i\u0307z%", 1},
+        {"e\u0307", "e", 0}, // the dot over another letter stays
         {"İzmir", "Izmar", 0},
         // "_" is one character however many bytes it takes.
         {"日本", "__", 1},

@@ -65,6 +65,59 @@ std::string CountryName(const CountryDefinition* country)
     return country && country->GetDBCode() > 0 ? country->GetLabelText() : std::string();
 }
 
+// The parts of a location text as the import joins them ("sublocation, city, region,
+// country", the empty ones left out), each into its field: a last part that names a country
+// of the catalogue (the picture's own first) is the country; of the others the last two are
+// city and region when there are three or more, else sublocation and city, and a lone one
+// is the city. The parts keep their order, so the text comes back whole.
+DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementManager& elements,
+                                         const CountryDefinition* own)
+{
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = text.find(", ", at);
+        parts.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 2;
+    }
+    DescriptiveMetadata::Location location;
+    if (parts.size() == 1) {
+        location.sublocation = text;
+        return location;
+    }
+    auto isCountry = [&](const std::string& name) {
+        if (own && own->GetDBCode() > 0 && own->GetLabelText() == name)
+            return true;
+        for (const CountryDefinition* country : elements.Countries())
+            if (country && country->GetDBCode() > 0 && country->GetLabelText() == name)
+                return true;
+        return false;
+    };
+    if (isCountry(parts.back())) {
+        location.country = parts.back();
+        parts.pop_back();
+    }
+    auto join = [&](std::size_t from, std::size_t to) {
+        std::string joined;
+        for (std::size_t i = from; i < to; ++i)
+            joined += (i > from ? ", " : "") + parts[i];
+        return joined;
+    };
+    const std::size_t n = parts.size();
+    if (n >= 3) {
+        location.sublocation = join(0, n - 2);
+        location.city = parts[n - 2];
+        location.region = parts[n - 1];
+    } else if (n == 2) {
+        location.sublocation = parts[0];
+        location.city = parts[1];
+    } else if (n == 1) {
+        location.city = parts[0];
+    }
+    return location;
+}
+
 std::string Address(const std::string& street1, const std::string& street2)
 {
     return street2.empty() ? street1 : street1 + "\n" + street2;
@@ -81,6 +134,9 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
         first = nullptr;
 
     const std::vector<Author*> authors = image.GetAuthors();
+    for (std::size_t i = 1; i < authors.size(); ++i)
+        if (authors[i] && !authors[i]->GetName().empty())
+            m.moreCreators.push_back(authors[i]->GetName());
     if (!authors.empty() && authors.front()) {
         const Author& a = *authors.front();
         m.creator = a.GetName();
@@ -135,9 +191,11 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
         if (!name.empty())
             m.persons.push_back(name);
     }
+    const ImageRecord* record = image.GetRecord();
     const std::vector<LocationElement*> locations = image.GetLocationElements();
     if (!locations.empty())
-        m.location.sublocation = DefaultTextOf(*locations.front(), first, seen);
+        m.location = LocationOf(DefaultTextOf(*locations.front(), first, seen), elements,
+                                record ? record->GetCreationCountryLabel() : nullptr);
     const std::vector<EventElement*> events = image.GetEventElements();
     if (!events.empty())
         m.event = TextsOf(*events.front(), first, seen);
@@ -156,7 +214,6 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
     if (!usage.empty())
         m.usageTerms = {{"x-default", usage}};
 
-    const ImageRecord* record = image.GetRecord();
     if (record) {
         if (!record->GetCreationDateTime().IsUnknown())
             m.created = record->GetCreationDateTime();
@@ -178,6 +235,6 @@ std::string ExportMetadataWriter::Write(const Image& image, const std::string& p
     if (!converted && !values.HasDescriptions())
         return std::string();
     std::string sidecar;
-    IptcXmpWriter::Write(path, values, &sidecar);
+    IptcXmpWriter::Write(path, values, &sidecar, !converted);
     return sidecar;
 }

@@ -12,14 +12,15 @@ class Image;
 } // namespace QN
 
 // Puts a catalogued picture's own data into its exported copy, the way the import reads it
-// back (see ImportMetadataMapper and the table in the README): the first author as creator
-// with contact info, the first distributor as licensor and credit line, the comment elements
-// as headline and description, other elements as keywords, persons shown, the first location
-// and event, the "Exclusive rights" and "Licence" limits as copyright notice and usage terms,
+// back (see ImportMetadataMapper and the table in the README): every author as creator (the
+// first with contact info), the first distributor as licensor and credit line, the comment
+// elements as headline and description, other elements as keywords, persons shown, the first
+// location (its parts in sublocation, city, region and country) and event, the "Exclusive rights" and "Licence" limits as copyright notice and usage terms,
 // the date created, the country and the GPS position; each element in its languages, the
 // catalogue's first language also as "x-default". The imaging layer writes it (IPTC Core and
 // Extension in XMP, the IIM datasets) into the copy, or into an XMP sidecar beside a copy
-// that cannot hold it; the copy's own Exif stays.
+// that cannot hold it; the copy's own Exif stays but for its author, caption and copyright
+// texts, and a copy of the picture's own file keeps its Exif block (maker notes) as it is.
 class ExportMetadataWriter {
 public:
     // The picture's data as the file will carry it. firstLocale: "DefaultLocale".

@@ -22,6 +22,8 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageOperations.h"
+#include "imaging/QNImageComments.h"
+#include "picture/QNImagingException.h"
 #include "imaging/QualityFactorTable.h"
 #include "imaging/RasterImage.h"
 #include "files/ImageFileHelpers.h"
@@ -199,11 +201,13 @@ void QNExportEngine::ApplyPreset()
             m_widthLimit = limits[m_mobileSize][0];
             m_heightLimit = limits[m_mobileSize][1];
         }
+        m_withDescriptions = false;
     } else if (m_exportType == Overspill) {
         m_format = elements.OptionByCode(FormatField, 0);
         m_packaging = SeparateFiles;
         m_widthLimit = -1;
         m_heightLimit = -1;
+        m_withDescriptions = false;
     }
 }
 
@@ -363,7 +367,7 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
         CopyChecked(source, target, m_replaceConfirmed);
     else
         Convert(image, format, source, target);
-    const std::string sidecar = WriteDescriptions(image, target, !copied);
+    const std::string sidecar = m_withDescriptions ? WriteDescriptions(image, target, !copied) : std::string();
     if (!sidecar.empty() && m_packaging == OneArchive)
         written.push_back(sidecar);
     if (m_packaging == ArchivePerPicture) {
@@ -396,9 +400,25 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
     const int factor = code == FileFormatCodes::Png ? QualityFactorTable::PngQualityFactor(m_compression)
                                                     : QualityFactorTable::JpegQualityFactor(m_quality);
     const int depth = image->GetRecord()->GetColorDepthLabel();
+    // The copy carries the source's camera data (Exif) and nothing else of the file: not its
+    // old texts, IPTC or XMP, which may name an author or a place the user has removed since.
+    // The catalogue's descriptions, when chosen, are written afterwards.
+    bitmap.DropTexts();
+    QNImageComments camera;
+    camera.ReadFromFile(source);
+    camera.DropDescriptions();
     // The writer's file beside the target, until it becomes the target.
     QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
-    ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor);
+    try {
+        ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor, &camera);
+    } catch (const QNImagingException& e) {
+        // Maker notes exiv2 cannot write into the new file are left out whole, never half.
+        if (e.GetCode() != QNImagingException::MetadataFailed || !camera.HasMakerNotes())
+            throw;
+        QN::DebugOutput("Export: " + target + " goes without the camera's maker notes (" + e.GetMessage() + ")");
+        camera.DropMakerNotes();
+        ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor, &camera);
+    }
 }
 
 std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& target, bool converted)

@@ -99,6 +99,11 @@ public:
     void SetWidthLimit(int limit) { m_widthLimit = limit < 0 ? -1 : limit; }
     int GetHeightLimit() const { return m_heightLimit; }
     void SetHeightLimit(int limit) { m_heightLimit = limit < 0 ? -1 : limit; }
+    // "Pictures with descriptions": the catalogue's descriptions go into each copy (or its
+    // sidecar). Off ("Pictures only", the default) a copy carries none of them: an unchanged
+    // copy stays byte for byte, a converted one gets the source's camera data only.
+    bool GetWithDescriptions() const { return m_withDescriptions; }
+    void SetWithDescriptions(bool with) { m_withDescriptions = with; }
     // Set when the last run stopped at a picture that could not be exported.
     bool ErrorsOccurred() const { return m_errorsOccurred; }
     // The label that told the last failure: "UIDialogExportErrorsOccured" for a picture,
@@ -129,7 +134,8 @@ public:
     // ---- Helpers
     // Applies the preset of the export type: mobile gives JPEG, separate files and the limits
     // of the mobile size (640 x 480, 320 x 240, 122 x 96; another size keeps the limits);
-    // overspill the DBCode-0 format, separate files and no limits; custom changes nothing.
+    // overspill the DBCode-0 format, separate files and no limits; both export pictures only
+    // (their pages offer no description choice); custom changes nothing.
     void ApplyPreset();
     // The name (no folder, no extension) of the picture at that index by the naming scheme.
     std::string MakeName(QN::Image* image, int index) const;
@@ -195,6 +201,7 @@ private:
     int m_compression = 1;
     int m_widthLimit = -1;
     int m_heightLimit = -1;
+    bool m_withDescriptions = false;
     bool m_errorsOccurred = false;
     const char* m_errorsLabel = "UIDialogExportErrorsOccured";
     // The names in the target folder compare without case (FAT, exFAT).

@@ -24,6 +24,10 @@ QNExportPackagingPage::QNExportPackagingPage(QWidget* parent)
       m_group([this](int value) {
           if (auto* sheet = GetSheet<QNExportWizard>())
               sheet->SetPackaging(value);
+      }),
+      m_descriptions([this](int value) {
+          if (auto* sheet = GetSheet<QNExportWizard>())
+              sheet->SetWithDescriptions(value != 0);
       })
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
@@ -54,12 +58,13 @@ QNExportPackagingPage::QNExportPackagingPage(QWidget* parent)
     formatRow->addWidget(m_configure);
     layout->addLayout(formatRow);
 
-    // Descriptions are not exported yet: the choice shows pictures only.
+    // Pictures only unless the user asks for the descriptions.
     auto* descriptionRow = new QHBoxLayout;
     m_without = C::Radio(this, WithoutDescriptionsId, labels.GetLabel("UIDialogExportMetadataWithoutDescriptions"));
     m_with = C::Radio(this, WithDescriptionsId, labels.GetLabel("UIDialogExportMetadataWithDescriptions"));
+    m_descriptions.Add(m_without, 0);
+    m_descriptions.Add(m_with, 1);
     m_without->setChecked(true);
-    m_with->setEnabled(false);
     auto* details = new QPushButton(LabelText(labels.GetLabel("UIDialogExportMetadataDetails")), this);
     ControlId::Set(details, DetailsId);
     details->setEnabled(false);
@@ -117,6 +122,7 @@ void QNExportPackagingPage::initializePage()
     if (!sheet)
         return;
     m_group.Show(sheet->GetPackaging());
+    m_descriptions.Show(sheet->GetWithDescriptions() ? 1 : 0);
     SelectComboItemByData(m_formats, ItemPointerData(sheet->GetFormatOption()), true);
     FormatChanged();
 }

@@ -10,8 +10,9 @@ class QRadioButton;
 
 // Export page 626, the last of the custom export: the file format (or each picture's own),
 // its quality or compression (Configure, enabled for formats that have either), the
-// description choice (pictures only, for now) and the packaging: separate files, one zip
-// archive for the run, or one per picture. Finish chooses the folder and exports.
+// description choice (pictures only, or with the catalogue's descriptions) and the
+// packaging: separate files, one zip archive for the run, or one per picture. Finish
+// chooses the folder and exports.
 class QNExportPackagingPage : public QNWizardPage {
     Q_OBJECT
 
@@ -46,6 +47,7 @@ private:
     void FormatChanged();
 
     QNExportRadioGroup m_group;
+    QNExportRadioGroup m_descriptions;
     QComboBox* m_formats = nullptr;
     QPushButton* m_configure = nullptr;
     QRadioButton* m_without = nullptr;

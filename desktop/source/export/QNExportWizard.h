@@ -81,6 +81,8 @@ public:
     void SetWidthLimit(int limit) { m_engine.SetWidthLimit(limit); }
     int GetHeightLimit() const { return m_engine.GetHeightLimit(); }
     void SetHeightLimit(int limit) { m_engine.SetHeightLimit(limit); }
+    bool GetWithDescriptions() const { return m_engine.GetWithDescriptions(); }
+    void SetWithDescriptions(bool with) { m_engine.SetWithDescriptions(with); }
     bool ErrorsOccurred() const { return m_engine.ErrorsOccurred(); }
     const char* ErrorsLabel() const { return m_engine.ErrorsLabel(); }
 

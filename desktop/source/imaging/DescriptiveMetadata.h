@@ -44,6 +44,7 @@ struct DescriptiveMetadata {
     };
 
     std::string creator;      // the first creator
+    std::vector<std::string> moreCreators; // the creators after the first, in order
     std::string creatorTitle; // the creator's job title
     Contact creatorContact;
     std::string credit;       // credit line
@@ -82,7 +83,7 @@ struct DescriptiveMetadata {
 
     bool IsEmpty() const
     {
-        return creator.empty() && creatorTitle.empty() && creatorContact.IsEmpty() && credit.empty() &&
+        return creator.empty() && moreCreators.empty() && creatorTitle.empty() && creatorContact.IsEmpty() && credit.empty() &&
                source.empty() && licensor.empty() && licensorContact.IsEmpty() && description.empty() &&
                headline.empty() && keywords.empty() && persons.empty() && location.IsEmpty() &&
                event.empty() && copyright.empty() && usageTerms.empty() && !created && countryCode.empty();

@@ -224,6 +224,11 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
     reporter.Report(100);
 }
 
+unsigned ImageFileWriter::NewFileMode()
+{
+    return 0666 & ~CurrentUmask();
+}
+
 std::string ImageFileWriter::TemporaryTemplate(const std::string& path)
 {
     const QFileInfo targetInfo(QString::fromStdString(path));

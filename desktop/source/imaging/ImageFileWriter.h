@@ -29,6 +29,8 @@ public:
     // ("." + the file name + "." + six X's for the random letters): callers that must find
     // it after a killed run note it.
     static std::string TemporaryTemplate(const std::string& path);
+    // The mode of a file the program creates: 0666 less the process's file-creation mask.
+    static unsigned NewFileMode();
 
     // The same encoding into memory (thumbnails and previews as JPEG bytes); no comments.
     static QByteArray SaveToBytes(const RasterImage& image, int formatCode, int bitsPerPixel,

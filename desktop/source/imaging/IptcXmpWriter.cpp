@@ -4,11 +4,14 @@
 #include "imaging/ImageFileWriter.h"
 #include "imaging/IptcXmpReader.h"
 #include "imaging/IsoCountryCodes.h"
+#include "imaging/JpegSegmentList.h"
+#include "imaging/QNCommentOnlyWriter.h"
 
 #include <QFile>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,12 +132,75 @@ void OpenContainer(Exiv2::XmpData& xmp, const std::string& key, Exiv2::XmpValue:
     xmp.add(Exiv2::XmpKey(key), &value);
 }
 
+// The longest text (in bytes) of each IIM dataset this writer fills.
+struct IimLength {
+    const char* key;
+    std::size_t bytes;
+};
+const IimLength kIimLengths[] = {
+    {"Iptc.Application2.Byline", 32},        {"Iptc.Application2.BylineTitle", 32},
+    {"Iptc.Application2.Credit", 32},        {"Iptc.Application2.Source", 32},
+    {"Iptc.Application2.Caption", 2000},     {"Iptc.Application2.Headline", 256},
+    {"Iptc.Application2.Keywords", 64},      {"Iptc.Application2.Copyright", 128},
+    {"Iptc.Application2.SubLocation", 32},   {"Iptc.Application2.City", 32},
+    {"Iptc.Application2.ProvinceState", 32}, {"Iptc.Application2.CountryName", 64},
+    {"Iptc.Application2.CountryCode", 3},
+};
+
+// A text cut to at most that many bytes, never inside a character.
+std::string CutUtf8(const std::string& text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 void SetIim(Exiv2::IptcData& iptc, const char* key, const std::string& text)
 {
     if (text.empty())
         return;
-    Exiv2::StringValue value(text);
+    std::string cut = text;
+    for (const IimLength& length : kIimLengths)
+        if (std::strcmp(length.key, key) == 0)
+            cut = CutUtf8(text, length.bytes);
+    if (cut.empty())
+        return;
+    Exiv2::StringValue value(cut);
     iptc.add(Exiv2::IptcKey(key), &value);
+}
+
+std::vector<std::string> Creators(const DescriptiveMetadata& m)
+{
+    std::vector<std::string> creators;
+    if (!m.creator.empty())
+        creators.push_back(m.creator);
+    for (const std::string& more : m.moreCreators)
+        if (!more.empty())
+            creators.push_back(more);
+    return creators;
+}
+
+// Several creators in the one Exif Artist text: "; " between them, a name that holds a
+// semicolon or a quote in quotes (with its quotes doubled).
+std::string ArtistText(const std::vector<std::string>& creators)
+{
+    std::string text;
+    for (const std::string& creator : creators) {
+        if (!text.empty())
+            text += "; ";
+        if (creator.find_first_of(";\"") == std::string::npos) {
+            text += creator;
+            continue;
+        }
+        text += '"';
+        for (char c : creator)
+            text += c == '"' ? std::string("\"\"") : std::string(1, c);
+        text += '"';
+    }
+    return text;
 }
 
 std::string DefaultText(const LanguageTexts& texts)
@@ -187,10 +253,10 @@ std::string XmpCoordinateText(double value, bool latitude)
     return std::to_string(degrees) + "," + std::string(minutes, end) + hemisphere;
 }
 
-void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m)
+// exifHasGps: the file's Exif holds the position already (XMP then needs no copy of it).
+void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
 {
-    if (!m.creator.empty())
-        SetList(xmp, "Xmp.dc.creator", {m.creator}, Exiv2::xmpSeq);
+    SetList(xmp, "Xmp.dc.creator", Creators(m), Exiv2::xmpSeq);
     SetText(xmp, "Xmp.photoshop.AuthorsPosition", m.creatorTitle);
     if (!m.creatorContact.IsEmpty()) {
         const std::string c = "Xmp.iptc.CreatorContactInfo";
@@ -250,7 +316,7 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m)
 
     // XMP's copies of Exif values the copy's Exif lacks.
     const FileCommentValues& v = m.exifFromXmp;
-    if (v.latitude && v.longitude && xmp.findKey(Exiv2::XmpKey("Xmp.exif.GPSLatitude")) == xmp.end()) {
+    if (v.latitude && v.longitude && !exifHasGps && xmp.findKey(Exiv2::XmpKey("Xmp.exif.GPSLatitude")) == xmp.end()) {
         SetText(xmp, "Xmp.exif.GPSLatitude", XmpCoordinateText(*v.latitude, true));
         SetText(xmp, "Xmp.exif.GPSLongitude", XmpCoordinateText(*v.longitude, false));
     }
@@ -271,7 +337,8 @@ void TextsToUtf8(Exiv2::IptcData& iptc)
 void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m)
 {
     SetIim(iptc, "Iptc.Envelope.CharacterSet", "\x1b%G");
-    SetIim(iptc, "Iptc.Application2.Byline", m.creator);
+    for (const std::string& creator : Creators(m))
+        SetIim(iptc, "Iptc.Application2.Byline", creator);
     SetIim(iptc, "Iptc.Application2.BylineTitle", m.creatorTitle);
     SetIim(iptc, "Iptc.Application2.Credit", m.credit);
     SetIim(iptc, "Iptc.Application2.Source", m.source);
@@ -294,6 +361,105 @@ void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m)
             iptc.add(Exiv2::IptcKey("Iptc.Application2.TimeCreated"), &time);
         }
     }
+}
+
+// The Exif texts that say what the XMP says (the MWG reads a non-blank one first): tag
+// number, key and text; an empty text leaves the tag blank or without a value.
+struct ExifText {
+    int tag;
+    const char* key;
+    std::string text;
+};
+
+std::vector<ExifText> ExifTexts(const DescriptiveMetadata& m)
+{
+    return {{0x010E, "Exif.Image.ImageDescription", DefaultText(m.description)},
+            {0x013B, "Exif.Image.Artist", ArtistText(Creators(m))},
+            {0x8298, "Exif.Image.Copyright", DefaultText(m.copyright)}};
+}
+
+void Fill(Exiv2::ExifData& exif, const DescriptiveMetadata& m)
+{
+    for (const ExifText& t : ExifTexts(m)) {
+        auto it = exif.findKey(Exiv2::ExifKey(t.key));
+        while (it != exif.end()) {
+            exif.erase(it);
+            it = exif.findKey(Exiv2::ExifKey(t.key));
+        }
+        if (!t.text.empty())
+            exif[t.key] = t.text;
+    }
+}
+
+// Why a text cannot go into XMP (not UTF-8, or a character XML does not allow), or empty.
+std::string Unwritable(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return "it is not valid UTF-8";
+        char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return "it is not valid UTF-8";
+            code = (code << 6) | (next & 0x3F);
+        }
+        static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return "it is not valid UTF-8";
+        if ((code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE || code == 0xFFFF) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+            return std::string("it holds the character ") + name + ", which XMP cannot carry";
+        }
+        i += length;
+    }
+    return std::string();
+}
+
+// Refuses values with a text that cannot be written, naming the field and why.
+void CheckWritable(const DescriptiveMetadata& m)
+{
+    auto check = [](const std::string& text, const char* field) {
+        const std::string why = Unwritable(text);
+        if (!why.empty())
+            QN_THROW_IMAGING(QNImagingException::MetadataFailed,
+                             std::string("The ") + field + " cannot be written: " + why);
+    };
+    auto contact = [&](const DescriptiveMetadata::Contact& c, const char* field) {
+        for (const std::string* text : {&c.address, &c.city, &c.region, &c.postcode, &c.country, &c.phone, &c.email, &c.url})
+            check(*text, field);
+    };
+    auto languages = [&](const LanguageTexts& texts, const char* field) {
+        for (const auto& entry : texts) {
+            check(entry.first, field);
+            check(entry.second, field);
+        }
+    };
+    auto list = [&](const std::vector<std::string>& texts, const char* field) {
+        for (const std::string& text : texts)
+            check(text, field);
+    };
+    check(m.creator, "creator");
+    list(m.moreCreators, "creator");
+    check(m.creatorTitle, "creator's job title");
+    contact(m.creatorContact, "creator's contact");
+    check(m.credit, "credit line");
+    check(m.source, "source");
+    check(m.licensor, "licensor");
+    contact(m.licensorContact, "licensor's contact");
+    languages(m.description, "description");
+    check(m.headline, "headline");
+    list(m.keywords, "keyword");
+    list(m.persons, "person shown");
+    for (const std::string* text : {&m.location.sublocation, &m.location.city, &m.location.region, &m.location.country})
+        check(*text, "location");
+    languages(m.event, "event");
+    languages(m.copyright, "copyright notice");
+    languages(m.usageTerms, "usage terms");
+    check(m.countryCode, "country code");
 }
 
 std::string LowerExtension(const std::string& path)
@@ -343,10 +509,11 @@ bool IptcXmpWriter::CanEmbed(const std::string& path)
 }
 
 IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const DescriptiveMetadata& values,
-                                           std::string* sidecar)
+                                           std::string* sidecar, bool keepExifBlock)
 {
     if (values.IsEmpty())
         return Result::Nothing;
+    CheckWritable(values);
     const bool embed = CanEmbed(path);
     const std::string target = embed ? path : SidecarPath(path);
     std::error_code ec;
@@ -374,24 +541,64 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         QN_THROW_IMAGING(QNImagingException::MetadataFailed, "Cannot write beside " + target);
     temp.close();
 
-    ExivAccess::Guard("Cannot write the descriptions into " + target, [&] {
-        Exiv2::Image::AutoPtr image = embed ? Exiv2::ImageFactory::open(work)
-                                            : Exiv2::ImageFactory::create(Exiv2::ImageType::xmp, work);
-        if (embed)
-            image->readMetadata();
-        Exiv2::XmpData xmp = image->xmpData();
+    const std::string failure = "Cannot write the descriptions into " + target;
+    auto descriptions = [&](Exiv2::Image& image) {
+        Exiv2::XmpData xmp = image.xmpData();
         EraseOwned(xmp);
-        Fill(xmp, values);
-        image->setXmpData(xmp);
-        if (embed && image->supportsMetadata(Exiv2::mdIptc)) {
-            Exiv2::IptcData iptc = image->iptcData();
+        const Exiv2::ExifData& exif = image.exifData();
+        Fill(xmp, values, exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")) != exif.end());
+        image.setXmpData(xmp);
+        if (embed && image.supportsMetadata(Exiv2::mdIptc)) {
+            Exiv2::IptcData iptc = image.iptcData();
             TextsToUtf8(iptc);
             EraseOwned(iptc);
             Fill(iptc, values);
-            image->setIptcData(iptc);
+            image.setIptcData(iptc);
         }
-        image->writeMetadata();
-        image.reset();
+    };
+    const bool jpeg = embed && ExivAccess::Guard(failure, [&] {
+        return Exiv2::ImageFactory::getType(work) == Exiv2::ImageType::jpeg;
+    });
+    if (jpeg && keepExifBlock) {
+        // A copy of the picture's own file: its Exif block, with the camera's maker notes,
+        // stays byte for byte; its texts change only where they have room.
+        std::vector<std::pair<int, std::string>> texts;
+        for (const ExifText& t : ExifTexts(values))
+            texts.emplace_back(t.tag, t.text);
+        const std::string exif = JpegSegmentList::WithExifTexts(JpegSegmentList::ExifSegment(work), texts);
+        QNCommentOnlyWriter::ChangeKeepingExif(work, descriptions, exif);
+    } else {
+        ExivAccess::Guard(failure, [&] {
+            Exiv2::Image::AutoPtr image = embed ? Exiv2::ImageFactory::open(work)
+                                                : Exiv2::ImageFactory::create(Exiv2::ImageType::xmp, work);
+            if (embed)
+                image->readMetadata();
+            descriptions(*image);
+            if (embed && image->supportsMetadata(Exiv2::mdExif)) {
+                Exiv2::ExifData exif = image->exifData();
+                Fill(exif, values);
+                image->setExifData(exif);
+            }
+            image->writeMetadata();
+            return 0;
+        });
+        if (jpeg)
+            JpegSegmentList::PutIptcDigest(work);
+    }
+    // What went in is read back: exiv2 writes an empty packet for what it cannot serialise.
+    ExivAccess::Guard(failure, [&] {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
+        image->readMetadata();
+        if (image->xmpData().empty())
+            throw Exiv2::Error(Exiv2::kerErrorMessage, "the XMP packet came out empty");
+        return 0;
+    });
+    // A new sidecar gets the usual mode, a copy keeps its own.
+    struct stat st{};
+    const mode_t mode = embed && ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777)
+                                                                : static_cast<mode_t>(ImageFileWriter::NewFileMode());
+    ::chmod(work.c_str(), mode);
+    ExivAccess::Guard(failure, [&] {
         Rename(work, target, embed);
         return 0;
     });

@@ -8,7 +8,7 @@
 // Writes a picture's descriptive data into a file the program has just made (an exported
 // copy, never a repository picture): IPTC Core and Extension in XMP and the matching IPTC-IIM
 // datasets (in UTF-8, with the coded character set that says so), over what the file has of
-// them; the file's Exif and its other XMP stay as they are. A file whose format cannot hold
+// them; the file's other Exif and XMP stay as they are. A file whose format cannot hold
 // XMP (BMP, WMF, camera RAW files, formats exiv2 cannot write) gets an XMP sidecar beside it
 // instead: the same name with the extension ".xmp", never over an existing file.
 class IptcXmpWriter {
@@ -16,9 +16,17 @@ public:
     enum class Result { Embedded, Sidecar, Nothing };
 
     // sidecar: set to the sidecar's path when one was written. Nothing to write (an empty
-    // value) writes nothing. Throws QNImagingException MetadataFailed when the file or the
-    // sidecar cannot be written; a sidecar's name that is taken gives MetadataFailed too.
-    static Result Write(const std::string& path, const DescriptiveMetadata& values, std::string* sidecar = nullptr);
+    // value) writes nothing. The Exif texts of author, caption and copyright follow the
+    // values (all creators in Artist, "; " between them); the IIM datasets are cut to their
+    // lengths at a character's end; a JPEG's IPTC digest is made fresh. keepExifBlock (a copy
+    // of a picture's own file): a JPEG's Exif block, with the camera's maker notes, stays
+    // byte for byte but for those texts, changed in place where they have room and blanked
+    // where they have not. Throws QNImagingException MetadataFailed when the file or the
+    // sidecar cannot be written, when a text cannot be (not UTF-8, a character XML does not
+    // allow: the message names the field), or when a sidecar's name is taken; the file is
+    // then as it was and no sidecar is left.
+    static Result Write(const std::string& path, const DescriptiveMetadata& values, std::string* sidecar = nullptr,
+                        bool keepExifBlock = false);
 
     // The sidecar's path of a picture file: its extension replaced by ".xmp".
     static std::string SidecarPath(const std::string& path);

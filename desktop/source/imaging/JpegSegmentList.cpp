@@ -2,6 +2,11 @@
 
 #include "picture/QNImagingException.h"
 
+#include <QCryptographicHash>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,4 +145,228 @@ void JpegSegmentList::PutComment(const std::string& path, const std::string& tex
         std::filesystem::remove(temporary, ec);
         Fail(path, "rename failed");
     }
+}
+
+namespace {
+
+const std::string kExifSignature("Exif\0\0", 6);
+const std::string kPhotoshopSignature("Photoshop 3.0\0", 14);
+constexpr int IimResource = 0x0404;
+constexpr int DigestResource = 0x0425;
+
+bool IsExif(const std::string& segment)
+{
+    return segment.size() >= 4 + kExifSignature.size() && At(segment, 1) == 0xE1 &&
+           segment.compare(4, kExifSignature.size(), kExifSignature) == 0;
+}
+
+bool IsPhotoshop(const std::string& segment)
+{
+    return segment.size() >= 4 + kPhotoshopSignature.size() && At(segment, 1) == 0xED &&
+           segment.compare(4, kPhotoshopSignature.size(), kPhotoshopSignature) == 0;
+}
+
+std::string Segment(unsigned char marker, const std::string& data)
+{
+    std::string segment("\xFF", 1);
+    segment.push_back(static_cast<char>(marker));
+    const std::size_t length = data.size() + 2;
+    segment.push_back(static_cast<char>(length >> 8));
+    segment.push_back(static_cast<char>(length & 0xFF));
+    return segment + data;
+}
+
+struct Resource {
+    int id = 0;
+    std::string head; // "8BIM", id, name
+    std::string data;
+};
+
+// The resources of a Photoshop block; false when it does not parse whole.
+bool Resources(const std::string& block, std::vector<Resource>& out)
+{
+    std::size_t at = 0;
+    while (at + 12 <= block.size() && block.compare(at, 4, "8BIM") == 0) {
+        Resource r;
+        r.id = (At(block, at + 4) << 8) | At(block, at + 5);
+        std::size_t name = 1 + At(block, at + 6);
+        name += name & 1;
+        const std::size_t sizeAt = at + 6 + name;
+        if (sizeAt + 4 > block.size())
+            return false;
+        const std::size_t size = (std::size_t(At(block, sizeAt)) << 24) | (std::size_t(At(block, sizeAt + 1)) << 16) |
+                                 (std::size_t(At(block, sizeAt + 2)) << 8) | At(block, sizeAt + 3);
+        if (size > block.size() - sizeAt - 4)
+            return false;
+        r.head = block.substr(at, 6 + name);
+        r.data = block.substr(sizeAt + 4, size);
+        out.push_back(std::move(r));
+        at = sizeAt + 4 + size + (size & 1);
+    }
+    return at >= block.size();
+}
+
+std::string Join(const std::vector<Resource>& resources)
+{
+    std::string block;
+    for (const Resource& r : resources) {
+        block += r.head;
+        const std::size_t size = r.data.size();
+        for (int shift : {24, 16, 8, 0})
+            block.push_back(static_cast<char>((size >> shift) & 0xFF));
+        block += r.data;
+        if (size & 1)
+            block.push_back('\0');
+    }
+    return block;
+}
+
+} // namespace
+
+void JpegSegmentList::Rewrite(const std::string& path, const std::function<void(std::vector<std::string>&)>& change)
+{
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.size() < 4 || At(bytes, 0) != 0xFF || At(bytes, 1) != 0xD8)
+        Fail(path, "not a JPEG file");
+    std::vector<std::string> segments;
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size() && At(bytes, at) == 0xFF) {
+        const unsigned char marker = At(bytes, at + 1);
+        if (marker == 0xDA || marker == 0xD9 || marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            break;
+        const std::size_t length = (std::size_t(At(bytes, at + 2)) << 8) | At(bytes, at + 3);
+        if (length < 2 || at + 2 + length > bytes.size())
+            Fail(path, "a damaged segment");
+        segments.push_back(bytes.substr(at, 2 + length));
+        at += 2 + length;
+    }
+    change(segments);
+    std::string out = bytes.substr(0, 2);
+    for (const std::string& segment : segments) {
+        if (segment.size() > MaxSegmentData + 4)
+            Fail(path, "a block is longer than a JPEG segment holds");
+        out += segment;
+    }
+    out.append(bytes, at, std::string::npos);
+
+    const std::string temporary = path + ".segments";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(out.data(), static_cast<std::streamsize>(out.size()));
+        if (!file.flush()) {
+            file.close();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            Fail(path, "write failed");
+        }
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0)
+        ::chmod(temporary.c_str(), st.st_mode & 07777);
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        Fail(path, "rename failed");
+    }
+}
+
+void JpegSegmentList::PutExifSegment(const std::string& path, const std::string& segment)
+{
+    Rewrite(path, [&](std::vector<std::string>& segments) {
+        auto it = std::find_if(segments.begin(), segments.end(), IsExif);
+        if (it != segments.end()) {
+            if (segment.empty())
+                segments.erase(it);
+            else
+                *it = segment;
+            return;
+        }
+        if (segment.empty())
+            return;
+        // After a JFIF segment, which must come first.
+        auto place = segments.begin();
+        while (place != segments.end() && At(*place, 1) == 0xE0)
+            ++place;
+        segments.insert(place, segment);
+    });
+}
+
+void JpegSegmentList::PutIptcDigest(const std::string& path)
+{
+    Rewrite(path, [&](std::vector<std::string>& segments) {
+        if (std::count_if(segments.begin(), segments.end(), IsPhotoshop) != 1)
+            return;
+        std::string& segment = *std::find_if(segments.begin(), segments.end(), IsPhotoshop);
+        std::vector<Resource> resources;
+        if (!Resources(segment.substr(4 + kPhotoshopSignature.size()), resources))
+            return;
+        const auto iim = std::find_if(resources.begin(), resources.end(), [](const Resource& r) { return r.id == IimResource; });
+        const auto digest = std::find_if(resources.begin(), resources.end(), [](const Resource& r) { return r.id == DigestResource; });
+        if (iim == resources.end()) {
+            if (digest != resources.end())
+                resources.erase(digest);
+        } else {
+            const QByteArray md5 = QCryptographicHash::hash(
+                QByteArray(iim->data.data(), static_cast<qsizetype>(iim->data.size())), QCryptographicHash::Md5);
+            const std::string value(md5.constData(), static_cast<std::size_t>(md5.size()));
+            if (digest != resources.end()) {
+                digest->data = value;
+            } else {
+                Resource r;
+                r.id = DigestResource;
+                r.head = std::string("8BIM\x04\x25\0\0", 8);
+                r.data = value;
+                resources.push_back(std::move(r));
+            }
+        }
+        segment = Segment(0xED, kPhotoshopSignature + Join(resources));
+    });
+}
+
+std::string JpegSegmentList::WithExifTexts(const std::string& segment,
+                                           const std::vector<std::pair<int, std::string>>& texts)
+{
+    if (!IsExif(segment))
+        return segment;
+    std::string out = segment;
+    const std::size_t base = 4 + kExifSignature.size(); // the TIFF header
+    if (out.size() < base + 8)
+        return segment;
+    const bool little = out.compare(base, 2, "II") == 0;
+    if (!little && out.compare(base, 2, "MM") != 0)
+        return segment;
+    auto u16 = [&](std::size_t at) -> std::size_t {
+        return little ? At(out, at) | (At(out, at + 1) << 8) : (At(out, at) << 8) | At(out, at + 1);
+    };
+    auto u32 = [&](std::size_t at) -> std::size_t {
+        return little ? u16(at) | (u16(at + 2) << 16) : (u16(at) << 16) | u16(at + 2);
+    };
+    const std::size_t ifd = base + u32(base + 4);
+    if (ifd + 2 > out.size())
+        return segment;
+    const std::size_t count = u16(ifd);
+    if (ifd + 2 + count * 12 > out.size())
+        return segment;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = ifd + 2 + i * 12;
+        const int tag = static_cast<int>(u16(entry));
+        const auto text = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == tag; });
+        if (text == texts.end() || u16(entry + 2) != 2) // ASCII only
+            continue;
+        const std::size_t room = u32(entry + 4);
+        const std::size_t at = room <= 4 ? entry + 8 : base + u32(entry + 8);
+        if (room == 0 || at + room > out.size() || at < base)
+            continue;
+        // The text and its zero byte in the room, else nothing.
+        const std::string& value = text->second;
+        const bool fits = value.size() + 1 <= room && value.find('\0') == std::string::npos;
+        for (std::size_t k = 0; k < room; ++k)
+            out[at + k] = fits && k < value.size() ? value[k] : '\0';
+    }
+    return out;
 }

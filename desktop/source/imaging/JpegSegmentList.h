@@ -1,7 +1,9 @@
 #ifndef QN_IMAGING_JPEGSEGMENTLIST_H
 #define QN_IMAGING_JPEGSEGMENTLIST_H
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The segments of a JPEG before its picture data, as bytes: what a comment write must leave
@@ -20,6 +22,26 @@ public:
     // empty text), after the leading application segments; through a file beside it that
     // then takes its place. Throws QNImagingException MetadataFailed.
     static void PutComment(const std::string& path, const std::string& text);
+
+    // Replaces the Exif block with exactly that segment (as ExifSegment gives it; an empty
+    // one removes the block), through a file beside it. Throws MetadataFailed.
+    static void PutExifSegment(const std::string& path, const std::string& segment);
+    // Sets the IPTC digest of the Photoshop segment (resource 0x0425) to the MD5 of the IIM
+    // block it holds (resource 0x0404); a digest without a block goes. A file whose IIM
+    // spans several segments is left alone. Throws MetadataFailed.
+    static void PutIptcDigest(const std::string& path);
+    // The Exif segment with texts (Exif tag number, text) of its first directory changed in
+    // place, so that nothing in the block moves (the camera's maker notes stay valid): a text
+    // that fits the tag's room is written there and padded with zero bytes, one that does not
+    // fit leaves the tag blank (all zero bytes); a tag the block lacks is not added. The
+    // segment is returned unchanged when it is no Exif block it can read.
+    static std::string WithExifTexts(const std::string& segment,
+                                     const std::vector<std::pair<int, std::string>>& texts);
+
+private:
+    // The file's header segments, changed by the caller, written back with the rest of the
+    // file through a file beside it.
+    static void Rewrite(const std::string& path, const std::function<void(std::vector<std::string>&)>& change);
 };
 
 #endif

@@ -32,7 +32,7 @@ struct Copy {
 };
 
 void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& change,
-           const std::optional<std::string>& comment)
+           const std::optional<std::string>& comment, const std::optional<std::string>& exifToPut = std::nullopt)
 {
     const fs::path file(path);
     std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
@@ -46,7 +46,7 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
     if (ec)
         Refuse(path, ec.message());
 
-    const std::string exifBefore = JpegSegmentList::ExifSegment(path);
+    const std::string exifBefore = exifToPut ? *exifToPut : JpegSegmentList::ExifSegment(path);
     std::string commentBefore;
     const bool hadComment = JpegSegmentList::Comment(path, commentBefore);
     bool jpeg = false;
@@ -69,6 +69,11 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
             JpegSegmentList::PutComment(pattern, *comment);
         else if (hadComment)
             JpegSegmentList::PutComment(pattern, commentBefore);
+        if (exifToPut) {
+            if (JpegSegmentList::ExifSegment(pattern) != *exifToPut)
+                JpegSegmentList::PutExifSegment(pattern, *exifToPut);
+            JpegSegmentList::PutIptcDigest(pattern);
+        }
         if (JpegSegmentList::ExifSegment(pattern) != exifBefore)
             Refuse(path, "exiv2 cannot keep the Exif block and the camera's maker notes in it as they are");
     }
@@ -97,4 +102,10 @@ void QNCommentOnlyWriter::SetJpegComment(const std::string& path, const std::str
 void QNCommentOnlyWriter::Change(const std::string& path, const std::function<void(Exiv2::Image&)>& change)
 {
     Write(path, change, std::nullopt);
+}
+
+void QNCommentOnlyWriter::ChangeKeepingExif(const std::string& path, const std::function<void(Exiv2::Image&)>& change,
+                                           const std::string& exifSegment)
+{
+    Write(path, change, std::nullopt, exifSegment);
 }

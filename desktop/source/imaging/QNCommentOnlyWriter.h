@@ -24,6 +24,12 @@ public:
     // Runs the change on the copy's metadata (read before the change) and writes it. The
     // comment segment of a JPEG stays byte for byte unless the change sets another one.
     static void Change(const std::string& path, const std::function<void(Exiv2::Image&)>& change);
+    // The same for a change of IPTC and XMP only, whatever exiv2 does to the Exif block on its
+    // way (it may rewrite a camera's maker notes on any write): a JPEG's Exif block comes out
+    // as exactly exifSegment (the file's own, or JpegSegmentList::WithExifTexts of it; empty
+    // for none), put back in place of what exiv2 wrote, and the IPTC digest is made fresh.
+    static void ChangeKeepingExif(const std::string& path, const std::function<void(Exiv2::Image&)>& change,
+                                  const std::string& exifSegment);
 };
 
 #endif

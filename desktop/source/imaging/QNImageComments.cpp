@@ -7,6 +7,7 @@
 #include "formats/HeifFileReader.h"
 #include "imaging/RasterImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -536,5 +537,56 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         if (jpeg && !m_blocks->jpegSegments.empty())
             InsertJpegSegments(path, m_blocks->jpegSegments);
         return 0;
+    });
+}
+
+namespace {
+
+// The Exif texts that describe the picture rather than the shot.
+const char* const kDescriptionExifKeys[] = {
+    "Exif.Image.ImageDescription", "Exif.Image.Artist",   "Exif.Image.Copyright",
+    "Exif.Image.XPTitle",          "Exif.Image.XPComment", "Exif.Image.XPAuthor",
+    "Exif.Image.XPKeywords",       "Exif.Image.XPSubject", "Exif.Image.DocumentName",
+    "Exif.Photo.UserComment",      "Exif.Photo.CameraOwnerName", "Exif.Image.XMLPacket",
+    "Exif.Image.IPTCNAA",          "Exif.Image.ImageResources",
+};
+
+bool IsMakerNoteKey(const Exiv2::Exifdatum& datum)
+{
+    return datum.key() == "Exif.Photo.MakerNote" || datum.groupName() == "MakerNote" ||
+           Exiv2::ExifTags::isMakerGroup(datum.groupName());
+}
+
+} // namespace
+
+void QNImageComments::DropDescriptions()
+{
+    ExivAccess::Guard("Cannot change comments", [&] {
+        for (const char* key : kDescriptionExifKeys)
+            EraseKey(m_blocks->exif, key);
+        return 0;
+    });
+    m_blocks->iptc.clear();
+    m_blocks->xmp.clear();
+    m_blocks->jpegComment.reset();
+    m_blocks->photoshopResources.clear();
+    m_blocks->xmpDamaged = false;
+}
+
+void QNImageComments::DropMakerNotes()
+{
+    ExivAccess::Guard("Cannot change comments", [&] {
+        Exiv2::ExifData& exif = m_blocks->exif;
+        for (auto it = exif.begin(); it != exif.end();)
+            it = IsMakerNoteKey(*it) ? exif.erase(it) : std::next(it);
+        return 0;
+    });
+}
+
+bool QNImageComments::HasMakerNotes() const
+{
+    return ExivAccess::Guard("Cannot read comments", [&] {
+        const Exiv2::ExifData& exif = m_blocks->exif;
+        return std::any_of(exif.begin(), exif.end(), IsMakerNoteKey);
     });
 }

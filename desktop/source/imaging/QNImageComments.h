@@ -72,6 +72,16 @@ public:
     // MetadataFailed.
     void WriteToFile(const std::string& path, int width, int height) const;
 
+    // Keeps the camera's data only (for a copy that must say nothing of the picture beyond
+    // how it was taken): the IPTC and XMP blocks, the JPEG comment and the Exif texts of
+    // author, caption, rights and keywords go.
+    void DropDescriptions();
+    // Drops the camera's maker notes whole (every maker's directory and the raw block), for a
+    // file into which exiv2 cannot write them.
+    void DropMakerNotes();
+    // Whether the Exif block holds maker notes.
+    bool HasMakerNotes() const;
+
 private:
     struct Blocks;
     std::unique_ptr<Blocks> m_blocks;

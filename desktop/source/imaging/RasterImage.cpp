@@ -2,6 +2,11 @@
 
 #include "imaging/OrientedImage.h"
 
+#include <QColorSpace>
+
+#include <algorithm>
+#include <cstring>
+
 RasterImage::RasterImage(const QImage& image, int bitsPerPixel)
     : m_image(image), m_bitsPerPixel(bitsPerPixel > 0 ? bitsPerPixel : BitsPerPixelOf(image))
 {
@@ -18,6 +23,27 @@ void RasterImage::Free()
 void RasterImage::SetImage(const QImage& image)
 {
     m_image = OrientedImage::WithColourSpaceOf(image, m_image);
+}
+
+void RasterImage::DropTexts()
+{
+    if (m_image.isNull() || m_image.textKeys().isEmpty())
+        return;
+    // QImage cannot remove a text: the pixels go into an image without any, with the rest
+    // of what describes them.
+    QImage clean(m_image.size(), m_image.format());
+    if (clean.isNull())
+        return;
+    for (int y = 0; y < m_image.height(); ++y)
+        std::memcpy(clean.scanLine(y), m_image.constScanLine(y),
+                    static_cast<std::size_t>(std::min(clean.bytesPerLine(), m_image.bytesPerLine())));
+    clean.setColorTable(m_image.colorTable());
+    clean.setColorSpace(m_image.colorSpace());
+    clean.setDotsPerMeterX(m_image.dotsPerMeterX());
+    clean.setDotsPerMeterY(m_image.dotsPerMeterY());
+    clean.setOffset(m_image.offset());
+    clean.setDevicePixelRatio(m_image.devicePixelRatio());
+    m_image = clean;
 }
 
 void RasterImage::SetSource(const std::string& path, const ImageFileInfo& info)

@@ -30,6 +30,9 @@ public:
     // Replaces the pixels; depth, source and colour space stay (new pixels without a colour
     // space of their own take the picture's: turns and fills make images without one).
     void SetImage(const QImage& image);
+    // Drops the texts the reader found in the file (PNG text chunks, a JPEG's comment, an XMP
+    // packet among them), which Qt's writers would put into any file saved from the pixels.
+    void DropTexts();
 
     // The file the picture was loaded from; empty for a picture made in memory.
     const std::string& GetSourcePath() const { return m_sourcePath; }

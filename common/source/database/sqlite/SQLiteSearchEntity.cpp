@@ -118,16 +118,24 @@ std::string ColumnOperatorSql(const SearchTerm& term, const std::string& v)
     Refuse(__LINE__, "Invalid search condition.");
 }
 
-// A date whose year is unknown (an undated picture is stored 99999999) is neither before nor
-// after a date of a known year: the ordering conditions on such a date leave it out. Compared
-// with a date of unknown year (the browse panel's "not set" year) it stays in.
+// A date whose year is unknown (an undated picture is stored 99999999), or a time whose hour
+// is unknown (stored 999999), is neither before nor after a date or time that is known: the
+// ordering conditions on such a value leave it out. Compared with a value that is not known
+// itself (the browse panel's "not set" year) it stays in. A limit without a stop date (stored
+// 99999999) runs without end, later than any date: "stop is more than" keeps it.
 std::string DatedOnly(const SearchTerm& term, const std::string& column, std::string condition)
 {
-    if (term.GetValueType() != "Date" || !IsOrdering(term.GetCondition()))
+    const std::string type = term.GetValueType();
+    const int ordering = term.GetCondition();
+    if ((type != "Date" && type != "Time") || !IsOrdering(ordering))
         return condition;
-    if (SQLiteSearchEntity::ValueToSqlText(term).compare(0, 4, "9999") == 0)
+    const bool date = type == "Date";
+    if (SQLiteSearchEntity::ValueToSqlText(term).compare(0, date ? 4 : 2, date ? "9999" : "99") == 0)
         return condition;
-    return "(" + condition + " AND " + column + " < 99990000)";
+    if (date && column == "stopDate" &&
+        (ordering == SearchTerm::IsMoreThan || ordering == SearchTerm::IsMoreThanOrEqualTo))
+        return condition;
+    return "(" + condition + " AND " + column + (date ? " < 99990000)" : " < 990000)");
 }
 
 // The negation of the subquery forms stands outside the subquery, between "imageId" and "IN".

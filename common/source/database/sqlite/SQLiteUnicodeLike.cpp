@@ -216,6 +216,24 @@ void Compose(std::vector<char32_t>& characters)
     characters.swap(out);
 }
 
+// "i" followed by a combining dot above is what lower-casing "İ" without the Turkish rules
+// gives; "İ" itself matches as a plain "i", so the dot after an i goes and the pair is "i" too.
+void DropDotAfterI(std::vector<char32_t>& characters)
+{
+    constexpr char32_t DotAbove = 0x307;
+    if (std::find(characters.begin(), characters.end(), DotAbove) == characters.end())
+        return;
+    std::vector<char32_t> out;
+    out.reserve(characters.size());
+    for (char32_t c : characters) {
+        if (c == DotAbove && !out.empty() &&
+            (out.back() == 'i' || out.back() == 'I' || out.back() == 0x130 || out.back() == 0x131))
+            continue;
+        out.push_back(c);
+    }
+    characters.swap(out);
+}
+
 struct Token {
     enum Kind { Literal, One, Any } kind;
     std::size_t begin;  // Literal: first folded character in the pattern's units
@@ -238,6 +256,7 @@ void Compile(const unsigned char* pattern, char32_t escape, CompiledPattern& out
         if (run.empty())
             return;
         Compose(run);
+        DropDotAfterI(run);
         Token token{Token::Literal, out.units.size(), 0};
         char32_t folded[3];
         for (char32_t c : run) {
@@ -314,6 +333,7 @@ public:
         while (s < end)
             m_characters.push_back(NextCharacter(s));
         Compose(m_characters);
+        DropDotAfterI(m_characters);
         m_units.clear();
         m_starts.clear();
         char32_t folded[3];
