@@ -176,6 +176,19 @@ protected:
         image->Save();
     }
 
+    // The user removes the authors, places and captions the import took from the file.
+    static void Forget(Image* image)
+    {
+        for (Author* author : image->GetAuthors())
+            image->RemoveAuthor(author);
+        for (LocationElement* place : image->GetLocationElements())
+            image->RemoveLocationElement(place);
+        for (CommentElement* comment : image->GetCommentElements())
+            image->RemoveCommentElement(comment);
+        image->Save();
+        EXPECT_TRUE(image->GetAuthors().empty());
+    }
+
     // One picture exported into "out"; the engine for its notes.
     std::unique_ptr<QNExportEngine> Export(Image* image, bool descriptions, int format = 0, int widthLimit = -1)
     {
@@ -238,8 +251,9 @@ TEST_F(ExportDescriptions, PicturesOnlyCarryNoneOfTheCataloguesDescriptions)
         const std::string out = Out(std::string(c.file).replace(0, 5, Id(image)));
         ASSERT_TRUE(fs::exists(out)) << out;
         EXPECT_EQ(OutFiles().size(), 1u); // no sidecar
-        if (c.format == 0 && c.widthLimit < 0)
+        if (c.format == 0 && c.widthLimit < 0) {
             EXPECT_EQ(ReadBytes(out), repository);
+        }
         const std::string everything = EverythingIn(out);
         for (const char* word : {"Ann Author", "caption that stays", "secret keyword", "Hidden Place", "(c) Ann"})
             EXPECT_EQ(everything.find(word), std::string::npos) << word;
@@ -270,6 +284,8 @@ TEST_F(ExportDescriptions, AConvertedCopyKeepsTheCameraDataAndNoneOfTheSourcesOl
     Image* image = CatalogueFile(source);
     ASSERT_TRUE(image);
     ASSERT_NE(EverythingIn(image->GetFilePath()).find("Removed Author"), std::string::npos);
+    // The user removes the author and the place the import took from the file.
+    Forget(image);
 
     for (bool descriptions : {false, true}) {
         if (descriptions)
@@ -306,13 +322,15 @@ TEST_F(ExportDescriptions, ACopyOfTheOwnFileKeepsItsMakerNotesAndGetsFreshTextsA
     // the catalogue's values make stale.
     const std::string source = CameraJpeg("camera.jpg", "Old Artist, a long enough name");
     RunExifTool({QStringLiteral("-overwrite_original"), QStringLiteral("-IPTC:By-line=Old Artist"),
-                 QStringLiteral("-IPTC:Caption-Abstract=Old caption"), QStringLiteral("-XMP-dc:Creator=Old Artist")},
+                 QStringLiteral("-IPTC:Caption-Abstract=Old caption"), QStringLiteral("-XMP-dc:Creator=Old Artist"),
+                 QStringLiteral("-IPTCDigest=new")},
                 source);
     ASSERT_NE(Get(ExifTool(source), "Photoshop:IPTCDigest"), "<none>");
     Image* image = CatalogueFile(source);
     ASSERT_TRUE(image);
     const std::string makerNotesBefore = RunExifTool({QStringLiteral("-MakerNotes:all"), QStringLiteral("-G1")}, image->GetFilePath());
     ASSERT_NE(makerNotesBefore.find("Owner of the camera"), std::string::npos);
+    Forget(image);
     Describe(image, {"Ann", "Bob"}, "New caption", {}, {}, "(c) Ann and Bob");
 
     const auto engine = Export(image, true);
@@ -330,7 +348,7 @@ TEST_F(ExportDescriptions, ACopyOfTheOwnFileKeepsItsMakerNotesAndGetsFreshTextsA
     EXPECT_EQ(Get(tags, "XMP-dc:Creator"), "Ann|Bob");
     EXPECT_EQ(Get(tags, "IPTC:By-line"), "Ann|Bob");
     EXPECT_EQ(Get(tags, "IPTC:Caption-Abstract"), "New caption");
-    EXPECT_EQ(Get(tags, "Photoshop:IPTCDigest"), Get(tags, "Composite:CurrentIPTCDigest"));
+    EXPECT_EQ(Get(tags, "Photoshop:IPTCDigest"), Get(tags, "File:CurrentIPTCDigest"));
     EXPECT_EQ(Get(tags, "ExifTool:Warning"), "<none>");
     const auto mwg = ExifTool(out, true);
     EXPECT_EQ(Get(mwg, "Creator"), "Ann|Bob");
@@ -347,6 +365,7 @@ TEST_F(ExportDescriptions, AnExifTextWithoutRoomForTheNewValueIsLeftBlankNotStal
     Image* image = CatalogueFile(source);
     ASSERT_TRUE(image);
     const std::string makerNotesBefore = RunExifTool({QStringLiteral("-MakerNotes:all")}, image->GetFilePath());
+    Forget(image);
     Describe(image, {"Alexandra Longname"}, "Caption");
     Export(image, true);
     const std::string out = Out(Id(image) + ".jpg");
@@ -360,7 +379,7 @@ TEST_F(ExportDescriptions, IimStaysWithinItsLengthsAndTheLocationGoesIntoItsFiel
 {
     Image* image = Catalogued("long.jpg");
     ASSERT_TRUE(image);
-    const std::string longName = "Ännchen von Überlänge-Mustermann-Schröder"; // 44 bytes
+    const std::string longName = std::string(31, 'n') + "ä Schröder"; // the 32nd byte in the middle of "ä"
     std::string caption;
     for (int i = 0; i < 1100; ++i)
         caption += "ä"; // 2,200 bytes
@@ -370,7 +389,7 @@ TEST_F(ExportDescriptions, IimStaysWithinItsLengthsAndTheLocationGoesIntoItsFiel
     const std::string out = Out(Id(image) + ".jpg");
     const auto tags = ExifTool(out);
     // Each dataset cut at a character's end within its length; XMP holds the whole text.
-    EXPECT_EQ(Get(tags, "IPTC:By-line"), longName.substr(0, 31));
+    EXPECT_EQ(Get(tags, "IPTC:By-line"), std::string(31, 'n'));
     EXPECT_EQ(Get(tags, "IPTC:Caption-Abstract"), caption.substr(0, 2000));
     EXPECT_EQ(Get(tags, "IPTC:Keywords"), std::string(63, 'k'));
     EXPECT_EQ(Get(tags, "XMP-dc:Creator"), longName);
@@ -441,8 +460,9 @@ TEST_F(ExportDescriptions, ATextThatCannotBeWrittenIsRefusedWithItsReason)
             EXPECT_NE(note.find(c.reason), std::string::npos) << note;
             // The picture went, as it was; no sidecar, no empty packet.
             EXPECT_EQ(OutFiles().size(), 1u);
-            if (format == 0)
+            if (format == 0) {
                 EXPECT_EQ(ReadBytes(Out(Id(image) + ".jpg")), repository);
+            }
             EXPECT_FALSE(fs::exists(Out(Id(image) + ".xmp")));
         }
     }
