@@ -176,7 +176,7 @@ protected:
         image->Save();
     }
 
-    // The user removes the authors, places and captions the import took from the file.
+    // The user removes the authors, places, captions and keywords the import took from the file.
     static void Forget(Image* image)
     {
         for (Author* author : image->GetAuthors())
@@ -185,6 +185,8 @@ protected:
             image->RemoveLocationElement(place);
         for (CommentElement* comment : image->GetCommentElements())
             image->RemoveCommentElement(comment);
+        for (OtherElement* keyword : image->GetOtherElements())
+            image->RemoveOtherElement(keyword);
         image->Save();
         EXPECT_TRUE(image->GetAuthors().empty());
     }
@@ -359,6 +361,45 @@ TEST_F(ExportDescriptions, ACopyOfTheOwnFileKeepsItsMakerNotesAndGetsFreshTextsA
     EXPECT_EQ(ModeOf(out), UsualMode());
 }
 
+TEST_F(ExportDescriptions, EveryDescribedFormatReadsWithoutWarningsAndWithAFreshDigest)
+{
+    struct Case {
+        const char* file;
+        const char* qtFormat;
+        int format; // 0: a copy of the own file
+    } cases[] = {
+        {"own.tif", "TIFF", 0}, {"own.png", "PNG", 0}, {"own.jpg", "JPEG", 0},
+        {"to.tif", "JPEG", 4},  {"to.png", "JPEG", 2}, {"to.jpg", "PNG", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = Picture(c.file, 40, 30, c.qtFormat);
+        RunExifTool({QStringLiteral("-overwrite_original"), QStringLiteral("-IPTC:By-line=Old Artist"),
+                     QStringLiteral("-IPTC:Keywords=old"), QStringLiteral("-IPTCDigest=new")},
+                    source);
+        Image* image = CatalogueFile(source);
+        ASSERT_TRUE(image);
+        Forget(image);
+        Describe(image, {"Ann"}, "Fresh caption", {"fresh"});
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        const auto engine = Export(image, true, c.format);
+        EXPECT_TRUE(engine->Notes().isEmpty()) << engine->Notes().join("\n").toStdString();
+        ASSERT_EQ(OutFiles().size(), 1u);
+        const std::string out = Out(*OutFiles().begin());
+        const auto tags = ExifTool(out);
+        EXPECT_EQ(Get(tags, "ExifTool:Warning"), "<none>");
+        if (Get(tags, "Photoshop:IPTCDigest") != "<none>") {
+            EXPECT_EQ(Get(tags, "Photoshop:IPTCDigest"), Get(tags, "File:CurrentIPTCDigest"));
+        }
+        const auto mwg = ExifTool(out, true);
+        EXPECT_EQ(Get(mwg, "Creator"), "Ann");
+        EXPECT_EQ(Get(mwg, "Keywords"), "fresh");
+        EXPECT_EQ(Get(mwg, "Description"), "Fresh caption");
+        EXPECT_EQ(Get(mwg, "Warning"), "<none>");
+    }
+}
+
 TEST_F(ExportDescriptions, AnExifTextWithoutRoomForTheNewValueIsLeftBlankNotStale)
 {
     const std::string source = CameraJpeg("short.jpg", "Al");
@@ -410,6 +451,38 @@ TEST_F(ExportDescriptions, IimStaysWithinItsLengthsAndTheLocationGoesIntoItsFiel
     EXPECT_EQ(Get(mwg, "Creator"), longName);
     EXPECT_EQ(Get(mwg, "Description"), caption);
     EXPECT_EQ(Get(mwg, "Warning"), "<none>");
+}
+
+TEST_F(ExportDescriptions, CommentElementsGoOutAsTitleHeadlineAndCaptionByTheirPlaces)
+{
+    struct Case {
+        std::vector<std::string> comments;
+        const char* title;
+        const char* headline;
+        const char* caption;
+    } cases[] = {
+        {{"Only a caption"}, "<none>", "<none>", "Only a caption"},
+        {{"A headline", "A caption"}, "<none>", "A headline", "A caption"},
+        {{"A title", "A headline", "A caption"}, "A title", "A headline", "A caption"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comments.size());
+        Image* image = Catalogued("comments" + std::to_string(n++) + ".jpg");
+        ASSERT_TRUE(image);
+        for (const std::string& text : c.comments)
+            Describe(image, {}, text);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        Export(image, true);
+        const auto tags = ExifTool(Out(Id(image) + ".jpg"));
+        EXPECT_EQ(Get(tags, "XMP-dc:Title"), c.title);
+        EXPECT_EQ(Get(tags, "IPTC:ObjectName"), c.title);
+        EXPECT_EQ(Get(tags, "XMP-photoshop:Headline"), c.headline);
+        EXPECT_EQ(Get(tags, "IPTC:Headline"), c.headline);
+        EXPECT_EQ(Get(tags, "XMP-dc:Description"), c.caption);
+        EXPECT_EQ(Get(tags, "IPTC:Caption-Abstract"), c.caption);
+    }
 }
 
 TEST_F(ExportDescriptions, ASidecarHasTheUsualModeAndIsWellFormed)

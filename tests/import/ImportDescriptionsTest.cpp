@@ -576,7 +576,7 @@ TEST_F(ImportDescriptions, ASidecarNeverReplacesAFileAndWhatCannotBeWrittenStops
 TEST_F(ImportDescriptions, AnExportedCopyNamesUtf8ForEveryIimTextItKeeps)
 {
     const std::string path = Picture("latin.jpg", 32, 24, "JPEG");
-    SetIim(path, {{"Iptc.Application2.ObjectName", "Fr\xFChst\xFC" "ck"}, {"Iptc.Application2.Caption", "Caf\xE9"}}, false);
+    SetIim(path, {{"Iptc.Application2.SpecialInstructions", "Fr\xFChst\xFC" "ck"}, {"Iptc.Application2.Caption", "Caf\xE9"}}, false);
     Image* image = Import(path);
     ASSERT_TRUE(image);
     const fs::path out = File("out");
@@ -589,7 +589,7 @@ TEST_F(ImportDescriptions, AnExportedCopyNamesUtf8ForEveryIimTextItKeeps)
     Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open((out / "latin.jpg").string());
     file->readMetadata();
     EXPECT_EQ(file->iptcData()["Iptc.Envelope.CharacterSet"].toString(), "\x1b%G");
-    EXPECT_EQ(file->iptcData()["Iptc.Application2.ObjectName"].toString(), "Frühstück");
+    EXPECT_EQ(file->iptcData()["Iptc.Application2.SpecialInstructions"].toString(), "Frühstück");
     EXPECT_EQ(file->iptcData()["Iptc.Application2.Caption"].toString(), "Café");
 }
 

@@ -136,7 +136,7 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
     const std::vector<Author*> authors = image.GetAuthors();
     for (std::size_t i = 1; i < authors.size(); ++i)
         if (authors[i] && !authors[i]->GetName().empty())
-            m.moreCreators.push_back(authors[i]->GetName());
+            m.otherCreators.push_back(authors[i]->GetName());
     if (!authors.empty() && authors.front()) {
         const Author& a = *authors.front();
         m.creator = a.GetName();
@@ -167,10 +167,14 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
         c.url = d.GetUrl();
     }
 
-    // One comment is the description; of several, the first is the headline.
+    // The catalogue has no title or headline field: the import puts them as comment elements
+    // before the description. One comment is the description; of two, the first is the
+    // headline; of three or more, the first is the title and the second the headline.
     auto comment = [](const CommentElement& e, const LanguageDefinition* l) { return e.GetCommentText(l); };
     const std::vector<CommentElement*> comments = image.GetCommentElements();
     std::size_t next = 0;
+    if (comments.size() >= 3)
+        m.title = TextsOf(*comments[next++], first, comment);
     if (comments.size() >= 2)
         m.headline = DefaultTextOf(*comments[next++], first, comment);
     if (next < comments.size())

@@ -35,7 +35,7 @@ constexpr int WebpType = 23;
 // The XMP properties this writer owns: the catalogue's data replaces whatever the copy had
 // of them (a key equal to one of these, or below it).
 const char* const kOwnedXmp[] = {
-    "Xmp.dc.creator",         "Xmp.dc.description",        "Xmp.dc.subject",
+    "Xmp.dc.creator",         "Xmp.dc.description",        "Xmp.dc.subject",  "Xmp.dc.title",
     "Xmp.dc.rights",          "Xmp.photoshop.AuthorsPosition", "Xmp.photoshop.Credit",
     "Xmp.photoshop.Source",   "Xmp.photoshop.Headline",    "Xmp.photoshop.City",
     "Xmp.photoshop.State",    "Xmp.photoshop.Country",     "Xmp.photoshop.DateCreated",
@@ -46,7 +46,7 @@ const char* const kOwnedXmp[] = {
 
 // The IIM datasets this writer owns.
 const char* const kOwnedIim[] = {
-    "Iptc.Envelope.CharacterSet",    "Iptc.Application2.Byline",      "Iptc.Application2.BylineTitle",
+    "Iptc.Envelope.CharacterSet",    "Iptc.Application2.ObjectName",  "Iptc.Application2.Byline",      "Iptc.Application2.BylineTitle",
     "Iptc.Application2.Credit",      "Iptc.Application2.Source",      "Iptc.Application2.Caption",
     "Iptc.Application2.Headline",    "Iptc.Application2.Keywords",    "Iptc.Application2.Copyright",
     "Iptc.Application2.SubLocation", "Iptc.Application2.City",        "Iptc.Application2.ProvinceState",
@@ -138,7 +138,8 @@ struct IimLength {
     std::size_t bytes;
 };
 const IimLength kIimLengths[] = {
-    {"Iptc.Application2.Byline", 32},        {"Iptc.Application2.BylineTitle", 32},
+    {"Iptc.Application2.ObjectName", 64},    {"Iptc.Application2.Byline", 32},
+    {"Iptc.Application2.BylineTitle", 32},
     {"Iptc.Application2.Credit", 32},        {"Iptc.Application2.Source", 32},
     {"Iptc.Application2.Caption", 2000},     {"Iptc.Application2.Headline", 256},
     {"Iptc.Application2.Keywords", 64},      {"Iptc.Application2.Copyright", 128},
@@ -177,7 +178,7 @@ std::vector<std::string> Creators(const DescriptiveMetadata& m)
     std::vector<std::string> creators;
     if (!m.creator.empty())
         creators.push_back(m.creator);
-    for (const std::string& more : m.moreCreators)
+    for (const std::string& more : m.otherCreators)
         if (!more.empty())
             creators.push_back(more);
     return creators;
@@ -286,6 +287,7 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
         SetText(xmp, l + "LicensorEmail", c.email);
         SetText(xmp, l + "LicensorURL", c.url);
     }
+    SetLanguages(xmp, "Xmp.dc.title", m.title);
     SetLanguages(xmp, "Xmp.dc.description", m.description);
     SetText(xmp, "Xmp.photoshop.Headline", m.headline);
     SetList(xmp, "Xmp.dc.subject", m.keywords, Exiv2::xmpBag);
@@ -342,6 +344,7 @@ void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m)
     SetIim(iptc, "Iptc.Application2.BylineTitle", m.creatorTitle);
     SetIim(iptc, "Iptc.Application2.Credit", m.credit);
     SetIim(iptc, "Iptc.Application2.Source", m.source);
+    SetIim(iptc, "Iptc.Application2.ObjectName", DefaultText(m.title));
     SetIim(iptc, "Iptc.Application2.Caption", DefaultText(m.description));
     SetIim(iptc, "Iptc.Application2.Headline", m.headline);
     for (const std::string& keyword : m.keywords)
@@ -443,13 +446,14 @@ void CheckWritable(const DescriptiveMetadata& m)
             check(text, field);
     };
     check(m.creator, "creator");
-    list(m.moreCreators, "creator");
+    list(m.otherCreators, "creator");
     check(m.creatorTitle, "creator's job title");
     contact(m.creatorContact, "creator's contact");
     check(m.credit, "credit line");
     check(m.source, "source");
     check(m.licensor, "licensor");
     contact(m.licensorContact, "licensor's contact");
+    languages(m.title, "title");
     languages(m.description, "description");
     check(m.headline, "headline");
     list(m.keywords, "keyword");
