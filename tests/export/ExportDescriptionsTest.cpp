@@ -400,6 +400,48 @@ TEST_F(ExportDescriptions, EveryDescribedFormatReadsWithoutWarningsAndWithAFresh
     }
 }
 
+TEST_F(ExportDescriptions, AConvertedCameraPictureKeepsItsMakerNotesWholeOrNotAtAll)
+{
+    struct Maker {
+        const char* make;
+        std::vector<std::pair<std::string, std::string>> notes;
+    } makers[] = {
+        {"Canon", {{"Exif.Canon.OwnerName", "Owner of the camera"}, {"Exif.Canon.FirmwareVersion", "Firmware 1.1"}}},
+        {"NIKON CORPORATION", {{"Exif.Nikon3.Version", "48 50 49 48"}, {"Exif.Nikon3.Quality", "FINE"},
+                               {"Exif.Nikon3.WhiteBalance", "AUTO"}, {"Exif.Nikon3.Focus", "AF-S"}}},
+    };
+    int n = 0;
+    for (const Maker& m : makers) {
+        SCOPED_TRACE(m.make);
+        const std::string source = Picture("maker" + std::to_string(n++) + ".jpg", 64, 48, "JPEG");
+        auto exif = m.notes;
+        exif.emplace_back("Exif.Image.Make", m.make);
+        exif.emplace_back("Exif.Image.Model", "Model 1");
+        exif.emplace_back("Exif.Photo.UserComment", "charset=Ascii A note of the camera");
+        SetFileExif(source, exif);
+        Image* image = CatalogueFile(source);
+        ASSERT_TRUE(image);
+        for (bool descriptions : {false, true}) {
+            for (int format : {1, 2, 4}) {
+                SCOPED_TRACE(std::to_string(format) + (descriptions ? " with descriptions" : ""));
+                fs::remove_all(Out());
+                fs::create_directories(Out());
+                const auto engine = Export(image, descriptions, format, 48);
+                ASSERT_EQ(OutFiles().size(), 1u);
+                const std::string out = Out(*OutFiles().begin());
+                const auto tags = ExifTool(out);
+                EXPECT_EQ(Get(tags, "ExifTool:Warning"), "<none>");
+                EXPECT_EQ(Get(tags, "IFD0:Make"), m.make);
+                const std::string notes = RunExifTool({QStringLiteral("-MakerNotes:all"), QStringLiteral("-s")}, out);
+                const std::string before = RunExifTool({QStringLiteral("-MakerNotes:all"), QStringLiteral("-s")}, image->GetFilePath());
+                // exiv2 writes these makers' notes into every new file: they come whole.
+                ASSERT_FALSE(before.empty());
+                EXPECT_EQ(notes, before);
+            }
+        }
+    }
+}
+
 TEST_F(ExportDescriptions, AnExifTextWithoutRoomForTheNewValueIsLeftBlankNotStale)
 {
     const std::string source = CameraJpeg("short.jpg", "Al");
