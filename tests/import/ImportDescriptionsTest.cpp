@@ -900,13 +900,57 @@ TEST_F(ImportDescriptions, LanguageAlternativesWithoutADefaultKeepTheirOwnLangua
 {
     SKIP_WITHOUT_EXIFTOOL();
     XercesDataElementManager::Instance().LanguageByLocale("fr")->SetActive(true);
-    const std::string path = Picture("deutsch.jpg", 32, 24, "JPEG");
-    ASSERT_EQ(Exiftool({"-XMP-dc:Description-de=Schiffe im Hafen", "-XMP-dc:Description-fr=Bateaux au port",
-                        "-XMP-dc:Title-de=Hafen", Q(path)}),
-              "");
-    Image* image = Import(path);
+    const struct {
+        const char* name;
+        QStringList tags;
+        const char* comment;
+    } cases[] = {
+        {"deutsch.jpg", {"-XMP-dc:Description-de=Schiffe im Hafen", "-XMP-dc:Description-fr=Bateaux au port"},
+         "de:Schiffe im Hafen|fr:Bateaux au port|"},
+        {"titel.jpg", {"-XMP-dc:Title-de=Hafen", "-XMP-dc:Description-de=Schiffe im Hafen"},
+         "de:Hafen|de:Schiffe im Hafen|"},
+        // A default that is the German text again is German, not English too.
+        {"copy.jpg",
+         {"-XMP-dc:Description-x-default=Schiffe im Hafen", "-XMP-dc:Description-de=Schiffe im Hafen",
+          "-XMP-dc:Description-fr=Bateaux au port"},
+         "de:Schiffe im Hafen|fr:Bateaux au port|"},
+        // A default of its own goes into the first language.
+        {"own.jpg", {"-XMP-dc:Description-x-default=Ships", "-XMP-dc:Description-de=Schiffe"}, "de:Schiffe|en:Ships|"},
+    };
+    int size = 30;
+    long id = 0; // the first picture's
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(c.name, ++size, 24, "JPEG");
+        ASSERT_EQ(Exiftool(QStringList(c.tags) << Q(path)), "");
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Described(image)["comment"], c.comment);
+        if (id == 0)
+            id = image->GetImageId();
+    }
+
+    // Exported and imported into an empty catalogue, the German and French texts stay theirs.
+    Image* image = Reloaded(id);
     ASSERT_TRUE(image);
-    EXPECT_EQ(Described(image)["comment"], "de:Hafen|de:Schiffe im Hafen|fr:Bateaux au port|");
+    const std::string before = Described(image)["comment"];
+    const fs::path out = File("out");
+    fs::create_directories(out);
+    QNExportEngine exporter({image});
+    exporter.SetTargetFolder(out.string());
+    exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+    Database::Disconnect();
+    ImageManager::ResetInstance();
+    fs::remove(File("catalogue.db"));
+    QNTest::CreateCatalogue(File("catalogue.db"));
+    fs::remove_all(File("repository"));
+    fs::create_directories(File("repository"));
+    ASSERT_TRUE(Database::Connect());
+    XercesDataElementManager::Instance().LanguageByLocale("fr")->SetActive(true);
+    Image* again = Import((out / "deutsch.jpg").string());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Described(again)["comment"], before);
 }
 
 TEST_F(ImportDescriptions, ASidecarIsReadWhenThePictureHasNoXmpOfItsOwn)

@@ -41,10 +41,12 @@ std::string Trimmed(std::string text)
 // under the prefix the file happens to bind ("Iptc4xmpExt:City", "ext:City").
 class Xmp {
 public:
-    Xmp(const Exiv2::XmpData& data, const std::vector<std::pair<std::string, std::string>>& bindings)
+    using Bindings = std::vector<std::pair<std::string, std::string>>;
+
+    Xmp(const Exiv2::XmpData& data, const Bindings& bindings) : m_bindings(bindings)
     {
         for (const Exiv2::Xmpdatum& datum : data)
-            m_index.emplace(Normalised(datum.key(), bindings), &datum);
+            m_index.emplace(Normalised(datum.key()), &datum);
     }
     const Exiv2::Xmpdatum* Find(const std::string& key) const
     {
@@ -53,10 +55,9 @@ public:
     }
 
 private:
-    static std::string NamespaceOf(const std::string& prefix,
-                                   const std::vector<std::pair<std::string, std::string>>& bindings)
+    std::string NamespaceOf(const std::string& prefix) const
     {
-        for (const auto& binding : bindings)
+        for (const auto& binding : m_bindings)
             if (binding.first == prefix)
                 return binding.second;
         try {
@@ -65,19 +66,23 @@ private:
             return std::string();
         }
     }
-    static std::string CanonicalPrefix(const std::string& prefix,
-                                       const std::vector<std::pair<std::string, std::string>>& bindings)
+    // exiv2's prefix of the namespace the file's prefix stands for (the file's own when
+    // exiv2 does not know the namespace); each prefix looked up once.
+    const std::string& CanonicalPrefix(const std::string& prefix)
     {
-        std::string ns = NamespaceOf(prefix, bindings);
-        if (ns.empty())
-            return prefix;
-        std::string canonical = Exiv2::XmpProperties::prefix(ns);
-        if (canonical.empty() && ns.back() != '/' && ns.back() != '#')
-            canonical = Exiv2::XmpProperties::prefix(ns + "/");
-        return canonical.empty() ? prefix : canonical;
+        const auto known = m_canonical.find(prefix);
+        if (known != m_canonical.end())
+            return known->second;
+        const std::string ns = NamespaceOf(prefix);
+        std::string canonical;
+        if (!ns.empty()) {
+            canonical = Exiv2::XmpProperties::prefix(ns);
+            if (canonical.empty() && ns.back() != '/' && ns.back() != '#')
+                canonical = Exiv2::XmpProperties::prefix(ns + "/");
+        }
+        return m_canonical.emplace(prefix, canonical.empty() ? prefix : canonical).first->second;
     }
-    static std::string Normalised(const std::string& key,
-                                  const std::vector<std::pair<std::string, std::string>>& bindings)
+    std::string Normalised(const std::string& key)
     {
         // "Xmp.group.Property[1]/prefix:Field[2]/?prefix:Qualifier": the steps after the first.
         std::size_t slash = key.find('/');
@@ -89,16 +94,16 @@ private:
             std::string step = key.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
             const std::size_t skip = !step.empty() && step[0] == '?' ? 1 : 0;
             const std::size_t colon = step.find(':');
-            if (colon != std::string::npos && colon > skip) {
-                const std::string prefix = step.substr(skip, colon - skip);
-                step = step.substr(0, skip) + CanonicalPrefix(prefix, bindings) + step.substr(colon);
-            }
+            if (colon != std::string::npos && colon > skip)
+                step = step.substr(0, skip) + CanonicalPrefix(step.substr(skip, colon - skip)) + step.substr(colon);
             result += "/" + step;
             slash = next;
         }
         return result;
     }
 
+    const Bindings& m_bindings;
+    std::map<std::string, std::string> m_canonical;
     std::map<std::string, const Exiv2::Xmpdatum*> m_index;
 };
 

@@ -153,6 +153,13 @@ ImportMetadataMapper::Languages(const DescriptiveMetadata::LanguageTexts& texts,
 {
     std::vector<std::pair<LanguageDefinition*, std::string>> result;
     for (const auto& entry : texts) {
+        // A default that repeats the text of a language the catalogue has is that language's
+        // copy: it does not stand for the first language too.
+        if (entry.first == "x-default" &&
+            std::any_of(texts.begin(), texts.end(), [&](const auto& other) {
+                return other.first != "x-default" && other.second == entry.second && LanguageOf(other.first);
+            }))
+            continue;
         LanguageDefinition* language = LanguageOf(entry.first);
         if (!language) {
             m_notes.push_back(std::string("the ") + field + " in the language \"" + entry.first +
