@@ -43,8 +43,11 @@ class Xmp {
 public:
     using Bindings = std::vector<std::pair<std::string, std::string>>;
 
-    Xmp(const Exiv2::XmpData& data, const Bindings& bindings) : m_bindings(bindings)
+    Xmp(const Exiv2::XmpData& data, const Bindings& bindings)
     {
+        // A prefix bound twice keeps its first namespace.
+        for (const auto& binding : bindings)
+            m_bindings.emplace(binding.first, binding.second);
         for (const Exiv2::Xmpdatum& datum : data)
             m_index.emplace(Normalised(datum.key()), &datum);
     }
@@ -57,9 +60,9 @@ public:
 private:
     std::string NamespaceOf(const std::string& prefix) const
     {
-        for (const auto& binding : m_bindings)
-            if (binding.first == prefix)
-                return binding.second;
+        const auto bound = m_bindings.find(prefix);
+        if (bound != m_bindings.end())
+            return bound->second;
         try {
             return Exiv2::XmpProperties::ns(prefix);
         } catch (const Exiv2::AnyError&) {
@@ -102,7 +105,7 @@ private:
         return result;
     }
 
-    const Bindings& m_bindings;
+    std::map<std::string, std::string> m_bindings;
     std::map<std::string, std::string> m_canonical;
     std::map<std::string, const Exiv2::Xmpdatum*> m_index;
 };
