@@ -704,7 +704,8 @@ TEST_F(ImportDescriptions, TheStandardsNamesWrittenByExiftoolAreReadInEveryForma
         const char* qtFormat; // null: made by heif-enc
     };
     const Case cases[] = {
-        {"paris.jpg", "JPEG"}, {"paris.tif", "TIFF"}, {"paris.png", "PNG"}, {"paris.webp", "WEBP"}, {"paris.heic", nullptr},
+        {"paris.jpg", "JPEG"}, {"paris.tif", "TIFF"},   {"paris.png", "PNG"},
+        {"paris.webp", "WEBP"}, {"paris.heic", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -837,7 +838,8 @@ TEST_F(ImportDescriptions, AnIimValueThatIsOnlyTheXmpTextCutToItsLengthNeverWins
         ASSERT_TRUE(image);
         ASSERT_FALSE(image->GetCommentElements().empty());
         const std::string read = image->GetCommentElements().front()->GetCommentText(en);
-        EXPECT_TRUE(read == c.expectedCaption) << read.size() << " bytes read, " << c.expectedCaption.size() << " expected";
+        EXPECT_TRUE(read == c.expectedCaption)
+            << read.size() << " bytes read, " << c.expectedCaption.size() << " expected";
         ASSERT_EQ(image->GetAuthors().size(), 1u);
         EXPECT_EQ(image->GetAuthors().front()->GetName(), byline);
     }

@@ -456,7 +456,11 @@ bool QNImageComments::ReadSidecar(const std::string& path)
         return false;
     const std::string name = std::filesystem::path(path).filename().string();
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > MaxPacketBytes) {
+    if (ec) {
+        m_blocks->notes.push_back("its sidecar " + name + " could not be read (" + ec.message() + ")");
+        return false;
+    }
+    if (size > MaxPacketBytes) {
         m_blocks->notes.push_back("its sidecar " + name + " is larger than " +
                                   std::to_string(MaxPacketBytes / (1024 * 1024)) + " MB and was left out");
         return false;
@@ -486,7 +490,6 @@ bool QNImageComments::ReadSidecar(const std::string& path)
         return false;
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
-    m_blocks->xmpDamaged = false;
     return true;
 }
 

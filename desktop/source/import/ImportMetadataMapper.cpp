@@ -255,8 +255,8 @@ Company* ImportMetadataMapper::CompanyFor()
 void ImportMetadataMapper::AddElements(Image& image)
 {
     if (!m_first) {
-        if (!m_values.title.empty() || !m_values.description.empty() || !m_values.headline.empty() || !m_values.keywords.empty() ||
-            !m_values.persons.empty() || !m_values.location.IsEmpty() || !m_values.event.empty())
+        if (!m_values.title.empty() || !m_values.description.empty() || !m_values.headline.empty() ||
+            !m_values.keywords.empty() || !m_values.persons.empty() || !m_values.location.IsEmpty() || !m_values.event.empty())
             m_notes.push_back("the descriptions were left out: the catalogue has no content language");
         return;
     }
