@@ -186,14 +186,20 @@ TEST(InstanceChannelTest, TheSocketFitsItsAddressWhereverTheFoldersAre)
 {
     QNTest::TempDir profile;
     const QString folder = QString::fromStdString(profile.Path().string());
+    // A runtime folder as short as a session's (TMPDIR may be deep), and one too deep.
+    char shallowName[] = "/tmp/qn-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(shallowName), nullptr);
+    const std::string shallow = shallowName;
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } removeShallow {shallow};
     QNTest::TempDir runtime;
     std::filesystem::path deep = runtime.Path();
     while (deep.string().size() < 160)
         deep /= "a-runtime-folder-with-a-long-name";
     std::filesystem::create_directories(deep);
-    std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
     std::filesystem::permissions(deep, std::filesystem::perms::owner_all);
-    const std::string shallow = runtime.Path().string();
     const std::string deepText = deep.string();
     const std::string relative = "relative/runtime";
 
