@@ -84,9 +84,9 @@ struct DescriptiveMetadata {
 
     bool IsEmpty() const
     {
-        return creator.empty() && otherCreators.empty() && creatorTitle.empty() && creatorContact.IsEmpty() && credit.empty() &&
-               source.empty() && licensor.empty() && licensorContact.IsEmpty() && title.empty() && description.empty() &&
-               headline.empty() && keywords.empty() && persons.empty() && location.IsEmpty() &&
+        return creator.empty() && otherCreators.empty() && creatorTitle.empty() && creatorContact.IsEmpty() &&
+               credit.empty() && source.empty() && licensor.empty() && licensorContact.IsEmpty() && title.empty() &&
+               description.empty() && headline.empty() && keywords.empty() && persons.empty() && location.IsEmpty() &&
                event.empty() && copyright.empty() && usageTerms.empty() && !created && countryCode.empty();
     }
 };
