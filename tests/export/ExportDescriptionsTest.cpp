@@ -442,6 +442,40 @@ TEST_F(ExportDescriptions, AConvertedCameraPictureKeepsItsMakerNotesWholeOrNotAt
     }
 }
 
+TEST_F(ExportDescriptions, WhatTheUserRemovedDoesNotGoOutFromTheOwnFile)
+{
+    // Everything the import took from the file is removed from the catalogue; the copy of the
+    // file with descriptions then says none of it, and the mobile export, which offers no
+    // description choice, sends pictures only.
+    const std::string source = CameraJpeg("removed.jpg", "Removed Artist");
+    RunExifTool({QStringLiteral("-overwrite_original"), QStringLiteral("-IPTC:By-line=Removed Artist"),
+                 QStringLiteral("-XMP-dc:Creator=Removed Artist"), QStringLiteral("-XMP-iptcCore:Location=Removed Place"),
+                 QStringLiteral("-IPTC:Sub-location=Removed Place")},
+                source);
+    Image* image = CatalogueFile(source);
+    ASSERT_TRUE(image);
+    ASSERT_FALSE(image->GetAuthors().empty());
+    Forget(image);
+    const auto engine = Export(image, true);
+    EXPECT_TRUE(engine->Notes().isEmpty()) << engine->Notes().join("\n").toStdString();
+    const std::string out = Out(Id(image) + ".jpg");
+    EXPECT_EQ(EverythingIn(out).find("Removed"), std::string::npos);
+    EXPECT_EQ(Get(ExifTool(out), "IFD0:Make"), "Canon");
+
+    Describe(image, {"Ann"}, "A caption");
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    QNExportEngine mobile({image});
+    mobile.SetTargetFolder(Out());
+    mobile.SetWithDescriptions(true);
+    mobile.SetExportType(QNExportEngine::Mobile);
+    ASSERT_TRUE(mobile.RunExport()) << mobile.LastFailure().toStdString();
+    EXPECT_FALSE(mobile.GetWithDescriptions());
+    const std::string everything = EverythingIn(Out(Id(image) + ".jpg"));
+    EXPECT_EQ(everything.find("Ann"), std::string::npos);
+    EXPECT_EQ(everything.find("A caption"), std::string::npos);
+}
+
 TEST_F(ExportDescriptions, AnExifTextWithoutRoomForTheNewValueIsLeftBlankNotStale)
 {
     const std::string source = CameraJpeg("short.jpg", "Al");

@@ -236,8 +236,6 @@ std::string ExportMetadataWriter::Write(const Image& image, const std::string& p
 {
     const DescriptiveMetadata values = Collect(image, XercesDataElementManager::Instance(),
                                                XercesConfigurationFile::Instance().GetString("DefaultLocale"));
-    if (!converted && !values.HasDescriptions())
-        return std::string();
     std::string sidecar;
     IptcXmpWriter::Write(path, values, &sidecar, !converted);
     return sidecar;

@@ -28,9 +28,10 @@ public:
                                        const std::string& firstLocale);
 
     // Writes the picture's data into the exported file at path (never a file of the
-    // catalogue). A copy of the picture's own file (copied, not converted) stays unchanged,
-    // byte for byte, unless the picture has descriptions beyond its date: the file has its
-    // date already. The sidecar's path, when one was written, is returned (else empty).
+    // catalogue): the catalogue's values take the place of what the file said of them, so a
+    // value the user removed does not go out from an old copy either; a copy of the picture's
+    // own file (copied, not converted) keeps its Exif block. The sidecar's path, when one was
+    // written, is returned (else empty).
     // Throws the QNException family when the file or sidecar cannot be written.
     static std::string Write(const QN::Image& image, const std::string& path, bool converted);
 };

@@ -515,10 +515,11 @@ bool IptcXmpWriter::CanEmbed(const std::string& path)
 IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const DescriptiveMetadata& values,
                                            std::string* sidecar, bool keepExifBlock)
 {
-    if (values.IsEmpty())
+    const bool embed = CanEmbed(path);
+    // A file with nothing to say gets no sidecar; a copy still loses what it said before.
+    if (values.IsEmpty() && !embed)
         return Result::Nothing;
     CheckWritable(values);
-    const bool embed = CanEmbed(path);
     const std::string target = embed ? path : SidecarPath(path);
     std::error_code ec;
     if (!embed && fs::exists(target, ec))
@@ -593,7 +594,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     ExivAccess::Guard(failure, [&] {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
         image->readMetadata();
-        if (image->xmpData().empty())
+        if (image->xmpData().empty() && !values.IsEmpty())
             throw Exiv2::Error(Exiv2::kerErrorMessage, "the XMP packet came out empty");
         return 0;
     });

@@ -16,7 +16,7 @@ public:
     enum class Result { Embedded, Sidecar, Nothing };
 
     // sidecar: set to the sidecar's path when one was written. Nothing to write (an empty
-    // value) writes nothing. The Exif texts of author, caption and copyright follow the
+    // value) writes no sidecar, but a file that holds the data itself loses its old values. The Exif texts of author, caption and copyright follow the
     // values (all creators in Artist, "; " between them); the IIM datasets are cut to their
     // lengths at a character's end; a JPEG's IPTC digest is made fresh. keepExifBlock (a copy
     // of a picture's own file): a JPEG's Exif block, with the camera's maker notes, stays
