@@ -449,12 +449,14 @@ TEST_F(ExportDescriptions, WhatTheUserRemovedDoesNotGoOutFromTheOwnFile)
     // description choice, sends pictures only.
     const std::string source = CameraJpeg("removed.jpg", "Removed Artist");
     RunExifTool({QStringLiteral("-overwrite_original"), QStringLiteral("-IPTC:By-line=Removed Artist"),
+                 QStringLiteral("-XPAuthor=Removed Artist"), QStringLiteral("-XPComment=Removed Place"),
                  QStringLiteral("-XMP-dc:Creator=Removed Artist"), QStringLiteral("-XMP-iptcCore:Location=Removed Place"),
                  QStringLiteral("-IPTC:Sub-location=Removed Place")},
                 source);
     Image* image = CatalogueFile(source);
     ASSERT_TRUE(image);
     ASSERT_FALSE(image->GetAuthors().empty());
+    ASSERT_EQ(Get(ExifTool(image->GetFilePath()), "IFD0:XPAuthor"), "Removed Artist");
     Forget(image);
     const auto engine = Export(image, true);
     EXPECT_TRUE(engine->Notes().isEmpty()) << engine->Notes().join("\n").toStdString();

@@ -381,8 +381,26 @@ std::vector<ExifText> ExifTexts(const DescriptiveMetadata& m)
             {0x8298, "Exif.Image.Copyright", DefaultText(m.copyright)}};
 }
 
+// The Windows texts of title, comment, author, keywords and subject: the catalogue's values
+// are elsewhere, so old ones there would contradict them.
+struct WindowsText {
+    int tag;
+    const char* key;
+};
+const WindowsText kWindowsTexts[] = {
+    {0x9C9B, "Exif.Image.XPTitle"},    {0x9C9C, "Exif.Image.XPComment"}, {0x9C9D, "Exif.Image.XPAuthor"},
+    {0x9C9E, "Exif.Image.XPKeywords"}, {0x9C9F, "Exif.Image.XPSubject"},
+};
+
 void Fill(Exiv2::ExifData& exif, const DescriptiveMetadata& m)
 {
+    for (const WindowsText& t : kWindowsTexts) {
+        auto it = exif.findKey(Exiv2::ExifKey(t.key));
+        while (it != exif.end()) {
+            exif.erase(it);
+            it = exif.findKey(Exiv2::ExifKey(t.key));
+        }
+    }
     for (const ExifText& t : ExifTexts(m)) {
         auto it = exif.findKey(Exiv2::ExifKey(t.key));
         while (it != exif.end()) {
@@ -570,7 +588,10 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         std::vector<std::pair<int, std::string>> texts;
         for (const ExifText& t : ExifTexts(values))
             texts.emplace_back(t.tag, t.text);
-        const std::string exif = JpegSegmentList::WithExifTexts(JpegSegmentList::ExifSegment(work), texts);
+        std::vector<int> blanks;
+        for (const WindowsText& t : kWindowsTexts)
+            blanks.push_back(t.tag);
+        const std::string exif = JpegSegmentList::WithExifTexts(JpegSegmentList::ExifSegment(work), texts, blanks);
         QNCommentOnlyWriter::ChangeKeepingExif(work, descriptions, exif);
     } else {
         ExivAccess::Guard(failure, [&] {

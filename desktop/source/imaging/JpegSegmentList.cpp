@@ -329,7 +329,8 @@ void JpegSegmentList::PutIptcDigest(const std::string& path)
 }
 
 std::string JpegSegmentList::WithExifTexts(const std::string& segment,
-                                           const std::vector<std::pair<int, std::string>>& texts)
+                                           const std::vector<std::pair<int, std::string>>& texts,
+                                           const std::vector<int>& blanks)
 {
     if (!IsExif(segment))
         return segment;
@@ -355,15 +356,18 @@ std::string JpegSegmentList::WithExifTexts(const std::string& segment,
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = ifd + 2 + i * 12;
         const int tag = static_cast<int>(u16(entry));
+        const std::size_t type = u16(entry + 2);
         const auto text = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == tag; });
-        if (text == texts.end() || u16(entry + 2) != 2) // ASCII only
+        const bool blank = std::find(blanks.begin(), blanks.end(), tag) != blanks.end();
+        // Texts in ASCII entries; blanks in entries of bytes (1, 2, 6, 7).
+        if (!(text != texts.end() && type == 2) && !(blank && (type == 1 || type == 2 || type == 6 || type == 7)))
             continue;
         const std::size_t room = u32(entry + 4);
         const std::size_t at = room <= 4 ? entry + 8 : base + u32(entry + 8);
         if (room == 0 || at + room > out.size() || at < base)
             continue;
         // The text and its zero byte in the room, else nothing.
-        const std::string& value = text->second;
+        const std::string value = blank ? std::string() : text->second;
         const bool fits = value.size() + 1 <= room && value.find('\0') == std::string::npos;
         for (std::size_t k = 0; k < room; ++k)
             out[at + k] = fits && k < value.size() ? value[k] : '\0';

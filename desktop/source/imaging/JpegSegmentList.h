@@ -34,9 +34,11 @@ public:
     // place, so that nothing in the block moves (the camera's maker notes stay valid): a text
     // that fits the tag's room is written there and padded with zero bytes, one that does not
     // fit leaves the tag blank (all zero bytes); a tag the block lacks is not added. The
-    // segment is returned unchanged when it is no Exif block it can read.
+    // segment is returned unchanged when it is no Exif block it can read. The tags of blanks
+    // (of any type) are left blank in the same way.
     static std::string WithExifTexts(const std::string& segment,
-                                     const std::vector<std::pair<int, std::string>>& texts);
+                                     const std::vector<std::pair<int, std::string>>& texts,
+                                     const std::vector<int>& blanks = {});
 
 private:
     // The file's header segments, changed by the caller, written back with the rest of the
