@@ -494,6 +494,50 @@ TEST_F(ExportDescriptions, AnExifTextWithoutRoomForTheNewValueIsLeftBlankNotStal
     EXPECT_EQ(Get(ExifTool(out, true), "Creator"), "Alexandra Longname");
 }
 
+TEST_F(ExportDescriptions, ExifTextsChangeInPlaceInEitherByteOrder)
+{
+    struct Case {
+        const char* order;
+        const char* oldArtist;
+        const char* newArtist;
+        const char* expected;
+    } cases[] = {
+        {"II", "An old artist's name", "Ann", "Ann"},
+        {"MM", "An old artist's name", "Ann", "Ann"},
+        {"MM", "Al", "Alexandra", ""},  // no room: blank
+        {"II", "Abcdef", "Uvwxyz", "Uvwxyz"}, // exactly the room it had
+        {"MM", "Abc", "Ab", "Ab"},            // with its zero byte in the entry itself
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + " " + c.oldArtist);
+        const std::string source = Picture("order" + std::to_string(n++) + ".jpg", 32, 24, "JPEG");
+        RunExifTool({QStringLiteral("-overwrite_original"), QStringLiteral("-ExifByteOrder=") + QLatin1String(c.order),
+                     QStringLiteral("-Make=Maker"), QStringLiteral("-Artist=") + QString::fromUtf8(c.oldArtist),
+                     QStringLiteral("-Copyright=Old copyright notice")},
+                    source);
+        ASSERT_EQ(Get(ExifTool(source), "IFD0:Artist"), c.oldArtist);
+        Image* image = CatalogueFile(source);
+        ASSERT_TRUE(image);
+        Forget(image);
+        for (Limit* limit : image->GetLimits())
+            image->RemoveLimit(limit);
+        Describe(image, {c.newArtist}, "Caption");
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        Export(image, true);
+        const std::string out = Out(Id(image) + ".jpg");
+        const auto tags = ExifTool(out);
+        EXPECT_EQ(Get(tags, "File:ExifByteOrder").substr(0, 3), std::string(c.order) == "II" ? "Lit" : "Big");
+        EXPECT_EQ(Get(tags, "IFD0:Artist"), c.expected);
+        EXPECT_EQ(Get(tags, "IFD0:Copyright"), ""); // the catalogue has none now
+        EXPECT_EQ(Get(tags, "IFD0:Make"), "Maker");
+        EXPECT_EQ(Get(tags, "ExifTool:Warning"), "<none>");
+        EXPECT_EQ(JpegSegmentList::ExifSegment(out).size(), JpegSegmentList::ExifSegment(image->GetFilePath()).size());
+        EXPECT_EQ(Get(ExifTool(out, true), "Creator"), c.newArtist);
+    }
+}
+
 TEST_F(ExportDescriptions, IimStaysWithinItsLengthsAndTheLocationGoesIntoItsFields)
 {
     Image* image = Catalogued("long.jpg");
