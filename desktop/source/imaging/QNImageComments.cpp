@@ -686,6 +686,9 @@ void QNImageComments::DropDescriptions()
     m_blocks->jpegComment.reset();
     m_blocks->photoshopResources.clear();
     m_blocks->xmpDamaged = false;
+    m_blocks->iimBlock.clear();
+    m_blocks->xmpNamespaces.clear();
+    m_blocks->notes.clear();
 }
 
 void QNImageComments::DropMakerNotes()
