@@ -4,7 +4,12 @@
 #include "xml/XercesLabelFile.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -54,11 +59,94 @@ void LabelButtons(QMessageBox& box)
     }
 }
 
+QString LabelOr(const char* key, const char* fallback)
+{
+    try {
+        return QString::fromStdString(XercesLabelFile::Instance().GetLabel(key));
+    } catch (...) {
+        return QString::fromLatin1(fallback);
+    }
+}
+
+// The text of a box that fits the screen of its parent (or the primary screen): at most the
+// lines that half the available height holds, the rest under "Show details".
+void FitToScreen(QMessageBox& box, const QString& text, QWidget* parent)
+{
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QFontMetrics metrics(box.font());
+    const int lineHeight = std::max(1, metrics.lineSpacing());
+    const int maxLines = std::max(4, available.height() / 2 / lineHeight);
+    // A message box wraps its text at about a third of the screen's width.
+    const int wrapChars = std::max(20, available.width() / 3 / std::max(1, metrics.averageCharWidth()));
+    QString shown, details;
+    QNPrompt::SplitLongText(text, maxLines, wrapChars, shown, details);
+    box.setText(shown);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+}
+
 } // namespace
+
+QString QNPrompt::CaptionText(const QString& label)
+{
+    // A menu label's mnemonic marks ("&Product updates") mean nothing in a title bar: a mark
+    // before a letter or digit goes, "&&" becomes "&".
+    QString caption;
+    caption.reserve(label.size());
+    for (int i = 0; i < label.size(); ++i) {
+        const QChar c = label[i];
+        if (c == QLatin1Char('&') && i + 1 < label.size()) {
+            const QChar next = label[i + 1];
+            if (next == QLatin1Char('&')) {
+                caption += c;
+                ++i;
+                continue;
+            }
+            if (next.isLetterOrNumber())
+                continue;
+        }
+        caption += c;
+    }
+    return caption;
+}
+
+void QNPrompt::SplitLongText(const QString& text, int maxLines, int wrapChars, QString& shown, QString& details)
+{
+    maxLines = std::max(maxLines, 2);
+    wrapChars = std::max(wrapChars, 1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int used = 0;
+    int kept = 0;
+    for (const QString& line : lines) {
+        const int rows = std::max(1, static_cast<int>((line.size() + wrapChars - 1) / wrapChars));
+        if (used + rows > maxLines)
+            break;
+        used += rows;
+        ++kept;
+    }
+    if (kept == lines.size()) {
+        shown = text;
+        details.clear();
+        return;
+    }
+    // Room for the note below the lines kept.
+    kept = std::max(0, std::min(kept, static_cast<int>(lines.size())) - 2);
+    QStringList head = lines.mid(0, kept);
+    if (head.isEmpty() && !lines.isEmpty())
+        head.push_back(lines.front().left(wrapChars * std::max(1, maxLines - 2)));
+    head.push_back(QStringLiteral("..."));
+    head.push_back(LabelOr("UIDialogMoreInDetails", "The whole text is under Show Details."));
+    shown = head.join(QLatin1Char('\n'));
+    details = text;
+}
 
 QMessageBox::StandardButton QNPrompt::Show(const Request& request)
 {
     Request r = request;
+    r.caption = CaptionText(r.caption);
     if (r.caption.isEmpty())
         r.caption = QGuiApplication::applicationDisplayName();
     if (r.buttons == QMessageBox::NoButton)
@@ -68,7 +156,8 @@ QMessageBox::StandardButton QNPrompt::Show(const Request& request)
     if (CurrentHandler()) {
         answer = CurrentHandler()(r);
     } else {
-        QMessageBox box(r.icon, r.caption, r.text, r.buttons, r.parent);
+        QMessageBox box(r.icon, r.caption, QString(), r.buttons, r.parent);
+        FitToScreen(box, r.text, r.parent);
         LabelButtons(box);
         if (r.defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(r.defaultButton);
