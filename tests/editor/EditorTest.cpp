@@ -13,6 +13,7 @@
 #include "imaging/ImageFileReader.h"
 #include "commands/QNCommandIds.h"
 #include "editor/QNGammaDialog.h"
+#include "controls/QNWriteHold.h"
 #include "files/ImageFileHelpers.h"
 #include "tray/QNImageTray.h"
 #include "frame/QNModeViewCommands.h"
@@ -429,6 +430,24 @@ TEST_F(EditorTest, APictureThatIsNeitherPngNorJpegOpensReadOnlyWithNoEditOffered
     EXPECT_TRUE(prompts.empty());
     EXPECT_EQ(QNTest::ReadFile(image->GetFilePath()), before);
     EXPECT_TRUE(frame->isVisible());
+}
+
+// While the check after an unclean end holds the catalogue's writes a save could not be kept:
+// the editor opens read-only and says why.
+TEST_F(EditorTest, WhileWritesAreHeldEveryPictureOpensReadOnly)
+{
+    QNWriteHold::SetHeld(true);
+    struct Release {
+        ~Release() { QNWriteHold::SetHeld(false); }
+    } release;
+    OpenEditor(FilePicture(FormatPng, 60, 40));
+    EXPECT_TRUE(editor->IsReadOnly());
+    auto* notice = editor->findChild<QLabel*>(QStringLiteral("readOnlyNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), Label("UIImageEditorWritesHeld"));
+    for (int id : PictureCommands)
+        EXPECT_FALSE(editor->QueryCommand(id).IsEnabled()) << id;
+    CloseEditor();
 }
 
 TEST_F(EditorTest, PngAndJpegPicturesOpenWithTheirTools)

@@ -25,6 +25,7 @@
 #include "editor/QNGammaDialog.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 #include "system/QNMainWindow.h"
 #include "system/QNScreenPlacement.h"
 #include "editor/QNRotateDialog.h"
@@ -465,8 +466,17 @@ void QNImageEditor::ShowReadOnlyNotice(QStatusBar* bar)
         return;
     const EnumerationOption* option = record->GetFormat();
     const std::string value = option ? option->GetXMLValue() : std::string();
-    if (CanSaveFormat(value))
+    if (CanSaveFormat(value)) {
+        // A save could not reach the catalogue while the check after an unclean end runs.
+        if (!QNWriteHold::IsHeld())
+            return;
+        m_readOnly = true;
+        auto* notice = new QLabel(Label("UIImageEditorWritesHeld"), bar);
+        notice->setObjectName(QStringLiteral("readOnlyNotice"));
+        notice->setWordWrap(true);
+        bar->addWidget(notice, 1);
         return;
+    }
     // Only PNG and JPEG can be written back over the picture's file: any other picture is
     // shown without the commands that change it, and the status bar says why from the start.
     m_readOnly = true;

@@ -122,6 +122,7 @@ public:
     static bool CanSaveFormat(const std::string& formatValue);
     // A picture that cannot be saved back is opened read-only: its file is shown, zoomed and
     // panned, but no command that changes it is enabled, and the status bar says so at once.
+    // So is every picture while the catalogue's writes are held (see QNWriteHold).
     bool IsReadOnly() const { return m_readOnly; }
 
     // Saves the picture over its file (see above). Throws the QNException family: code 145
