@@ -475,6 +475,22 @@ const std::vector<WindowCase>& Cases()
              v.Check(&editor, QStringLiteral("editor"));
              editor.DiscardUndoHistory();
          }},
+        // A picture the editor cannot save back: its read-only notice shows whole.
+        {"ImageEditorReadOnly",
+         [](Visit& v, LayoutFixture&) {
+             Image* image = Picture(2);
+             image->GetRecord()->SetFormat(
+                 XercesDataElementManager::Instance().OptionByValue("MetadataTechnicalFormat", "image/bmp"));
+             const std::string path = image->GetFilePath();
+             fs::create_directories(fs::path(path).parent_path());
+             QImage picture(400, 300, QImage::Format_RGB32);
+             picture.fill(qRgb(160, 120, 90));
+             ASSERT_TRUE(picture.save(QString::fromStdString(path), "BMP")) << path;
+             QNImageEditor editor(image);
+             ShowAtSizeHint(&editor);
+             ASSERT_TRUE(editor.IsReadOnly());
+             v.Check(&editor, QStringLiteral("read-only editor"));
+         }},
         {"MainMenuPanel",
          [](Visit& v, LayoutFixture&) {
              QNMainMenuPanel panel(nullptr);
