@@ -60,6 +60,19 @@ TEST_F(PromptTest, LongTextsAreSplitIntoAHeadAndTheWholeDetails)
     }
 }
 
+// The question after a long report stays in view.
+TEST_F(PromptTest, TheClosingQuestionOfALongTextStaysShown)
+{
+    const QString question = QStringLiteral("Restore it from the newest backup?");
+    QString shown, details;
+    QNPrompt::SplitLongText(QStringLiteral("The catalogue is damaged:\n") + Lines(300, 20) + QStringLiteral("\n\n") + question,
+                            20, 80, shown, details);
+    EXPECT_TRUE(shown.endsWith(question)) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The catalogue is damaged:\nrow 0 ")));
+    EXPECT_LE(shown.count(QLatin1Char('\n')) + 1, 20);
+    EXPECT_TRUE(details.endsWith(question));
+}
+
 TEST_F(PromptTest, ABoxWithAThousandLinesStaysWithinTheScreen)
 {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -117,28 +117,45 @@ void QNPrompt::SplitLongText(const QString& text, int maxLines, int wrapChars, Q
 {
     maxLines = std::max(maxLines, 2);
     wrapChars = std::max(wrapChars, 1);
+    auto rowsOf = [wrapChars](const QStringList& lines) {
+        int rows = 0;
+        for (const QString& line : lines)
+            rows += std::max(1, static_cast<int>((line.size() + wrapChars - 1) / wrapChars));
+        return rows;
+    };
     const QStringList lines = text.split(QLatin1Char('\n'));
-    int used = 0;
-    int kept = 0;
-    for (const QString& line : lines) {
-        const int rows = std::max(1, static_cast<int>((line.size() + wrapChars - 1) / wrapChars));
-        if (used + rows > maxLines)
-            break;
-        used += rows;
-        ++kept;
-    }
-    if (kept == lines.size()) {
+    if (rowsOf(lines) <= maxLines) {
         shown = text;
         details.clear();
         return;
     }
-    // Room for the note below the lines kept.
-    kept = std::max(0, std::min(kept, static_cast<int>(lines.size())) - 2);
-    QStringList head = lines.mid(0, kept);
+    // The last paragraph is most often the question the buttons answer: it stays in view when
+    // it is short.
+    QStringList tail;
+    const int blank = static_cast<int>(lines.lastIndexOf(QString()));
+    if (blank > 0 && blank + 1 < lines.size()) {
+        tail = lines.mid(blank + 1);
+        if (rowsOf(tail) > maxLines / 3)
+            tail.clear();
+    }
+    const int budget = maxLines - 2 - (tail.isEmpty() ? 0 : rowsOf(tail) + 1);
+    QStringList head;
+    int used = 0;
+    for (const QString& line : lines) {
+        const int rows = rowsOf({line});
+        if (used + rows > budget)
+            break;
+        used += rows;
+        head.push_back(line);
+    }
     if (head.isEmpty() && !lines.isEmpty())
-        head.push_back(lines.front().left(wrapChars * std::max(1, maxLines - 2)));
+        head.push_back(lines.front().left(wrapChars * std::max(1, budget)));
     head.push_back(QStringLiteral("..."));
     head.push_back(LabelOr("UIDialogMoreInDetails", "The whole text is under Show Details."));
+    if (!tail.isEmpty()) {
+        head.push_back(QString());
+        head += tail;
+    }
     shown = head.join(QLatin1Char('\n'));
     details = text;
 }

@@ -72,7 +72,8 @@ public:
 
     // A text of more than maxLines lines (counting the wrapping of long lines at wrapChars
     // characters) is split so that a box fits the screen: shown gets its first lines and a
-    // note that the rest is under "Show details", details the whole text. A text that fits
+    // note that the rest is under "Show details" (and the last paragraph, the question, when it
+    // is short), details the whole text. A text that fits
     // leaves details empty and shown equal to it. The real boxes do this with the lines that
     // half the screen's available height holds.
     static void SplitLongText(const QString& text, int maxLines, int wrapChars, QString& shown, QString& details);
