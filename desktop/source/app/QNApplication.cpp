@@ -27,6 +27,7 @@
 #include "app/QNSplashWnd.h"
 #include "app/QNRecoveryCopy.h"
 #include "app/QNRecoveredFiles.h"
+#include "import/RepositorySetAside.h"
 #include "app/QNSplashedWork.h"
 #include "app/QNStartupCheck.h"
 #include "app/QNStoreTemporaries.h"
@@ -62,6 +63,7 @@
 #include <mutex>
 #include <thread>
 #include <exception>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -230,6 +232,9 @@ bool QNApplication::InitInstance()
 
     m_frame->SetSavePlacement(true);
 
+    // What an import finds under a new picture's name and sets aside is offered after it.
+    QNImportEngine::SetSetAsideOffer(
+        [](QWidget* owner) { QNRecoveredFiles::Offer(owner, Setting("RepositoryPath")); });
     OfferUnnamedFiles();
 
     QNSplashWnd::SetEnabled(true);
@@ -266,12 +271,15 @@ void QNApplication::FinishStart()
     // not know: they move aside before any import could give their ids to new entries. The
     // note of the recovery stays until they have, so that a kill before this step leaves it
     // for the next start.
+    // At any other start, repository files that no entry owns (a profile copied without the
+    // catalogue's journal, files put there by hand) are set aside as well; a set-aside that a
+    // kill cut short goes on.
     const std::string note = (std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string();
     std::error_code ec;
-    if (m_recoveredThisRun || std::filesystem::exists(note, ec)) {
-        m_unnamedFiles = SetAsideUnnamedFiles();
+    const bool restored = m_recoveredThisRun || std::filesystem::exists(note, ec);
+    m_unnamedFiles = SetAsideUnnamedFiles(restored ? RestoredBackupTime(note) : -2);
+    if (restored)
         WriteNote(note, std::string());
-    }
 }
 
 void QNApplication::RunDataUpgrade()
@@ -687,6 +695,13 @@ bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, b
         // restored file.
         const std::string generation = Database::RecoverFromBackup(m_keptCopy);
         QN::DebugOutput("The catalogue was restored from " + generation);
+        // The repository's files that changed after that backup are looked at afterwards:
+        // its time goes into the note.
+        struct stat st {};
+        if (::stat(generation.c_str(), &st) == 0)
+            WriteNote((std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string(),
+                      (m_keptCopy.empty() ? std::string("missing") : m_keptCopy) + "\n" +
+                          std::to_string(static_cast<long long>(st.st_mtim.tv_sec) - 2) + "\n");
     } catch (const QNException& e) {
         QNPrompt::Show({nullptr, QMessageBox::Critical, {},
                         LabelWithReason("UIDialogRecoverDatabaseFailed",
@@ -698,30 +713,45 @@ bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, b
     return true;
 }
 
-std::vector<std::string> QNApplication::SetAsideUnnamedFiles()
+std::vector<std::string> QNApplication::SetAsideUnnamedFiles(long long restoredFrom)
 {
     const std::string repository = Setting("RepositoryPath");
     if (repository.empty())
         return {};
-    const std::string folder =
-        "recovered-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-    std::vector<std::string> moved = ImportRecovery::SetAsideUnnamedFiles(repository, folder);
-    if (!moved.empty())
-        QN::DebugOutput("Recovery: " + std::to_string(moved.size()) +
-                        " repository files that no entry names moved to " + folder);
-    return moved;
+    RepositorySetAside::Options options;
+    // After a restore a file under an entry's name may be another picture's (an id given
+    // again since the backup): those changed since the backup are looked at.
+    options.checkIdentity = restoredFrom > -2;
+    options.changedSince = restoredFrom;
+    RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository, options);
+    if (!waiting.entries.empty() && waiting.files.empty())
+        waiting.files.push_back(waiting.folder);
+    return waiting.files;
+}
+
+long long QNApplication::RestoredBackupTime(const std::string& note)
+{
+    // The second line of the recovery's note: the time of the backup that was restored.
+    std::ifstream in(note);
+    std::string line;
+    std::getline(in, line);
+    long long seconds = -1;
+    if (std::getline(in, line) && !line.empty() && line.size() < 19 &&
+        line.find_first_not_of("0123456789") == std::string::npos)
+        seconds = std::stoll(line);
+    return seconds;
 }
 
 void QNApplication::OfferUnnamedFiles()
 {
     if (m_unnamedFiles.empty())
         return;
+    m_unnamedFiles.clear();
     try {
-        QNRecoveredFiles::Offer(m_frame.get(), m_unnamedFiles);
+        QNRecoveredFiles::Offer(m_frame.get(), Setting("RepositoryPath"));
     } catch (const QNException& e) {
         QNPrompt::ReportException(m_frame.get(), e);
     }
-    m_unnamedFiles.clear();
 }
 
 void QNApplication::PlaceForFirstRun()
@@ -777,6 +807,7 @@ int QNApplication::ExitInstance()
 {
     // The background hashing ends first: it writes to the catalogue and tells the window.
     m_hashing.reset();
+    QNImportEngine::SetSetAsideOffer({});
     // A check still running ends here; what it has not passed counts as unchecked.
     m_check.reset();
     CloseMainFrame();
