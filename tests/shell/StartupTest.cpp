@@ -881,8 +881,14 @@ TEST_F(StartupTest, ARecoveryKilledBeforeItsLastStepIsFinishedAtTheNextStart)
     EXPECT_FALSE(fs::exists(File(QNApplication::RecoveryNoteName)));
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[0];
-    // Without the note, a start still sets aside what no entry owns, and offers it.
+    // Without the note, a start after a clean end leaves the repository as it is (an import
+    // that meets such a file sets it aside); a start after a run that died sets aside what no
+    // entry owns, and offers it.
     Write("repository/image8.png", "");
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(fs::exists(File("repository/image8.png")));
+    Exit();
+    Write(QNProfileLock::FileName, "4242\n");
     prompts.clear();
     answers = {QMessageBox::No};
     ASSERT_TRUE(Restart());
@@ -927,7 +933,7 @@ TEST_F(StartupTest, AfterARestoreAFileUnderAnEntrysNameThatIsAnotherPictureIsSet
 }
 
 // Repository files that no entry owns (a profile copied without the catalogue's journal) are
-// set aside at an ordinary start too; a set-aside cut short by a kill goes on into its folder
+// set aside at a start without a restore too; a set-aside cut short by a kill goes on into its folder
 // and offers what was moved before the kill as well. Taken in, they leave the folder.
 TEST_F(StartupTest, AnySetAsideIsOfferedAlsoAfterAKillInTheMiddle)
 {

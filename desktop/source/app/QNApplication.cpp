@@ -271,13 +271,15 @@ void QNApplication::FinishStart()
     // not know: they move aside before any import could give their ids to new entries. The
     // note of the recovery stays until they have, so that a kill before this step leaves it
     // for the next start.
-    // At any other start, repository files that no entry owns (a profile copied without the
-    // catalogue's journal, files put there by hand) are set aside as well; a set-aside that a
-    // kill cut short goes on.
+    // So are they at every start that is not trusted (the last run did not end cleanly, or the
+    // catalogue changed since: a profile copied without the catalogue's journal), and a
+    // set-aside that a kill cut short goes on. A trusted start only offers what an import set
+    // aside (an import that meets such a file sets it aside itself): the look at a repository
+    // of a million files takes about two seconds.
     const std::string note = (std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string();
     std::error_code ec;
     const bool restored = m_recoveredThisRun || std::filesystem::exists(note, ec);
-    m_unnamedFiles = SetAsideUnnamedFiles(restored ? RestoredBackupTime(note) : -2);
+    m_unnamedFiles = SetAsideUnnamedFiles(restored ? RestoredBackupTime(note) : -2, !m_trustedStart || restored);
     if (restored)
         WriteNote(note, std::string());
 }
@@ -713,10 +715,14 @@ bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, b
     return true;
 }
 
-std::vector<std::string> QNApplication::SetAsideUnnamedFiles(long long restoredFrom)
+std::vector<std::string> QNApplication::SetAsideUnnamedFiles(long long restoredFrom, bool look)
 {
     const std::string repository = Setting("RepositoryPath");
     if (repository.empty())
+        return {};
+    const std::string pending = (std::filesystem::path(repository) / RepositorySetAside::NoteName).string();
+    std::error_code ec;
+    if (!look && !std::filesystem::exists(pending, ec))
         return {};
     RepositorySetAside::Options options;
     // After a restore a file under an entry's name may be another picture's (an id given

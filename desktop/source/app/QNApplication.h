@@ -135,7 +135,8 @@ private:
     std::string CheckPagesShowingProgress();
     void RemoveLeftovers();
     // restoredFrom: -2 at a start without a restore; after one, the backup's time (-1 unknown).
-    std::vector<std::string> SetAsideUnnamedFiles(long long restoredFrom);
+    // look: the whole repository is looked at, else only a set-aside that waits is.
+    std::vector<std::string> SetAsideUnnamedFiles(long long restoredFrom, bool look);
     static long long RestoredBackupTime(const std::string& note);
     void BackUpAtExit();
     // Offers the files the last recovery set aside (once).
