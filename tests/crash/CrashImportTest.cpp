@@ -19,6 +19,7 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "app/QNApplication.h"
+#include "app/QNProfileLock.h"
 #include "app/QNGuardedApplication.h"
 
 #include <QDir>
@@ -182,7 +183,9 @@ protected:
 
     // Kills the child started with arguments at a random moment after it printed awaited,
     // then starts the program on the profile.
-    void KillAndRestart(const QStringList& arguments, const QByteArray& awaited, int delay)
+    // heldProfile: the child stands for the program itself, which holds the profile while it
+    // imports, so that its lock's file names the process that died.
+    void KillAndRestart(const QStringList& arguments, const QByteArray& awaited, int delay, bool heldProfile = false)
     {
         QProcess child;
         child.start(QStringLiteral(QN_CRASH_CHILD), arguments);
@@ -196,8 +199,11 @@ protected:
         }
         ASSERT_TRUE(out.contains(awaited)) << child.readAllStandardError().toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        const qint64 pid = child.processId();
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
+        if (heldProfile)
+            QNTest::WriteFile(File(QNProfileLock::FileName), std::to_string(pid) + "\n");
         ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
     }
 
@@ -239,7 +245,7 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
         // Killed only once its import runs: at any moment from then on. The last kill comes
         // after one whole run at least, so that the last check sees pictures.
         const QByteArray awaited = kill == kills ? QByteArray("done") : QByteArray("importing");
-        KillAndRestart(arguments, awaited, moment(random));
+        KillAndRestart(arguments, awaited, moment(random), true);
         if (HasFailure())
             return;
         CheckProfile(kill);
