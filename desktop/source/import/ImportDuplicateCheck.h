@@ -40,6 +40,9 @@ public:
     // After the item's batch: a placed picture is remembered for the rest of the run; one that
     // failed or was not written is forgotten (a later copy of its file is no duplicate of it).
     void Settle(const ImportItem& item, bool placed);
+    // The user cancelled the import at the question: the picture Check answered last (with
+    // the reason "stopped here") and every later one stay out; what came in before stays.
+    bool Cancelled() const { return m_cancelled; }
 
 private:
     bool Ask(const QString& text);
@@ -52,6 +55,7 @@ private:
 
     QWidget* m_owner;
     Policy m_policy;
+    bool m_cancelled = false;
     std::unique_ptr<QN::ImageHashEntity> m_entity;
     // The content hashes this run took in, with the picture that brought each.
     std::multimap<std::string, Taken> m_seen;
