@@ -12,6 +12,8 @@
 //                                        picture's row written during the run
 //   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
 //                                        (read, write, fsync), the measure for the exit
+//   RepositoryScan                       the start's look for repository files no entry owns,
+//                                        one file per picture (last: it fills the repository)
 // The start is measured to the main window (InitInstance and the events it posted); checks
 // that run behind the window are not part of it.
 // Cold: the catalogue and its backups are written to disk and dropped from the page cache
@@ -27,6 +29,8 @@
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "core/ImageManager.h"
+#include "import/RepositorySetAside.h"
+#include "model/definitions/EnumerationOption.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
@@ -275,6 +279,38 @@ void PlainCopy(benchmark::State& state)
     fs::remove(target);
 }
 
+// The look at the repository that every start makes for files no entry owns, with one file
+// per picture under its entry's name (made once, empty), warm.
+void RepositoryScan(benchmark::State& state)
+{
+    ResetStores();
+    auto app = std::make_unique<QNApplication>();
+    if (!app->InitInstance())
+        Fail("the start failed");
+    AwaitChecks(*app);
+    const fs::path repository = g_profile / "repository";
+    if (fs::is_empty(repository)) {
+        QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT imageId, formatId, storageId FROM QNImage",
+                                     [&](const QN::SQLiteRow& row) {
+                                         const long id = row.Long(0);
+                                         const EnumerationOption* format =
+                                             XercesDataElementManager::Instance().OptionByCode(
+                                                 "MetadataTechnicalFormat", static_cast<int>(row.Long(1)));
+                                         const std::string name =
+                                             row.Long(2) == 1 ? ImageManager::RepositoryFileName(
+                                                                    id, format ? format->GetExtension() : "")
+                                                              : ImageManager::PreviewFileName(id);
+                                         std::ofstream(repository / name).put('\0');
+                                     });
+    }
+    for (auto _ : state) {
+        const RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository.string(), {});
+        if (!waiting.files.empty())
+            Fail("a file was set aside: " + waiting.files.front());
+    }
+    app->ExitInstance();
+}
+
 BENCHMARK(StartUp)
     ->ArgsProduct({{1, 0}, {1, 0}})
     ->ArgNames({"cold", "clean"})
@@ -288,6 +324,7 @@ BENCHMARK(Exit)
     ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(PlainCopy)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(RepositoryScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -7,6 +7,7 @@
 // starts again with an empty catalogue, so that a long run takes the same time per kill.
 
 #include "import/ImportFixture.h"
+#include "import/RepositorySetAside.h"
 #include "import/ZipTestSupport.h"
 #include "shell/ShellFixture.h"
 
@@ -18,6 +19,7 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "app/QNApplication.h"
+#include "app/QNProfileLock.h"
 #include "app/QNGuardedApplication.h"
 
 #include <QDir>
@@ -126,11 +128,27 @@ protected:
             ImageManager::Instance().LoadThumbnail(thumbnail, id);
             EXPECT_GT(thumbnail.GetSize(), 0) << "picture " << id << " has no thumbnail";
         }
+        // Every file in the repository is its entry's, or was set aside into the folder that
+        // is offered for import.
+        bool setAside = false;
         for (const auto& e : fs::directory_iterator(File("repository"))) {
             const std::string name = e.path().filename().string();
+            if (e.is_directory() && name.rfind("recovered-", 0) == 0) {
+                setAside = true;
+                for (const auto& f : fs::directory_iterator(e.path())) {
+                    EXPECT_TRUE(f.is_regular_file()) << f.path() << " is left in the repository";
+                    offered.insert(QNImportTest::Slurp(f.path().string()));
+                }
+                continue;
+            }
+            if (name == RepositorySetAside::NoteName)
+                continue;
             EXPECT_TRUE(e.is_regular_file()) << name << " is left in the repository";
-            EXPECT_TRUE(named.count(name)) << name << " belongs to no entry";
+            EXPECT_TRUE(named.count(name)) << name << " belongs to no entry and is not offered";
         }
+        // The note of a set-aside goes once its offer was answered.
+        EXPECT_FALSE(fs::exists(File("repository") / RepositorySetAside::NoteName));
+        (void)setAside;
         entries = Rows("SELECT imageId FROM QNImage").size();
         if (fs::is_directory(File("volume"))) {
             for (const auto& e : fs::directory_iterator(File("volume"))) {
@@ -165,7 +183,9 @@ protected:
 
     // Kills the child started with arguments at a random moment after it printed awaited,
     // then starts the program on the profile.
-    void KillAndRestart(const QStringList& arguments, const QByteArray& awaited, int delay)
+    // heldProfile: the child stands for the program itself, which holds the profile while it
+    // imports, so that its lock's file names the process that died.
+    void KillAndRestart(const QStringList& arguments, const QByteArray& awaited, int delay, bool heldProfile = false)
     {
         QProcess child;
         child.start(QStringLiteral(QN_CRASH_CHILD), arguments);
@@ -179,12 +199,17 @@ protected:
         }
         ASSERT_TRUE(out.contains(awaited)) << child.readAllStandardError().toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        const qint64 pid = child.processId();
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
+        if (heldProfile)
+            QNTest::WriteFile(File(QNProfileLock::FileName), std::to_string(pid) + "\n");
         ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
     }
 
     std::size_t entries = 0;
+    // The contents of the files set aside and offered so far.
+    std::set<std::string> offered;
 };
 
 } // namespace
@@ -201,14 +226,32 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
     QStringList arguments{QString::fromStdString(File("").string()), QStringLiteral("4")};
     arguments += Pictures();
     std::size_t most = 0;
+    int planted = 0;
     for (int kill = 1; kill <= kills; ++kill) {
+        // Now and then a file that no entry owns lies under the name the next picture gets
+        // (as after a profile was copied without the catalogue's journal): the killed import
+        // meets it, or the start does; either sets it aside and offers it, and it is never
+        // lost, never replaced and never stops the import.
+        std::string plant;
+        if (kill % 3 == 0) {
+            ASSERT_TRUE(Restart());
+            const std::vector<std::string> top = Rows("SELECT COALESCE(MAX(imageId), 0) FROM QNImage");
+            Exit();
+            ImageManager::ResetInstance();
+            plant = "planted before kill " + std::to_string(kill);
+            QNTest::WriteFile(File("repository") / ("image" + std::to_string(std::stol(top.at(0)) + 1) + ".jpg"), plant);
+            ++planted;
+        }
         // Killed only once its import runs: at any moment from then on. The last kill comes
         // after one whole run at least, so that the last check sees pictures.
         const QByteArray awaited = kill == kills ? QByteArray("done") : QByteArray("importing");
-        KillAndRestart(arguments, awaited, moment(random));
+        KillAndRestart(arguments, awaited, moment(random), true);
         if (HasFailure())
             return;
         CheckProfile(kill);
+        if (!plant.empty()) {
+            EXPECT_TRUE(offered.count(plant)) << plant << " was neither kept nor offered";
+        }
         if (HasFailure())
             return;
         most = std::max(most, entries);
@@ -223,6 +266,8 @@ TEST_F(CrashImport, AnImportKilledAtRandomMomentsLeavesAProfileThatStartsWhole)
     }
     // The kills came while pictures went in.
     EXPECT_GT(most, 0u);
+    std::cout << "kills " << kills << ", most entries " << most << ", files planted " << planted
+              << ", files offered " << offered.size() << std::endl;
 }
 
 // The backup on command, the backup at exit, the recovery, the export onto an overspill

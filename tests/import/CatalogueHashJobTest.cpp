@@ -135,3 +135,43 @@ TEST_F(CatalogueHashing, WhenNoFileCanBeReadNothingIsMarkedDone)
 }
 
 } // namespace
+
+// Pictures deleted while the job reads their files get no hash row, and a new picture that
+// took a deleted one's id keeps its own hashes: the deleted picture's file comes in again
+// without being called a duplicate.
+TEST_F(CatalogueHashing, PicturesDeletedWhileTheirBatchIsHashedLeaveNoRows)
+{
+    const std::vector<std::string> files = ImportAndForget(4);
+    EXPECT_TRUE(QNDataUpgrade::UpgradeCatalogue());
+    const std::string deletedHash = ContentHash::OfFile(files[3]);
+    const std::string other = Picture("other.png", 90, 20);
+    CatalogueHashJob job(Repository(), {});
+    job.SetBeforeStore([&](long last) {
+        EXPECT_EQ(last, 4);
+        Manager().DeleteImage(2, false);
+        Manager().DeleteImage(4, false);
+        // The next picture gets the highest id again.
+        QNImportEngine engine;
+        EXPECT_TRUE(engine.RunFileImport({QString::fromStdString(other)}));
+    });
+    EXPECT_TRUE(job.Run());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE imageId = 2"), 0);
+    std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
+    const std::vector<ContentHashMatch> found = hashes->FindByContent(ContentHash::OfFile(other));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().imageId, 4);
+    EXPECT_TRUE(hashes->FindByContent(deletedHash).empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash"), 3);
+
+    // Nothing is written for a picture that is gone, whoever writes.
+    ImageHashes row;
+    row.imageId = 2;
+    row.contentHash = deletedHash;
+    hashes->Store(row);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE imageId = 2"), 0);
+
+    duplicateAnswers = {QMessageBox::No};
+    QNImportEngine engine;
+    EXPECT_TRUE(engine.RunFileImport({QString::fromStdString(files[3])}));
+    EXPECT_TRUE(duplicateQuestions.empty()) << duplicateQuestions.front();
+}

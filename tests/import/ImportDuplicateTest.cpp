@@ -6,7 +6,9 @@
 #include "database/ImageHashEntity.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "core/ContentHash.h"
+#include "import/ImportRun.h"
 #include "import/QNImportEngine.h"
+#include "model/exceptions/QNException.h"
 
 #include <gtest/gtest.h>
 
@@ -156,3 +158,36 @@ TEST_F(ImportDuplicates, ADeletedPictureIsNoDuplicate)
 }
 
 } // namespace
+
+// A picture that fails at its placement and is answered "go on": the rest of its batch is
+// written afterwards without meeting itself, and a later copy of the failed picture's file is
+// no duplicate of a picture that never came in. A copy of a placed picture still is.
+TEST_F(ImportDuplicates, APictureThatFailedAtItsPlacementIsNoDuplicateAndItsBatchNeverMeetsItself)
+{
+    const std::string a = Picture("a.png", 70, 50);
+    const std::string b = Picture("b.png", 71, 50);
+    const std::string c = Picture("c.png", 72, 50);
+    const std::string d = Picture("d.png", 73, 50);
+    const std::string bAgain = File("in/b-again.png").string();
+    const std::string aAgain = File("in/a-again.png").string();
+    fs::copy_file(b, bAgain);
+    fs::copy_file(a, aAgain);
+    // b's journal line cannot be written (a nearly full disk).
+    ImportRun::SetPlacementProbe([&](const QString& listed) {
+        if (listed == Q(b))
+            QN_THROW(250, "cannot write the import journal (No space left on device)");
+    });
+    answers = {QMessageBox::Yes}; // skip b and go on
+    duplicateAnswers = {QMessageBox::No};
+    const bool done = Run({a, b, c, d, bAgain, aAgain});
+    ImportRun::SetPlacementProbe({});
+    EXPECT_FALSE(done); // b was not imported
+    // Only the copy of a was asked about; the copy of b came in.
+    ASSERT_EQ(duplicateQuestions.size(), 1u) << duplicateQuestions.back();
+    EXPECT_NE(duplicateQuestions[0].find("a-again.png"), std::string::npos) << duplicateQuestions[0];
+    EXPECT_NE(duplicateQuestions[0].find("a.png"), std::string::npos) << duplicateQuestions[0];
+    EXPECT_EQ(Pictures(), 4); // a, c, d and the copy of b
+    std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
+    EXPECT_EQ(hashes->FindByContent(ContentHash::OfFile(b)).size(), 1u);
+    EXPECT_EQ(hashes->FindByContent(ContentHash::OfFile(c)).size(), 1u);
+}

@@ -14,6 +14,7 @@
 #include "imaging/ThumbnailMaker.h"
 #include "import/ImportPreparation.h"
 #include "import/ImportRecovery.h"
+#include "import/RepositorySetAside.h"
 #include "import/ImportWorkFolder.h"
 #include "import/QNImportEngine.h"
 
@@ -552,8 +553,9 @@ TEST_F(ImportPipeline, TheTrayTakesCommittedBatchesAndTheProgressWindowStaysUpUn
     QNImportEngine run(&owner);
     run.SetWorkerCount(4);
     QStringList paths;
+    // Ten different pictures: a copy of a picture waits for it to be placed, in a batch after it.
     for (int i = 0; i < 10; ++i)
-        paths.push_back(Q(Picture("p" + std::to_string(i) + ".png", 30, 20)));
+        paths.push_back(Q(Picture("p" + std::to_string(i) + ".png", 30 + i, 20)));
 
     std::vector<long> notInCatalogue;
     int closes = 0;
@@ -646,17 +648,29 @@ TEST_F(ImportPipeline, ARunFirstCleansWhatADeadRunLeftInTheWorkFolder)
 }
 
 // A file in the repository under the name a new entry's file gets (the file of a picture that
-// a restored catalogue does not know) is never replaced: the picture fails and leaves nothing.
-TEST_F(ImportPipeline, AFileUnderTheNewPicturesNameIsNeverReplaced)
+// a restored catalogue does not know) is never replaced and never blocks the import: it goes
+// aside into the folder that is offered, and the new picture takes the name. Something there
+// that is no file fails the picture, which leaves nothing.
+TEST_F(ImportPipeline, AFileUnderTheNewPicturesNameIsSetAsideNeverReplaced)
 {
     const fs::path repository = File("repository");
     QNTest::WriteFile(repository / "image1.png", "a picture the catalogue does not know");
-    EXPECT_FALSE(engine.ImportFile(Q(Picture("fresh.png"))));
-    EXPECT_NE(engine.LastFailure().toStdString().find("image1.png"), std::string::npos)
+    const std::string fresh = Picture("fresh.png");
+    ASSERT_TRUE(engine.ImportFile(Q(fresh))) << engine.LastFailure().toStdString();
+    EXPECT_EQ(Slurp((repository / "image1.png").string()), Slurp(fresh));
+    const RepositorySetAside::Waiting waiting = RepositorySetAside::Pending(repository.string());
+    ASSERT_EQ(waiting.files.size(), 1u);
+    EXPECT_EQ(fs::path(waiting.files[0]).filename(), "image1.png");
+    EXPECT_EQ(Slurp(waiting.files[0]), "a picture the catalogue does not know");
+    EXPECT_FALSE(WorkFolderLeft());
+
+    fs::create_directories(repository / "image2.png");
+    EXPECT_FALSE(engine.ImportFile(Q(Picture("second.png"))));
+    EXPECT_NE(engine.LastFailure().toStdString().find("image2.png"), std::string::npos)
         << engine.LastFailure().toStdString();
-    EXPECT_EQ(Slurp((repository / "image1.png").string()), "a picture the catalogue does not know");
-    EXPECT_EQ(FilesIn("repository"), std::set<std::string>{"image1.png"});
-    EXPECT_TRUE(Rows("SELECT imageId FROM QNImage").empty());
+    EXPECT_TRUE(fs::is_directory(repository / "image2.png"));
+    EXPECT_EQ(Rows("SELECT imageId FROM QNImage"), (std::vector<std::string>{"1|"}));
+    EXPECT_EQ(RepositorySetAside::Pending(repository.string()).files, waiting.files);
     EXPECT_FALSE(WorkFolderLeft());
 }
 
@@ -694,29 +708,59 @@ TEST_F(ImportPipeline, TheCleanUpRemovesOnlyTheFilesTheDeadRunMoved)
         EXPECT_EQ(ImportWorkFolder::ParseJournalLine(cut).name, "") << cut;
 }
 
-// After a recovery: the repository files under import names that no entry names move into a
-// folder of their own, where the import can take them again; the entries' files, other
-// names and files of other kinds stay.
-TEST_F(ImportPipeline, FilesNoEntryNamesAreSetAsideAfterARecovery)
+// The repository files under import names that no entry owns move into one folder of their
+// own, where the import can take them again; the entries' files, other names and files of
+// other kinds stay. The note that names the folder stays until the offer was answered.
+TEST_F(ImportPipeline, FilesNoEntryOwnsAreSetAside)
 {
     ASSERT_TRUE(engine.ImportFile(Q(Picture("one.png"))));
     const fs::path repository = File("repository");
-    for (const char* name : {"image3.png", "image4_preview.jpg", "notes.txt", "image1.png.copying"})
+    for (const char* name : {"image3.png", "image4_preview.jpg", "image1_preview.jpg", "notes.txt",
+                             "image1.png.copying", "image1.jpg"})
         QNTest::WriteFile(repository / name, name);
     fs::create_directories(repository / "image8.png"); // a folder, not a file
 
-    const std::vector<std::string> moved = ImportRecovery::SetAsideUnnamedFiles(repository.string(), "recovered");
-    EXPECT_EQ(moved, (std::vector<std::string>{(repository / "recovered/image3.png").string(),
-                                               (repository / "recovered/image4_preview.jpg").string()}));
-    EXPECT_EQ(Slurp((repository / "recovered/image3.png").string()), "image3.png");
-    EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"image1.png", "notes.txt", "image1.png.copying",
-                                                            "recovered/image3.png", "recovered/image4_preview.jpg"}));
+    const RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository.string(), {});
+    const std::string folder = fs::path(waiting.folder).filename().string();
+    EXPECT_EQ(folder.rfind("recovered-", 0), 0u) << folder;
+    EXPECT_EQ(waiting.files, (std::vector<std::string>{(repository / folder / "image1.jpg").string(),
+                                                       (repository / folder / "image1_preview.jpg").string(),
+                                                       (repository / folder / "image3.png").string(),
+                                                       (repository / folder / "image4_preview.jpg").string()}));
+    EXPECT_TRUE(waiting.entries.empty());
+    EXPECT_EQ(Slurp((repository / folder / "image3.png").string()), "image3.png");
+    EXPECT_EQ(FilesIn("repository"),
+              (std::set<std::string>{"image1.png", "notes.txt", "image1.png.copying", RepositorySetAside::NoteName,
+                                     folder + "/image1.jpg", folder + "/image1_preview.jpg", folder + "/image3.png",
+                                     folder + "/image4_preview.jpg"}));
     EXPECT_TRUE(ImportRecovery::IsPreviewName("image4_preview.jpg"));
     EXPECT_FALSE(ImportRecovery::IsPreviewName("image4.jpg"));
 
-    // Nothing to set aside: no folder is made.
-    EXPECT_TRUE(ImportRecovery::SetAsideUnnamedFiles(repository.string(), "again").empty());
-    EXPECT_FALSE(fs::exists(repository / "again"));
+    // A second look finds nothing new and answers what still waits; once answered, nothing.
+    EXPECT_EQ(RepositorySetAside::Run(repository.string(), {}).files, waiting.files);
+    RepositorySetAside::Answered(repository.string());
+    EXPECT_TRUE(RepositorySetAside::Run(repository.string(), {}).files.empty());
+    EXPECT_FALSE(fs::exists(repository / RepositorySetAside::NoteName));
+    EXPECT_TRUE(fs::exists(repository / folder / "image3.png"));
+}
+
+// A kill in the middle of the set-aside: the note names the folder before the first file
+// moves, and the next look moves the rest into the same folder and offers all of them.
+TEST_F(ImportPipeline, ASetAsideKilledHalfWayGoesOnIntoItsFolder)
+{
+    const fs::path repository = File("repository");
+    QNTest::WriteFile(repository / RepositorySetAside::NoteName, "folder recovered-20250101-101010\n");
+    fs::create_directories(repository / "recovered-20250101-101010");
+    QNTest::WriteFile(repository / "recovered-20250101-101010/image2.png", "moved before the kill");
+    QNTest::WriteFile(repository / "recovered-20250101-101010/image5.png", "an earlier one");
+    QNTest::WriteFile(repository / "image5.png", "not moved yet");
+    const RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository.string(), {});
+    const fs::path folder = repository / "recovered-20250101-101010";
+    EXPECT_EQ(waiting.folder, folder.string());
+    EXPECT_EQ(waiting.files, (std::vector<std::string>{(folder / "image2.png").string(), (folder / "image5-2.png").string(),
+                                                       (folder / "image5.png").string()}));
+    EXPECT_EQ(Slurp((folder / "image5-2.png").string()), "not moved yet");
+    EXPECT_EQ(Slurp((folder / "image5.png").string()), "an earlier one");
 }
 
 // What a killed run left under the program's temporary names goes at the next start: copies

@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unzip.h>
+
+#include <cstdio>
+#include <ctime>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -445,4 +452,49 @@ TEST(ZipArchive, ADiskThatFillsDuringTheExtractionStopsItAndRemovesThePartlyWrit
     EXPECT_GT(asked, 1);
     EXPECT_FALSE(fs::exists(dir / "zeros.bmp"));
     EXPECT_EQ(QNZipSpaceBudget::Reserved(), 0u);
+}
+
+// Each entry carries its file's date (local time, as the format keeps it); a date the format
+// cannot hold becomes its nearest end.
+TEST(ZipArchive, EntriesCarryTheirFilesDates)
+{
+    QNTest::TempDir dir;
+    std::tm wanted{};
+    wanted.tm_year = 2021 - 1900;
+    wanted.tm_mon = 2;
+    wanted.tm_mday = 4;
+    wanted.tm_hour = 5;
+    wanted.tm_min = 6;
+    wanted.tm_sec = 8;
+    wanted.tm_isdst = -1;
+    const std::time_t when = std::mktime(&wanted);
+    const std::vector<std::pair<std::string, std::time_t>> files = {{"a.jpg", when}, {"old.jpg", 86400 * 365}};
+    const std::string archive = (dir / "dated.zip").string();
+    {
+        QNZipArchive zip(archive);
+        ASSERT_TRUE(zip.OpenForWriting(false));
+        for (const auto& [name, time] : files) {
+            const std::string path = (dir / name).string();
+            Spill(path, name);
+            const struct timespec times[2] = {{time, 0}, {time, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            EXPECT_TRUE(zip.AddFile(path, 6)) << zip.LastError();
+        }
+        EXPECT_EQ(zip.Close(), 0);
+    }
+    unzFile reader = unzOpen64(archive.c_str());
+    ASSERT_NE(reader, nullptr);
+    std::vector<std::string> dates;
+    for (int at = unzGoToFirstFile(reader); at == UNZ_OK; at = unzGoToNextFile(reader)) {
+        unz_file_info64 info{};
+        ASSERT_EQ(unzGetCurrentFileInfo64(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0), UNZ_OK);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", info.tmu_date.tm_year,
+                      info.tmu_date.tm_mon + 1, info.tmu_date.tm_mday, info.tmu_date.tm_hour, info.tmu_date.tm_min,
+                      info.tmu_date.tm_sec);
+        dates.push_back(text);
+    }
+    unzClose(reader);
+    // DOS times count in two seconds.
+    EXPECT_EQ(dates, (std::vector<std::string>{"2021-03-04 05:06:08", "1980-01-01 00:00:00"}));
 }

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "app/QNProfileLock.h"
+#include "import/RepositorySetAside.h"
 #include "model/exceptions/QNException.h"
 #include "core/RemovalNote.h"
 #include "database/sqlite/SQLiteDatabase.h"
@@ -777,7 +778,7 @@ TEST_F(StartupTest, TheStartRemovesWhatAKilledRunLeft)
     QNTest::WriteFile(extraction / "entry.jpg", "entry");
     const std::vector<std::string> gone = {".backup1.db.new-77-1234", ".backup2.db.new-77-99",
                                            ".catalogue.db.new-78-5", "repository/image4.jpg.copying"};
-    const std::vector<std::string> stay = {".backup1.db.new-me", "repository/image4.jpg",
+    const std::vector<std::string> stay = {".backup1.db.new-me", "repository/image4.jpg.copy",
                                            "repository/holiday.jpg.copying"};
     for (const std::string& name : gone)
         Write(name, "left");
@@ -881,10 +882,79 @@ TEST_F(StartupTest, ARecoveryKilledBeforeItsLastStepIsFinishedAtTheNextStart)
     EXPECT_FALSE(fs::exists(File(QNApplication::RecoveryNoteName)));
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[0];
-    // Without the note, the next start leaves the repository alone.
+    // Without the note, a start after a clean end leaves the repository as it is (an import
+    // that meets such a file sets it aside); a start after a run that died sets aside what no
+    // entry owns, and offers it.
     Write("repository/image8.png", "");
     ASSERT_TRUE(Restart());
     EXPECT_TRUE(fs::exists(File("repository/image8.png")));
+    Exit();
+    Write(QNProfileLock::FileName, "4242\n");
+    prompts.clear();
+    answers = {QMessageBox::No};
+    ASSERT_TRUE(Restart());
+    EXPECT_FALSE(fs::exists(File("repository/image8.png")));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("image8.png"), std::string::npos) << prompts[0];
+}
+
+// After a restore each repository file is matched to its entry by what it is: a file under
+// the name of an entry whose id a later picture got again is set aside and offered, and the
+// entry keeps its data and is named in the offer. The entry's own file stays.
+TEST_F(StartupTest, AfterARestoreAFileUnderAnEntrysNameThatIsAnotherPictureIsSetAside)
+{
+    fs::create_directories(File("repository"));
+    QImage own(40, 30, QImage::Format_RGB32);
+    own.fill(Qt::darkRed);
+    ASSERT_TRUE(own.save(QString::fromStdString(File("repository/image1.png").string()), "PNG"));
+    QImage later(60, 20, QImage::Format_RGB32);
+    later.fill(Qt::darkBlue);
+    ASSERT_TRUE(later.save(QString::fromStdString(File("repository/image2.png").string()), "PNG"));
+    MakeGeneration("backup1.db", "first");
+    const auto size = fs::file_size(File("repository/image1.png"));
+    Shell("backup1.db", "INSERT INTO QNImage (imageId, formatId, width, height, fileSize, priorFileName) VALUES "
+                        "(1, 2, 40, 30, " + std::to_string(size) + ", 'own.png'), "
+                        "(2, 2, 45, 35, 999, 'deleted after the backup.png');");
+    Write("catalogue.db", "damaged");
+    answers = {QMessageBox::Yes, QMessageBox::No};
+    ASSERT_TRUE(Start()) << (prompts.empty() ? std::string() : prompts.back());
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[1];
+    EXPECT_NE(prompts[1].find("image2.png"), std::string::npos) << prompts[1];
+    EXPECT_EQ(prompts[1].find("image1.png"), std::string::npos) << prompts[1];
+    const std::string others = Label("UIDialogRecoveredFilesOthers");
+    EXPECT_NE(prompts[1].find(others.substr(0, others.find('%'))), std::string::npos) << prompts[1];
+    EXPECT_TRUE(fs::exists(File("repository/image1.png")));
+    EXPECT_FALSE(fs::exists(File("repository/image2.png")));
+    EXPECT_FALSE(fs::exists(File(std::string("repository/") + RepositorySetAside::NoteName)));
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    entity->Load(2);
+    EXPECT_EQ(entity->GetImageId(), 2);
+    EXPECT_EQ(entity->GetPriorFileName(), "deleted after the backup.png");
+}
+
+// Repository files that no entry owns (a profile copied without the catalogue's journal) are
+// set aside at a start without a restore too; a set-aside cut short by a kill goes on into its folder
+// and offers what was moved before the kill as well. Taken in, they leave the folder.
+TEST_F(StartupTest, AnySetAsideIsOfferedAlsoAfterAKillInTheMiddle)
+{
+    fs::create_directories(File("repository/recovered-20250101-101010"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/recovered-20250101-101010/image4.png").string()), "PNG"));
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/image5.png").string()), "PNG"));
+    Write(std::string("repository/") + RepositorySetAside::NoteName, "folder recovered-20250101-101010\n");
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Start()) << (prompts.empty() ? std::string() : prompts.back());
+    ASSERT_GE(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[0];
+    EXPECT_NE(prompts[0].find("image4.png"), std::string::npos) << prompts[0];
+    EXPECT_NE(prompts[0].find("image5.png"), std::string::npos) << prompts[0];
+    EXPECT_FALSE(fs::exists(File("repository/recovered-20250101-101010")));
+    EXPECT_FALSE(fs::exists(File(std::string("repository/") + RepositorySetAside::NoteName)));
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    EXPECT_EQ(entity->CountAll(), 2);
 }
 
 // The XML stores' temporaries that a kill during a save left go at the next start; files that

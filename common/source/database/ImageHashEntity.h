@@ -31,6 +31,22 @@ struct ImageFileFacts {
     long storageId = 1;
     long formatCode = 0; // the DBCode of its format option
     std::string overspillFileName;
+    // What tells this picture from a later one that got its id after it was deleted.
+    long importDate = 0;
+    long importTime = 0;
+    long fileSize = 0;
+};
+
+// What the catalogue says of a picture's file, for matching files to entries.
+struct StoredFileFacts {
+    long imageId = -1;
+    long storageId = 1;
+    long formatCode = 0;
+    std::string overspillFileName;
+    long fileSize = 0;
+    long width = 0;
+    long height = 0;
+    std::string contentHash; // empty: none known
 };
 
 // Storage of the pictures' hashes. Rows of pictures that no longer exist are never reported.
@@ -40,8 +56,14 @@ public:
 
     // Adds the table and its index to a catalogue that lacks them; true when it added them.
     virtual bool EnsureTable() = 0;
-    // Writes the picture's row (replacing the one it had).
+    // Writes the picture's row (replacing the one it had), only while the picture exists: the
+    // check and the write are one statement, so a picture deleted meanwhile gets no row.
     virtual void Store(const ImageHashes& hashes) = 0;
+    // For hashes worked out outside the database's lock from the facts FilesWithout gave: the
+    // row is written only when the picture is still the one those facts describe and has no
+    // row yet (it was not deleted, its id was not given to a new picture, nobody stored its
+    // hashes meanwhile). True when the row was written.
+    virtual bool StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts) = 0;
     virtual void Remove(long imageId) = 0;
     // The pictures whose file has this content hash, ascending id.
     virtual std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) = 0;
@@ -54,6 +76,9 @@ public:
     virtual long CountWithout() = 0;
     // Drops the rows of pictures that no longer exist; the number dropped.
     virtual long RemoveOrphans() = 0;
+    // Up to limit pictures above afterId, ascending id, with their content hash where one is
+    // stored (also in a catalogue that has no hash table yet).
+    virtual std::vector<StoredFileFacts> LoadFileFacts(long afterId, int limit) = 0;
 };
 
 } // namespace QN
@@ -62,5 +87,6 @@ using QN::ContentHashMatch;
 using QN::ImageHashEntity;
 using QN::ImageFileFacts;
 using QN::ImageHashes;
+using QN::StoredFileFacts;
 
 #endif

@@ -15,6 +15,7 @@
 #include "imaging/PerceptualImageHash.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,7 +106,7 @@ bool CatalogueHashJob::Run()
                 break;
             // Files and thumbnails are read outside the database mutex, but for each
             // thumbnail's one statement.
-            std::vector<ImageHashes> batch;
+            std::vector<std::pair<ImageHashes, const ImageFileFacts*>> batch;
             long tried = 0;
             for (const ImageFileFacts& facts : files) {
                 if (m_stop)
@@ -133,12 +134,16 @@ bool CatalogueHashJob::Run()
                 } catch (const QNException&) {
                     // No thumbnail: no perceptual hash.
                 }
-                batch.push_back(row);
+                batch.emplace_back(row, &facts);
             }
+            if (m_beforeStore && !batch.empty())
+                m_beforeStore(batch.back().first.imageId);
             if (!batch.empty()) {
+                // A picture deleted while its file was read, or whose id a new picture took
+                // meanwhile, gets no row from here: the write checks it under the lock.
                 DatabaseTransaction transaction;
-                for (const ImageHashes& row : batch)
-                    hashes->Store(row);
+                for (const auto& [row, facts] : batch)
+                    hashes->StoreIfUnchanged(row, *facts);
                 transaction.Commit();
             }
             done += tried;

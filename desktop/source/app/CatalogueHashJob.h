@@ -42,9 +42,14 @@ public:
 
     static constexpr int BatchSize = 64;
 
+    // Called on the job's thread after a batch was hashed, before it is stored (the last id of
+    // the batch): lets a test change the catalogue in between.
+    void SetBeforeStore(std::function<void(long lastId)> hook) { m_beforeStore = std::move(hook); }
+
 private:
     std::string m_repository;
     Progress m_progress;
+    std::function<void(long)> m_beforeStore;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
     std::atomic<long> m_failed{0};

@@ -27,6 +27,7 @@
 #include "app/QNSplashWnd.h"
 #include "app/QNRecoveryCopy.h"
 #include "app/QNRecoveredFiles.h"
+#include "import/RepositorySetAside.h"
 #include "app/QNSplashedWork.h"
 #include "app/QNStartupCheck.h"
 #include "controls/QNWriteHold.h"
@@ -63,6 +64,7 @@
 #include <mutex>
 #include <thread>
 #include <exception>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -231,6 +233,9 @@ bool QNApplication::InitInstance()
 
     m_frame->SetSavePlacement(true);
 
+    // What an import finds under a new picture's name and sets aside is offered after it.
+    QNImportEngine::SetSetAsideOffer(
+        [](QWidget* owner) { QNRecoveredFiles::Offer(owner, Setting("RepositoryPath")); });
     OfferUnnamedFiles();
 
     QNSplashWnd::SetEnabled(true);
@@ -267,12 +272,17 @@ void QNApplication::FinishStart()
     // not know: they move aside before any import could give their ids to new entries. The
     // note of the recovery stays until they have, so that a kill before this step leaves it
     // for the next start.
+    // So are they at every start that is not trusted (the last run did not end cleanly, or the
+    // catalogue changed since: a profile copied without the catalogue's journal), and a
+    // set-aside that a kill cut short goes on. A trusted start only offers what an import set
+    // aside (an import that meets such a file sets it aside itself): the look at a repository
+    // of a million files takes about two seconds.
     const std::string note = (std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string();
     std::error_code ec;
-    if (m_recoveredThisRun || std::filesystem::exists(note, ec)) {
-        m_unnamedFiles = SetAsideUnnamedFiles();
+    const bool restored = m_recoveredThisRun || std::filesystem::exists(note, ec);
+    m_unnamedFiles = SetAsideUnnamedFiles(restored ? RestoredBackupTime(note) : -2, !m_trustedStart || restored);
+    if (restored)
         WriteNote(note, std::string());
-    }
 }
 
 void QNApplication::RunDataUpgrade()
@@ -704,6 +714,13 @@ bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, b
         // restored file.
         const std::string generation = Database::RecoverFromBackup(m_keptCopy);
         QN::DebugOutput("The catalogue was restored from " + generation);
+        // The repository's files that changed after that backup are looked at afterwards:
+        // its time goes into the note.
+        struct stat st {};
+        if (::stat(generation.c_str(), &st) == 0)
+            WriteNote((std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string(),
+                      (m_keptCopy.empty() ? std::string("missing") : m_keptCopy) + "\n" +
+                          std::to_string(static_cast<long long>(st.st_mtim.tv_sec) - 2) + "\n");
     } catch (const QNException& e) {
         QNPrompt::Show({nullptr, QMessageBox::Critical, {},
                         LabelWithReason("UIDialogRecoverDatabaseFailed",
@@ -715,30 +732,49 @@ bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, b
     return true;
 }
 
-std::vector<std::string> QNApplication::SetAsideUnnamedFiles()
+std::vector<std::string> QNApplication::SetAsideUnnamedFiles(long long restoredFrom, bool look)
 {
     const std::string repository = Setting("RepositoryPath");
     if (repository.empty())
         return {};
-    const std::string folder =
-        "recovered-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-    std::vector<std::string> moved = ImportRecovery::SetAsideUnnamedFiles(repository, folder);
-    if (!moved.empty())
-        QN::DebugOutput("Recovery: " + std::to_string(moved.size()) +
-                        " repository files that no entry names moved to " + folder);
-    return moved;
+    const std::string pending = (std::filesystem::path(repository) / RepositorySetAside::NoteName).string();
+    std::error_code ec;
+    if (!look && !std::filesystem::exists(pending, ec))
+        return {};
+    RepositorySetAside::Options options;
+    // After a restore a file under an entry's name may be another picture's (an id given
+    // again since the backup): those changed since the backup are looked at.
+    options.checkIdentity = restoredFrom > -2;
+    options.changedSince = restoredFrom;
+    RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository, options);
+    if (!waiting.entries.empty() && waiting.files.empty())
+        waiting.files.push_back(waiting.folder);
+    return waiting.files;
+}
+
+long long QNApplication::RestoredBackupTime(const std::string& note)
+{
+    // The second line of the recovery's note: the time of the backup that was restored.
+    std::ifstream in(note);
+    std::string line;
+    std::getline(in, line);
+    long long seconds = -1;
+    if (std::getline(in, line) && !line.empty() && line.size() < 19 &&
+        line.find_first_not_of("0123456789") == std::string::npos)
+        seconds = std::stoll(line);
+    return seconds;
 }
 
 void QNApplication::OfferUnnamedFiles()
 {
     if (m_unnamedFiles.empty())
         return;
+    m_unnamedFiles.clear();
     try {
-        QNRecoveredFiles::Offer(m_frame.get(), m_unnamedFiles);
+        QNRecoveredFiles::Offer(m_frame.get(), Setting("RepositoryPath"));
     } catch (const QNException& e) {
         QNPrompt::ReportException(m_frame.get(), e);
     }
-    m_unnamedFiles.clear();
 }
 
 void QNApplication::PlaceForFirstRun()
@@ -794,6 +830,7 @@ int QNApplication::ExitInstance()
 {
     // The background hashing ends first: it writes to the catalogue and tells the window.
     m_hashing.reset();
+    QNImportEngine::SetSetAsideOffer({});
     // A check still running ends here; what it has not passed counts as unchecked.
     m_check.reset();
     CloseMainFrame();

@@ -134,7 +134,10 @@ private:
     // The integrity check on a thread of its own, under a splash with a progress line.
     std::string CheckPagesShowingProgress();
     void RemoveLeftovers();
-    std::vector<std::string> SetAsideUnnamedFiles();
+    // restoredFrom: -2 at a start without a restore; after one, the backup's time (-1 unknown).
+    // look: the whole repository is looked at, else only a set-aside that waits is.
+    std::vector<std::string> SetAsideUnnamedFiles(long long restoredFrom, bool look);
+    static long long RestoredBackupTime(const std::string& note);
     void BackUpAtExit();
     // Offers the files the last recovery set aside (once).
     void OfferUnnamedFiles();

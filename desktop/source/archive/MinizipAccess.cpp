@@ -5,6 +5,7 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <vector>
@@ -158,9 +159,30 @@ int MinizipAccess::CloseWriter(void* writer)
 }
 
 void MinizipAccess::OpenNewEntry(void* writer, const std::string& archive, const std::string& entry,
-                                 int level, bool large)
+                                 int level, bool large, long long modified)
 {
-    const int result = zipOpenNewFileInZip64(Writer(writer), entry.c_str(), nullptr, nullptr, 0,
+    zip_fileinfo info {};
+    const std::time_t seconds = static_cast<std::time_t>(modified);
+    std::tm local {};
+    if (::localtime_r(&seconds, &local)) {
+        // The DOS date has no room before 1980 or after 2107.
+        if (local.tm_year < 80 || local.tm_year > 207) {
+            const bool early = local.tm_year < 80;
+            local.tm_year = early ? 80 : 207;
+            local.tm_mon = early ? 0 : 11;
+            local.tm_mday = early ? 1 : 31;
+            local.tm_hour = early ? 0 : 23;
+            local.tm_min = early ? 0 : 59;
+            local.tm_sec = early ? 0 : 58;
+        }
+        info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec > 59 ? 59 : local.tm_sec);
+        info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+        info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+        info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+        info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+        info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    }
+    const int result = zipOpenNewFileInZip64(Writer(writer), entry.c_str(), &info, nullptr, 0,
                                              nullptr, 0, nullptr, Z_DEFLATED, level, large ? 1 : 0);
     if (result != ZIP_OK)
         QN_THROW_ZIP(QNZipException::WriteFailed,

@@ -38,9 +38,11 @@ public:
     // Writing. append adds entries to an existing archive; otherwise a new one is created.
     static void* OpenWriter(const std::string& archive, bool append);
     static int CloseWriter(void* writer);
-    // A new deflated entry without time stamp, attributes, extra fields or comment.
+    // A new deflated entry dated modified (the file's time, seconds since the epoch, written
+    // as the local DOS date and time the format holds, 1980 to 2107), without attributes,
+    // extra fields or comment.
     static void OpenNewEntry(void* writer, const std::string& archive, const std::string& entry,
-                             int level, bool large);
+                             int level, bool large, long long modified);
     static void WriteEntry(void* writer, const char* data, std::size_t size,
                            const std::string& archive, const std::string& entry);
     static void CloseEntry(void* writer, const std::string& archive, const std::string& entry);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,9 +210,12 @@ bool QNZipArchive::AddFile(const std::string& path, int level)
         return false;
     }
     struct stat st{};
-    const bool large = ::stat(path.c_str(), &st) == 0 && st.st_size >= 0xffffffffLL;
+    const bool known = ::stat(path.c_str(), &st) == 0;
+    const bool large = known && st.st_size >= 0xffffffffLL;
+    // The entry carries the file's date.
+    const long long modified = known ? static_cast<long long>(st.st_mtim.tv_sec) : static_cast<long long>(std::time(nullptr));
     try {
-        MinizipAccess::OpenNewEntry(m_handle, m_path, entry, ClampLevel(level), large);
+        MinizipAccess::OpenNewEntry(m_handle, m_path, entry, ClampLevel(level), large, modified);
     } catch (const QNZipException& e) {
         SetError(e.GetCode(), e.GetMessage());
         return false;

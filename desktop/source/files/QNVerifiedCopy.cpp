@@ -1,5 +1,7 @@
 #include "files/QNVerifiedCopy.h"
 
+#include "files/NoReplaceMove.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -172,28 +174,13 @@ private:
         return false;
     }
 
-    // Atomic where the file system offers it; a file system with neither the no-replace
-    // rename nor hard links (FAT) gets a look first.
+    // Atomic where the file system offers it; a volume with neither the no-replace rename
+    // nor hard links (exFAT, FAT) gets an exclusive new file that the bytes are copied into.
     bool MoveWithoutReplacing(const std::string& target)
     {
-        if (renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-            return false;
-        if (link(m_temporary.c_str(), target.c_str()) == 0) {
-            unlink(m_temporary.c_str());
-            return true;
-        }
-        if (errno != EPERM && errno != ENOTSUP && errno != EMLINK)
-            return false;
-        struct stat existing {};
-        if (lstat(target.c_str(), &existing) == 0) {
-            errno = EEXIST;
-            return false;
-        }
-        if (errno != ENOENT)
-            return false;
-        return rename(m_temporary.c_str(), target.c_str()) == 0;
+        const int error = NoReplaceMove::Move(m_temporary, target);
+        errno = error;
+        return error == 0;
     }
 
     // The new name outlasts a power failure as the catalogue's commit does.

@@ -34,41 +34,79 @@ ImportDuplicateCheck::ImportDuplicateCheck(QWidget* owner, Policy policy) : m_ow
 
 ImportDuplicateCheck::~ImportDuplicateCheck() = default;
 
-QString ImportDuplicateCheck::Check(const ImportItem& item)
+QString ImportDuplicateCheck::Check(ImportItem& item)
 {
     if (item.contentHash.empty())
         return {};
+    const auto [from, to] = m_seen.equal_range(item.contentHash);
+    auto earlier = m_seen.end();
+    for (auto it = from; it != to; ++it) {
+        if (it->second.order == item.order)
+            return {}; // itself, from an earlier look at its batch
+        if (earlier == m_seen.end())
+            earlier = it;
+    }
     QString question;
     QString skipped;
-    try {
-        const auto earlier = m_seen.find(item.contentHash);
-        if (earlier != m_seen.end()) {
-            question = LabelFormatter::Format(Label("UIDialogImportDuplicateInRun"), {item.shown, earlier->second});
-            skipped = LabelFormatter::Format(Label("UIDialogImportDuplicateInRunSkipped"), {earlier->second});
-        } else {
-            if (!m_entity)
-                m_entity.reset(Database::CreateImageHashEntity());
-            const std::vector<ContentHashMatch> matches = m_entity->FindByContent(item.contentHash);
-            if (!matches.empty()) {
-                const QString id = QString::number(matches.front().imageId);
-                const QString when = ImportedAt(matches.front());
-                question = LabelFormatter::Format(Label("UIDialogImportDuplicateInCatalogue"), {item.shown, id, when});
-                skipped = LabelFormatter::Format(Label("UIDialogImportDuplicateSkipped"), {id, when});
+    if (!item.duplicateAnswered) {
+        try {
+            if (earlier != m_seen.end()) {
+                const QString& first = earlier->second.shown;
+                question = LabelFormatter::Format(Label("UIDialogImportDuplicateInRun"), {item.shown, first});
+                skipped = LabelFormatter::Format(Label("UIDialogImportDuplicateInRunSkipped"), {first});
+            } else {
+                if (!m_entity)
+                    m_entity.reset(Database::CreateImageHashEntity());
+                const std::vector<ContentHashMatch> matches = m_entity->FindByContent(item.contentHash);
+                if (!matches.empty()) {
+                    const QString id = QString::number(matches.front().imageId);
+                    const QString when = ImportedAt(matches.front());
+                    question =
+                        LabelFormatter::Format(Label("UIDialogImportDuplicateInCatalogue"), {item.shown, id, when});
+                    skipped = LabelFormatter::Format(Label("UIDialogImportDuplicateSkipped"), {id, when});
+                }
             }
+        } catch (const QNException& e) {
+            QN::DebugOutput("Import: duplicate check failed: " + e.GetMessage() + "\n");
+            question.clear();
         }
-    } catch (const QNException& e) {
-        QN::DebugOutput("Import: duplicate check failed: " + e.GetMessage() + "\n");
-        return {};
+        if (!question.isEmpty()) {
+            const bool import = m_policy == Policy::Import || (m_policy == Policy::Ask && Ask(question));
+            if (m_cancelled)
+                return Label("UIDialogImportStoppedHere");
+            if (!import)
+                return skipped;
+        }
+        item.duplicateAnswered = true;
     }
-    if (!question.isEmpty()) {
-        const bool import = m_policy == Policy::Import || (m_policy == Policy::Ask && Ask(question));
-        if (m_cancelled)
-            return Label("UIDialogImportStoppedHere");
-        if (!import)
-            return skipped;
-    }
-    m_seen.emplace(item.contentHash, item.shown);
+    m_seen.emplace(item.contentHash, Taken{item.shown, item.order, false});
     return {};
+}
+
+bool ImportDuplicateCheck::WaitsForEarlier(const ImportItem& item) const
+{
+    // Once every duplicate is imported, nothing depends on the earlier one's fate.
+    if (item.contentHash.empty() || item.duplicateAnswered || m_policy == Policy::Import)
+        return false;
+    const auto [from, to] = m_seen.equal_range(item.contentHash);
+    for (auto it = from; it != to; ++it)
+        if (it->second.order != item.order && !it->second.placed)
+            return true;
+    return false;
+}
+
+void ImportDuplicateCheck::Settle(const ImportItem& item, bool placed)
+{
+    const auto [from, to] = m_seen.equal_range(item.contentHash);
+    for (auto it = from; it != to; ++it) {
+        if (it->second.order != item.order)
+            continue;
+        if (placed)
+            it->second.placed = true;
+        else
+            m_seen.erase(it);
+        return;
+    }
 }
 
 bool ImportDuplicateCheck::Ask(const QString& text)

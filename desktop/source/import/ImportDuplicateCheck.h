@@ -30,8 +30,16 @@ public:
     ImportDuplicateCheck& operator=(const ImportDuplicateCheck&) = delete;
 
     // Empty when the picture is to be imported; otherwise the reason it is skipped, for the
-    // run's report. Never throws (a catalogue that cannot be asked lets the picture in).
-    QString Check(const ImportItem& item);
+    // run's report. Never throws (a catalogue that cannot be asked lets the picture in). An
+    // item let in is held for the other items of its batch until Settle says whether it was
+    // placed; an item that was let in once is not asked about again.
+    QString Check(ImportItem& item);
+    // Whether an earlier item with the same file is let in but not placed yet: the item waits
+    // for the next batch, when the earlier one's fate is known.
+    bool WaitsForEarlier(const ImportItem& item) const;
+    // After the item's batch: a placed picture is remembered for the rest of the run; one that
+    // failed or was not written is forgotten (a later copy of its file is no duplicate of it).
+    void Settle(const ImportItem& item, bool placed);
     // The user cancelled the import at the question: the picture Check answered last (with
     // the reason "stopped here") and every later one stay out; what came in before stays.
     bool Cancelled() const { return m_cancelled; }
@@ -39,12 +47,18 @@ public:
 private:
     bool Ask(const QString& text);
 
+    struct Taken {
+        QString shown;
+        long order = 0;
+        bool placed = false;
+    };
+
     QWidget* m_owner;
     Policy m_policy;
     bool m_cancelled = false;
     std::unique_ptr<QN::ImageHashEntity> m_entity;
-    // The content hashes this run took in, with the name of the picture that brought each.
-    std::map<std::string, QString> m_seen;
+    // The content hashes this run took in, with the picture that brought each.
+    std::multimap<std::string, Taken> m_seen;
 };
 
 #endif

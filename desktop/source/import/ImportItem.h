@@ -121,6 +121,9 @@ struct ImportItem {
     std::uint64_t perceptualHash = 0;
 
     // ---- Set by the writer
+    // The duplicate question was answered "import" (or none was due): a batch handled again
+    // after a stop that the user answered "go on" does not ask it again.
+    bool duplicateAnswered = false;
     QN::Image* image = nullptr;
     QN::Storage* createdStorage = nullptr; // an overspill storage made for this picture
     std::string placedFile;    // the repository file the writer moved the new file to

@@ -200,51 +200,6 @@ bool ImportRecovery::IsPreviewName(const std::string& name)
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::vector<std::string> ImportRecovery::SetAsideUnnamedFiles(const std::string& repositoryFolder,
-                                                              const std::string& folderName)
-{
-    std::vector<std::string> moved;
-    const fs::path repository(repositoryFolder);
-    if (!ImageManager::IsPlainFileName(folderName))
-        return moved;
-    std::vector<fs::path> unnamed;
-    std::error_code ec;
-    for (fs::directory_iterator it(repository, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code fileError;
-        if (!IsImportName(name) || !fs::is_regular_file(it->symlink_status(fileError)))
-            continue;
-        try {
-            if (!QNCatalogueFiles::IsCatalogueFile(it->path().string()))
-                unnamed.push_back(it->path());
-        } catch (const QNException& e) {
-            // Without an answer the file stays where it is.
-            Report("cannot look up " + it->path().string(), e.GetMessage());
-        }
-    }
-    if (ec)
-        Report("cannot list " + repository.string(), ec.message());
-    if (unnamed.empty())
-        return moved;
-    const fs::path folder = repository / folderName;
-    fs::create_directory(folder, ec);
-    if (ec || !fs::is_directory(fs::symlink_status(folder, ec))) {
-        Report("cannot make " + folder.string(), ec ? ec.message() : "not a folder");
-        return moved;
-    }
-    std::sort(unnamed.begin(), unnamed.end());
-    for (const fs::path& file : unnamed) {
-        const fs::path target = folder / file.filename();
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            moved.push_back(target.string());
-        else
-            Report("cannot move " + file.string() + " aside", std::strerror(errno));
-    }
-    if (moved.empty())
-        fs::remove(folder, ec);
-    return moved;
-}
-
 namespace {
 
 // "image17.jpg.copying", "image17.jpg.copying3": a copy beside a repository file.

@@ -23,14 +23,6 @@ public:
     // them when a work folder is there). The number of files removed.
     static int CleanWorkFolder(const std::string& repository);
 
-    // After the catalogue was restored from a backup: the files in the repository under the
-    // import's names ("image" + id + ...) that no entry names (pictures imported after that
-    // backup) are moved, under their names, into the new folder folderName in the repository,
-    // so that new entries, which get those ids again, find their names free and nothing of
-    // the user's is replaced. Answers the moved files' new paths (none moved: empty, and no
-    // folder is made). A file that cannot be looked up or moved stays where it is.
-    static std::vector<std::string> SetAsideUnnamedFiles(const std::string& repository,
-                                                         const std::string& folderName);
     // What a killed run left under the program's own temporary names: copies of pictures
     // into the repository that never got their place ("image" + id + "." + extension +
     // ".copying", with a number after it when that was taken), the picture writer's files

@@ -24,6 +24,9 @@
 #include "import/ImportRecovery.h"
 #include "import/ImportWorkFolder.h"
 #include "import/ImportWorkerPool.h"
+#include "import/RepositorySetAside.h"
+#include "files/NoReplaceMove.h"
+#include "files/QNCatalogueFiles.h"
 #include "tray/QNImageTrayTarget.h"
 
 #include <QAbstractEventDispatcher>
@@ -34,6 +37,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +66,12 @@ constexpr qint64 WriteBudgetMs = 40;
 // The progress text follows the file in hand at most this often.
 constexpr qint64 TextIntervalMs = 100;
 
+std::function<void(const QString&)>& PlacementProbe()
+{
+    static std::function<void(const QString&)> probe;
+    return probe;
+}
+
 QString ExceptionText(const QNException& e)
 {
     return QString::fromStdString(e.GetMessage().empty() ? "failure " + std::to_string(e.GetCode())
@@ -84,28 +94,36 @@ void RemoveQuietly(std::string& path)
     path.clear();
 }
 
-// Moves a file of the work folder to its place in the repository. A file that bears the name
-// already (one that a restored catalogue does not know, say) is never replaced: the move
-// refuses, and the picture fails with the reason.
-void Place(const std::string& from, const std::string& to)
+// Moves a file of the work folder to its place in the repository, never over a file that
+// bears the name already: a file there that no entry owns (one that a restored catalogue does
+// not know, say) is set aside and offered, and the file takes its place; anything else there
+// fails the picture with the reason.
+void Place(const std::string& from, const std::string& to, long imageId, const std::string& repository)
 {
     if (from.empty())
         QN_THROW(ImportFailed, "no file was made for " + to);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-        // A file system without the refusing rename: a new link fails on an existing name.
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
-            return;
+    int error = NoReplaceMove::Move(from, to);
+    if (error == EEXIST) {
+        struct stat st {};
+        std::string reason = "it is not a file";
+        if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            bool owned = true;
+            try {
+                owned = QNCatalogueFiles::IsFileOfAnotherEntry(to, imageId);
+            } catch (const QNException& e) {
+                reason = e.GetMessage();
+            }
+            if (owned)
+                reason = "it is the file of another picture";
+            else if (RepositorySetAside::MoveAside(repository, to, reason))
+                error = NoReplaceMove::Move(from, to);
         }
-        error = errno;
+        if (error == EEXIST)
+            QN_THROW(ImportFailed, "cannot place the file at " + to + ": something is there already (" + reason +
+                                       "); it is left as it is");
     }
-    if (error == EEXIST)
-        QN_THROW(ImportFailed, "a file " + to +
-                                   " that the catalogue does not know is in the repository; it is left as it is");
-    QN_THROW(ImportFailed, "cannot place the file at " + to + " (" + std::strerror(error) + ")");
+    if (error != 0)
+        QN_THROW(ImportFailed, "cannot place the file at " + to + " (" + std::strerror(error) + ")");
 }
 
 } // namespace
@@ -119,6 +137,11 @@ ImportRun::ImportRun(ImportFeeder& feeder, const ImportSettings& settings, int w
 }
 
 ImportRun::~ImportRun() = default;
+
+void ImportRun::SetPlacementProbe(std::function<void(const QString& listed)> probe)
+{
+    PlacementProbe() = std::move(probe);
+}
 
 bool ImportRun::Execute()
 {
@@ -257,7 +280,7 @@ bool ImportRun::WriteBatch()
             break;
         batch.push_back(item.get());
     }
-    CheckDuplicates(batch);
+    batch.resize(CheckDuplicates(batch));
     std::vector<Outcome> outcomes(batch.size(), Outcome::Step);
     std::vector<QString> reasons(batch.size());
     // The item failed on its own (not a full disk, not the batch's commit): the user may
@@ -373,6 +396,11 @@ bool ImportRun::WriteBatch()
     // The tray takes the committed pictures of the batch at once: one layout, not one each.
     if (tray && !written.empty())
         tray->AddImagesWithThumbnails(written, true);
+    // What the duplicate check holds: the placed pictures; the rest of the batch (after a stop
+    // the user answered "go on") is looked at afresh with the next batch.
+    if (m_duplicates)
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            m_duplicates->Settle(*batch[i], i < handled && outcomes[i] == Outcome::Written);
     for (std::size_t i = 0; i < handled; ++i)
         m_items.pop_front();
     if (m_progress && !stopped)
@@ -380,19 +408,24 @@ bool ImportRun::WriteBatch()
     return !stopped;
 }
 
-void ImportRun::CheckDuplicates(const std::vector<ImportItem*>& batch)
+std::size_t ImportRun::CheckDuplicates(const std::vector<ImportItem*>& batch)
 {
     // Before any lock or transaction: the question waits for the user.
     if (!m_duplicates)
-        return;
-    for (ImportItem* item : batch) {
+        return batch.size();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        ImportItem* item = batch[i];
         if (!item->reason.isEmpty()) {
             if (item->stopsRun || item->diskFull)
-                return; // nothing after it is written
+                return batch.size(); // nothing after it is written
             continue;
         }
         if (item->kind != ImportItem::Kind::File && item->kind != ImportItem::Kind::ArchiveEntry)
             continue;
+        // A copy of a picture earlier in this batch goes into the next one: only a placed
+        // picture makes another one a duplicate.
+        if (i > 0 && m_duplicates->WaitsForEarlier(*item))
+            return i;
         const QString skipped = m_duplicates->Check(*item);
         if (skipped.isEmpty())
             continue;
@@ -402,13 +435,14 @@ void ImportRun::CheckDuplicates(const std::vector<ImportItem*>& batch)
             item->stopsRun = true;
             item->stoppedByUser = true;
             Discard(*item);
-            return;
+            return batch.size();
         }
         // Listed in the report and never written; the prepared file goes.
         item->reason = skipped;
         item->stopsRun = false;
         Discard(*item);
     }
+    return batch.size();
 }
 
 QN::Storage* ImportRun::OverspillStorage(ImportItem& item)
@@ -474,10 +508,12 @@ void ImportRun::WritePicture(ImportItem& item)
     fresh->SetStorage(overspill ? OverspillStorage(item) : manager.GetStorageById(1));
     item.image = manager.InsertNewImage(fresh.get());
     fresh.release();
+    if (PlacementProbe())
+        PlacementProbe()(item.listed);
     if (overspill) {
         const std::string preview = item.image->GetPreviewPath();
         m_work->NoteMove(fs::path(preview).filename().string(), item.workPreview);
-        Place(item.workPreview, preview);
+        Place(item.workPreview, preview, item.image->GetImageId(), m_settings.repository);
         item.placedPreview = preview;
         item.workPreview.clear();
     } else {
@@ -492,7 +528,7 @@ void ImportRun::WritePicture(ImportItem& item)
             RemoveQuietly(item.workFile);
         } else {
             m_work->NoteMove(fs::path(destination).filename().string(), item.workFile);
-            Place(item.workFile, destination);
+            Place(item.workFile, destination, item.image->GetImageId(), m_settings.repository);
             item.placedFile = destination;
             item.workFile.clear();
         }

@@ -86,13 +86,18 @@ public:
     }
     const QStringList& SkippedListed() const { return m_skippedListed; }
 
+    // For tests: called before each picture's file is placed, with the listed path; a throw
+    // fails that picture as a failing file system would.
+    static void SetPlacementProbe(std::function<void(const QString& listed)> probe);
+
 private:
     enum class Outcome { Written, Step, Skipped, Stopped };
 
     void Dispatch(std::unique_ptr<ImportItem> item);
     bool WriteReady();
     bool WriteBatch();
-    void CheckDuplicates(const std::vector<ImportItem*>& batch);
+    // Asks about the batch's duplicates; the number of items to write now (the rest wait).
+    std::size_t CheckDuplicates(const std::vector<ImportItem*>& batch);
     void WritePicture(ImportItem& item);
     void StoreHashes(const ImportItem& item);
     QN::Storage* OverspillStorage(ImportItem& item);

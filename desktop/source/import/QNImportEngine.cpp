@@ -6,6 +6,7 @@
 #include "controls/TextConversion.h"
 #include "model/definitions/DataElementManager.h"
 #include "model/definitions/EnumerationOption.h"
+#include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <memory>
 
 using QN::DataElementManager;
@@ -99,6 +101,34 @@ EnumerationOption* QNImportEngine::FormatByExtension(const std::string& path, Da
             format = option;
     }
     return format;
+}
+
+namespace {
+
+std::function<void(QWidget*)>& SetAsideOffer()
+{
+    static std::function<void(QWidget*)> offer;
+    return offer;
+}
+
+} // namespace
+
+void QNImportEngine::SetSetAsideOffer(std::function<void(QWidget* owner)> offer)
+{
+    SetAsideOffer() = std::move(offer);
+}
+
+QNImportEngine::OfferAfter::~OfferAfter()
+{
+    if (!SetAsideOffer())
+        return;
+    try {
+        SetAsideOffer()(owner);
+    } catch (const QNException& e) {
+        QN::DebugOutput("Import: the offer of set-aside files failed: " + e.GetMessage());
+    } catch (const std::exception& e) {
+        QN::DebugOutput(std::string("Import: the offer of set-aside files failed: ") + e.what());
+    }
 }
 
 bool QNImportEngine::IsImportableFile(const QString& path)
@@ -187,6 +217,7 @@ int QNImportEngine::Workers() const
 
 bool QNImportEngine::ImportFile(const QString& path)
 {
+    const OfferAfter offerAfter{m_owner};
     ImportSettings settings;
     if (!ReadSettings(settings, path))
         return false;
@@ -237,6 +268,7 @@ void QNImportEngine::ShowSkippedEntries(const QStringList& skipped)
 
 bool QNImportEngine::RunFileImport(QStringList paths)
 {
+    const OfferAfter offerAfter{m_owner};
     const QString title = LabelText(Labels().GetLabel("UIDialogImportImporting"));
     auto progress = std::make_unique<QNProgressWnd>(m_owner, title, false);
     // A run does not stop half-way: its window stays up until it ends.
@@ -322,6 +354,7 @@ bool QNImportEngine::RunFileImport(QStringList paths)
 
 bool QNImportEngine::ImportScannedImage(const RasterImage* page, int index)
 {
+    const OfferAfter offerAfter{m_owner};
     ImportSettings settings;
     if (!ReadSettings(settings, ImportPageFeeder::PageName(index)))
         return false;
@@ -331,6 +364,7 @@ bool QNImportEngine::ImportScannedImage(const RasterImage* page, int index)
 
 bool QNImportEngine::RunTwainImport(std::vector<RasterImage*> pages)
 {
+    const OfferAfter offerAfter{m_owner};
     const QString title = LabelText(Labels().GetLabel("UIDialogImportImporting"));
     auto progress = std::make_unique<QNProgressWnd>(m_owner, title, false);
     progress->SetCloseCancels(false);

@@ -73,6 +73,11 @@ public:
     // Every page in order; stops at the first that fails (and says so).
     bool RunTwainImport(std::vector<RasterImage*> pages);
 
+    // Called (on the window thread, with the engine's owner) after each import of this
+    // program: it offers the repository files that the import found under a new picture's
+    // name and set aside. The application installs it; none by default.
+    static void SetSetAsideOffer(std::function<void(QWidget* owner)> offer);
+
     // "file: reason" of the last picture that failed; empty after a success.
     const QString& LastFailure() const { return m_lastFailure; }
     // The failures of the last run ("file: reason"), the stopping one included.
@@ -117,6 +122,11 @@ private:
              bool checkDuplicates = false);
     int Workers() const;
     void Fail(const QString& file, const QString& reason);
+    // Runs the installed offer (at the end of each public import).
+    struct OfferAfter {
+        QWidget* owner;
+        ~OfferAfter();
+    };
     void ShowFailure(const QString& text);
     void ShowSkippedEntries(const QStringList& skipped);
     // The run's list of skipped items as the user reads it.

@@ -51,9 +51,27 @@ void SQLiteImageHashEntity::Store(const ImageHashes& hashes)
 {
     SQLiteStatement::Run(Site(__LINE__),
                          "INSERT OR REPLACE INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown) "
-                         "VALUES ('%ld', '%q', '%ld', '%q')",
-                         hashes.imageId, hashes.contentHash, static_cast<long>(hashes.perceptualHash),
-                         std::string(hashes.hasPerceptualHash ? "Y" : "N"));
+                         "SELECT imageId, '%q', '%ld', '%q' FROM QNImage WHERE imageId = '%ld'",
+                         hashes.contentHash, static_cast<long>(hashes.perceptualHash),
+                         std::string(hashes.hasPerceptualHash ? "Y" : "N"), hashes.imageId);
+}
+
+bool SQLiteImageHashEntity::StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts)
+{
+    DatabaseLock lock;
+    SQLiteStatement::Run(Site(__LINE__),
+                         "INSERT INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown) "
+                         "SELECT imageId, '%q', '%ld', '%q' FROM QNImage WHERE imageId = '%ld' AND "
+                         "storageId = '%ld' AND formatId = '%ld' AND overspillFileName = '%q' AND "
+                         "importDate = '%ld' AND importTime = '%ld' AND fileSize = '%ld' AND "
+                         "imageId NOT IN (SELECT imageId FROM QNImageHash)",
+                         hashes.contentHash, static_cast<long>(hashes.perceptualHash),
+                         std::string(hashes.hasPerceptualHash ? "Y" : "N"), hashes.imageId, facts.storageId,
+                         facts.formatCode, facts.overspillFileName, facts.importDate, facts.importTime,
+                         facts.fileSize);
+    long changes = 0;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { changes = row.Long(0); }, "SELECT changes()");
+    return changes > 0;
 }
 
 void SQLiteImageHashEntity::Remove(long imageId)
@@ -96,9 +114,18 @@ std::vector<ImageFileFacts> SQLiteImageHashEntity::FilesWithout(long afterId, in
     std::vector<ImageFileFacts> files;
     SQLiteStatement::Query(Site(__LINE__),
                            [&](const SQLiteRow& row) {
-                               files.push_back({row.Long(0), row.Long(1), row.Long(2), row.Text(3)});
+                               ImageFileFacts facts;
+                               facts.imageId = row.Long(0);
+                               facts.storageId = row.Long(1);
+                               facts.formatCode = row.Long(2);
+                               facts.overspillFileName = row.Text(3);
+                               facts.importDate = row.Long(4);
+                               facts.importTime = row.Long(5);
+                               facts.fileSize = row.Long(6);
+                               files.push_back(std::move(facts));
                            },
-                           "SELECT imageId, storageId, formatId, overspillFileName FROM QNImage "
+                           "SELECT imageId, storageId, formatId, overspillFileName, importDate, importTime, "
+                           "fileSize FROM QNImage "
                            "WHERE imageId > '%ld' AND imageId NOT IN (SELECT imageId FROM QNImageHash) "
                            "ORDER BY imageId LIMIT %d",
                            afterId, limit);
@@ -125,6 +152,40 @@ long SQLiteImageHashEntity::RemoveOrphans()
     SQLiteStatement::Run(Site(__LINE__),
                          "DELETE FROM QNImageHash WHERE imageId NOT IN (SELECT imageId FROM QNImage)");
     return orphans;
+}
+
+std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, int limit)
+{
+    DatabaseLock lock;
+    int tables = 0;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { tables = row.Int(0); },
+                           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'QNImageHash'");
+    std::vector<StoredFileFacts> facts;
+    const auto take = [&](const SQLiteRow& row) {
+        StoredFileFacts f;
+        f.imageId = row.Long(0);
+        f.storageId = row.Long(1);
+        f.formatCode = row.Long(2);
+        f.overspillFileName = row.Text(3);
+        f.fileSize = row.Long(4);
+        f.width = row.Long(5);
+        f.height = row.Long(6);
+        f.contentHash = row.Text(7);
+        facts.push_back(std::move(f));
+    };
+    if (tables > 0)
+        SQLiteStatement::Query(Site(__LINE__), take,
+                               "SELECT i.imageId, i.storageId, i.formatId, i.overspillFileName, i.fileSize, "
+                               "i.width, i.height, COALESCE(h.contentHash, '') FROM QNImage i "
+                               "LEFT JOIN QNImageHash h ON h.imageId = i.imageId WHERE i.imageId > '%ld' "
+                               "ORDER BY i.imageId LIMIT %d",
+                               afterId, limit);
+    else
+        SQLiteStatement::Query(Site(__LINE__), take,
+                               "SELECT imageId, storageId, formatId, overspillFileName, fileSize, width, height, '' "
+                               "FROM QNImage WHERE imageId > '%ld' ORDER BY imageId LIMIT %d",
+                               afterId, limit);
+    return facts;
 }
 
 } // namespace QN

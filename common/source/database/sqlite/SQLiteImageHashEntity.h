@@ -15,12 +15,14 @@ public:
 
     bool EnsureTable() override;
     void Store(const ImageHashes& hashes) override;
+    bool StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts) override;
     void Remove(long imageId) override;
     std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) override;
     std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes(long afterId, int limit) override;
     std::vector<ImageFileFacts> FilesWithout(long afterId, int limit) override;
     long CountWithout() override;
     long RemoveOrphans() override;
+    std::vector<StoredFileFacts> LoadFileFacts(long afterId, int limit) override;
 };
 
 } // namespace QN

@@ -1,0 +1,379 @@
+#include "import/RepositorySetAside.h"
+
+#include "core/ContentHash.h"
+#include "core/Image.h"
+#include "core/ImageManager.h"
+#include "database/Database.h"
+#include "database/ImageHashEntity.h"
+#include "files/NoReplaceMove.h"
+#include "imaging/ImageHeaderReader.h"
+#include "import/ImportRecovery.h"
+#include "model/definitions/EnumerationOption.h"
+#include "model/exceptions/DebugSink.h"
+#include "model/exceptions/QNException.h"
+#include "model/records/Storage.h"
+#include "model/values/DateTime.h"
+#include "xml/XercesDataElementManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Report(const std::string& what, const std::string& reason)
+{
+    QN::DebugOutput("Repository: " + what + ": " + reason);
+}
+
+struct Note {
+    bool present = false;
+    std::string folder; // a plain name in the repository
+    std::vector<long> entries;
+};
+
+fs::path NotePath(const std::string& repository) { return fs::path(repository) / RepositorySetAside::NoteName; }
+
+Note ReadNote(const std::string& repository)
+{
+    Note note;
+    std::ifstream in(NotePath(repository));
+    if (!in)
+        return note;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("folder ", 0) == 0) {
+            const std::string name = line.substr(7);
+            if (ImageManager::IsPlainFileName(name))
+                note.folder = name;
+        } else if (line.rfind("entry ", 0) == 0) {
+            const std::string digits = line.substr(6);
+            if (!digits.empty() && digits.size() < 19 && digits.find_first_not_of("0123456789") == std::string::npos)
+                note.entries.push_back(std::stol(digits));
+        }
+    }
+    note.present = !note.folder.empty();
+    return note;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Through a new file and a rename, on the disk before anything moves.
+bool WriteNote(const std::string& repository, const Note& note, std::string& error)
+{
+    std::string text = "folder " + note.folder + "\n";
+    for (long id : note.entries)
+        text += "entry " + std::to_string(id) + "\n";
+    const std::string path = NotePath(repository).string();
+    const std::string temp = path + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + temp + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + " (" + std::strerror(written ? errno : saved) + ")";
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(repository);
+    return true;
+}
+
+std::string NewFolderName(const std::string& repository)
+{
+    const DateTime now(DateTime::Now);
+    char stamp[80];
+    std::snprintf(stamp, sizeof stamp, "recovered-%04d%02d%02d-%02d%02d%02d", now.GetYear(), now.GetMonth(),
+                  now.GetDay(), std::max(0, now.GetHour()), std::max(0, now.GetMinute()),
+                  std::max(0, now.GetSecond()));
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = std::string(stamp) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(fs::path(repository) / name, ec)))
+            return name;
+    }
+    return std::string(stamp) + "-" + std::to_string(::getpid());
+}
+
+// The note names the folder (written first) and the folder is there.
+bool EnsureFolder(const std::string& repository, Note& note, std::string& error)
+{
+    if (!note.present) {
+        note.folder = NewFolderName(repository);
+        if (!WriteNote(repository, note, error))
+            return false;
+        note.present = true;
+    }
+    const fs::path folder = fs::path(repository) / note.folder;
+    std::error_code ec;
+    fs::create_directory(folder, ec);
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) {
+        error = "cannot make " + folder.string();
+        return false;
+    }
+    return true;
+}
+
+// Into the folder under its own name, or with "-2", "-3" ... before its extension when a file
+// of an earlier set-aside bears it.
+bool MoveInto(const fs::path& folder, const fs::path& file, std::string& error)
+{
+    const std::string name = file.filename().string();
+    const std::size_t dot = name.find('.');
+    for (int n = 1; n < 1000; ++n) {
+        const std::string target =
+            n == 1 ? name
+                   : name.substr(0, dot) + "-" + std::to_string(n) + (dot == std::string::npos ? "" : name.substr(dot));
+        const int result = NoReplaceMove::Move(file.string(), (folder / target).string());
+        if (result == 0)
+            return true;
+        if (result != EEXIST) {
+            error = "cannot move " + file.string() + " aside (" + std::strerror(result) + ")";
+            return false;
+        }
+    }
+    error = "no free name for " + name + " in " + folder.string();
+    return false;
+}
+
+// The id of a name the import gives ("image" + id + "." + extension, or "image" + id +
+// "_preview.jpg"), -1 for any other.
+long IdOf(const std::string& name)
+{
+    if (!ImportRecovery::IsImportName(name))
+        return -1;
+    std::size_t end = 5;
+    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end])))
+        ++end;
+    return std::stol(name.substr(5, end - 5));
+}
+
+std::string ExtensionOf(long formatCode)
+{
+    const EnumerationOption* format =
+        XercesDataElementManager::Instance().OptionByCode("MetadataTechnicalFormat", static_cast<int>(formatCode));
+    return format ? format->GetExtension() : std::string();
+}
+
+// Whether the file is the picture the entry describes: its content hash (an entry converted
+// at import hashed its source, so a different hash alone says nothing), else its size and the
+// size its header gives. A file the check cannot read counts as the entry's.
+bool IsPictureOf(const fs::path& file, const StoredFileFacts& facts, long long changedSince)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return true;
+    if (changedSince >= 0 && static_cast<long long>(st.st_ctim.tv_sec) < changedSince)
+        return true;
+    try {
+        if (!facts.contentHash.empty() && ContentHash::OfFile(file.string()) == facts.contentHash)
+            return true;
+    } catch (const QNException&) {
+        return true;
+    }
+    if (facts.fileSize > 0 && static_cast<long long>(st.st_size) != static_cast<long long>(facts.fileSize))
+        return false;
+    if (facts.width <= 0 || facts.height <= 0)
+        return true;
+    try {
+        const ImageFileInfo info = ImageHeaderReader::Read(file.string());
+        return (info.width == facts.width && info.height == facts.height) ||
+               (info.width == facts.height && info.height == facts.width);
+    } catch (const QNException&) {
+        return false; // the entry is a picture of that size; this file is none
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool StorageFileIsMissing(const StoredFileFacts& facts)
+{
+    const Storage* storage = ImageManager::Instance().GetStorageById(facts.storageId);
+    if (!storage || !ImageManager::IsPlainFileName(facts.overspillFileName))
+        return false;
+    std::error_code ec;
+    const fs::path path = fs::path(storage->GetPath()) / facts.overspillFileName;
+    // A storage whose folder is not there (a volume not mounted) proves nothing.
+    return fs::is_directory(storage->GetPath(), ec) && !fs::exists(fs::symlink_status(path, ec));
+}
+
+} // namespace
+
+RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositoryFolder, const Options& options)
+{
+    const fs::path repository(repositoryFolder);
+    // The import's names in the repository, by id.
+    std::vector<std::pair<long, std::string>> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(repository, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code fileError;
+        const long id = IdOf(name);
+        if (id >= 0 && fs::is_regular_file(it->symlink_status(fileError)))
+            files.emplace_back(id, name);
+    }
+    if (ec) {
+        Report("cannot list " + repository.string(), ec.message());
+        return Pending(repositoryFolder);
+    }
+    std::sort(files.begin(), files.end());
+
+    std::vector<fs::path> aside;
+    std::vector<long> othersFiles;
+    std::vector<long> rehome;
+    try {
+        std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
+        std::vector<StoredFileFacts> page;
+        std::size_t at = 0;    // in page
+        long after = -1;       // the catalogue's ids read so far
+        bool finished = false; // no more rows
+        for (const auto& [id, name] : files) {
+            // The entry of this id, if any: the catalogue is read page by page alongside.
+            const StoredFileFacts* facts = nullptr;
+            for (;;) {
+                while (at < page.size() && page[at].imageId < id)
+                    ++at;
+                if (at < page.size() || finished)
+                    break;
+                page = entity->LoadFileFacts(after, 4096);
+                at = 0;
+                if (page.empty())
+                    finished = true;
+                else
+                    after = page.back().imageId;
+            }
+            if (at < page.size() && page[at].imageId == id)
+                facts = &page[at];
+            const fs::path file = repository / name;
+            if (ImportRecovery::IsPreviewName(name)) {
+                if (!facts || facts->storageId == 1)
+                    aside.push_back(file);
+                continue;
+            }
+            const bool ownName = facts && name == ImageManager::RepositoryFileName(id, ExtensionOf(facts->formatCode));
+            if (ownName && facts->storageId == 1) {
+                if (options.checkIdentity && !IsPictureOf(file, *facts, options.changedSince)) {
+                    aside.push_back(file);
+                    othersFiles.push_back(id);
+                }
+                continue;
+            }
+            if (ownName && options.checkIdentity && StorageFileIsMissing(*facts) &&
+                IsPictureOf(file, *facts, -1)) {
+                // Moved into the repository after the backup was made.
+                rehome.push_back(id);
+                continue;
+            }
+            aside.push_back(file);
+        }
+    } catch (const QNException& e) {
+        // Without the catalogue's answer nothing moves.
+        Report("cannot look up the repository's entries", e.GetMessage());
+        return Pending(repositoryFolder);
+    }
+
+    ImageManager& manager = ImageManager::Instance();
+    for (long id : rehome) {
+        try {
+            manager.GetImageById(id)->SetStorage(manager.GetStorageById(1));
+            QN::DebugOutput("Repository: picture " + std::to_string(id) + " has its file in the repository again");
+            // Its preview from the other storage belongs to nobody now.
+            const fs::path preview = repository / ImageManager::PreviewFileName(id);
+            std::error_code previewError;
+            if (fs::is_regular_file(fs::symlink_status(preview, previewError)))
+                aside.push_back(preview);
+        } catch (const QNException& e) {
+            Report("cannot give picture " + std::to_string(id) + " its repository file", e.GetMessage());
+        }
+    }
+
+    if (aside.empty())
+        return Pending(repositoryFolder);
+    Note note = ReadNote(repositoryFolder);
+    std::string error;
+    for (long id : othersFiles)
+        if (std::find(note.entries.begin(), note.entries.end(), id) == note.entries.end())
+            note.entries.push_back(id);
+    if (!EnsureFolder(repositoryFolder, note, error)) {
+        Report("nothing set aside", error);
+        return Pending(repositoryFolder);
+    }
+    if (!othersFiles.empty() && !WriteNote(repositoryFolder, note, error))
+        Report("the note of the entries", error);
+    int moved = 0;
+    for (const fs::path& file : aside) {
+        if (MoveInto(repository / note.folder, file, error))
+            ++moved;
+        else
+            Report("left in place", error);
+    }
+    if (moved > 0) {
+        SyncFolder(repositoryFolder);
+        QN::DebugOutput("Repository: " + std::to_string(moved) + " files that no entry owns moved to " +
+                        note.folder);
+    }
+    return Pending(repositoryFolder);
+}
+
+bool RepositorySetAside::MoveAside(const std::string& repository, const std::string& file, std::string& error)
+{
+    Note note = ReadNote(repository);
+    if (!EnsureFolder(repository, note, error))
+        return false;
+    if (!MoveInto(fs::path(repository) / note.folder, file, error))
+        return false;
+    SyncFolder(repository);
+    QN::DebugOutput("Repository: " + file + ", which no entry owns, moved to " + note.folder);
+    return true;
+}
+
+RepositorySetAside::Waiting RepositorySetAside::Pending(const std::string& repository)
+{
+    Waiting waiting;
+    const Note note = ReadNote(repository);
+    if (!note.present)
+        return waiting;
+    const fs::path folder = fs::path(repository) / note.folder;
+    waiting.folder = folder.string();
+    waiting.entries = note.entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileError;
+        if (fs::is_regular_file(it->symlink_status(fileError)))
+            waiting.files.push_back(it->path().string());
+    }
+    std::sort(waiting.files.begin(), waiting.files.end());
+    return waiting;
+}
+
+void RepositorySetAside::Answered(const std::string& repository)
+{
+    std::error_code ec;
+    fs::remove(NotePath(repository), ec);
+    SyncFolder(repository);
+}

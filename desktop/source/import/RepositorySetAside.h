@@ -1,0 +1,55 @@
+#ifndef QN_IMPORT_REPOSITORYSETASIDE_H
+#define QN_IMPORT_REPOSITORYSETASIDE_H
+
+#include <string>
+#include <vector>
+
+// Repository files that no entry of the catalogue owns (pictures of a catalogue that lost its
+// last work, a copy of a profile without its journal, files put there by hand under the
+// import's names) go, under their names, into one folder "recovered-<date>-<time>" in the
+// repository, from where the program offers to import them. A new entry that gets such a
+// file's id then finds its name free, and nothing of the user's is replaced or lost.
+//
+// The move is resumable: a note in the repository (NoteName) names the folder before the first
+// file moves and stays until the offer was answered, so a kill in the middle leaves the rest
+// to the next start, which moves them into the same folder and offers all of them.
+//
+// The note also names the entries whose repository file turned out to be another picture's
+// (after a restore): the file went aside, the entry keeps its data, and the offer tells.
+class RepositorySetAside {
+public:
+    static constexpr const char* NoteName = ".qnsetaside";
+
+    struct Waiting {
+        std::string folder;             // full path; empty without a note
+        std::vector<std::string> files; // what is in it now
+        std::vector<long> entries;      // entries whose file was another picture's
+    };
+
+    struct Options {
+        // After a restore: a file under an entry's name must also be that entry's picture (its
+        // content hash, or else its size and its header's size, as the entry has them).
+        bool checkIdentity = false;
+        // With checkIdentity: files whose inode did not change since then (seconds since the
+        // epoch, the backup's time) are the backup's own and are not read; -1 reads all.
+        long long changedSince = -1;
+    };
+
+    // Looks at every file of the repository under the import's names: files that no entry
+    // owns (or, with checkIdentity, that are another picture) go aside. An entry that the
+    // backup has on another storage, whose file is gone there and is this one, is given its
+    // file in the repository back. Needs the catalogue connected; never throws (a file that
+    // cannot be looked at stays where it is). Answers what waits for the offer.
+    static Waiting Run(const std::string& repository, const Options& options);
+
+    // One file (that an import found under the name of a new entry's file): into the folder,
+    // with the note first. False with the reason when it could not be moved.
+    static bool MoveAside(const std::string& repository, const std::string& file, std::string& error);
+
+    // What waits for the offer (nothing without a note).
+    static Waiting Pending(const std::string& repository);
+    // The offer was answered: the note goes (the folder and what is left in it stay).
+    static void Answered(const std::string& repository);
+};
+
+#endif
