@@ -153,7 +153,9 @@ TEST_F(BrowseResultTest, ACheckBoxClickTicksWithoutChangingTheChoice)
     EXPECT_EQ(tray.GetTotalCount(), 2);
     EXPECT_EQ(tray.GetSelectedCount(), 2);
 
+    // The list is rebuilt after the click; its counts come from a worker.
     QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&panel] { return panel.CountsShownNow(); }, 10000));
     for (int row = 0; row < list->count(); ++row)
         if (list->item(row)->text().startsWith("Zoo"))
             zoo = list->item(row);
