@@ -66,6 +66,7 @@ TEST_F(BrowseResultTest, DateChoicesFillAndEmptyTheTray)
     tray.resize(400, 300);
     ASSERT_EQ(QNImageTray::Instance(), &tray);
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 600);
     panel.show();
 
