@@ -250,6 +250,28 @@ TEST_F(GroupBrowseTest, ATickWritesOnlyItsOwnGroup)
     EXPECT_TRUE(prompts.empty());
 }
 
+// A tick that holds for every selected picture stays as it is (the counts follow); one with
+// nothing selected changes nothing and the rebuilt list unticks it again.
+TEST_F(GroupBrowseTest, ATickWithoutSelectionIsTakenBack)
+{
+    QNGroupBrowsePanel panel;
+    Select({});
+    RefreshAndCount(panel);
+    const std::string before = Links();
+    Item(panel, "Zoo")->setCheckState(Qt::Checked);
+    QCoreApplication::processEvents();
+    WaitForCounts(panel);
+    EXPECT_EQ(Links(), before);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Unticked);
+
+    Select({1});
+    RefreshAndCount(panel);
+    Item(panel, "Zoo")->setCheckState(Qt::Checked);
+    WaitForCounts(panel);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Ticked);
+    EXPECT_EQ(Item(panel, "Zoo")->text(), "Zoo - 1");
+}
+
 TEST_F(GroupBrowseTest, CountsShownLastStayUntilTheNewOnesArrive)
 {
     QNGroupBrowsePanel panel;

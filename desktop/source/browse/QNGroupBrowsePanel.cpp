@@ -362,27 +362,35 @@ void QNGroupBrowsePanel::ApplyTicks()
     }
 }
 
-void QNGroupBrowsePanel::ApplyTick(const QListWidgetItem* item)
+bool QNGroupBrowsePanel::ApplyTick(const QListWidgetItem* item)
 {
     Group* group = ItemGroup(item);
     if (!group)
-        return;
+        return false;
     const int tick = GetTick(item);
     if (tick == Indeterminate)
-        return;
-    SelectionLinks::SetGroup(group, SelectedImages(), tick == Ticked);
+        return false;
+    const std::vector<Image*> images = SelectedImages();
+    return SelectionLinks::SetGroup(group, images, tick == Ticked) == 0 &&
+           std::any_of(images.begin(), images.end(), [](const Image* image) { return image; });
 }
 
 void QNGroupBrowsePanel::OnItemChanged(QListWidgetItem* item)
 {
+    bool exact = false;
     try {
         // The other items show the selection as it is: only the clicked one changes anything.
-        ApplyTick(item);
+        exact = ApplyTick(item);
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     }
-    // The counts in the texts follow the new memberships; the rebuild waits until the list
-    // has finished with the click.
+    // Every tick holds as shown: only the counts in the texts change (the worker brings them).
+    // Otherwise (nothing selected, a picture refused, a failure) the list is rebuilt from the
+    // catalogue once it has finished with the click.
+    if (exact) {
+        StartCounting();
+        return;
+    }
     if (!m_refreshQueued) {
         m_refreshQueued = true;
         QMetaObject::invokeMethod(this, [this] {

@@ -59,8 +59,9 @@ public:
     void RunGroupSearch();
     // Every item with a group applied to every selected picture of the tray.
     void ApplyTicks();
-    // The item's group alone applied to the selection (nothing for indeterminate).
-    void ApplyTick(const QListWidgetItem* item);
+    // The item's group alone applied to the selection (nothing for indeterminate). True when
+    // the item's tick now holds for a selection of one or more pictures (none refused).
+    bool ApplyTick(const QListWidgetItem* item);
     // The counts of the last refresh have arrived from the worker and are shown.
     bool CountsShownNow() const { return !m_counter.joinable() && !m_countAgain; }
 
