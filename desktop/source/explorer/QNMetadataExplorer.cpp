@@ -191,11 +191,11 @@ bool QNMetadataExplorer::IsUnstored(const Image* image) const
 
 std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
 {
+    // Only changed pictures are stored: a selection of every picture usually holds a few.
     std::vector<Image*> pictures;
     std::unordered_set<const Image*> seen;
-    seen.reserve(m_images.size() + m_unstoredIds.size());
     auto add = [&pictures, &seen](Image* image) {
-        if (image && image->GetRecord() && seen.insert(image).second)
+        if (image && image->GetRecord() && image->IsDirty() && seen.insert(image).second)
             pictures.push_back(image);
     };
     for (Image* image : m_images)
