@@ -10,6 +10,22 @@
 //   GroupBrowsePanel          the group browse panel's refresh for the whole selection;
 //   AuthorBlock               the author block's view of the whole selection;
 //   GroupSave                 one group ticked in the groups block and saved for every picture.
+//   WindowGaps                the main window driven through the steps below, each measured as
+//                             the longest gap of a 10 ms timer on the window's thread (the step's
+//                             own call included) until the step has settled:
+//       main_menu          the first view (the main menu and its three counts);
+//       search_all         Search mode, then every accepted picture found and loaded into the
+//                          tray (the loader's batches, the status line, the idle updates);
+//       select_all         select all in the tray with the metadata explorer showing;
+//       idle_selected      two seconds of idle command updates with every picture selected;
+//       deselect_all       deselect all (the explorer stores what the blocks changed);
+//       main_menu_return   back to the main menu, its counts again;
+//       browse             Browse mode (by date);
+//       browse_by_group    the browse choice switched to groups (the counts per group);
+//       group_load         one group (a twentieth of the pictures) chosen: its pictures loaded;
+//       group_select_all   select all of that group's pictures;
+//       group_tick         another group ticked for them in the group list.
+//                             rss_MB: resident memory with the whole catalogue in the tray.
 // Each run starts from an image manager built afresh (no picture's details read yet), so that
 // the pictures are read from the catalogue file as after a start. The catalogue is made once
 // in a temporary folder and removed at the end.
@@ -21,14 +37,27 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesUserFile.h"
+#include "browse/QNBrowseSearch.h"
+#include "browse/QNBrowseSelectionPanel.h"
 #include "browse/QNGroupBrowsePanel.h"
+#include "controls/ControlId.h"
+#include "controls/QNPrompt.h"
+#include "frame/QNMainFrame.h"
+#include "frame/QNMainMenuPanel.h"
+#include "model/records/Group.h"
+#include "model/search/Search.h"
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNGroupsBlock.h"
 #include "tray/QNImageTray.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QSettings>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +112,7 @@ public:
             << kPictures
             << ") INSERT INTO QNImage (imageId, statusLabel, formatId, creationDate, width, height) "
                "SELECT i, 1, 1, 20030101 + i % 28, 400, 300 FROM n;\n"
+               "UPDATE QNImage SET cataloguingComplete = 'Y' WHERE imageId % 2 = 0;\n"
                "INSERT INTO QNGroupImageLink (groupId, imageId) SELECT imageId % 20 + 1, imageId FROM QNImage;\n"
                "INSERT INTO QNGroupImageLink (groupId, imageId) SELECT 1, imageId FROM QNImage "
                "WHERE imageId % 3 = 0 AND imageId % 20 <> 0;\n"
@@ -219,12 +249,198 @@ void GroupSave(benchmark::State& state)
         true);
 }
 
+// The longest time the window's thread went without running a 10 ms timer, from Start on.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // Runs the event loop for ms milliseconds, or until done() holds (then ms more).
+    void Run(int ms, const std::function<bool()>& done = {}, int limitMs = 600000)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        if (done)
+            while (!done() && wait.elapsed() < limitMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    double Stop()
+    {
+        Tick();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    void Tick()
+    {
+        const double now = m_clock.nsecsElapsed() / 1e6;
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+double ResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+QString LabelOf(QWidget* root, int id)
+{
+    auto* label = root ? ControlId::Find<QLabel>(root, id) : nullptr;
+    return label ? label->text() : QString();
+}
+
+QNGroupBrowsePanel* GroupPanelOf(QWidget* root)
+{
+    auto* selection = root ? root->findChild<QNBrowseSelectionPanel*>() : nullptr;
+    return selection ? selection->GroupPanel() : nullptr;
+}
+
+// Every item of the group list shows its count.
+bool GroupCountsShown(QWidget* root)
+{
+    QNGroupBrowsePanel* panel = GroupPanelOf(root);
+    if (!panel || panel->List()->count() < 2)
+        return false;
+    for (int row = 0; row < panel->List()->count(); ++row)
+        if (QNGroupBrowsePanel::ItemGroup(panel->List()->item(row)) &&
+            !panel->List()->item(row)->text().contains(QStringLiteral(" - ")))
+            return false;
+    return true;
+}
+
+QListWidgetItem* GroupItem(QWidget* root, const QString& name)
+{
+    QNGroupBrowsePanel* panel = GroupPanelOf(root);
+    if (panel)
+        for (int row = 0; row < panel->List()->count(); ++row)
+            if (const Group* group = QNGroupBrowsePanel::ItemGroup(panel->List()->item(row)))
+                if (group->GetName() == name.toStdString())
+                    return panel->List()->item(row);
+    return nullptr;
+}
+
+void WindowGaps(benchmark::State& state)
+{
+    if (!g_catalogue) {
+        state.SkipWithError("no catalogue");
+        return;
+    }
+    // Boxes are answered at once (and told on stderr): nothing waits for a user.
+    QNPrompt::ScopedHandler prompts([](const QNPrompt::Request& r) {
+        std::fprintf(stderr, "box: %s\n", r.text.toStdString().c_str());
+        return r.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+    });
+    const int settle = 1500;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_catalogue->Restore();
+        state.ResumeTiming();
+        GapMeter meter;
+        auto step = [&](const char* name, const std::function<void()>& work, const std::function<bool()>& done,
+                        int settleMs) {
+            meter.Start();
+            work();
+            meter.Run(settleMs, done);
+            const double gap = meter.Stop();
+            state.counters[std::string("gap_ms_") + name] = gap;
+            std::fprintf(stderr, "%-18s longest gap %8.1f ms\n", name, gap);
+        };
+        auto frame = std::make_unique<QNMainFrame>();
+        QNMainFrame* f = frame.get();
+        auto countsShown = [f] {
+            return f->CurrentMode() == 1 && !LabelOf(f, QNMainMenuPanel::CompleteCountId).isEmpty();
+        };
+        step("main_menu", [f] {
+            f->resize(1400, 900);
+            f->show();
+        }, countsShown, settle);
+
+        step("search_all", [f] {
+            f->SetMode(4);
+            QCoreApplication::processEvents();
+            Search all;
+            all.SetMatchAll(true);
+            QNBrowseSearch::ShowResult(all, f);
+        }, [] {
+            QNImageTray* tray = QNImageTray::Instance();
+            return tray && !QNImageTray::IsLoaderRunning() && tray->GetTotalCount() >= kPictures;
+        }, settle);
+        state.counters["rss_MB"] = ResidentMegabytes();
+        std::fprintf(stderr, "resident with the tray full: %.0f MB\n", ResidentMegabytes());
+
+        step("select_all", [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->SelectAll(true);
+        }, {}, settle);
+        step("idle_selected", [] {}, {}, 2000);
+        step("deselect_all", [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->DeselectAll(true);
+        }, {}, settle);
+        step("main_menu_return", [f] { f->SetMode(1); }, countsShown, settle);
+        step("browse", [f] { f->SetMode(5); }, [f] { return f->CurrentMode() == 5; }, settle);
+        step("browse_by_group", [f] {
+            if (auto* selection = f->findChild<QNBrowseSelectionPanel*>())
+                selection->ModeCombo()->setCurrentIndex(
+                    selection->ModeCombo()->findData(QNBrowseSelectionPanel::ByGroups));
+        }, [f] { return GroupCountsShown(f); }, settle);
+        step("group_load", [f] {
+            if (QListWidgetItem* item = GroupItem(f, QStringLiteral("Group 2")))
+                item->listWidget()->setCurrentItem(item);
+        }, [] {
+            QNImageTray* tray = QNImageTray::Instance();
+            return tray && !QNImageTray::IsLoaderRunning() && tray->GetTotalCount() > 0;
+        }, settle);
+        step("group_select_all", [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->SelectAll(true);
+        }, {}, settle);
+        step("group_tick", [f] {
+            if (QListWidgetItem* item = GroupItem(f, QStringLiteral("Group 3")))
+                item->setCheckState(Qt::Checked);
+        }, [f] { return GroupCountsShown(f); }, settle);
+        state.counters["tray_pictures"] = QNImageTray::Instance() ? QNImageTray::Instance()->GetTotalCount() : 0;
+
+        state.PauseTiming();
+        QNImageTray::StopThumbnailLoader();
+        frame.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["pictures"] = kPictures;
+}
+
 } // namespace
 
 BENCHMARK(SelectAllWithGroupsBlock)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(GroupBrowsePanel)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(AuthorBlock)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(GroupSave)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(WindowGaps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -238,7 +454,12 @@ int main(int argc, char** argv)
             --i;
         }
     }
+    // Settings of the main window go to a folder of the run, never the user's.
+    const std::string settings = (fs::temp_directory_path() / ("qnbench-selection-settings-" + std::to_string(::getpid()))).string();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(settings));
     QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("qncatalogue-bench"));
     SQLiteDatabase database;
     benchmark::Initialize(&argc, argv);
     try {
@@ -251,5 +472,7 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(settings, ec);
     return 0;
 }

@@ -13,6 +13,8 @@
 
 #include "support/ProfileFixture.h"
 
+#include <QTest>
+
 #include <string>
 
 namespace QNBrowseTest {
@@ -22,6 +24,13 @@ namespace fs = std::filesystem;
 inline void ResetStores() { QNTest::ResetProfileStores(); }
 
 inline std::string Label(const char* key) { return XercesLabelFile::Instance().GetLabel(key); }
+
+// Waits (bounded) until a panel's counting worker has answered and its counts are shown.
+template <class Panel>
+bool WaitForCounts(Panel& panel)
+{
+    return QTest::qWaitFor([&panel] { return panel.CountsShownNow(); }, 10000);
+}
 
 class BrowseFixture : public QNTest::ProfileFixture {
 protected:

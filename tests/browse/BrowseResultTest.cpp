@@ -66,6 +66,7 @@ TEST_F(BrowseResultTest, DateChoicesFillAndEmptyTheTray)
     tray.resize(400, 300);
     ASSERT_EQ(QNImageTray::Instance(), &tray);
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 600);
     panel.show();
 
@@ -153,7 +154,9 @@ TEST_F(BrowseResultTest, ACheckBoxClickTicksWithoutChangingTheChoice)
     EXPECT_EQ(tray.GetTotalCount(), 2);
     EXPECT_EQ(tray.GetSelectedCount(), 2);
 
+    // The list is rebuilt after the click; its counts come from a worker.
     QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&panel] { return panel.CountsShownNow(); }, 10000));
     for (int row = 0; row < list->count(); ++row)
         if (list->item(row)->text().startsWith("Zoo"))
             zoo = list->item(row);

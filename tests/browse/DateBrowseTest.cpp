@@ -106,6 +106,7 @@ TEST_F(DateBrowseTest, SearchesFindTheirPictures)
 TEST_F(DateBrowseTest, YearsAndBarsFromTheCounts)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 400);
     ASSERT_EQ(panel.Years().size(), 3u);
     QNDateYearGroup* y2003 = panel.YearGroup(2003);
@@ -140,6 +141,7 @@ TEST_F(DateBrowseTest, YearsAndBarsFromTheCounts)
 TEST_F(DateBrowseTest, CountsWithAMonthNotSet)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.SetMonthCounts({{2003, 5, 4}, {2003, 99, 1}, {2004, 1, 2}});
     ASSERT_EQ(panel.Years().size(), 2u);
     EXPECT_EQ(panel.Years()[0]->Bars().size(), 13u);
@@ -163,6 +165,7 @@ TEST_F(DateBrowseTest, CountsWithAMonthNotSet)
 TEST_F(DateBrowseTest, MonthBarsPaintTheirCountAgainstTheScale)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.SetMonthCounts({{2003, 5, 4}, {2003, 6, 1}});
     panel.resize(115 + 20, 400);
     panel.OnCommand(QNDateYearGroup::IconId(2003));
@@ -195,6 +198,7 @@ TEST_F(DateBrowseTest, MonthBarsPaintTheirCountAgainstTheScale)
 TEST_F(DateBrowseTest, IconsExpandOneYearAtATime)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 600);
     panel.show();
     QNDateYearGroup* y2003 = panel.YearGroup(2003);
@@ -237,6 +241,7 @@ TEST_F(DateBrowseTest, IconsExpandOneYearAtATime)
 TEST_F(DateBrowseTest, CaptionsTurnRedOneAtATime)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 600);
     panel.show();
     QNDateYearGroup* y2003 = panel.YearGroup(2003);
@@ -260,6 +265,7 @@ TEST_F(DateBrowseTest, CaptionsTurnRedOneAtATime)
 TEST_F(DateBrowseTest, ACancelledSearchPutsTheMarksBack)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 600);
     panel.show();
     QNDateYearGroup* y2003 = panel.YearGroup(2003);
@@ -320,6 +326,7 @@ protected:
 TEST_F(DateBrowseFarYearsTest, EveryYearHasItsMonthsAndControlsOfItsOwn)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 900);
     panel.show();
     const std::vector<int> years = {999, 2998, 2999, 3000, 5000, 9999};
@@ -363,6 +370,7 @@ TEST_F(DateBrowseFarYearsTest, EveryYearHasItsMonthsAndControlsOfItsOwn)
 TEST_F(DateBrowseTest, MonthBarsMarkOnlyInTheExpandedYear)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 600);
     panel.show();
     QNDateYearGroup* y2003 = panel.YearGroup(2003);
@@ -393,6 +401,7 @@ TEST_F(DateBrowseTest, MonthBarsMarkOnlyInTheExpandedYear)
 TEST_F(DateBrowseTest, ScrollsWhenTheYearsDoNotFit)
 {
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     panel.resize(200, 100);
     panel.show();
     EXPECT_FALSE(panel.ScrollBar()->isVisible());  // 3 x 23 + 15 fits in 100
@@ -413,7 +422,27 @@ TEST_F(DateBrowseTest, NoCatalogueGivesAnEmptyPanel)
     ImageManager::ResetInstance();
     Database::Disconnect();
     QNDateBrowsePanel panel;
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
     EXPECT_TRUE(panel.Years().empty());
+}
+
+// The years come from a worker; a new panel shows the counts of the last one until then.
+TEST_F(DateBrowseTest, TheLastCountsShowUntilTheWorkerHasNewOnes)
+{
+    {
+        QNDateBrowsePanel first;
+        ASSERT_TRUE(QNBrowseTest::WaitForCounts(first));
+        ASSERT_EQ(first.Years().size(), 3u);
+    }
+    Sql("INSERT INTO QNImage (imageId, statusLabel, formatId, creationDate, width, height) "
+        "VALUES (100, 1, 1, 20100505, 400, 300);");
+    QNDateBrowsePanel panel;
+    EXPECT_EQ(panel.Years().size(), 3u);
+    EXPECT_EQ(panel.YearGroup(2010), nullptr);
+    ASSERT_TRUE(QNBrowseTest::WaitForCounts(panel));
+    EXPECT_EQ(panel.Years().size(), 4u);
+    ASSERT_NE(panel.YearGroup(2010), nullptr);
+    EXPECT_TRUE(prompts.empty());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The group browse panel: the list in name order with its counts, the selection kept over a
 // refresh, the ticks from the selected pictures, a refresh that writes no group link, ticks
-// applied to the selection, and the searches of the radios and the selected group.
+// applied to the selection (only the clicked group written), the counts from the worker (the
+// last ones shown until they arrive), a hidden panel that refreshes once it shows, and the
+// searches of the radios and the selected group.
 
 #include "BrowseFixture.h"
 
@@ -12,6 +14,9 @@
 #include "browse/QNGroupBrowsePanel.h"
 #include "tray/QNRefreshablePanel.h"
 
+#include "core/SelectionLinks.h"
+
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
@@ -44,6 +49,22 @@ protected:
         selection.clear();
         for (long id : ids)
             selection.push_back(ImageManager::Instance().GetImageById(id));
+    }
+
+    // The counts per group come from a worker: waits (bounded) until they are shown.
+    static void WaitForCounts(QNGroupBrowsePanel& panel)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!panel.CountsShownNow() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(panel.CountsShownNow());
+    }
+
+    static void RefreshAndCount(QNGroupBrowsePanel& panel)
+    {
+        panel.Refresh();
+        WaitForCounts(panel);
     }
 
     static QStringList Texts(const QNGroupBrowsePanel& panel)
@@ -81,7 +102,7 @@ TEST_F(GroupBrowseTest, ListSortsByNameAndRefreshAddsCounts)
     EXPECT_TRUE(panel.AllImages()->isChecked());
     EXPECT_EQ(QNGroupBrowsePanel::ItemGroup(Item(panel, all)), nullptr);
 
-    panel.Refresh();
+    RefreshAndCount(panel);
     QStringList counted{all, "Alpha - 2", "beta - 1", "Zoo - 0"};
     std::sort(counted.begin(), counted.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
@@ -102,7 +123,7 @@ TEST_F(GroupBrowseTest, PlaceholdersInANameStayAsTheyAre)
         "INSERT INTO QNGroupImageLink (groupId, imageId) VALUES (4, 3);");
     ImageManager::ResetInstance();
     QNGroupBrowsePanel panel;
-    panel.Refresh();
+    RefreshAndCount(panel);
     EXPECT_TRUE(Texts(panel).contains("%1 of %2 - 1")) << Texts(panel).join('|').toStdString();
 }
 
@@ -111,7 +132,7 @@ TEST_F(GroupBrowseTest, RefreshKeepsTheSelectedGroupAndShowsMemberships)
     QNGroupBrowsePanel panel;
     panel.List()->setCurrentItem(Item(panel, "Zoo"));
     Select({1, 2});
-    panel.Refresh();
+    RefreshAndCount(panel);
     ASSERT_EQ(panel.List()->selectedItems().size(), 1);
     EXPECT_EQ(panel.List()->selectedItems().front()->text(), "Zoo - 0");
     EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Ticked);
@@ -155,6 +176,7 @@ TEST_F(GroupBrowseTest, ATickAppliesEveryItemToTheSelection)
     Item(panel, "Zoo")->setCheckState(Qt::Checked);
     EXPECT_EQ(Links(), "1:1\n1:2\n2:2\n3:1\n3:3");
     QCoreApplication::processEvents();  // the list follows with its counts
+    WaitForCounts(panel);
     EXPECT_EQ(Item(panel, "Zoo")->text(), "Zoo - 2");
     EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Ticked);
 
@@ -209,6 +231,83 @@ TEST_F(GroupBrowseTest, SearchesOfTheRadiosAndTheGroup)
     ids = results.GetImageIds();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<long>{7, 8}));
+}
+
+TEST_F(GroupBrowseTest, ATickWritesOnlyItsOwnGroup)
+{
+    QNGroupBrowsePanel panel;
+    Select({1, 3});
+    RefreshAndCount(panel);
+    ASSERT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "beta")), QNGroupBrowsePanel::Unticked);
+    // Picture 1 joins beta behind the list's back: its unticked item is not applied again
+    // when Zoo is ticked, so the link stays.
+    Group* beta = QNGroupBrowsePanel::ItemGroup(Item(panel, "beta"));
+    SelectionLinks::SetGroup(beta, {selection.front()}, true);
+    const std::string betaLinks = Sql("SELECT imageId FROM QNGroupImageLink WHERE groupId = 2 ORDER BY imageId;");
+    Item(panel, "Zoo")->setCheckState(Qt::Checked);
+    EXPECT_EQ(Sql("SELECT imageId FROM QNGroupImageLink WHERE groupId = 2 ORDER BY imageId;"), betaLinks);
+    EXPECT_EQ(Sql("SELECT imageId FROM QNGroupImageLink WHERE groupId = 3 ORDER BY imageId;"), "1\n3");
+    EXPECT_TRUE(prompts.empty());
+}
+
+// A tick that holds for every selected picture stays as it is (the counts follow); one with
+// nothing selected changes nothing and the rebuilt list unticks it again.
+TEST_F(GroupBrowseTest, ATickWithoutSelectionIsTakenBack)
+{
+    QNGroupBrowsePanel panel;
+    Select({});
+    RefreshAndCount(panel);
+    const std::string before = Links();
+    Item(panel, "Zoo")->setCheckState(Qt::Checked);
+    QCoreApplication::processEvents();
+    WaitForCounts(panel);
+    EXPECT_EQ(Links(), before);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Unticked);
+
+    Select({1});
+    RefreshAndCount(panel);
+    Item(panel, "Zoo")->setCheckState(Qt::Checked);
+    WaitForCounts(panel);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Ticked);
+    EXPECT_EQ(Item(panel, "Zoo")->text(), "Zoo - 1");
+}
+
+TEST_F(GroupBrowseTest, CountsShownLastStayUntilTheNewOnesArrive)
+{
+    QNGroupBrowsePanel panel;
+    RefreshAndCount(panel);
+    ASSERT_NE(Item(panel, "Zoo"), nullptr);
+    ASSERT_EQ(Item(panel, "Zoo")->text(), "Zoo - 0");
+    selection = {ImageManager::Instance().GetImageById(1)};
+    SelectionLinks::SetGroup(QNGroupBrowsePanel::ItemGroup(Item(panel, "Zoo")), selection, true);
+    // The rebuild shows the names with the last counts at once; the worker brings the new.
+    panel.Refresh();
+    EXPECT_EQ(Item(panel, "Zoo")->text(), "Zoo - 0");
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Ticked);
+    WaitForCounts(panel);
+    EXPECT_EQ(Item(panel, "Zoo")->text(), "Zoo - 1");
+    // A second panel (the next Browse mode) starts from the last counts too.
+    QNGroupBrowsePanel again;
+    again.Refresh();
+    EXPECT_EQ(Item(again, "Zoo")->text(), "Zoo - 1");
+    WaitForCounts(again);
+}
+
+TEST_F(GroupBrowseTest, AHiddenPanelRefreshesWhenItShows)
+{
+    QWidget host;
+    auto* panel = new QNGroupBrowsePanel(&host);
+    panel->hide();
+    host.show();
+    const QStringList names = Texts(*panel);
+    Select({1, 2});
+    panel->Refresh();
+    EXPECT_EQ(Texts(*panel), names);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(*panel, "Alpha")), QNGroupBrowsePanel::Unticked);
+    panel->show();
+    WaitForCounts(*panel);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(*panel, "Alpha")), QNGroupBrowsePanel::Ticked);
+    EXPECT_TRUE(Texts(*panel).contains("Alpha - 2")) << Texts(*panel).join('|').toStdString();
 }
 
 } // namespace

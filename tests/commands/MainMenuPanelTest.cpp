@@ -1,5 +1,6 @@
 // The main-menu panel: its captions and three counts on an empty and a filled catalogue, and
-// the four task buttons that lead to the modes (add images and search post their command to
+// the four task buttons that lead to the modes (the counts come from a worker, the last ones
+// shown until they arrive) (add images and search post their command to
 // the new mode's view). Also the Catalogue command that takes pictures into mode 3.
 
 #include "commands/CommandsFixture.h"
@@ -13,6 +14,7 @@
 #include "frame/QNModeView.h"
 #include "frame/QNModeViewCommands.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -36,6 +38,15 @@ protected:
         auto* label = ControlId::Find<QLabel>(Panel(), id);
         return label ? label->text() : QStringLiteral("<missing>");
     }
+    // The counts come from a worker: waits (bounded) until the panel shows them.
+    static void WaitForCounts(const QNMainMenuPanel* panel)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (panel && !panel->CountsArrived() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(panel && panel->CountsArrived());
+    }
     QString Count(const char* key, int n) const { return Label(key).replace("%d", QString::number(n)); }
 };
 
@@ -43,6 +54,7 @@ TEST_F(MainMenuPanelTest, AnEmptyCatalogueCountsNothing)
 {
     MakeFrame();
     ASSERT_NE(Panel(), nullptr);
+    WaitForCounts(Panel());
     EXPECT_TRUE(Panel()->isVisible());
     EXPECT_TRUE(Panel()->isEnabled());
     EXPECT_EQ(Text(QNMainMenuPanel::CollectionCountId), Count("UIDialogMainMenuPicturesInCollectionLimit", 0));
@@ -73,6 +85,7 @@ TEST_F(MainMenuPanelTest, AFilledCatalogueCountsAllNewAndCompletePictures)
     Search::SetLastSearch(last);
 
     MakeFrame();
+    WaitForCounts(Panel());
     EXPECT_EQ(Text(QNMainMenuPanel::CollectionCountId), Count("UIDialogMainMenuPicturesInCollectionLimit", 5));
     EXPECT_EQ(Text(QNMainMenuPanel::CheckCountId), Count("UIDialogMainMenuPicturesInCheck", 2));
     // Searches find accepted pictures only: the new one marked complete is not counted.
@@ -85,8 +98,23 @@ TEST_F(MainMenuPanelTest, AFilledCatalogueCountsAllNewAndCompletePictures)
     QNModeViewCommands::AcceptImages(nullptr, {fresh}, {});
     Switch(2);
     Switch(1);
+    WaitForCounts(Panel());
     EXPECT_EQ(Text(QNMainMenuPanel::CollectionCountId), Count("UIDialogMainMenuPicturesInCollectionLimit", 6));
     EXPECT_EQ(Text(QNMainMenuPanel::CheckCountId), Count("UIDialogMainMenuPicturesInCheck", 2));
+
+    // A new panel shows the last counts at once, and the new ones when the worker has them.
+    Picture(1, true);
+    QNMainMenuPanel panel(nullptr);
+    auto text = [&panel](int id) {
+        auto* label = ControlId::Find<QLabel>(&panel, id);
+        return label ? label->text() : QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(text(QNMainMenuPanel::CollectionCountId), Count("UIDialogMainMenuPicturesInCollectionLimit", 6));
+    EXPECT_EQ(text(QNMainMenuPanel::CompleteCountId), Count("UIDialogMainMenuPicturesComplete", 2));
+    WaitForCounts(&panel);
+    EXPECT_EQ(text(QNMainMenuPanel::CollectionCountId), Count("UIDialogMainMenuPicturesInCollectionLimit", 7));
+    EXPECT_EQ(text(QNMainMenuPanel::CompleteCountId), Count("UIDialogMainMenuPicturesComplete", 3));
+    EXPECT_EQ(SearchResultList::Instance().GetImageIds().size(), 3u);
 }
 
 TEST_F(MainMenuPanelTest, WithoutACatalogueTheCountsStayEmpty)
@@ -95,6 +123,7 @@ TEST_F(MainMenuPanelTest, WithoutACatalogueTheCountsStayEmpty)
     ImageManager::ResetInstance();
     MakeFrame();
     ASSERT_NE(Panel(), nullptr);
+    WaitForCounts(Panel());
     EXPECT_EQ(Text(QNMainMenuPanel::CollectionCountId), "");
     EXPECT_EQ(Text(QNMainMenuPanel::CompleteCountId), "");
     EXPECT_TRUE(prompts.empty());

@@ -118,6 +118,36 @@ TEST_F(SelectionLinksTest, ALargeSelectionReadsTheWholeTableWithTheSameResult)
     EXPECT_EQ(CountRows("QNGroupImageLink", "groupId = 3"), 1);
 }
 
+// The same selection when the table holds many more rows (links of pictures outside it): its
+// rows are read through the index, with the same counts.
+TEST_F(SelectionLinksTest, ALargeSelectionInAMuchLargerTableHasTheSameResult)
+{
+    const long first = m_ids.back() + 1;
+    const long count = static_cast<long>(SQLiteImageLinkBatchEntity::WholeTableFrom);
+    Exec("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(first) + " UNION ALL SELECT i + 1 FROM n WHERE i < " +
+         std::to_string(first + count - 1) + ") INSERT INTO QNImage (imageId, statusLabel) SELECT i, 1 FROM n");
+    Exec("INSERT INTO QNGroupImageLink (groupId, imageId) SELECT 3, imageId FROM QNImage WHERE imageId % 2 = 0 "
+         "AND imageId >= " + std::to_string(first));
+    const long others = first + count;
+    const long filler = SQLiteImageLinkBatchEntity::WholeTableShare * count * 2;
+    Exec("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(others) + " UNION ALL SELECT i + 1 FROM n WHERE i < " +
+         std::to_string(others + filler - 1) + ") INSERT INTO QNGroupImageLink (groupId, imageId) SELECT 2, i FROM n");
+    std::vector<Image*> images = Pictures();
+    std::vector<long> all = m_ids;
+    for (long id = first; id < first + count; ++id)
+        all.push_back(id);
+    Manager().PreloadImages(all);
+    for (long id = first; id < first + count; ++id)
+        images.push_back(Manager().GetImageById(id));
+    const auto counts = SelectionLinks::CountLinks(SelectionLinks::Kind::Group, images);
+    EXPECT_EQ(counts.at(1), 3u);
+    EXPECT_EQ(counts.at(2), 1u);
+    EXPECT_EQ(counts.at(3), static_cast<std::size_t>(count / 2));
+    const std::vector<std::vector<long>> linked = SelectionLinks::LinkedIds(SelectionLinks::Kind::Group, images);
+    ASSERT_EQ(linked.size(), images.size());
+    EXPECT_EQ(linked.back(), (first + count - 1) % 2 == 0 ? std::vector<long>{3} : std::vector<long>{});
+}
+
 TEST_F(SelectionLinksTest, SetGroupWritesRowsAndTheListsThatAreInMemory)
 {
     std::vector<Image*> images = Pictures();

@@ -1,6 +1,6 @@
 // The tray's grid: layout and hit test, clicks with Ctrl and Shift in both selection styles,
 // drag, hide and show, removal, sorting (dates partly or wholly unknown), the current picture
-// and the empty notice per mode.
+// and the empty notice per mode; the selection counts the tray keeps against a recount.
 
 #include "tray/TrayFixture.h"
 
@@ -11,7 +11,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "model/records/Storage.h"
+
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -467,6 +470,70 @@ TEST_F(TrayGridTest, CataloguingMarksAreStoredAtOnce)
     tray->SetSelected(1, false);
     tray->MarkSelectedComplete();
     EXPECT_EQ(Sql("SELECT cataloguingComplete FROM QNImage ORDER BY imageId;"), "Y\nN\nY");
+}
+
+
+// The counts the tray keeps (selected, outside the repository, marked complete) agree with a
+// recount of the marks after every kind of selection change, so that the status line and the
+// command rules never need a pass over the selection of their own.
+TEST_F(TrayGridTest, KeptSelectionCountsEqualARecountAfterEveryChange)
+{
+    const std::vector<Image*> images = Pictures(10);
+    images[1]->GetRecord()->SetCataloguingComplete(true);
+    images[4]->GetRecord()->SetCataloguingComplete(true);
+    // Picture 7 on a storage that is not the repository.
+    Storage* outside = Manager().NewStorage();
+    outside->SetVolumeName("Volume");
+    outside->SetPath("/media/volume");
+    Manager().SaveStorageIfDirty(outside);
+    images[7]->SetStorage(outside);
+    MakeTray(480, 300);
+    Add(*tray, images);
+
+    auto check = [&](const char* what) {
+        int selected = 0;
+        bool anyOutside = false, anyComplete = false, anyIncomplete = false;
+        for (Image* image : tray->SelectedImages()) {
+            ++selected;
+            anyOutside = anyOutside || !image->GetStorage()->IsRepository();
+            const bool complete = image->GetRecord()->GetCataloguingComplete();
+            anyComplete = anyComplete || complete;
+            anyIncomplete = anyIncomplete || !complete;
+        }
+        EXPECT_EQ(tray->GetSelectedCount(), selected) << what;
+        EXPECT_EQ(tray->AnySelectedOutsideRepository(), anyOutside) << what;
+        EXPECT_EQ(QNImageTray::AnySelected(true), anyComplete) << what;
+        EXPECT_EQ(QNImageTray::AnySelected(false), anyIncomplete) << what;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"set one", [&] { tray->SetSelected(7, true); }},
+        {"set the same again", [&] { tray->SetSelected(7, true); }},
+        {"set another", [&] { tray->SetSelected(1, true); }},
+        {"unset one", [&] { tray->SetSelected(7, false); }},
+        {"click", [&] { Click(0, 0); }},
+        {"ctrl click", [&] { Click(3, 0, Qt::ControlModifier); }},
+        {"ctrl click outside picture", [&] { Click(3, 1, Qt::ControlModifier); }},
+        {"shift rectangle", [&] { Click(1, 1, Qt::ShiftModifier); }},
+        {"mark complete", [&] { tray->MarkSelectedComplete(); }},
+        {"mark incomplete", [&] { tray->MarkSelectedIncomplete(); }},
+        {"select all", [&] { tray->SelectAll(false); }},
+        {"invert", [&] { tray->InvertSelection(false); }},
+        {"invert back", [&] { tray->InvertSelection(false); }},
+        {"hide selected", [&] { tray->SetSelected(2, false); tray->HideSelected(); }},
+        {"show all", [&] { tray->ShowAll(); }},
+        {"hide not selected", [&] { tray->SetSelected(0, true); tray->SetSelected(5, true); tray->HideNotSelected(); }},
+        {"show all again", [&] { tray->ShowAll(); tray->SelectAll(false); }},
+        {"storage changed", [&] { images[7]->SetStorage(Manager().GetStorageById(1)); tray->SelectionDetailsChanged(); }},
+        {"forget a selected picture", [&] { tray->ForgetImage(images[3]); }},
+        {"remove selected", [&] { tray->SetSelected(0, false); tray->RemoveSelected(false); }},
+        {"deselect all", [&] { tray->SelectAll(false); tray->DeselectAll(false); }},
+        {"clear", [&] { tray->SelectAll(false); tray->Clear(false); }},
+    };
+    check("at first");
+    for (const auto& [what, change] : changes) {
+        change();
+        check(what);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "model/records/Group.h"
 #include "database/LifeToken.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,10 @@ public:
     virtual bool LoadForImage(long imageId) = 0;
     virtual bool LoadAll() = 0;
     virtual bool Next() = 0;
-    // Groups without accepted pictures do not appear.
-    virtual std::vector<ImageCount> GetImageCountsPerGroup() = 0;
+    // Groups without accepted pictures do not appear. With a stop flag (a count on a worker)
+    // the statement runs on a connection of its own, without the database mutex, where one can
+    // be opened, and fails (QNDatabaseException 16) once the flag is true.
+    virtual std::vector<ImageCount> GetImageCountsPerGroup(const std::atomic<bool>* stop = nullptr) = 0;
 };
 
 } // namespace QN

@@ -4,6 +4,7 @@
 #include "model/records/ImageRecord.h"
 #include "database/LifeToken.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -37,7 +38,9 @@ public:
     virtual std::vector<std::unique_ptr<ImageEntity>> LoadMany(const std::vector<long>& ids) = 0;
     virtual int CountByCreationDate(int year, int month) = 0;
     virtual int CountByStatus(int status) = 0;
-    virtual std::vector<MonthCount> GetCountsPerMonth() = 0;
+    // With a stop flag (a count on a worker) the statement runs on a connection of its own,
+    // without the database mutex, where one can be opened, and fails once the flag is true.
+    virtual std::vector<MonthCount> GetCountsPerMonth(const std::atomic<bool>* stop = nullptr) = 0;
     virtual int CountAll() = 0;
     virtual double SumFileSize(int status, bool inRepository, bool onOtherStorages) = 0;
     virtual std::vector<long> GetIdsByStatus(int status) = 0;

@@ -1,6 +1,8 @@
 #include "browse/QNDateBrowsePanel.h"
 
 #include "model/exceptions/QNException.h"
+#include "database/Database.h"
+#include "database/ImageEntity.h"
 #include "model/search/SearchTerm.h"
 #include "xml/XercesDataElementManager.h"
 #include "controls/ControlId.h"
@@ -12,6 +14,7 @@
 #include "controls/QNSearchRunner.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +23,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -62,6 +66,21 @@ std::vector<QNDateBrowsePanel::YearMarks> QNDateBrowsePanel::SaveMarks() const
     return marks;
 }
 
+namespace {
+
+// The counts the panel showed last (shown again while the worker counts anew).
+std::vector<ImageManager::MonthCount>& LastMonths()
+{
+    static std::vector<ImageManager::MonthCount> months;
+    return months;
+}
+
+} // namespace
+
+struct QNDateBrowsePanel::CountRun {
+    std::atomic<bool> stop{false};
+};
+
 QNDateBrowsePanel::QNDateBrowsePanel(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
@@ -74,14 +93,54 @@ QNDateBrowsePanel::QNDateBrowsePanel(QWidget* parent) : QWidget(parent)
     m_bar->hide();
     AttachScrollBar(m_bar);
     PlaceClient();
-    try {
-        SetMonthCounts(ImageManager::Instance().GetImageCountsPerMonth());
-    } catch (const QNException& e) {
-        QNBrowseSearch::ReportReadFailure(this, e);
-    }
+    if (!Database::IsConnected())
+        LastMonths().clear();
+    if (!LastMonths().empty())
+        SetMonthCounts(LastMonths());
+    StartCounting();
 }
 
-QNDateBrowsePanel::~QNDateBrowsePanel() = default;
+QNDateBrowsePanel::~QNDateBrowsePanel()
+{
+    if (m_run)
+        m_run->stop = true;
+    if (m_counter.joinable())
+        m_counter.join();
+}
+
+void QNDateBrowsePanel::StartCounting()
+{
+    m_run = std::make_shared<CountRun>();
+    std::shared_ptr<CountRun> run = m_run;
+    QPointer<QNDateBrowsePanel> panel(this);
+    m_counter = std::thread([panel, run] {
+        std::vector<ImageManager::MonthCount> months;
+        std::shared_ptr<QNException> failure;
+        try {
+            std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+            for (const ImageEntity::MonthCount& m : entity->GetCountsPerMonth(&run->stop))
+                months.emplace_back(m.year, m.month, m.count);
+        } catch (const QNException& e) {
+            failure = std::make_shared<QNException>(e);
+        }
+        if (run->stop)
+            return;
+        QMetaObject::invokeMethod(
+            panel.data(), [panel, months, failure] {
+                if (!panel)
+                    return;
+                panel->m_counter.join();
+                if (failure) {
+                    QNBrowseSearch::ReportReadFailure(panel, *failure);
+                } else if (months != LastMonths() || panel->m_years.empty()) {
+                    LastMonths() = months;
+                    panel->SetMonthCounts(months);
+                }
+                emit panel->CountsShown();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void QNDateBrowsePanel::SetMonthCounts(const std::vector<ImageManager::MonthCount>& counts)
 {

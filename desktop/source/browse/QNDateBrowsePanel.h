@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QNDateYearGroup;
@@ -15,7 +16,9 @@ class QScrollBar;
 
 // Browse by date: the years of the accepted pictures' creation dates, each with its total and,
 // while expanded, a bar per month. A year's caption searches the year, a month bar the month;
-// the result fills the tray. The years are built once, when the panel is made.
+// the result fills the tray. The years are built once, when the panel is made, from the counts
+// a worker thread reads; until they arrive the panel shows the counts it showed last (nothing
+// before the first), so that a large catalogue never holds up the window.
 //
 // Commands (the ids of the clicked controls): 41000 + year the year's icon (expand or
 // collapse), 44000 + year its caption (search the year), 20628 to 20640 the month bars of the
@@ -27,10 +30,13 @@ public:
     static constexpr int LineStep = 10;
 
     explicit QNDateBrowsePanel(QWidget* parent = nullptr);
+    // Stops the counting worker (its statement stops at its next check) and joins it.
     ~QNDateBrowsePanel() override;
+    // The worker's counts have arrived and the years show them.
+    bool CountsShownNow() const { return !m_counter.joinable(); }
 
     // Builds the years from (year, month, count) triples ordered by year and month (month 99,
-    // not set, becomes bar 13). The constructor passes ImageManager::GetImageCountsPerMonth.
+    // not set, becomes bar 13). The worker's counts come through here.
     void SetMonthCounts(const std::vector<ImageManager::MonthCount>& counts);
 
     // A click on a year icon, year caption or month bar.
@@ -55,6 +61,10 @@ public:
     int GetContentHeight() override;
     QWidget* GetScrollWnd() override;
 
+signals:
+    // The worker's counts are shown.
+    void CountsShown();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -70,6 +80,10 @@ private:
     // Runs a year's or month's search; when it is cancelled, puts the marks back as they were.
     void ShowSearch(const Search& search, const std::vector<YearMarks>& before);
     void PlaceClient();
+    void StartCounting();
+    struct CountRun;
+    std::shared_ptr<CountRun> m_run;
+    std::thread m_counter;
 
     QWidget* m_client = nullptr;
     QScrollBar* m_bar = nullptr;

@@ -4,6 +4,9 @@
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "core/SelectionLinks.h"
+#include "database/Database.h"
+#include "database/GroupEntity.h"
+#include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "model/search/SearchTerm.h"
 #include "xml/XercesDataElementManager.h"
@@ -18,11 +21,14 @@
 
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <unordered_map>
 
 namespace {
@@ -32,6 +38,15 @@ QNGroupBrowsePanel::SelectionSource& Source()
     static QNGroupBrowsePanel::SelectionSource source;
     return source;
 }
+
+// The counts per group id the list showed last (empty before the first count): shown again
+// while the worker counts anew.
+std::unordered_map<long, unsigned>& LastCounts()
+{
+    static std::unordered_map<long, unsigned> counts;
+    return counts;
+}
+bool g_countsKnown = false;
 
 // Name order as the list shows it: case ignored first, then exact.
 bool SortsBefore(const QString& a, const QString& b)
@@ -73,7 +88,95 @@ QNGroupBrowsePanel::QNGroupBrowsePanel(QWidget* parent) : QWidget(parent)
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
 }
 
-QNGroupBrowsePanel::~QNGroupBrowsePanel() { UnregisterPanel(this); }
+struct QNGroupBrowsePanel::CountRun {
+    std::atomic<bool> stop{false};
+};
+
+QNGroupBrowsePanel::~QNGroupBrowsePanel()
+{
+    UnregisterPanel(this);
+    if (m_run)
+        m_run->stop = true;
+    if (m_counter.joinable())
+        m_counter.join();
+}
+
+QString QNGroupBrowsePanel::ItemText(const Group* group)
+{
+    const QString name = QString::fromStdString(group->GetName());
+    if (!g_countsKnown)
+        return name;
+    const auto found = LastCounts().find(group->GetGroupId());
+    // One pass: a "%1" in a group's name stays as it is.
+    return QStringLiteral("%1 - %2").arg(name, QString::number(found != LastCounts().end() ? found->second : 0));
+}
+
+void QNGroupBrowsePanel::StartCounting()
+{
+    if (m_counter.joinable()) {
+        // The counts of the one that runs may be from before the change: once more after it.
+        m_countAgain = true;
+        return;
+    }
+    m_countAgain = false;
+    m_run = std::make_shared<CountRun>();
+    std::shared_ptr<CountRun> run = m_run;
+    QPointer<QNGroupBrowsePanel> panel(this);
+    m_counter = std::thread([panel, run] {
+        GroupCounts counts;
+        bool counted = false;
+        try {
+            std::unique_ptr<GroupEntity> entity(Database::CreateGroupEntity());
+            counts = entity->GetImageCountsPerGroup(&run->stop);
+            counted = true;
+        } catch (const QNException& e) {
+            if (!run->stop)
+                QN::DebugOutput("Group browse: pictures per group not counted: " + e.GetMessage());
+        } catch (const std::exception& e) {
+            QN::DebugOutput(std::string("Group browse: pictures per group not counted: ") + e.what());
+        }
+        if (run->stop)
+            return;
+        QMetaObject::invokeMethod(
+            panel.data(), [panel, counts, counted] {
+                if (panel)
+                    panel->ShowCounts(counts, counted);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QNGroupBrowsePanel::ShowCounts(const GroupCounts& counts, bool counted)
+{
+    if (m_counter.joinable())
+        m_counter.join();
+    if (counted) {
+        std::unordered_map<long, unsigned>& last = LastCounts();
+        last.clear();
+        for (const auto& [id, count] : counts)
+            last[id] = count;
+        g_countsKnown = true;
+        // Only the texts change: the order of the names, the ticks and the selection stay.
+        const QSignalBlocker block(m_list);
+        for (int row = 0; row < m_list->count(); ++row)
+            if (const Group* group = ItemGroup(m_list->item(row)))
+                m_list->item(row)->setText(ItemText(group));
+    }
+    if (m_countAgain) {
+        StartCounting();
+        return;
+    }
+    emit CountsShown();
+}
+
+void QNGroupBrowsePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshWhenShown) {
+        m_refreshWhenShown = false;
+        Refresh();
+    }
+}
 
 QNGroupBrowsePanel::SelectionSource QNGroupBrowsePanel::SetSelectionSource(SelectionSource source)
 {
@@ -148,6 +251,11 @@ void QNGroupBrowsePanel::Fill()
 
 void QNGroupBrowsePanel::Refresh()
 {
+    // Hidden (browsing by date): nothing of it shows, so nothing is read until it does.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        m_refreshWhenShown = true;
+        return;
+    }
     // Nothing of the rebuild may reach the tick handler: it would write group links.
     const QSignalBlocker block(m_list);
     QListWidgetItem* selected = m_list->selectedItems().isEmpty() ? nullptr : m_list->selectedItems().front();
@@ -157,11 +265,10 @@ void QNGroupBrowsePanel::Refresh()
     m_list->clear();
     InsertSorted(MakeItem(LabelText(XercesLabelFile::Instance().GetLabel("UIAllImagesGroup")), nullptr));
     try {
-        for (const auto& [group, count] : ImageManager::Instance().GetGroupsWithImageCounts())
-            // One pass: a "%1" in a group's name stays as it is.
-            InsertSorted(MakeItem(QStringLiteral("%1 - %2").arg(QString::fromStdString(group->GetName()),
-                                                                QString::number(count)),
-                                  group));
+        // The names now, with the counts shown last; the worker brings the new counts.
+        for (Group* group : ImageManager::Instance().GetGroups())
+            InsertSorted(MakeItem(ItemText(group), group));
+        StartCounting();
     } catch (const QNException& e) {
         QNBrowseSearch::ReportReadFailure(this, e);
     }
@@ -255,15 +362,35 @@ void QNGroupBrowsePanel::ApplyTicks()
     }
 }
 
-void QNGroupBrowsePanel::OnItemChanged(QListWidgetItem*)
+bool QNGroupBrowsePanel::ApplyTick(const QListWidgetItem* item)
 {
+    Group* group = ItemGroup(item);
+    if (!group)
+        return false;
+    const int tick = GetTick(item);
+    if (tick == Indeterminate)
+        return false;
+    const std::vector<Image*> images = SelectedImages();
+    return SelectionLinks::SetGroup(group, images, tick == Ticked) == 0 &&
+           std::any_of(images.begin(), images.end(), [](const Image* image) { return image; });
+}
+
+void QNGroupBrowsePanel::OnItemChanged(QListWidgetItem* item)
+{
+    bool exact = false;
     try {
-        ApplyTicks();
+        // The other items show the selection as it is: only the clicked one changes anything.
+        exact = ApplyTick(item);
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     }
-    // The counts in the texts follow the new memberships; the rebuild waits until the list
-    // has finished with the click.
+    // Every tick holds as shown: only the counts in the texts change (the worker brings them).
+    // Otherwise (nothing selected, a picture refused, a failure) the list is rebuilt from the
+    // catalogue once it has finished with the click.
+    if (exact) {
+        StartCounting();
+        return;
+    }
     if (!m_refreshQueued) {
         m_refreshQueued = true;
         QMetaObject::invokeMethod(this, [this] {

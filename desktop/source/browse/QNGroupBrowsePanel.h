@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace QN {
@@ -27,8 +30,13 @@ class QRadioButton;
 // The check boxes show the tray selection's memberships: ticked when every selected picture
 // belongs to the group, indeterminate when some do, unticked when none do (or nothing is
 // selected). Changing a tick puts every selected picture into each ticked group and takes it
-// out of each unticked one; an indeterminate group keeps its memberships. The list is rebuilt
-// on every refresh with its signals blocked, so a refresh never writes a group link.
+// out of each unticked one; an indeterminate group keeps its memberships (a click changes one
+// item, so only that group is written). The list is rebuilt on every refresh with its signals
+// blocked, so a refresh never writes a group link.
+//
+// The numbers of pictures per group are counted on a worker thread after each refresh: until
+// they arrive each item shows the number it showed last (only the name before the first
+// count). While the panel is hidden (browsing by date) a refresh waits until it shows.
 class QNGroupBrowsePanel : public QWidget, public QNRefreshablePanel {
     Q_OBJECT
 
@@ -42,6 +50,7 @@ public:
     enum Tick { Unticked = 0, Ticked = 1, Indeterminate = 2 };
 
     explicit QNGroupBrowsePanel(QWidget* parent = nullptr);
+    // Stops the counting worker (its statement stops at its next check) and joins it.
     ~QNGroupBrowsePanel() override;
 
     // The search of the radios and the selected item.
@@ -50,6 +59,11 @@ public:
     void RunGroupSearch();
     // Every item with a group applied to every selected picture of the tray.
     void ApplyTicks();
+    // The item's group alone applied to the selection (nothing for indeterminate). True when
+    // the item's tick now holds for a selection of one or more pictures (none refused).
+    bool ApplyTick(const QListWidgetItem* item);
+    // The counts of the last refresh have arrived from the worker and are shown.
+    bool CountsShownNow() const { return !m_counter.joinable() && !m_countAgain; }
 
     // The tick of an item, and the group it carries (null for the all-images item).
     static int GetTick(const QListWidgetItem* item);
@@ -75,8 +89,13 @@ public:
     // As wide as the longest of the three choices needs.
     QSize minimumSizeHint() const override;
 
+signals:
+    // The worker's counts are in the item texts.
+    void CountsShown();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The height of a choice's row: 23, or what its font needs.
@@ -86,12 +105,23 @@ private:
     void InsertSorted(QListWidgetItem* item);
     static std::vector<Image*> SelectedImages();
     void OnItemChanged(QListWidgetItem* item);
+    // The item's text with the group's last known count.
+    static QString ItemText(const Group* group);
+    // Starts the worker that counts the pictures per group (again once it ends, when one runs).
+    void StartCounting();
+    using GroupCounts = std::vector<std::pair<long, unsigned>>;
+    void ShowCounts(const GroupCounts& counts, bool counted);
 
     QRadioButton* m_all = nullptr;
     QRadioButton* m_new = nullptr;
     QRadioButton* m_catalogued = nullptr;
     QListWidget* m_list = nullptr;
     bool m_refreshQueued = false;
+    bool m_refreshWhenShown = false;
+    struct CountRun;
+    std::shared_ptr<CountRun> m_run;
+    std::thread m_counter;
+    bool m_countAgain = false;
 };
 
 #endif

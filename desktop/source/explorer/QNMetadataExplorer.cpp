@@ -34,6 +34,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <unordered_set>
 #include <exception>
 #include <string>
 
@@ -190,10 +191,11 @@ bool QNMetadataExplorer::IsUnstored(const Image* image) const
 
 std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
 {
+    // Only changed pictures are stored: a selection of every picture usually holds a few.
     std::vector<Image*> pictures;
-    auto add = [&pictures](Image* image) {
-        if (image && image->GetRecord() &&
-            std::find(pictures.begin(), pictures.end(), image) == pictures.end())
+    std::unordered_set<const Image*> seen;
+    auto add = [&pictures, &seen](Image* image) {
+        if (image && image->GetRecord() && image->IsDirty() && seen.insert(image).second)
             pictures.push_back(image);
     };
     for (Image* image : m_images)
@@ -443,7 +445,7 @@ void QNMetadataExplorer::OnTreeSelChanged()
         return;
     }
     QNImageTray* tray = QNImageTray::Instance();
-    if (!tray || tray->SelectedImages().empty())
+    if (!tray || tray->GetSelectedCount() == 0)
         return;
     if (!IsUnchanged())
         ConfirmSave();

@@ -95,8 +95,8 @@ private:
     // changes; the others are still saved after a failure. Failures are reported in one box
     // and their pictures stay unstored; atExit asks instead whether to try once more.
     void SaveDirtyImages(bool atExit = false) noexcept;
-    // The pictures SaveDirtyImages looks at: the list, then the unstored ones (looked up again
-    // by id: one may have been deleted since).
+    // The pictures SaveDirtyImages stores: the changed ones of the list, then the unstored
+    // ones (looked up again by id: one may have been deleted since), each once.
     std::vector<Image*> PicturesToStore() const;
     // Stores the pictures with unsaved changes; answers those that failed, with the first
     // failure's text.

@@ -9,6 +9,8 @@
 #include "model/search/Search.h"
 #include "core/SearchResultList.h"
 #include "model/search/SearchTerm.h"
+#include "database/Database.h"
+#include "database/SearchEntity.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
@@ -26,8 +28,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QPointer>
+
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +48,27 @@ constexpr int PanelWidth = 282;
 constexpr int PanelHeight = 186;
 
 QString Label(const char* key) { return LabelText(XercesLabelFile::Instance().GetLabel(key)); }
+
+// What the three counts showed last (-1: nothing), shown again while new ones are counted.
+int g_lastCollection = -1;
+int g_lastCheck = -1;
+int g_lastComplete = -1;
+
+// The search behind the complete count: accepted pictures marked complete.
+Search CompleteSearch()
+{
+    XercesDataElementManager& elements = XercesDataElementManager::Instance();
+    SearchTerm term;
+    term.SetCategory(elements.CategoryByName("General"));
+    term.SetField(elements.FieldByKey("General", "MetadataGeneralCataloguingComplete"));
+    term.SetValueType("Boolean");
+    term.SetCondition(SearchTerm::Is);
+    term.SetBoolValue(true);
+    Search search(Search::SimpleSearch);
+    search.SetMatchAll(true);
+    search.AddTerm(term);
+    return search;
+}
 
 // A small landscape photograph: frame, sky, hills and sun.
 void DrawPhoto(QPainter& p, const QRectF& r)
@@ -167,7 +194,28 @@ QLabel* QNMainMenuPanel::MakeCaption(int id, int y, const char* titleKey, const 
     return caption;
 }
 
-QLabel* QNMainMenuPanel::MakeCount(int id, int, const char* labelKey, int (*count)())
+struct QNMainMenuPanel::Counts {
+    int collection = -1;
+    int check = -1;
+    bool completeCounted = false;
+    std::vector<long> completeIds;
+};
+
+// Shared by the panel and its worker: the stop flag outlives both.
+struct QNMainMenuPanel::CountRun {
+    std::atomic<bool> stop{false};
+    std::unique_ptr<SearchEntity> complete;
+};
+
+QNMainMenuPanel::~QNMainMenuPanel()
+{
+    if (m_run)
+        m_run->stop = true;
+    if (m_counter.joinable())
+        m_counter.join();
+}
+
+QLabel* QNMainMenuPanel::MakeCount(int id, const char* labelKey, int last)
 {
     auto* label = new QLabel(m_counts);
     ControlId::Set(label, id);
@@ -175,14 +223,89 @@ QLabel* QNMainMenuPanel::MakeCount(int id, int, const char* labelKey, int (*coun
     label->setFont(QNAppFonts::AppDefaultFont());
     label->setMinimumWidth(size.x());
     label->setTextFormat(Qt::PlainText);
-    try {
-        label->setText(LabelFormatter::Format(Label(labelKey), {QString::number(count())}));
-    } catch (const QN::QNException& e) {
-        // A count that cannot be read stays empty rather than showing a number that is wrong.
-        QN::DebugOutput(std::string("Main menu: ") + labelKey + " not counted: " + e.GetMessage());
-    }
+    label->setProperty("qnLabelKey", QString::fromLatin1(labelKey));
+    if (last >= 0)
+        label->setText(LabelFormatter::Format(Label(labelKey), {QString::number(last)}));
     m_countColumn->addWidget(label);
     return label;
+}
+
+void QNMainMenuPanel::StartCounts()
+{
+    m_run = std::make_shared<CountRun>();
+    if (!Database::IsConnected()) {
+        ShowCounts(Counts());
+        return;
+    }
+    try {
+        // Made here: the label and data-element files are read on the window thread only.
+        m_run->complete.reset(Database::CreateSearchEntity());
+        m_run->complete->SetSearch(CompleteSearch());
+        m_run->complete->SetStopFlag(&m_run->stop);
+    } catch (const QN::QNException& e) {
+        QN::DebugOutput("Main menu: the pictures not counted: " + e.GetMessage());
+        ShowCounts(Counts());
+        return;
+    }
+    QPointer<QNMainMenuPanel> panel(this);
+    std::shared_ptr<CountRun> run = m_run;
+    m_counter = std::thread([panel, run] {
+        Counts counts;
+        auto attempt = [&run](const char* what, auto&& work) {
+            if (run->stop)
+                return;
+            try {
+                work();
+            } catch (const QN::QNException& e) {
+                // A count that cannot be read stays empty rather than showing a wrong number.
+                QN::DebugOutput(std::string("Main menu: ") + what + " not counted: " + e.GetMessage());
+            } catch (const std::exception& e) {
+                QN::DebugOutput(std::string("Main menu: ") + what + " not counted: " + e.what());
+            }
+        };
+        attempt("the collection", [&] { counts.collection = CollectionCount(); });
+        attempt("the pictures to check", [&] { counts.check = CheckCount(); });
+        attempt("the complete pictures", [&] {
+            counts.completeIds = run->complete->Run();
+            counts.completeCounted = true;
+        });
+        if (run->stop)
+            return;
+        QMetaObject::invokeMethod(
+            panel.data(), [panel, counts] {
+                if (panel)
+                    panel->ShowCounts(counts);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QNMainMenuPanel::ShowCounts(const Counts& counts)
+{
+    if (m_counter.joinable())
+        m_counter.join();
+    int complete = -1;
+    if (counts.completeCounted) {
+        // The ids found become the process-wide result list, as a search run here would leave it.
+        const std::vector<long>& ids = counts.completeIds;
+        try {
+            complete = SearchResultList::Instance().Run(nullptr, [&ids](SearchEntity&) { return ids; });
+        } catch (const QN::QNException& e) {
+            QN::DebugOutput("Main menu: the complete pictures not listed: " + e.GetMessage());
+        }
+    }
+    g_lastCollection = counts.collection;
+    g_lastCheck = counts.check;
+    g_lastComplete = complete;
+    const std::pair<QLabel*, int> shown[] = {
+        {m_collectionCount, counts.collection}, {m_checkCount, counts.check}, {m_completeCount, complete}};
+    for (const auto& [label, value] : shown)
+        if (label)
+            label->setText(value < 0 ? QString()
+                                     : LabelFormatter::Format(Label(label->property("qnLabelKey").toString().toLatin1().constData()),
+                                                              {QString::number(value)}));
+    m_countsArrived = true;
+    emit CountsShown();
 }
 
 void QNMainMenuPanel::OnInitDialog()
@@ -209,9 +332,10 @@ void QNMainMenuPanel::OnInitDialog()
         *task.caption = MakeCaption(task.captionId, task.y, task.titleKey, task.textKey);
     }
 
-    m_collectionCount = MakeCount(CollectionCountId, 144, "UIDialogMainMenuPicturesInCollectionLimit", &CollectionCount);
-    m_checkCount = MakeCount(CheckCountId, 156, "UIDialogMainMenuPicturesInCheck", &CheckCount);
-    m_completeCount = MakeCount(CompleteCountId, 168, "UIDialogMainMenuPicturesComplete", &CompleteCount);
+    m_collectionCount = MakeCount(CollectionCountId, "UIDialogMainMenuPicturesInCollectionLimit", g_lastCollection);
+    m_checkCount = MakeCount(CheckCountId, "UIDialogMainMenuPicturesInCheck", g_lastCheck);
+    m_completeCount = MakeCount(CompleteCountId, "UIDialogMainMenuPicturesComplete", g_lastComplete);
+    StartCounts();
 }
 
 int QNMainMenuPanel::CollectionCount() { return ImageManager::Instance().CountAllImages(); }
@@ -220,16 +344,7 @@ int QNMainMenuPanel::CheckCount() { return ImageManager::Instance().CountImagesB
 
 int QNMainMenuPanel::CompleteCount()
 {
-    XercesDataElementManager& elements = XercesDataElementManager::Instance();
-    SearchTerm term;
-    term.SetCategory(elements.CategoryByName("General"));
-    term.SetField(elements.FieldByKey("General", "MetadataGeneralCataloguingComplete"));
-    term.SetValueType("Boolean");
-    term.SetCondition(SearchTerm::Is);
-    term.SetBoolValue(true);
-    Search search(Search::SimpleSearch);
-    search.SetMatchAll(true);
-    search.AddTerm(term);
+    const Search search = CompleteSearch();
     return SearchResultList::Instance().Run(&search);
 }
 

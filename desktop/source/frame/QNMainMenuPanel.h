@@ -4,6 +4,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
+#include <thread>
+
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -14,7 +17,9 @@ class QToolButton;
 // The start page of the main menu: four picture buttons that lead to the main tasks (add
 // images, check, browse, search), each with a two-line caption beside it, and three counts of
 // the collection below them. The main menu view makes it as its child; the counts are read
-// once, when the panel is made (the view and its panel are made anew on every mode switch).
+// once, when the panel is made (the view and its panel are made anew on every mode switch), on
+// a worker thread: until they arrive each count shows what it showed last (nothing before the
+// first count), so that a large catalogue never holds up the window.
 //     m_panel = new QNMainMenuPanel(frame, this);
 //     m_panel->show();
 class QNMainMenuPanel : public QWidget {
@@ -41,6 +46,8 @@ public:
 
     // frame: the main window the buttons act on (may be null: the buttons then do nothing).
     explicit QNMainMenuPanel(QNFrameInterface* frame, QWidget* parent = nullptr);
+    // Stops the counting worker (its search stops at its next check) and joins it.
+    ~QNMainMenuPanel() override;
 
     // The pictures: every picture in the catalogue; those waiting to be checked (status 0);
     // those whose cataloguing is complete (the search that finds them replaces the ids of the
@@ -55,12 +62,22 @@ public:
 
     // Dialog units of the panel's font in pixels.
     QPoint DialogUnits(int x, int y) const;
+    // The counting worker has answered (or there was nothing to count).
+    bool CountsArrived() const { return m_countsArrived; }
+
+signals:
+    // The three counts are shown as the worker found them.
+    void CountsShown();
 
 private:
     void OnInitDialog();
     QToolButton* MakeButton(int id, int y, int bitmap);
     QLabel* MakeCaption(int id, int y, const char* titleKey, const char* textKey);
-    QLabel* MakeCount(int id, int y, const char* labelKey, int (*count)());
+    QLabel* MakeCount(int id, const char* labelKey, int last);
+    // Counts on a worker; the labels change when it answers.
+    void StartCounts();
+    struct Counts;
+    void ShowCounts(const Counts& counts);
     void OnAddImages();
     void OnSearch();
     void OnCheck();
@@ -82,6 +99,10 @@ private:
     QLabel* m_collectionCount = nullptr;
     QLabel* m_checkCount = nullptr;
     QLabel* m_completeCount = nullptr;
+    struct CountRun;
+    std::shared_ptr<CountRun> m_run;
+    std::thread m_counter;
+    bool m_countsArrived = false;
     int m_baseX = 6;
     int m_baseY = 13;
 };

@@ -11,6 +11,7 @@
 #include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
 #include "frame/QNModeViewCommands.h"
+#include "tray/QNImageTray.h"
 #include "export/QNExportWizard.h"
 #include "controls/QNSplitterWnd.h"
 
@@ -128,7 +129,8 @@ void QNModeView::BrowseForExternalEditor()
 
 void QNModeView::OnUpdateNeedsSelection(QNCommandUI& ui)
 {
-    ui.Enable(QNModeViewCommands::HasTray() && !QNModeViewCommands::SelectedImages().empty());
+    const QNImageTray* tray = QNImageTray::Instance();
+    ui.Enable(tray && tray->GetSelectedCount() > 0);
 }
 
 void QNModeView::OnUpdateWritesSelection(QNCommandUI& ui)
@@ -139,7 +141,8 @@ void QNModeView::OnUpdateWritesSelection(QNCommandUI& ui)
 
 void QNModeView::OnUpdateNeedsSingleSelection(QNCommandUI& ui)
 {
-    ui.Enable(QNModeViewCommands::HasTray() && QNModeViewCommands::SelectedImages().size() == 1);
+    const QNImageTray* tray = QNImageTray::Instance();
+    ui.Enable(tray && tray->GetSelectedCount() == 1);
 }
 
 QWidget* QNModeView::GetPane(int column) const

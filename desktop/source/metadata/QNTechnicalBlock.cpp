@@ -93,6 +93,39 @@ RowValue ValueOf(int row, const ImageRecord& r, bool severalImages)
     }
 }
 
+// Whether two records show the same value in the row: the comparison of ValueOf's keys on the
+// stored fields, without building the texts (a selection of every picture compares them all).
+bool SameValue(int row, const ImageRecord& a, const ImageRecord& b)
+{
+    switch (row) {
+    case QNTechnicalBlock::RowId:
+        return a.GetImageId() == b.GetImageId();
+    case QNTechnicalBlock::RowSize:
+        return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight();
+    case QNTechnicalBlock::RowFormat:
+        return a.GetFormat() == b.GetFormat();
+    case QNTechnicalBlock::RowSource:
+        return a.GetSourceLabel() == b.GetSourceLabel();
+    case QNTechnicalBlock::RowCamera:
+        return a.GetCamera() == b.GetCamera();
+    case QNTechnicalBlock::RowScanner:
+        return a.GetScanner() == b.GetScanner();
+    case QNTechnicalBlock::RowProgram:
+        return a.GetProgram() == b.GetProgram();
+    case QNTechnicalBlock::RowPriorMedium:
+        return a.GetPriorMediumLabel() == b.GetPriorMediumLabel();
+    case QNTechnicalBlock::RowPriorSize:
+        return a.GetPriorSizeLabel() == b.GetPriorSizeLabel();
+    case QNTechnicalBlock::RowPriorFileName:
+        return a.GetPriorFileName() == b.GetPriorFileName();
+    case QNTechnicalBlock::RowColorDepth:
+        return a.GetColorDepthLabel() == b.GetColorDepthLabel();
+    case QNTechnicalBlock::RowColorSpace:
+    default:
+        return a.GetColorSpaceLabel() == b.GetColorSpaceLabel();
+    }
+}
+
 QString ToolTipLabel(int id)
 {
     XercesLabelFile& labels = XercesLabelFile::Instance();
@@ -275,8 +308,9 @@ void QNTechnicalBlock::LoadValues()
             if (!r.text)
                 continue;
             const RowValue first = ValueOf(row, *records.front(), several);
+            const ImageRecord& front = *records.front();
             const bool multiple = std::any_of(records.begin() + 1, records.end(), [&](ImageRecord* rec) {
-                return ValueOf(row, *rec, several).key != first.key;
+                return !SameValue(row, front, *rec);
             });
             ShowRowValue(row, first.text, multiple);
             if (!multiple && IsOptionRow(row) && r.control) {

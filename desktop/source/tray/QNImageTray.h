@@ -188,6 +188,13 @@ public:
     static bool AnySelected(bool complete);
     // The rule of Re-import: one of the pictures lies outside the repository.
     static bool AnyOutsideRepository(const std::vector<Image*>& images);
+    // The same rules over the selection, from the counts the tray keeps: no pass over the
+    // selection while it stays as it is (the commands ask several times a second).
+    bool AnySelectedOutsideRepository() const;
+    bool AnySelectedWithComplete(bool complete) const;
+    // A picture's storage or cataloguing mark changed outside the tray (a re-import, a
+    // move): the counts of outside and complete pictures are taken again when next asked.
+    void SelectionDetailsChanged();
 
     // Reorders the visible list (kinds 1-8). Unknown dates go after all dated entries in
     // their previous order, in both directions.
@@ -305,6 +312,12 @@ private:
     void RepaintNow();
     void ApplyScrollBar(int range, int page, int pos);
     void DeselectAllUnlocked();
+    // Selection changes under the list lock: one entry (the counts follow), or many (counted
+    // again from the marks).
+    void SelectEntryUnlocked(TrayEntry& entry, bool selected);
+    void RecountSelectionUnlocked();
+    // The outside and complete counts of the selection, counted when not known.
+    void CountSelectionDetailsUnlocked() const;
     QString NoticeFor(bool hiddenNotEmpty) const;
     // The stored thumbnail of the picture id, ready to draw (null: none or undecodable).
     static TrayThumbnailCache::Picture DecodeThumbnail(long imageId);
@@ -336,6 +349,12 @@ private:
     int m_anchorIndex = 0;
     bool m_anchorSelected = false;
     bool m_selectionChanged = false;
+    // The selected visible entries, kept as the selection changes (under the list lock).
+    int m_selectedCount = 0;
+    // Of them, those outside the repository and those marked complete (-1: not known since
+    // the last change of the selection; counted on demand).
+    mutable int m_selectedOutside = -1;
+    mutable int m_selectedComplete = -1;
     bool m_detailsOnDoubleClick = false;
     bool m_windowsSelectionStyle = true;
 

@@ -183,12 +183,14 @@ void QNImageTray::RegisterFrameCommands(QNFrameInterface* frameInterface)
             if (!tray)
                 return;
             frame->ReimportImages(tray->SelectedImages());
-            if (QNImageTray* still = Instance())
+            if (QNImageTray* still = Instance()) {
+                still->SelectionDetailsChanged();
                 still->RepaintNow();
+            }
         },
         [](QNCommandUI& ui) {
             QNImageTray* tray = Instance();
-            ui.Enable(tray && AnyOutsideRepository(tray->SelectedImages()));
+            ui.Enable(tray && tray->AnySelectedOutsideRepository());
         });
 }
 

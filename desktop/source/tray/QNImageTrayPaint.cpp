@@ -167,6 +167,7 @@ void QNImageTray::OnClick(Qt::KeyboardModifiers modifiers, const QPoint& point)
         const std::size_t n = std::min(s.selected.size(), m_visible.size());
         for (std::size_t i = 0; i < n; ++i)
             m_visible[i].selected = s.selected[i] != 0;
+        RecountSelectionUnlocked();
         m_anchorIndex = s.anchorIndex;
         m_anchorSelected = s.anchorSelected;
     };
@@ -180,17 +181,17 @@ void QNImageTray::OnClick(Qt::KeyboardModifiers modifiers, const QPoint& point)
         TrayEntry& entry = m_visible[static_cast<size_t>(hit)];
         if (!shift) {
             if (m_windowsSelectionStyle && ctrl) {
-                entry.selected = !entry.selected;
+                SelectEntryUnlocked(entry, !entry.selected);
             } else if (m_windowsSelectionStyle) {
                 if (GetSelectedCount() == 1 && CurrentImage() == entry.image)
                     return;
                 DeselectAllUnlocked();
-                entry.selected = true;
+                SelectEntryUnlocked(entry, true);
             } else if (ctrl) {
                 DeselectAllUnlocked();
-                entry.selected = true;
+                SelectEntryUnlocked(entry, true);
             } else {
-                entry.selected = !entry.selected;
+                SelectEntryUnlocked(entry, !entry.selected);
             }
         } else if (m_anchorSelected && m_anchorIndex != -1) {
             const int columns = m_columnCount;
@@ -203,7 +204,7 @@ void QNImageTray::OnClick(Qt::KeyboardModifiers modifiers, const QPoint& point)
                 for (int c = left; c <= right; ++c) {
                     const int i = r * columns + c;
                     if (i < count)
-                        m_visible[static_cast<size_t>(i)].selected = true;
+                        SelectEntryUnlocked(m_visible[static_cast<size_t>(i)], true);
                 }
         }
         m_selectionChanged = true;
@@ -252,7 +253,7 @@ void QNImageTray::mouseMoveEvent(QMouseEvent* e)
         if (hit >= 0) {
             TrayEntry& entry = m_visible[static_cast<size_t>(hit)];
             if (entry.selected != m_anchorSelected) {
-                entry.selected = m_anchorSelected;
+                SelectEntryUnlocked(entry, m_anchorSelected);
                 m_selectionChanged = true;
                 changed = true;
             }
@@ -312,7 +313,7 @@ void QNImageTray::mouseDoubleClickEvent(QMouseEvent* e)
     {
         Lock lock(TrayListLock());
         TrayEntry& entry = m_visible[static_cast<size_t>(hit)];
-        entry.selected = true;
+        SelectEntryUnlocked(entry, true);
         m_anchorIndex = hit;
         m_anchorSelected = true;
         image = entry.image;

@@ -80,8 +80,65 @@ int QNImageTray::GetHiddenCount() const
 int QNImageTray::GetSelectedCount() const
 {
     Lock lock(TrayListLock());
-    return static_cast<int>(std::count_if(m_visible.begin(), m_visible.end(),
-                                          [](const TrayEntry& e) { return e.selected; }));
+    return m_selectedCount;
+}
+
+void QNImageTray::SelectEntryUnlocked(TrayEntry& entry, bool selected)
+{
+    if (entry.selected == selected)
+        return;
+    entry.selected = selected;
+    const int step = selected ? 1 : -1;
+    m_selectedCount += step;
+    if (m_selectedOutside >= 0 && IsOutsideRepository(entry.image))
+        m_selectedOutside += step;
+    if (m_selectedComplete >= 0 && IsComplete(entry.image))
+        m_selectedComplete += step;
+}
+
+void QNImageTray::RecountSelectionUnlocked()
+{
+    m_selectedCount = static_cast<int>(
+        std::count_if(m_visible.begin(), m_visible.end(), [](const TrayEntry& e) { return e.selected; }));
+    m_selectedOutside = -1;
+    m_selectedComplete = -1;
+}
+
+void QNImageTray::CountSelectionDetailsUnlocked() const
+{
+    if (m_selectedOutside >= 0 && m_selectedComplete >= 0)
+        return;
+    int outside = 0;
+    int complete = 0;
+    if (m_selectedCount > 0)
+        for (const TrayEntry& e : m_visible)
+            if (e.selected) {
+                outside += IsOutsideRepository(e.image) ? 1 : 0;
+                complete += IsComplete(e.image) ? 1 : 0;
+            }
+    m_selectedOutside = outside;
+    m_selectedComplete = complete;
+}
+
+bool QNImageTray::AnySelectedOutsideRepository() const
+{
+    Lock lock(TrayListLock());
+    CountSelectionDetailsUnlocked();
+    return m_selectedOutside > 0;
+}
+
+bool QNImageTray::AnySelectedWithComplete(bool complete) const
+{
+    Lock lock(TrayListLock());
+    CountSelectionDetailsUnlocked();
+    return complete ? m_selectedComplete > 0 : m_selectedComplete < m_selectedCount;
+}
+
+void QNImageTray::SelectionDetailsChanged()
+{
+    Lock lock(TrayListLock());
+    m_selectedOutside = -1;
+    m_selectedComplete = -1;
 }
 
 std::vector<Image*> QNImageTray::SelectedImages() const
@@ -130,7 +187,7 @@ void QNImageTray::SetSelected(int index, bool selected)
 {
     Lock lock(TrayListLock());
     if (index >= 0 && index < static_cast<int>(m_visible.size()))
-        m_visible[static_cast<size_t>(index)].selected = selected;
+        SelectEntryUnlocked(m_visible[static_cast<size_t>(index)], selected);
 }
 
 bool QNImageTray::IsSelected(int index) const
@@ -149,6 +206,7 @@ void QNImageTray::SelectAll(bool redraw)
         Lock lock(TrayListLock());
         for (TrayEntry& e : m_visible)
             e.selected = true;
+        RecountSelectionUnlocked();
     }
     if (redraw) {
         RepaintNow();
@@ -160,6 +218,9 @@ void QNImageTray::DeselectAllUnlocked()
 {
     for (TrayEntry& e : m_visible)
         e.selected = false;
+    m_selectedCount = 0;
+    m_selectedOutside = 0;
+    m_selectedComplete = 0;
     m_anchorIndex = -1;
     m_anchorSelected = false;
 }
@@ -188,6 +249,7 @@ void QNImageTray::InvertSelection(bool redraw)
         Lock lock(TrayListLock());
         for (TrayEntry& e : m_visible)
             e.selected = !e.selected;
+        RecountSelectionUnlocked();
         m_anchorIndex = -1;
         m_anchorSelected = false;
     }
@@ -213,6 +275,7 @@ void QNImageTray::HideSelected()
             }
         }
         m_visible = std::move(keep);
+        RecountSelectionUnlocked();
         m_anchorIndex = -1;
         m_anchorSelected = false;
     }
@@ -231,6 +294,7 @@ void QNImageTray::HideNotSelected()
                 keep.push_back(std::move(e));
         }
         m_visible = std::move(keep);
+        RecountSelectionUnlocked();
         m_anchorSelected = false;
     }
     LayoutTray(true);
@@ -245,6 +309,7 @@ void QNImageTray::ShowAll()
             m_visible.push_back(std::move(e));
         }
         m_hidden.clear();
+        RecountSelectionUnlocked();
     }
     LayoutTray(true);
 }
@@ -256,6 +321,7 @@ void QNImageTray::RemoveSelected(bool redraw)
         m_visible.erase(std::remove_if(m_visible.begin(), m_visible.end(),
                                        [](const TrayEntry& e) { return e.selected; }),
                         m_visible.end());
+        RecountSelectionUnlocked();
         m_anchorSelected = false;
     }
     LayoutTray(redraw);
@@ -267,6 +333,7 @@ void QNImageTray::Clear(bool redraw)
         Lock lock(TrayListLock());
         m_visible.clear();
         m_hidden.clear();
+        RecountSelectionUnlocked();
         m_anchorSelected = false;
         m_anchorIndex = -1;
         m_paintedCount = 0;
@@ -294,6 +361,7 @@ void QNImageTray::ForgetImage(Image* image)
         drop(m_visible);
         drop(m_hidden);
         if (removed) {
+            RecountSelectionUnlocked();
             m_anchorIndex = -1;
             m_anchorSelected = false;
         }
@@ -319,6 +387,7 @@ void QNImageTray::ForgetImages(const std::vector<Image*>& images)
         drop(m_visible);
         drop(m_hidden);
         if (removed) {
+            RecountSelectionUnlocked();
             m_anchorIndex = -1;
             m_anchorSelected = false;
         }
@@ -335,6 +404,7 @@ void QNImageTray::MarkSelectedComplete()
         if (ImageRecord* record = image ? image->GetRecord() : nullptr)
             if (!record->GetCataloguingComplete())
                 record->SetCataloguingComplete(true);
+    SelectionDetailsChanged();
     RepaintNow();
 }
 
@@ -344,18 +414,14 @@ void QNImageTray::MarkSelectedIncomplete()
         if (ImageRecord* record = image ? image->GetRecord() : nullptr)
             if (record->GetCataloguingComplete())
                 record->SetCataloguingComplete(false);
+    SelectionDetailsChanged();
     RepaintNow();
 }
 
 bool QNImageTray::AnySelected(bool complete)
 {
     const QNImageTray* tray = Instance();
-    if (!tray)
-        return false;
-    for (const Image* image : tray->SelectedImages())
-        if (IsComplete(image) == complete)
-            return true;
-    return false;
+    return tray && tray->AnySelectedWithComplete(complete);
 }
 
 bool QNImageTray::AnyOutsideRepository(const std::vector<Image*>& images)

@@ -4,8 +4,11 @@
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteImageLinks.h"
+#include "database/sqlite/SQLiteReaderConnection.h"
 #include "database/sqlite/SQLiteStatement.h"
 
+#include <memory>
+#include <string>
 #include <utility>
 
 namespace QN {
@@ -164,18 +167,34 @@ bool SQLiteGroupEntity::Next()
     return true;
 }
 
-std::vector<GroupEntity::ImageCount> SQLiteGroupEntity::GetImageCountsPerGroup()
+std::vector<GroupEntity::ImageCount> SQLiteGroupEntity::GetImageCountsPerGroup(const std::atomic<bool>* stop)
 {
-    DatabaseLock lock;
-    m_imageCounts.clear();
     std::vector<ImageCount> counts;
-    SQLiteStatement::Query(
-        Site(385),
-        [&counts](const SQLiteRow& row) { counts.emplace_back(row.Long(0), row.Unsigned(1)); },
+    const auto onRow = [&counts](const SQLiteRow& row) { counts.emplace_back(row.Long(0), row.Unsigned(1)); };
+    const char* const sql =
         "SELECT QNGroupImageLink.groupId, count(QNGroupImageLink.imageId) FROM "
         "QNGroupImageLink LEFT JOIN QNImage on (QNGroupImageLink.imageId = QNImage.imageId) "
-        "WHERE QNImage.statusLabel = '%d' GROUP BY groupId",
-        kAcceptedStatus);
+        "WHERE QNImage.statusLabel = '%d' GROUP BY groupId";
+    // A count on a worker reads on a connection of its own: the catalogue's connection (and
+    // its mutex) stays free for the window while every link is counted.
+    if (stop)
+        if (std::unique_ptr<SQLiteReaderConnection> reader = SQLiteReaderConnection::Open()) {
+            reader->SetStopFlag(stop);
+            const std::string text = SQLiteStatement::Format(Site(385), sql, kAcceptedStatus);
+            try {
+                SQLiteStatement::RunTextOnOwn(reader->Handle(), Site(385), text, onRow);
+            } catch (...) {
+                reader->SetStopFlag(nullptr);
+                throw;
+            }
+            reader->SetStopFlag(nullptr);
+            DatabaseLock lock;
+            m_imageCounts = std::move(counts);
+            return m_imageCounts;
+        }
+    DatabaseLock lock;
+    m_imageCounts.clear();
+    SQLiteStatement::Query(Site(385), onRow, sql, kAcceptedStatus);
     m_imageCounts = std::move(counts);
     return m_imageCounts;
 }

@@ -32,7 +32,7 @@ public:
     bool Next() override;
     // Per group the number of linked pictures of status 1 (accepted), in the order SQLite
     // returns the groups.
-    std::vector<ImageCount> GetImageCountsPerGroup() override;
+    std::vector<ImageCount> GetImageCountsPerGroup(const std::atomic<bool>* stop = nullptr) override;
 
 private:
     // Registers the undo of what a store or removal changes in memory (id, dirty flag).

@@ -4,12 +4,14 @@
 #include "model/definitions/EnumerationOption.h"
 #include "model/definitions/DataElementManager.h"
 #include "database/ColumnText.h"
+#include "database/sqlite/SQLiteReaderConnection.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteStatement.h"
 
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -348,20 +350,33 @@ int SQLiteImageEntity::CountByStatus(int status)
     return count;
 }
 
-std::vector<ImageEntity::MonthCount> SQLiteImageEntity::GetCountsPerMonth()
+std::vector<ImageEntity::MonthCount> SQLiteImageEntity::GetCountsPerMonth(const std::atomic<bool>* stop)
 {
-    DatabaseLock lock;
     std::vector<MonthCount> months;
-    SQLiteStatement::Query(Site(622),
-                           [&months](const SQLiteRow& row) {
-                               const int value = row.Int(1);
-                               months.push_back(MonthCount{value / 100, value % 100,
-                                                             row.Unsigned(0)});
-                           },
-                           // An INTEGER date of a year below 1000 has fewer than 8 digits.
-                           "SELECT count(imageId), substr(printf('%%08d', creationDate), 1, 6) "
-                           "as month FROM QNImage WHERE (statusLabel = '%d') GROUP BY month ORDER BY month ASC",
-                           kAccepted);
+    const auto onRow = [&months](const SQLiteRow& row) {
+        const int value = row.Int(1);
+        months.push_back(MonthCount{value / 100, value % 100, row.Unsigned(0)});
+    };
+    // An INTEGER date of a year below 1000 has fewer than 8 digits.
+    const char* const sql = "SELECT count(imageId), substr(printf('%%08d', creationDate), 1, 6) "
+                            "as month FROM QNImage WHERE (statusLabel = '%d') GROUP BY month ORDER BY month ASC";
+    // A count on a worker reads on a connection of its own: the catalogue's connection (and
+    // its mutex) stays free for the window while every picture is counted.
+    if (stop)
+        if (std::unique_ptr<SQLiteReaderConnection> reader = SQLiteReaderConnection::Open()) {
+            reader->SetStopFlag(stop);
+            try {
+                SQLiteStatement::RunTextOnOwn(reader->Handle(), Site(622),
+                                              SQLiteStatement::Format(Site(622), sql, kAccepted), onRow);
+            } catch (...) {
+                reader->SetStopFlag(nullptr);
+                throw;
+            }
+            reader->SetStopFlag(nullptr);
+            return months;
+        }
+    DatabaseLock lock;
+    SQLiteStatement::Query(Site(622), onRow, sql, kAccepted);
     return months;
 }
 

@@ -40,7 +40,7 @@ public:
     int CountByCreationDate(int year, int month) override;
     int CountByStatus(int status) override;
     // Accepted pictures per creation month, in ascending order.
-    std::vector<MonthCount> GetCountsPerMonth() override;
+    std::vector<MonthCount> GetCountsPerMonth(const std::atomic<bool>* stop = nullptr) override;
     int CountAll() override;
     // The file sizes of the pictures of a status, on the repository, on the other storages
     // or both; 0 when neither is asked for, or when no picture matches.

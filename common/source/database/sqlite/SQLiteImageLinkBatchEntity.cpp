@@ -88,7 +88,17 @@ std::vector<ImageLinkBatchEntity::Link> SQLiteImageLinkBatchEntity::LinksOf(Kind
     if (ids.empty())
         return links;
     DatabaseLock lock;
-    if (ids.size() >= WholeTableFrom) {
+    bool whole = ids.size() >= WholeTableFrom;
+    if (whole) {
+        // A large selection that is still a small part of a larger table (one group's pictures
+        // of a million) reads its own rows through the index rather than every row.
+        long last = 0;
+        SQLiteStatement::Query(
+            Site(__LINE__), [&last](const SQLiteRow& row) { last = row.Long(0); },
+            "SELECT coalesce(max(rowid), 0) FROM %s", t.table);
+        whole = static_cast<long>(ids.size()) * WholeTableShare >= last;
+    }
+    if (whole) {
         SQLiteStatement::Query(
             Site(__LINE__),
             [&links, &ids](const SQLiteRow& row) {

@@ -14,6 +14,8 @@ public:
     // table is cheaper than looking each picture up.
     static constexpr std::size_t IdsPerStatement = 2000;
     static constexpr std::size_t WholeTableFrom = 20000;
+    // ... unless the table holds more than this many rows per picture asked for.
+    static constexpr long WholeTableShare = 4;
 
     std::vector<Link> LinksOf(Kind kind, const std::vector<long>& imageIds) override;
     long LinkImages(Kind kind, long recordId, const std::vector<long>& imageIds) override;
