@@ -80,6 +80,18 @@ TEST(MetafileCost, CostlyDrawingsAreRefusedBeforeTheyAreDrawn)
          kTooLarge},
         {"two pattern brushes of 4000 x 4000 beside a picture of 16 megapixels",
          CostlyMetafiles::PatternBrushes(4000, 2, 4000), kTooMuchMemory},
+        // One record each, drawn for 2 to 30 s: their radii cross the picture on their way
+        // to an arc millions of pixels outside it.
+        {"a pie far larger than the picture", CostlyMetafiles::HugeCurve(1000, 10, 0x081A, 32000),
+         kTooLong},
+        {"a pie far larger than a small picture",
+         CostlyMetafiles::HugeCurve(100, 1, 0x081A, 32000), kTooLong},
+        {"a chord far larger than the picture",
+         CostlyMetafiles::HugeCurve(1000, 10, 0x0830, 32000, 50), kTooLong},
+        {"an ellipse far larger than the picture",
+         CostlyMetafiles::HugeCurve(1000, 10, 0x0418, 32000), kTooLong},
+        {"an arc far larger than the picture", CostlyMetafiles::HugeCurve(1000, 10, 0x0817, 8000),
+         kTooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +124,12 @@ TEST(MetafileCost, OrdinaryDrawingsAreDrawn)
          QSize(1000, 1000)},
         {"clip art: 2,000 outlined polygons of 20 points", CostlyMetafiles::ClipArt(2000, 2000),
          QSize(2000, 2000)},
+        {"a pie running off the picture",
+         CostlyMetafiles::HugeCurve(1000, 1000, 0x081A, 8000, 50), QSize(1000, 1000)},
+        {"a chord running off the picture", CostlyMetafiles::HugeCurve(1000, 1000, 0x0830, 8000),
+         QSize(1000, 1000)},
+        {"an ellipse running off the picture", CostlyMetafiles::HugeCurve(1000, 1000, 0x0418, 8000),
+         QSize(1000, 1000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,3 +157,4 @@ TEST(MetafileCost, ThePictureAndItsBitmapsCountTogether)
     EXPECT_EQ(FailureOf([] { WmfContainer::ReadInfo(CostlyMetafiles::Ellipses(6000, 1)); }).first,
               0);
 }
+
