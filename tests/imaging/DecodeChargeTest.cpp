@@ -92,6 +92,29 @@ std::string Jpeg(int width, int height, bool progressive)
     return s;
 }
 
+// A GIF whose screen and one frame claim the size, with two pixels of data.
+std::string Gif(int width, int height)
+{
+    std::string s("GIF89a", 6);
+    auto put16 = [&s](int v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    };
+    put16(width);
+    put16(height);
+    s += std::string("\x80\0\0", 3);                 // a global table of two colours
+    s += std::string("\0\0\0\xFF\xFF\xFF", 6);
+    s += std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8); // graphic control
+    s += '\x2C';
+    put16(0);
+    put16(0);
+    put16(width);
+    put16(height);
+    s += '\0';
+    s += std::string("\x02\x02\x4C\x01\x00\x3B", 6); // the data, the trailer
+    return s;
+}
+
 // An 8-bit run-length BMP that says nothing but "end of bitmap".
 std::string RleBmp(int width, int height)
 {
@@ -163,6 +186,8 @@ TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
         {"RLE BMP", [](const std::string& p) { QNTest::WriteFile(p, RleBmp(Huge, Huge)); }, Huge, Huge, false},
         {"deflate TIFF", [](const std::string& p) { DeflateTiff(p, Huge, Huge, 8, 1); }, Huge, Huge, false},
         {"deflate RGB16 TIFF", [](const std::string& p) { DeflateTiff(p, 12000, 12000, 16, 3); }, 12000, 12000, true},
+        // Decoded at four bytes a pixel, with a second picture to restore frames from.
+        {"GIF", [](const std::string& p) { QNTest::WriteFile(p, Gif(Huge, Huge)); }, Huge, Huge, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +206,45 @@ TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
         // Refused from the header: no decoder ran.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
         EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
+    }
+}
+
+// A progressive JPEG whose last scan is repeated thousands of times (each refines the whole
+// picture again) is refused from its header, before a minute of decoding; one of an
+// encoder's usual count of scans is read.
+TEST(DecodeCharge, AJpegOfThousandsOfScansIsRefusedBeforeTheDecode)
+{
+    const std::string progressive = Jpeg(64, 48, true);
+    const std::size_t lastScan = progressive.rfind("\xFF\xDA");
+    const std::size_t end = progressive.rfind("\xFF\xD9");
+    ASSERT_NE(lastScan, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string scan = progressive.substr(lastScan, end - lastScan);
+    QNTest::TempDir dir;
+    struct Case {
+        const char* name;
+        int repeats;
+        bool refused;
+    };
+    const Case cases[] = {{"as written", 0, false}, {"100 more scans", 100, false}, {"30,000 more scans", 30000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = progressive.substr(0, end);
+        for (int i = 0; i < c.repeats; ++i)
+            bytes += scan;
+        bytes += "\xFF\xD9";
+        const std::string path = (dir / "scans.jpg").string();
+        QNTest::WriteFile(path, bytes);
+        const auto started = std::chrono::steady_clock::now();
+        const auto failure = FailureOf([&] { ImageFileReader::Load(path); });
+        if (c.refused) {
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("JPEG scans"), std::string::npos) << failure.second;
+            EXPECT_NE(failure.second.find(path), std::string::npos) << failure.second;
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        } else {
+            EXPECT_EQ(failure.first, 0) << failure.second;
+        }
     }
 }
 
