@@ -7,6 +7,7 @@
 #include "CostlyMetafiles.h"
 
 #include "imaging/ImageFileReader.h"
+#include "imaging/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"
 #include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"
@@ -90,6 +91,27 @@ std::string Jpeg(int width, int height, bool progressive)
     for (int c = 0; c < components; ++c)
         s[sof + 10 + 3 * c + 1] = '\x11';
     return s;
+}
+
+// A PNG of 16 x 16 grey pixels with the text chunks given, put before its pixels.
+std::string PngWithText(const std::vector<std::string>& chunks)
+{
+    const std::string plain = Png(16, 16, 8, 0);
+    const std::size_t idat = plain.find("IDAT") - 4;
+    std::string text;
+    for (const std::string& c : chunks)
+        text += c;
+    return plain.substr(0, idat) + text + plain.substr(idat);
+}
+
+std::string Deflated(const std::string& text)
+{
+    uLongf packed = compressBound(static_cast<uLong>(text.size()));
+    std::string out(packed, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &packed, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), 1);
+    out.resize(packed);
+    return out;
 }
 
 // A GIF whose screen and one frame claim the size, with two pixels of data.
@@ -244,6 +266,63 @@ TEST(DecodeCharge, AJpegOfThousandsOfScansIsRefusedBeforeTheDecode)
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
         } else {
             EXPECT_EQ(failure.first, 0) << failure.second;
+        }
+    }
+}
+
+// Text chunks and the metadata packets in them are counted as they inflate, before exiv2 or
+// Qt's reader hold them: past the limit the picture and its comments are refused with the
+// reason, within it they are read and charged. (A 2 MB file of 500 compressed chunks once took 5.5 GB and ended
+// in std::bad_alloc, a 100 MB packet 946 MB.)
+TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
+{
+    const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                            "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png</dc:format>"
+                            "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const std::string padding(4 << 20, ' ');
+    const std::string bomb = Chunk("zTXt", std::string("Comment\0\0", 9) + Deflated(padding));
+    std::vector<std::string> bombs(500, bomb);
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"an XMP packet", {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp)}, false},
+        {"a compressed comment of 4 MB", {bomb}, false},
+        {"500 compressed comments of 4 MB", bombs, true},
+        {"an XMP packet of 40 MB",
+         {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp + std::string(40 << 20, ' '))}, true},
+        {"a compressed XMP packet of 40 MB",
+         {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + Deflated(xmp + std::string(40 << 20, ' ')))},
+         true},
+    };
+    QNTest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "text.png").string();
+        QNTest::WriteFile(path, PngWithText(c.chunks));
+        EXPECT_LT(QNTest::ReadFile(path).size(), 45u * 1024 * 1024);
+        DecodeBudget::Instance().ResetPeak();
+        QNImageComments comments;
+        const auto failure = FailureOf([&] { comments.ReadFromFile(path); });
+        if (c.refused) {
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("comments are too large"), std::string::npos) << failure.second;
+            EXPECT_NE(failure.second.find(path), std::string::npos) << failure.second;
+        } else {
+            EXPECT_EQ(failure.first, 0) << failure.second;
+            EXPECT_GT(DecodeBudget::Instance().Peak(), 0);
+        }
+        EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
+        // Qt's reader keeps the text beside the pixels: the picture is refused or read alike.
+        const auto load = FailureOf([&] { ImageFileReader::Load(path); });
+        EXPECT_EQ(load.first, c.refused ? QNImagingException::PictureTooLarge : 0) << load.second;
+        if (c.refused) {
+            EXPECT_NE(load.second.find("text chunks inflate"), std::string::npos) << load.second;
+        } else {
+            EXPECT_GT(ImageFileReader::ReadInfo(path).decoderBytes, 0);
         }
     }
 }

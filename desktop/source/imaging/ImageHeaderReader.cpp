@@ -1,6 +1,7 @@
 #include "imaging/ImageHeaderReader.h"
 
 #include "formats/LibraryFormatReaders.h"
+#include "imaging/PngTextChunks.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
@@ -265,6 +266,15 @@ ImageFileInfo ReadPng(Source& src)
     info.interlaced = static_cast<unsigned char>(h[28]) != 0;
     info.decodedBytesPerPixel =
         PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
+    // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy
+    // in UTF-16 and its simplified copy (a 2 MB file of 500 compressed chunks took 5.5 GB).
+    const std::int64_t most = ImagingLimits::MaxTextBytes;
+    const std::int64_t text = PngTextChunks::InflatedBytes(src.Device(), most + 1);
+    if (text > most)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Picture's text chunks inflate to more than " + std::to_string(most >> 20) +
+                             " MB, too much to read");
+    info.decoderBytes += text * 5;
     return info;
 }
 
