@@ -49,6 +49,19 @@ QByteArray TallZigZag()
     return w.Bytes();
 }
 
+// The fuzzer's find: four texts of glyphs thousands of pixels tall, filled as outlines on a
+// picture of 200 x 8392 pixels (2 s to draw).
+QByteArray LargeTextOnATallPicture()
+{
+    return QByteArray::fromHex(
+        "d7cdc69a000000000000c800c82060000000000071570100090000039700000001000f00"
+        "00000000050000000b0200000000050000000c02c800c8000f000000fb022e02ffff0000"
+        "00009001000000000021050053616e730000040000002d0100000b000000210509005769"
+        "646520747a7a7a7a7a7a7a000b00000021050900576964652074657874001c0004000b00"
+        "000021050900576964650000000000000000000000cdc69a000000000000c80078c15701"
+        "0003010700050000003138303329ffff0affffffffffffffffffffffff21");
+}
+
 } // namespace
 
 // The files of the outside review, on a picture of 16 megapixels, and the 306-byte file of
@@ -92,6 +105,7 @@ TEST(MetafileCost, CostlyDrawingsAreRefusedBeforeTheyAreDrawn)
          CostlyMetafiles::HugeCurve(1000, 10, 0x0418, 32000), kTooLong},
         {"an arc far larger than the picture", CostlyMetafiles::HugeCurve(1000, 10, 0x0817, 8000),
          kTooLong},
+        {"texts of huge glyphs on a tall picture", LargeTextOnATallPicture(), kTooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -145,6 +145,11 @@ void WmfCostEstimate::Text(const QRectF& bounds, std::int64_t characters, double
         return;
     const double glyphs = double(characters) * pixelHeight * pixelHeight;
     m_ns += std::min(glyphs, shown * 4) * kGlyphPixelNs;
+    // Glyphs larger than the font engine renders are filled as outlines, whose edges (about
+    // four glyph heights a character) each band of the text's rows walks, as for curves (a
+    // few texts of 8000-pixel glyphs on a picture 8000 pixels tall took 2 s).
+    if (pixelHeight > kLargestRenderedGlyph)
+        m_ns += double(characters) * pixelHeight * 4 * InPicture(bounds).height() * kBandRowNs;
 }
 
 void WmfCostEstimate::Bitmap(std::int64_t pixels, const QRectF& bounds)

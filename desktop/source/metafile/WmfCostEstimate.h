@@ -76,6 +76,7 @@ private:
     static constexpr double kStrokeCellNs = 0.1;     // per square of an outline's edge height
     static constexpr double kCrossedRowNs = 8;       // per row crossed and row of its edge
     static constexpr double kBandRowNs = 1.2;        // per row of the picture and row of an edge
+    static constexpr double kLargestRenderedGlyph = 64; // larger glyphs are filled as outlines
     static constexpr double kTextNs = 30000;       // font set-up and layout of one text
     static constexpr double kGlyphPixelNs = 10;
     static constexpr double kBitmapPixelNs = 4;    // decode, conversion, mirroring
