@@ -149,6 +149,18 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
     return pixels * (held + (held == 8 && bits >= 64 ? 8 : 0)) + target + decoder;
 }
 
+std::int64_t ImageFileReader::ConversionBytes(const ImageFileInfo& info)
+{
+    const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
+    const int bits = info.bitsPerPixel;
+    const std::int64_t held = info.decodedBytesPerPixel > 0 ? info.decodedBytesPerPixel
+                              : bits <= 8                   ? 1
+                              : bits == 16                  ? 2
+                              : bits <= 32                  ? 4
+                                                            : 8;
+    return std::max(DecodeBytes(info, QSize()), 2 * pixels * held);
+}
+
 RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
 {
     ImagingLimits::Apply();
