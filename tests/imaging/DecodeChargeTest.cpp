@@ -327,6 +327,36 @@ TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
     }
 }
 
+// A conversion holds the decode, then the picture and the writer's copy of it: the larger of
+// the two, not twice the decode (a camera RAW decoder holds several times its picture, but
+// only while it decodes).
+TEST(DecodeCharge, AConversionIsChargedItsDecodeOrThePictureTwice)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        std::int64_t decoderBytes;
+        std::int64_t expected; // for 1000 x 1000 pixels
+    };
+    const Case cases[] = {
+        {"8-bit palette", 8, 0, 2 * 1000000},
+        {"24-bit colour", 24, 0, 2 * 4000000},
+        {"48-bit colour", 48, 0, 2 * 8000000},
+        {"a decoder holding three times the picture", 48, 24000000, 8000000 + 24000000},
+        {"a decoder holding a strip", 24, 4000, 2 * 4000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageFileInfo info;
+        info.format = "tiff";
+        info.width = 1000;
+        info.height = 1000;
+        info.bitsPerPixel = c.bits;
+        info.decoderBytes = c.decoderBytes;
+        EXPECT_EQ(ImageFileReader::ConversionBytes(info), c.expected);
+    }
+}
+
 TEST(DecodeCharge, AProgressiveJpegIsChargedItsCoefficients)
 {
     // 64 x 48, all components at full resolution: three planes of 8 x 6 blocks of 128 bytes.

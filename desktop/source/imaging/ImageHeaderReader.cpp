@@ -530,8 +530,10 @@ void ChargeGifFrames(Source& src, ImageFileInfo& info)
     const int flags = static_cast<unsigned char>(head[10]);
     qint64 at = 13 + ((flags & 0x80) ? 3 * (qint64(2) << (flags & 7)) : 0);
     const qint64 size = src.Size();
-    // The first image descriptor, past the extensions before it.
-    for (int blocks = 0; at < size && blocks < 4096; ++blocks) {
+    // The first image descriptor, past the extensions before it (at most this many of their
+    // sub-blocks, some 16 MB, are walked: a frame beyond them is charged as the screen).
+    int subBlocks = 0;
+    for (int blocks = 0; at < size && blocks < 4096 && subBlocks < 65536; ++blocks) {
         const int introducer = static_cast<unsigned char>(src.Read(at, 1)[0]);
         if (introducer == 0x2C) {
             const QByteArray d = src.Read(at + 1, 8);
@@ -542,7 +544,7 @@ void ChargeGifFrames(Source& src, ImageFileInfo& info)
         if (introducer != 0x21)
             break;
         at += 2;
-        for (int sub = 0; at < size && sub < 65536; ++sub) { // the extension's sub-blocks
+        for (; at < size && subBlocks < 65536; ++subBlocks) { // the extension's sub-blocks
             const int length = static_cast<unsigned char>(src.Read(at, 1)[0]);
             at += 1 + length;
             if (length == 0)
