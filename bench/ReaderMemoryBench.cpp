@@ -3,13 +3,15 @@
 // as the import prepares a picture it copies (header, comments, thumbnail decode). Reported:
 // the peak resident memory of the process during the run (VmHWM after a reset), the most the
 // process's decode budget held at once, its limit, and how many of the pictures were refused.
-// Goal: the peak stays under the limit.
+// Goal: the peak stays under the limit. A second run imports the outside review's files
+// (conversions, text chunks, GIF, JPEG scans) at once.
 //
 //   bench_reader_memory [--benchmark_filter=...]
 //
 // QN_BENCH_BUDGET_MB sets another decode budget (a large one shows what the workers take when
 // nothing holds them back).
 
+#include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImagingThreads.h"
 #include "import/ImportItem.h"
@@ -22,6 +24,7 @@
 #include <QImageWriter>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -124,6 +127,90 @@ void DeflateTiff(const std::string& path, int width, int height)
     TIFFClose(tiff);
 }
 
+// A grey picture of zeros, deflate coded in strips of 64 rows.
+void GreyTiff(const std::string& path, int width, int height)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
+    std::vector<char> row(static_cast<std::size_t>(width), 0);
+    for (int y = 0; y < height; ++y)
+        TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+    TIFFClose(tiff);
+}
+
+// A 1-bit page of white, Group 4 fax coded: a few kilobytes for any size.
+void FaxTiff(const std::string& path, int width, int height)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<char> strip(static_cast<std::size_t>((width + 7) / 8) * height, 0);
+    TIFFWriteEncodedStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+    TIFFClose(tiff);
+}
+
+// A small grey PNG with text chunks before its pixels.
+std::string PngWithText(const std::string& chunks)
+{
+    const std::string plain = Png(64, 64, 8, 0);
+    const std::size_t idat = plain.find("IDAT") - 4;
+    return plain.substr(0, idat) + chunks + plain.substr(idat);
+}
+
+std::string Deflated(const std::string& text)
+{
+    uLongf packed = compressBound(static_cast<uLong>(text.size()));
+    std::string out(packed, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &packed, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), 1);
+    out.resize(packed);
+    return out;
+}
+
+std::string Gif(int width, int height)
+{
+    std::string s("GIF89a", 6);
+    auto put16 = [&s](int v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    };
+    put16(width);
+    put16(height);
+    s += std::string("\x80\0\0\0\0\0\xFF\xFF\xFF", 9);
+    s += '\x2C';
+    put16(0);
+    put16(0);
+    put16(width);
+    put16(height);
+    s += '\0';
+    s += std::string("\x02\x02\x4C\x01\x00\x3B", 6);
+    return s;
+}
+
+// A progressive JPEG whose last scan is repeated.
+std::string ManyScans(int repeats)
+{
+    std::string s = ProgressiveJpeg(64, 64);
+    const std::size_t last = s.rfind("\xFF\xDA");
+    const std::size_t end = s.rfind("\xFF\xD9");
+    const std::string scan = s.substr(last, end - last);
+    std::string out = s.substr(0, end);
+    for (int i = 0; i < repeats; ++i)
+        out += scan;
+    return out + "\xFF\xD9";
+}
+
 void Write(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -201,9 +288,104 @@ void EightClaimingFilesOnEightWorkers(benchmark::State& state)
     fs::remove_all(dir, ec);
 }
 
+// The files of the outside review, imported as the default profile imports them (BMP and
+// TIFF converted to PNG, the others copied), all at once on eight workers: a run-length BMP
+// of 16000 x 16000, three grey deflate TIFFs of 16000 x 16000, a fax TIFF of 14000 x 18000, a
+// PNG with a 100 MB XMP packet, one of 500 compressed text chunks, a GIF of 16000 x 16000, a
+// progressive JPEG of 30,000 scans. Reported as above, and the seconds of the whole run;
+// QN_BENCH_FILES=abf imports only the files of those letters.
+void TheReviewsFilesImportedAtOnce(benchmark::State& state)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qn-reader-review-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "work");
+    struct File {
+        fs::path path;
+        bool convert;
+    };
+    std::vector<File> files = {{dir / "a.bmp", true}, {dir / "b.tif", true}, {dir / "c.tif", true},
+                               {dir / "d.tif", true}, {dir / "e.tif", true}, {dir / "f.png", false},
+                               {dir / "g.png", false}, {dir / "h.gif", false}, {dir / "i.jpg", false}};
+    Write(files[0].path, RleBmp(16000, 16000));
+    for (int i = 1; i <= 3; ++i)
+        GreyTiff(files[std::size_t(i)].path.string(), 16000, 16000);
+    FaxTiff(files[4].path.string(), 14000, 18000);
+    const std::string xmpKey("XML:com.adobe.xmp\0\0\0\0\0", 22);
+    Write(files[5].path, PngWithText(Chunk("iTXt", xmpKey + "<?xpacket begin=''?>" + std::string(100 << 20, ' '))));
+    const std::string bomb = Chunk("zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(4 << 20, ' ')));
+    std::string bombs;
+    for (int i = 0; i < 500; ++i)
+        bombs += bomb;
+    Write(files[6].path, PngWithText(bombs));
+    Write(files[7].path, Gif(16000, 16000));
+    Write(files[8].path, ManyScans(30000));
+    if (const char* only = std::getenv("QN_BENCH_FILES")) { // some of them, by their letters
+        std::vector<File> some;
+        for (const File& f : files)
+            if (std::string(only).find(f.path.stem().string()) != std::string::npos)
+                some.push_back(f);
+        files = some;
+    }
+    ImagingThreads::Prepare();
+    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
+        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
+    long peak = 0;
+    std::int64_t budgetPeak = 0;
+    int refused = 0;
+    double seconds = 0;
+    long before = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        before = PeakResidentKb();
+        DecodeBudget::Instance().ResetPeak();
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<ImportItem> items(files.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ImportItem& item = items[i];
+            item.kind = ImportItem::Kind::File;
+            item.source = files[i].path.string();
+            item.shown = QString::fromStdString(item.source);
+            if (files[i].convert) {
+                item.placement = ImportItem::Placement::Convert;
+                item.formatCode = FileFormatCodes::Png;
+                item.workFile = (dir / "work" / (std::to_string(i) + ".png")).string();
+            } else {
+                item.placement = ImportItem::Placement::Copy;
+                item.workFile = (dir / "work" / (std::to_string(i) + files[i].path.extension().string())).string();
+            }
+            workers.emplace_back([&item] {
+                ImportPreparation preparation;
+                preparation.Prepare(item, [] { return false; });
+            });
+        }
+        for (std::thread& t : workers)
+            t.join();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        peak = PeakResidentKb();
+        budgetPeak = DecodeBudget::Instance().Peak();
+        refused = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ImportItem& item = items[i];
+            if (!item.reason.isEmpty())
+                ++refused;
+            std::fprintf(stderr, "%s: %s\n", files[i].path.filename().string().c_str(),
+                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str());
+        }
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
+    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
+    state.counters["refused"] = refused;
+    state.counters["seconds"] = seconds;
+    state.counters["rss_before_MB"] = double(before) / 1024;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 } // namespace
 
 BENCHMARK(EightClaimingFilesOnEightWorkers)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(TheReviewsFilesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -44,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path file = QNFuzz::ScratchFolder() / "picture";
     QNFuzz::WriteBytes(file, data, size);
     QNImageComments comments;
-    comments.ReadFromFile(file.string());
+    try {
+        comments.ReadFromFile(file.string()); // refuses text chunks that inflate too far
+    } catch (const QNImagingException&) {
+        return 0;
+    }
     if (comments.IsEmpty())
         return 0;
     try {

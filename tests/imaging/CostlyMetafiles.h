@@ -122,6 +122,25 @@ public:
         return w.Bytes();
     }
 
+    // One arc (0x0817), pie (0x081A), chord (0x0830) or ellipse (0x0418) of radius r
+    // around the middle of a window of ext x ext units shown on a picture of side x side
+    // pixels: with a small window it is far larger than the picture, its edges millions of
+    // pixels tall. Arcs, pies and chords run from the window's lower left corner to its upper
+    // right one.
+    static QByteArray HugeCurve(int side, int ext, int function, int r, int pen = 1)
+    {
+        MetafileWriter w = Frame(side);
+        w.WindowExt(ext, ext);
+        w.Pen(0, pen, qRgb(0, 0, 0));
+        w.Brush(0, qRgb(200, 100, 0));
+        const int c = ext / 2;
+        if (function == 0x0418)
+            w.Ellipse(c - r, c - r, c + r, c + r);
+        else
+            w.Add(function, {0, ext, ext, 0, c + r, c + r, c - r, c - r});
+        return w.Bytes();
+    }
+
     // count filled and outlined polygons of 20 points, each about 100 pixels across, spread
     // over the picture.
     static QByteArray ClipArt(int side, int count)

@@ -7,6 +7,7 @@
 #include "CostlyMetafiles.h"
 
 #include "imaging/ImageFileReader.h"
+#include "imaging/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"
 #include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"
@@ -92,6 +93,50 @@ std::string Jpeg(int width, int height, bool progressive)
     return s;
 }
 
+// A PNG of 16 x 16 grey pixels with the text chunks given, put before its pixels.
+std::string PngWithText(const std::vector<std::string>& chunks)
+{
+    const std::string plain = Png(16, 16, 8, 0);
+    const std::size_t idat = plain.find("IDAT") - 4;
+    std::string text;
+    for (const std::string& c : chunks)
+        text += c;
+    return plain.substr(0, idat) + text + plain.substr(idat);
+}
+
+std::string Deflated(const std::string& text)
+{
+    uLongf packed = compressBound(static_cast<uLong>(text.size()));
+    std::string out(packed, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &packed, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), 1);
+    out.resize(packed);
+    return out;
+}
+
+// A GIF whose screen and one frame claim the size, with two pixels of data.
+std::string Gif(int width, int height)
+{
+    std::string s("GIF89a", 6);
+    auto put16 = [&s](int v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    };
+    put16(width);
+    put16(height);
+    s += std::string("\x80\0\0", 3);                 // a global table of two colours
+    s += std::string("\0\0\0\xFF\xFF\xFF", 6);
+    s += std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8); // graphic control
+    s += '\x2C';
+    put16(0);
+    put16(0);
+    put16(width);
+    put16(height);
+    s += '\0';
+    s += std::string("\x02\x02\x4C\x01\x00\x3B", 6); // the data, the trailer
+    return s;
+}
+
 // An 8-bit run-length BMP that says nothing but "end of bitmap".
 std::string RleBmp(int width, int height)
 {
@@ -163,6 +208,8 @@ TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
         {"RLE BMP", [](const std::string& p) { QNTest::WriteFile(p, RleBmp(Huge, Huge)); }, Huge, Huge, false},
         {"deflate TIFF", [](const std::string& p) { DeflateTiff(p, Huge, Huge, 8, 1); }, Huge, Huge, false},
         {"deflate RGB16 TIFF", [](const std::string& p) { DeflateTiff(p, 12000, 12000, 16, 3); }, 12000, 12000, true},
+        // Decoded at four bytes a pixel, with a second picture to restore frames from.
+        {"GIF", [](const std::string& p) { QNTest::WriteFile(p, Gif(Huge, Huge)); }, Huge, Huge, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +228,132 @@ TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
         // Refused from the header: no decoder ran.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
         EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
+    }
+}
+
+// A progressive JPEG whose last scan is repeated thousands of times (each refines the whole
+// picture again) is refused from its header, before a minute of decoding; one of an
+// encoder's usual count of scans is read.
+TEST(DecodeCharge, AJpegOfThousandsOfScansIsRefusedBeforeTheDecode)
+{
+    const std::string progressive = Jpeg(64, 48, true);
+    const std::size_t lastScan = progressive.rfind("\xFF\xDA");
+    const std::size_t end = progressive.rfind("\xFF\xD9");
+    ASSERT_NE(lastScan, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string scan = progressive.substr(lastScan, end - lastScan);
+    QNTest::TempDir dir;
+    struct Case {
+        const char* name;
+        int repeats;
+        bool refused;
+    };
+    const Case cases[] = {{"as written", 0, false}, {"100 more scans", 100, false}, {"30,000 more scans", 30000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = progressive.substr(0, end);
+        for (int i = 0; i < c.repeats; ++i)
+            bytes += scan;
+        bytes += "\xFF\xD9";
+        const std::string path = (dir / "scans.jpg").string();
+        QNTest::WriteFile(path, bytes);
+        const auto started = std::chrono::steady_clock::now();
+        const auto failure = FailureOf([&] { ImageFileReader::Load(path); });
+        if (c.refused) {
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("JPEG scans"), std::string::npos) << failure.second;
+            EXPECT_NE(failure.second.find(path), std::string::npos) << failure.second;
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        } else {
+            EXPECT_EQ(failure.first, 0) << failure.second;
+        }
+    }
+}
+
+// Text chunks and the metadata packets in them are counted as they inflate, before exiv2 or
+// Qt's reader hold them: past the limit the picture and its comments are refused with the
+// reason, within it they are read and charged. (A 2 MB file of 500 compressed chunks once took 5.5 GB and ended
+// in std::bad_alloc, a 100 MB packet 946 MB.)
+TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
+{
+    const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                            "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png</dc:format>"
+                            "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const std::string padding(4 << 20, ' ');
+    const std::string bomb = Chunk("zTXt", std::string("Comment\0\0", 9) + Deflated(padding));
+    std::vector<std::string> bombs(500, bomb);
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"an XMP packet", {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp)}, false},
+        {"a compressed comment of 4 MB", {bomb}, false},
+        {"500 compressed comments of 4 MB", bombs, true},
+        {"an XMP packet of 40 MB",
+         {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp + std::string(40 << 20, ' '))}, true},
+        {"a compressed XMP packet of 40 MB",
+         {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + Deflated(xmp + std::string(40 << 20, ' ')))},
+         true},
+    };
+    QNTest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "text.png").string();
+        QNTest::WriteFile(path, PngWithText(c.chunks));
+        EXPECT_LT(QNTest::ReadFile(path).size(), 45u * 1024 * 1024);
+        DecodeBudget::Instance().ResetPeak();
+        QNImageComments comments;
+        const auto failure = FailureOf([&] { comments.ReadFromFile(path); });
+        if (c.refused) {
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("comments are too large"), std::string::npos) << failure.second;
+            EXPECT_NE(failure.second.find(path), std::string::npos) << failure.second;
+        } else {
+            EXPECT_EQ(failure.first, 0) << failure.second;
+            EXPECT_GT(DecodeBudget::Instance().Peak(), 0);
+        }
+        EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
+        // Qt's reader keeps the text beside the pixels: the picture is refused or read alike.
+        const auto load = FailureOf([&] { ImageFileReader::Load(path); });
+        EXPECT_EQ(load.first, c.refused ? QNImagingException::PictureTooLarge : 0) << load.second;
+        if (c.refused) {
+            EXPECT_NE(load.second.find("text chunks inflate"), std::string::npos) << load.second;
+        } else {
+            EXPECT_GT(ImageFileReader::ReadInfo(path).decoderBytes, 0);
+        }
+    }
+}
+
+// A conversion holds the decode, then the picture and the writer's copy of it: the larger of
+// the two, not twice the decode (a camera RAW decoder holds several times its picture, but
+// only while it decodes).
+TEST(DecodeCharge, AConversionIsChargedItsDecodeOrThePictureTwice)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        std::int64_t decoderBytes;
+        std::int64_t expected; // for 1000 x 1000 pixels
+    };
+    const Case cases[] = {
+        {"8-bit palette", 8, 0, 2 * 1000000},
+        {"24-bit colour", 24, 0, 2 * 4000000},
+        {"48-bit colour", 48, 0, 2 * 8000000},
+        {"a decoder holding three times the picture", 48, 24000000, 8000000 + 24000000},
+        {"a decoder holding a strip", 24, 4000, 2 * 4000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageFileInfo info;
+        info.format = "tiff";
+        info.width = 1000;
+        info.height = 1000;
+        info.bitsPerPixel = c.bits;
+        info.decoderBytes = c.decoderBytes;
+        EXPECT_EQ(ImageFileReader::ConversionBytes(info), c.expected);
     }
 }
 

@@ -49,6 +49,19 @@ QByteArray TallZigZag()
     return w.Bytes();
 }
 
+// The fuzzer's find: four texts of glyphs thousands of pixels tall, filled as outlines on a
+// picture of 200 x 8392 pixels (2 s to draw).
+QByteArray LargeTextOnATallPicture()
+{
+    return QByteArray::fromHex(
+        "d7cdc69a000000000000c800c82060000000000071570100090000039700000001000f00"
+        "00000000050000000b0200000000050000000c02c800c8000f000000fb022e02ffff0000"
+        "00009001000000000021050053616e730000040000002d0100000b000000210509005769"
+        "646520747a7a7a7a7a7a7a000b00000021050900576964652074657874001c0004000b00"
+        "000021050900576964650000000000000000000000cdc69a000000000000c80078c15701"
+        "0003010700050000003138303329ffff0affffffffffffffffffffffff21");
+}
+
 } // namespace
 
 // The files of the outside review, on a picture of 16 megapixels, and the 306-byte file of
@@ -80,6 +93,19 @@ TEST(MetafileCost, CostlyDrawingsAreRefusedBeforeTheyAreDrawn)
          kTooLarge},
         {"two pattern brushes of 4000 x 4000 beside a picture of 16 megapixels",
          CostlyMetafiles::PatternBrushes(4000, 2, 4000), kTooMuchMemory},
+        // One record each, drawn for 2 to 30 s: their radii cross the picture on their way
+        // to an arc millions of pixels outside it.
+        {"a pie far larger than the picture", CostlyMetafiles::HugeCurve(1000, 10, 0x081A, 32000),
+         kTooLong},
+        {"a pie far larger than a small picture",
+         CostlyMetafiles::HugeCurve(100, 1, 0x081A, 32000), kTooLong},
+        {"a chord far larger than the picture",
+         CostlyMetafiles::HugeCurve(1000, 10, 0x0830, 32000, 50), kTooLong},
+        {"an ellipse far larger than the picture",
+         CostlyMetafiles::HugeCurve(1000, 10, 0x0418, 32000), kTooLong},
+        {"an arc far larger than the picture", CostlyMetafiles::HugeCurve(1000, 10, 0x0817, 8000),
+         kTooLong},
+        {"texts of huge glyphs on a tall picture", LargeTextOnATallPicture(), kTooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +138,12 @@ TEST(MetafileCost, OrdinaryDrawingsAreDrawn)
          QSize(1000, 1000)},
         {"clip art: 2,000 outlined polygons of 20 points", CostlyMetafiles::ClipArt(2000, 2000),
          QSize(2000, 2000)},
+        {"a pie running off the picture",
+         CostlyMetafiles::HugeCurve(1000, 1000, 0x081A, 8000, 50), QSize(1000, 1000)},
+        {"a chord running off the picture", CostlyMetafiles::HugeCurve(1000, 1000, 0x0830, 8000),
+         QSize(1000, 1000)},
+        {"an ellipse running off the picture", CostlyMetafiles::HugeCurve(1000, 1000, 0x0418, 8000),
+         QSize(1000, 1000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,3 +171,4 @@ TEST(MetafileCost, ThePictureAndItsBitmapsCountTogether)
     EXPECT_EQ(FailureOf([] { WmfContainer::ReadInfo(CostlyMetafiles::Ellipses(6000, 1)); }).first,
               0);
 }
+

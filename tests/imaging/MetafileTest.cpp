@@ -293,3 +293,77 @@ TEST(Metafile, DamagedOrAbsurdMetafilesAreRefused)
     }
     EXPECT_EQ(TruncatedStretchDib().size(), 24);
 }
+
+// Glyphs the font engine cannot render: a font stretched 4000 % (the player's limit) and
+// turned made FreeType fail on a glyph thousands of pixels wide ("render glyph failed"), and
+// the raster engine then copied from a null bitmap, a crash at import. The fuzzer's 225-byte
+// file and fonts at the player's limits of size and stretch are drawn, never a crash, and
+// stretched text is still drawn.
+TEST(Metafile, TextTheFontEngineCannotRenderIsDrawnAsOutlines)
+{
+    EnsureGuiApplication();
+    const QByteArray found = QByteArray::fromHex(
+        "d7cdc69a0000000000004000c80060000000000071570100090000039700000001000f00"
+        "00000000050000000b0280000000050000000c02c800c8000f000000fb02ceff30393031"
+        "35009000000000000100000053616e730000040000002d0100000b000000210509005769"
+        "6465207465787400000000000b00000021050900572a01699e9ab78b6578740007000100"
+        "0b0000007a050900576964652074657874000e0002000b00000021050900576964652074"
+        "65050900576964652074657874003100072105000021050900576964420174657874003f"
+        "000900030000000000");
+    ASSERT_EQ(found.size(), 225);
+    for (const QSize& size : {QSize(), QSize(64, 48)}) {
+        const auto failure = FailureOf([&] { WmfContainer::Render(found, size); });
+        EXPECT_TRUE(failure.first == 0 || failure.first == QNImagingException::PictureTooLarge)
+            << failure.second;
+    }
+
+    struct Case {
+        const char* name;
+        int height; // logical units, on a picture of 200 x 200 pixels
+        int width;
+        int escapement;
+        bool inked; // the picture shows ink (an 8192-pixel cell may show only its leading)
+    };
+    const Case cases[] = {
+        {"8192 px stretched 4000 %", -8192, 30000, 0, false},
+        {"8192 px", -8192, 0, 0, false},
+        {"8192 px and one unit wide", -8192, 1, 0, false},
+        {"40 px stretched 4000 %", -40, 30000, 0, true},
+        {"40 px stretched 4000 % and turned", -40, 30000, 450, true},
+        {"12 px stretched 4000 % and turned", -12, 14640, 12592, true},
+        {"20 px cell stretched", 20, 3000, 900, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MetafileWriter w;
+        w.SetPlaceable(0, 0, 200, 200, 96);
+        w.WindowExt(200, 200);
+        w.TextColour(kBlue);
+        w.BkMode(1);
+        QByteArray font;
+        for (int v : {c.height, c.width, c.escapement, c.escapement, 400})
+            MetafileWriter::Put16(font, static_cast<std::uint16_t>(v));
+        font.append(QByteArray(8, '\0'));
+        font.append("Sans");
+        font.append('\0');
+        w.Select(w.AddObject(0x02FB, font));
+        w.TextOut(0, 0, "Wg");
+        w.TextOut(100, 100, "Holiday");
+        for (const QSize& size : {QSize(), QSize(64, 48), QSize(3000, 3000)}) {
+            SCOPED_TRACE(size.width());
+            QImage image;
+            const auto failure = FailureOf([&] { image = WmfContainer::Render(w.Bytes(), size); });
+            if (failure.first != 0) {
+                EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+                continue;
+            }
+            if (!c.inked || size.width() == 3000)
+                continue;
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    inked += image.pixel(x, y) != kWhite;
+            EXPECT_GT(inked, 0);
+        }
+    }
+}

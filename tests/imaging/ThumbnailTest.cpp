@@ -63,3 +63,36 @@ TEST(Thumbnail, FromAFileAndFromALoadedPicture)
     EXPECT_THROW(ThumbnailMaker::Decode(ByteBuffer()), QNImagingException);
     EXPECT_THROW(ThumbnailMaker::FromFile((dir.Path() / "none.jpg").string()), QNImagingException);
 }
+
+// A large picture of one byte a pixel or less is reduced a band of rows at a time before it
+// is scaled (Qt's scaling would widen it whole to 32 bits first): its thumbnail is the same
+// as one scaled from the picture widened whole, for every layout.
+TEST(Thumbnail, LargePicturesOfFewBitsGiveTheThumbnailOfTheirWidenedPicture)
+{
+    QImage pattern(1700, 1300, QImage::Format_RGB32);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, x < 850 ? qRgb(200, 30, 30) : (y < 650 ? qRgb(20, 40, 220) : qRgb(x % 256, x % 256, x % 256)));
+    const QImage::Format formats[] = {QImage::Format_Indexed8, QImage::Format_Grayscale8, QImage::Format_Mono,
+                                      QImage::Format_RGB888, QImage::Format_Grayscale16, QImage::Format_RGBA64};
+    for (QImage::Format format : formats) {
+        SCOPED_TRACE(int(format));
+        const QImage stored = pattern.convertToFormat(format);
+        const QImage thumbnail = ThumbnailMaker::Decode(ThumbnailMaker::FromImage(RasterImage(stored)).bytes).GetImage();
+        const QSize size = ThumbnailMaker::ThumbnailSize(stored.width(), stored.height());
+        ASSERT_EQ(thumbnail.size(), size);
+        const QImage expected = stored.convertToFormat(QImage::Format_RGB32)
+                                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int worst = 0;
+        for (int y = 2; y < size.height() - 2; ++y)
+            for (int x = 2; x < size.width() - 2; ++x) {
+                if (std::abs(x - size.width() / 2) < 3 || std::abs(y - size.height() / 2) < 3)
+                    continue; // the edges between the parts, where the two scalings weigh apart
+                const QRgb a = thumbnail.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 24); // the thumbnail's JPEG coding and the gradient's averaging
+    }
+}

@@ -171,6 +171,26 @@ int To8(double v)
     return static_cast<int>(std::lround(v * 255.0));
 }
 
+// A grey picture of black and white to one bit a pixel (white index 0, as Qt's threshold
+// conversion gives it), row by row: Qt's conversion widens the whole grey picture to 32 bits
+// first (a fax page of 14000 x 18000 took 1 GB more than its decode).
+QImage GreyToMono(const QImage& grey)
+{
+    QImage mono(grey.size(), QImage::Format_Mono);
+    if (mono.isNull())
+        return QImage();
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        uchar* out = mono.scanLine(y);
+        std::fill_n(out, mono.bytesPerLine(), uchar(0));
+        for (int x = 0; x < grey.width(); ++x)
+            if (in[x] < 128)
+                out[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    return mono;
+}
+
 QImage::Format OutputFormat(const Layout& l)
 {
     switch (l.model) {
@@ -495,7 +515,7 @@ QImage TiffFileReader::Read(const std::string& path)
         decoder.EachBand([&](const Band& band, std::uint32_t left, std::uint32_t top, std::uint32_t width,
                              std::uint32_t rows) { Convert(l, band, picture, left, top, width, rows); });
         if (l.model == Model::Grey && l.alpha < 0 && bits == 1)
-            picture = picture.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+            picture = GreyToMono(picture);
     }
 
     // Its resolution, as Qt's reader gives it, and its colour profile.

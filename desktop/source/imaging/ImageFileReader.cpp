@@ -140,13 +140,25 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
     if (info.format == "jpeg") // reduced by 1/2 to 1/8 inside the decoder
         return pixels * 4 / 16 + target + decoder;
     if (info.format == "png" && !info.interlaced && held == 4 && (bits == 24 || bits == 32))
-        return std::int64_t(std::max(info.width, 1)) * 4 * 4 + target; // scaled row by row
+        return std::int64_t(std::max(info.width, 1)) * 4 * 4 + target + decoder; // scaled row by row
     // Decoded whole, then converted for the smooth scaling: grey and palettes to 32 bits (the
     // decoder holds a second copy of their pixels meanwhile), 16-bit grey to 64 likewise,
     // 16-bit colour with alpha to 64 premultiplied.
     if (held <= 2)
         return pixels * (2 * held + (held == 1 ? 4 : 8)) + target + decoder;
     return pixels * (held + (held == 8 && bits >= 64 ? 8 : 0)) + target + decoder;
+}
+
+std::int64_t ImageFileReader::ConversionBytes(const ImageFileInfo& info)
+{
+    const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
+    const int bits = info.bitsPerPixel;
+    const std::int64_t held = info.decodedBytesPerPixel > 0 ? info.decodedBytesPerPixel
+                              : bits <= 8                   ? 1
+                              : bits == 16                  ? 2
+                              : bits <= 32                  ? 4
+                                                            : 8;
+    return std::max(DecodeBytes(info, QSize()), 2 * pixels * held);
 }
 
 RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)

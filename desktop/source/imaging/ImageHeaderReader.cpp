@@ -1,6 +1,7 @@
 #include "imaging/ImageHeaderReader.h"
 
 #include "formats/LibraryFormatReaders.h"
+#include "imaging/PngTextChunks.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
@@ -265,6 +266,15 @@ ImageFileInfo ReadPng(Source& src)
     info.interlaced = static_cast<unsigned char>(h[28]) != 0;
     info.decodedBytesPerPixel =
         PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
+    // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy
+    // in UTF-16 and its simplified copy (a 2 MB file of 500 compressed chunks took 5.5 GB).
+    const std::int64_t most = ImagingLimits::MaxTextBytes;
+    const std::int64_t text = PngTextChunks::InflatedBytes(src.Device(), most + 1);
+    if (text > most)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Picture's text chunks inflate to more than " + std::to_string(most >> 20) +
+                             " MB, too much to read");
+    info.decoderBytes += text * 5;
     return info;
 }
 
@@ -290,6 +300,36 @@ std::int64_t JpegCoefficientBytes(std::int64_t width, std::int64_t height, const
         bytes += ((blocksWide + h - 1) / h * h) * ((blocksHigh + v - 1) / v * v) * 128;
     }
     return bytes;
+}
+
+// Far more scans than any encoder writes (a progressive colour picture has about ten; the
+// format allows a few hundred that change something).
+constexpr qint64 kMostJpegScans = 1000;
+
+// The start-of-scan markers from the first one (at) on, counted up to limit: the entropy-coded
+// data between them holds no 0xFF byte but before a zero, a restart marker or a fill byte.
+qint64 CountJpegScans(Source& src, qint64 at, qint64 limit)
+{
+    QIODevice& device = src.Device();
+    if (!device.seek(at))
+        return 0;
+    qint64 scans = 0;
+    bool afterFF = false;
+    constexpr qint64 kChunk = 1 << 16;
+    while (scans < limit) {
+        const QByteArray chunk = device.read(kChunk);
+        if (chunk.isEmpty())
+            break;
+        for (const char c : chunk) {
+            const auto b = static_cast<unsigned char>(c);
+            if (afterFF && b == 0xDA)
+                ++scans;
+            else if (afterFF && b == 0xD9)
+                return scans;
+            afterFF = b == 0xFF;
+        }
+    }
+    return scans;
 }
 
 ImageFileInfo ReadJpeg(Source& src)
@@ -322,8 +362,16 @@ ImageFileInfo ReadJpeg(Source& src)
                 break; // end of image or start of scan before any frame header
             // The first scan: with fewer components than the frame, more scans follow.
             const int inScan = marker == 0xDA ? static_cast<unsigned char>(src.Read(at + 4, 1)[0]) : components;
-            if (progressive || inScan < components)
+            if (progressive || inScan < components) {
                 info.decoderBytes = JpegCoefficientBytes(info.width, info.height, sof, components);
+                // Every scan refines the whole picture: a few thousand of them keep the
+                // decoder busy for minutes, so they are counted before anything is decoded.
+                const qint64 scans = marker == 0xDA ? CountJpegScans(src, at, kMostJpegScans + 1) : 0;
+                if (scans > kMostJpegScans)
+                    QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                                     "Picture has more than " + std::to_string(kMostJpegScans) +
+                                         " JPEG scans, which would take too long to decode");
+            }
             return info;
         }
         const int length = static_cast<int>(Get(m, 2, 2, true));
@@ -470,6 +518,46 @@ ImageFileInfo ReadWmf(QIODevice& device)
     return WmfContainer::ReadInfo(WmfContainer::ReadAll(device));
 }
 
+// Qt's GIF reader decodes every frame into a 32-bit picture of the logical screen (widened to
+// hold a first frame that reaches past it) and keeps a second one to restore from between
+// frames: the charge is two 32-bit pictures of that size (a 174 KB file of 16000 x 16000 took
+// 2 GB where a byte a pixel was charged).
+void ChargeGifFrames(Source& src, ImageFileInfo& info)
+{
+    const QByteArray head = src.Peek(13);
+    std::int64_t width = Get(head, 6, 2, false);
+    std::int64_t height = Get(head, 8, 2, false);
+    const int flags = static_cast<unsigned char>(head[10]);
+    qint64 at = 13 + ((flags & 0x80) ? 3 * (qint64(2) << (flags & 7)) : 0);
+    const qint64 size = src.Size();
+    // The first image descriptor, past the extensions before it (at most this many of their
+    // sub-blocks, some 16 MB, are walked: a frame beyond them is charged as the screen).
+    int subBlocks = 0;
+    for (int blocks = 0; at < size && blocks < 4096 && subBlocks < 65536; ++blocks) {
+        const int introducer = static_cast<unsigned char>(src.Read(at, 1)[0]);
+        if (introducer == 0x2C) {
+            const QByteArray d = src.Read(at + 1, 8);
+            width = std::max<std::int64_t>(width, Get(d, 0, 2, false) + Get(d, 4, 2, false));
+            height = std::max<std::int64_t>(height, Get(d, 2, 2, false) + Get(d, 6, 2, false));
+            break;
+        }
+        if (introducer != 0x21)
+            break;
+        at += 2;
+        for (; at < size && subBlocks < 65536; ++subBlocks) { // the extension's sub-blocks
+            const int length = static_cast<unsigned char>(src.Read(at, 1)[0]);
+            at += 1 + length;
+            if (length == 0)
+                break;
+        }
+    }
+    // The picture as given is charged at four bytes a pixel; the rest goes to the decoder.
+    const std::int64_t given = std::int64_t(info.width) * info.height;
+    const std::int64_t held = std::max(width, std::int64_t(info.width)) * std::max(height, std::int64_t(info.height));
+    info.decodedBytesPerPixel = 4;
+    info.decoderBytes = (2 * held - given) * 4;
+}
+
 ImageFileInfo ReadWithQt(QIODevice& device)
 {
     device.seek(0);
@@ -524,6 +612,8 @@ ImageFileInfo ReadDevice(QIODevice& device)
     if (info.format.empty()) {
         // Formats read by Qt: a size of 0 passes for valid there, never here.
         info = ReadWithQt(device);
+        if (info.format == "gif" && (h.startsWith("GIF87a") || h.startsWith("GIF89a")))
+            ChargeGifFrames(src, info);
     } else if (src.WasShort()) {
         Unreadable("is cut short");
     }

@@ -5,7 +5,10 @@
 #include "imaging/JpegSegmentList.h"
 #include "imaging/IptcXmpReader.h"
 #include "formats/HeifFileReader.h"
+#include "imaging/PngTextChunks.h"
 #include "imaging/RasterImage.h"
+#include "picture/DecodeCharge.h"
+#include "picture/ImagingLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,9 +360,23 @@ QNImageComments& QNImageComments::operator=(const QNImageComments& other)
 
 QNImageComments::~QNImageComments() = default;
 
+std::int64_t QNImageComments::HeldBytes(const std::string& path)
+{
+    // exiv2 keeps the inflated text, its decoded copy and, for a metadata packet, the XMP
+    // toolkit's tree of it (measured: a 100 MB packet took 900 MB).
+    const std::int64_t most = ImagingLimits::MaxTextBytes;
+    const std::int64_t text = PngTextChunks::InflatedBytes(path, most + 1);
+    if (text > most)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Picture comments are too large to read (their text chunks inflate to more than " +
+                             std::to_string(most >> 20) + " MB): " + path);
+    return text * 10;
+}
+
 void QNImageComments::ReadFromFile(const std::string& path)
 {
     Clear();
+    const DecodeCharge charge(HeldBytes(path), "comments of " + path);
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path);
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {

@@ -5,6 +5,7 @@
 #include "imaging/FileCommentValues.h"
 
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +39,13 @@ public:
     ~QNImageComments();
 
     // Replaces the list with the comments of the file. A file without comments, or one whose
-    // comments cannot be read, leaves the list empty (the comments count as missing).
+    // comments cannot be read, leaves the list empty (the comments count as missing); text
+    // chunks that inflate past ImagingLimits::MaxTextBytes throw QNImagingException
+    // PictureTooLarge.
     void ReadFromFile(const std::string& path);
+    // What reading the comments of the file holds, beside the file (charged by ReadFromFile
+    // unless an outer charge covers it); throws as ReadFromFile does for too much text.
+    static std::int64_t HeldBytes(const std::string& path);
     // The comments of the file the picture was loaded from (empty for a picture made in memory).
     void ReadFromBitmap(const RasterImage& image);
     // Takes the XMP of a sidecar file (a picture's "name.xmp") when the list holds no XMP of

@@ -7,6 +7,7 @@
 #include "imaging/ImageFileWriter.h"
 #include "picture/DecodeCharge.h"
 #include "picture/ImagingLimits.h"
+#include "imaging/QNImageComments.h"
 #include "imaging/RasterImage.h"
 #include "import/ImportHashing.h"
 #include "import/ImportItem.h"
@@ -73,12 +74,16 @@ private:
 
 // Holds the memory of one decode of a picture of that header against the process's decode
 // budget: what the decoder really holds, whole or scaled to the size
-// (ImageFileReader::DecodeBytes); a conversion holds the picture and its converted copy.
+// (ImageFileReader::DecodeBytes); a conversion holds the picture and its converted copy
+// (ImageFileReader::ConversionBytes), and the comments it reads meanwhile.
 class DecodeShare {
 public:
-    DecodeShare(const ImageFileInfo& info, const QSize& scaledTo, const std::string& name, int copies = 1)
-        : m_charge(ImageFileReader::DecodeBytes(info, scaledTo) * copies,
-                   name + " (" + std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels)")
+    DecodeShare(const ImageFileInfo& info, const QSize& scaledTo, const std::string& name)
+        : DecodeShare(info, ImageFileReader::DecodeBytes(info, scaledTo), name)
+    {
+    }
+    DecodeShare(const ImageFileInfo& info, std::int64_t bytes, const std::string& name)
+        : m_charge(bytes, name + " (" + std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels)")
     {
     }
 
@@ -345,7 +350,9 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         }
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Convert) {
-        const DecodeShare share(ImageFileReader::ReadInfo(source), QSize(), SourceName(item), 2);
+        const ImageFileInfo info = ImageFileReader::ReadInfo(source);
+        const DecodeShare share(info, ImageFileReader::ConversionBytes(info) + QNImageComments::HeldBytes(source),
+                                SourceName(item));
         RasterImage loaded;
         {
             PhaseTimer timer(item.copySeconds);

@@ -5,6 +5,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <vector>
 
 // What drawing a metafile will cost, estimated by the player's reading pass before anything
 // is drawn: each record adds the picture area it touches, weighted by what Qt's raster
@@ -43,6 +44,13 @@ public:
     // Lines and polygons: the bounds of the points, their edges, whether the shape is filled
     // and whether (and how widely, in device units) stroked.
     void Path(const QRectF& bounds, const Edges& edges, bool fill, bool stroke, double penWidth);
+    // Ellipses, arcs, pies, chords and rounded rectangles, as the polygons the rasterizer
+    // flattens their outlines into. Their edges may be far taller than the picture (a pie
+    // of a radius of millions of pixels); every row of the picture that an edge crosses
+    // costs a walk of that edge's whole height (one pie of 315 bytes took half a minute,
+    // its two radii each crossing the picture on their way to an arc far outside it).
+    void Curve(const QRectF& bounds, const std::vector<QPolygonF>& polygons, bool fill,
+               bool stroke, double penWidth);
     // A text of that many characters with a cell height in picture pixels; bounds in
     // device units.
     void Text(const QRectF& bounds, std::int64_t characters, double deviceHeight);
@@ -66,12 +74,16 @@ private:
     static constexpr double kPathPixelNs = 2;        // a pixel of a polygon or stroke
     static constexpr double kFillCellNs = 0.35;      // per square of a fill's edge height
     static constexpr double kStrokeCellNs = 0.1;     // per square of an outline's edge height
+    static constexpr double kCrossedRowNs = 8;       // per row crossed and row of its edge
+    static constexpr double kBandRowNs = 1.2;        // per row of the picture and row of an edge
+    static constexpr double kLargestRenderedGlyph = 64; // larger glyphs are filled as outlines
     static constexpr double kTextNs = 30000;       // font set-up and layout of one text
     static constexpr double kGlyphPixelNs = 10;
     static constexpr double kBitmapPixelNs = 4;    // decode, conversion, mirroring
     static constexpr double kBlitPixelNs = 4;
     static constexpr double kClipRectNs = 40;      // per clipping rectangle and draw
 
+    void PathCost(const QRectF& bounds, const Edges& edges, bool fill, bool stroke, double penWidth);
     void Draw() { m_ns += kDrawNs + double(m_clipRects) * kClipRectNs; }
     // The part of device bounds that the picture shows, in picture pixels.
     QRectF InPicture(const QRectF& bounds) const;

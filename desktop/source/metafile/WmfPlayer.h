@@ -122,6 +122,7 @@ private:
     void DrawArc(const Record& r, int kind);
     bool Stroked() const;
     double PenWidth() const;
+    void CurveCost(const QPainterPath& path, bool fill);
 
     // Text (WmfPlayerText.cpp)
     static QString DecodeText(const QByteArray& bytes, int charset);

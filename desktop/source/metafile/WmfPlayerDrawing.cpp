@@ -218,15 +218,18 @@ void WmfPlayer::LineTo(const Record& r)
 void WmfPlayer::RectangleOrEllipse(const Record& r, bool ellipse)
 {
     const QRectF rect = MapRect(r.S(3), r.S(2), r.S(1), r.S(0));
-    if (!BeginDraw(rect)) {
-        m_cost.Shape(rect, PenWidth());
-        return;
-    }
     QPainterPath path;
     if (ellipse)
         path.addEllipse(rect);
     else
         path.addRect(rect);
+    if (!BeginDraw(rect)) {
+        if (ellipse)
+            CurveCost(path, true);
+        else
+            m_cost.Shape(rect, PenWidth());
+        return;
+    }
     PaintPath(path, true, true);
 }
 
@@ -236,12 +239,12 @@ void WmfPlayer::RoundRect(const Record& r)
     const Affine t = LogicalToPicture();
     const double rx = std::min(std::abs(r.S(1) * t.sx) / 2, rect.width() / 2);
     const double ry = std::min(std::abs(r.S(0) * t.sy) / 2, rect.height() / 2);
-    if (!BeginDraw(rect)) {
-        m_cost.Shape(rect, PenWidth());
-        return;
-    }
     QPainterPath path;
     path.addRoundedRect(rect, rx, ry);
+    if (!BeginDraw(rect)) {
+        CurveCost(path, true);
+        return;
+    }
     PaintPath(path, true, true);
 }
 
@@ -342,14 +345,12 @@ void WmfPlayer::DrawArc(const Record& r, int kind)
     const QPointF end = Map(r.S(1), r.S(0));
     const QPointF start = Map(r.S(3), r.S(2));
     const QRectF rect = MapRect(r.S(7), r.S(6), r.S(5), r.S(4));
-    if (!BeginDraw(rect)) {
-        m_cost.Shape(rect, PenWidth());
-        return;
-    }
     const double rx = rect.width() / 2;
     const double ry = rect.height() / 2;
-    if (!(rx > 0) || !(ry > 0))
+    if (!(rx > 0) || !(ry > 0)) {
+        BeginDraw(rect);
         return;
+    }
     const QPointF c = rect.center();
     // The radial through each point meets the ellipse at this angle (Qt's degrees,
     // counterclockwise as the picture shows it, which is the direction arcs are drawn).
@@ -373,10 +374,24 @@ void WmfPlayer::DrawArc(const Record& r, int kind)
         if (kind == 2)
             path.closeSubpath();
     }
+    if (!BeginDraw(rect)) {
+        CurveCost(path, kind != 0);
+        return;
+    }
     PaintPath(path, kind != 0, true);
 }
 
 // ---- cost of the reading pass
+
+// A curved outline costs what the polygon that the rasterizer flattens it into costs: an
+// ellipse or pie far larger than the picture has edges as tall as itself, which every band
+// of the rasterizer walks (one pie of a few hundred bytes took half a minute).
+void WmfPlayer::CurveCost(const QPainterPath& path, bool fill)
+{
+    const QList<QPolygonF> polygons = path.toSubpathPolygons();
+    m_cost.Curve(path.controlPointRect(), std::vector<QPolygonF>(polygons.begin(), polygons.end()),
+                 fill, Stroked(), PenWidth());
+}
 
 bool WmfPlayer::Stroked() const { return (m_dc.pen.style & 0x0F) != 5; }
 

@@ -9,9 +9,17 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStringDecoder>
 
 using namespace WmfRecords;
+
+namespace {
+
+// The largest glyphs, in pixels, that the raster engine has the font engine render.
+constexpr double kLargestRenderedGlyph = 64;
+
+} // namespace
 
 // The code page of a font's character set.
 QString WmfPlayer::DecodeText(const QByteArray& bytes, int charset)
@@ -186,14 +194,33 @@ void WmfPlayer::DrawText(double x, double y, const QByteArray& bytes, const std:
         m_painter->fillRect(QRectF(startX, baseline - metrics.ascent(), width,
                                    metrics.ascent() + metrics.descent()),
                             QColor(Colour(dc.backgroundColour)));
-    m_painter->setFont(f);
-    m_painter->setPen(QColor(Colour(dc.textColour)));
-    if (perCharacter) {
-        for (qsizetype i = 0; i < text.size(); ++i)
-            m_painter->drawText(QPointF(startX + positions[std::size_t(i)], baseline),
-                                QString(text[i]));
+    const QColor colour(Colour(dc.textColour));
+    // The raster engine has FreeType render glyphs of up to 64 pixels into bitmaps, and counts
+    // the stretch out: a small font stretched 4000 % makes glyphs thousands of pixels wide,
+    // which FreeType fails to render, and Qt then copies from a null bitmap. Such glyphs are
+    // drawn as their outlines, as Qt draws every larger font; a glyph without an outline
+    // adds nothing.
+    const double glyphExtent = f.pixelSize() * std::max(100, f.stretch()) / 100.0;
+    if (glyphExtent > kLargestRenderedGlyph) {
+        QPainterPath outlines;
+        if (perCharacter) {
+            for (qsizetype i = 0; i < text.size(); ++i)
+                outlines.addText(QPointF(startX + positions[std::size_t(i)], baseline), f,
+                                 QString(text[i]));
+        } else {
+            outlines.addText(QPointF(startX, baseline), f, text);
+        }
+        m_painter->fillPath(outlines, colour);
     } else {
-        m_painter->drawText(QPointF(startX, baseline), text);
+        m_painter->setFont(f);
+        m_painter->setPen(colour);
+        if (perCharacter) {
+            for (qsizetype i = 0; i < text.size(); ++i)
+                m_painter->drawText(QPointF(startX + positions[std::size_t(i)], baseline),
+                                    QString(text[i]));
+        } else {
+            m_painter->drawText(QPointF(startX, baseline), text);
+        }
     }
     m_painter->restore();
     advancePosition(logicalAdvance);

@@ -33,6 +33,11 @@ public:
     // A metafile whose drawing is estimated to take longer than this is refused before
     // anything is drawn.
     static constexpr double MetafileMaxDrawSeconds = 2.0;
+
+    // The text chunks of a picture (its comments and metadata packets), as they inflate: Qt's
+    // PNG reader keeps every one as text beside the pixels, exiv2 keeps them and parses the
+    // packets among them. Beyond this many bytes the picture is refused.
+    static constexpr std::int64_t MaxTextBytes = std::int64_t(32) << 20;
 };
 
 #endif

@@ -1,0 +1,91 @@
+#include "imaging/PngTextChunks.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace {
+
+std::uint32_t BigEndian32(const QByteArray& b, int at)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// What a zlib stream inflates to, up to limit bytes (the count stops there); a damaged stream
+// counts what came out before the damage.
+std::int64_t InflatedSize(const QByteArray& packed, qsizetype from, std::int64_t limit)
+{
+    if (from >= packed.size())
+        return 0;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return 0;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + from));
+    z.avail_in = static_cast<uInt>(packed.size() - from);
+    unsigned char out[65536];
+    std::int64_t total = 0;
+    while (total < limit) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        const int result = inflate(&z, Z_NO_FLUSH);
+        total += static_cast<std::int64_t>(sizeof out - z.avail_out);
+        if (result != Z_OK)
+            break;
+    }
+    inflateEnd(&z);
+    return std::min(total, limit);
+}
+
+} // namespace
+
+std::int64_t PngTextChunks::InflatedBytes(const std::string& path, std::int64_t limit)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return InflatedBytes(file, limit);
+}
+
+std::int64_t PngTextChunks::InflatedBytes(QIODevice& file, std::int64_t limit)
+{
+    if (!file.seek(0) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return 0;
+    std::int64_t total = 0;
+    qint64 at = 8;
+    const qint64 size = file.size();
+    while (total < limit && at + 12 <= size && file.seek(at)) {
+        const QByteArray head = file.read(8);
+        if (head.size() < 8)
+            break;
+        const qint64 length = BigEndian32(head, 0);
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IEND" || length > size - at - 12)
+            break;
+        if (type == "tEXt") {
+            total += length;
+        } else if (type == "zTXt" || type == "iTXt") {
+            const QByteArray data = file.read(length);
+            const qsizetype keyword = data.indexOf('\0');
+            if (keyword < 0) {
+                total += length;
+            } else if (type == "zTXt") {
+                total += InflatedSize(data, keyword + 2, limit - total); // after the method
+            } else if (keyword + 2 < data.size() && data[keyword + 1] == '\0') {
+                total += length; // iTXt stored as it is
+            } else {
+                // iTXt: flag and method, then a language and a translated keyword.
+                const qsizetype language = data.indexOf('\0', keyword + 3);
+                const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+                total += translated < 0 ? length : InflatedSize(data, translated + 1, limit - total);
+            }
+        }
+        at += 12 + length;
+    }
+    return std::min(total, limit);
+}
