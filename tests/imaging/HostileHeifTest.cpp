@@ -1,0 +1,206 @@
+// HEIF and AVIF files that lie about themselves: coded data larger than the declared size (the
+// primary, its alpha plane, a grid's canvas), thumbnails larger than the picture, grids of
+// thousands of tiles that share one tile's data. Each is refused before libheif decodes (or
+// parses) it, with its reason and the file named once; the honest forms still read.
+
+#include "HeifTestFiles.h"
+#include "ImagingTestSupport.h"
+#include "../support/TestSupport.h"
+
+#include "formats/HeifFileReader.h"
+#include "imaging/ImageFileReader.h"
+#include "picture/QNImagingException.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <fstream>
+#include <functional>
+
+using namespace QNImagingTest;
+using namespace QNHeifTestFiles;
+using QNTest::TempDir;
+
+namespace {
+
+void WriteBytes(const std::string& path, const QByteArray& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.constData(), bytes.size());
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// A coded image by the encoder, or a reason to skip.
+struct Source {
+    Coded coded;
+    std::string why;
+    bool ok = false;
+};
+
+Source Make(const TempDir& dir, const char* program, const QImage& picture, const char* name)
+{
+    Source s;
+    s.ok = Encode(picture, program, (dir.Path() / name).string(), s.coded, s.why);
+    return s;
+}
+
+QImage Solid(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+// Refused with its reason, the file named once, whichever way the program reads it.
+void ExpectRefused(const std::string& path, const std::string& reason)
+{
+    const std::function<void()> reads[] = {
+        [&] { (void)ImageFileReader::ReadInfo(path); },
+        [&] { (void)ImageFileReader::Load(path); },
+        [&] { (void)ImageFileReader::LoadScaled(path, QSize(100, 75)); },
+    };
+    for (const auto& read : reads) {
+        try {
+            read();
+            ADD_FAILURE() << path << " was read";
+        } catch (const QNImagingException& e) {
+            EXPECT_NE(e.GetMessage().find(reason), std::string::npos) << e.GetMessage();
+            EXPECT_EQ(Count(e.GetMessage(), path), 1) << e.GetMessage();
+        }
+    }
+}
+
+TEST(HostileHeif, CodedDataLargerThanDeclaredIsRefusedBeforeDecoding)
+{
+    TempDir dir;
+    const Source small = Make(dir, "avifenc", Gradient(64, 48), "small.avif");
+    if (!small.ok)
+        GTEST_SKIP() << small.why;
+    Coded bomb = small.coded;
+    ASSERT_TRUE(WidenAv1(bomb.data, 16000, 16000));
+
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // A 640 x 480 picture whose AV1 sequence header codes 16000 x 16000.
+        {"primary.avif",
+         [&] {
+             Writer w;
+             w.AddCoded(bomb, 640, 480);
+             return w.Write();
+         },
+         "declares 640 x 480 pixels for item 1 but codes 16000 x 16000"},
+        // An honest picture whose alpha plane codes 16000 x 16000.
+        {"alpha.avif",
+         [&] {
+             Writer w;
+             const std::uint32_t primary = w.AddCoded(small.coded, 64, 48);
+             const std::uint32_t alpha = w.AddCoded(bomb, 64, 48, {AlphaAuxC()});
+             w.Refer("auxl", alpha, {primary});
+             return w.Write();
+         },
+         "declares 64 x 48 pixels for item 2 but codes 16000 x 16000"},
+        // A grid that declares 128 x 96 but whose own data asks for a 40000 x 40000 canvas.
+        {"canvas.avif",
+         [&] {
+             Writer w;
+             std::vector<std::uint32_t> tiles;
+             for (int i = 0; i < 4; ++i)
+                 tiles.push_back(w.AddCoded(small.coded, 64, 48, {}, i == 0 ? 0 : 1));
+             w.SetPrimary(w.AddGrid(2, 2, 40000, 40000, tiles, 128, 96));
+             return w.Write();
+         },
+         "declares 128 x 96 pixels for item 5 but codes 40000 x 40000"},
+        // Ten thousand tiles that all point at one tile's data (a minute in libheif's parse).
+        {"tiles.avif",
+         [&] {
+             Writer w;
+             std::vector<std::uint32_t> tiles;
+             for (int i = 0; i < 10000; ++i)
+                 tiles.push_back(w.AddCoded(small.coded, 64, 48, {}, i == 0 ? 0 : 1));
+             w.SetPrimary(w.AddGrid(100, 100, 6400, 4800, tiles));
+             return w.Write();
+         },
+         "has 10001 items, more than the 2500 read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir.Path() / c.name).string();
+        WriteBytes(path, c.file());
+        ExpectRefused(path, c.reason);
+    }
+    // The bomb is a few kilobytes.
+    EXPECT_LT(QFile((dir.Path() / "primary.avif").string().c_str()).size(), 4096);
+}
+
+TEST(HostileHeif, GridOfSharedTileDataAndThumbnailsReadAsTheyShould)
+{
+    TempDir dir;
+    const Source red = Make(dir, "avifenc", Solid(64, 48, qRgb(220, 30, 30)), "red.avif");
+    const Source blue = Make(dir, "avifenc", Solid(32, 24, qRgb(30, 30, 220)), "blue.avif");
+    if (!red.ok || !blue.ok)
+        GTEST_SKIP() << red.why << blue.why;
+
+    // A 2 x 2 grid whose four tiles share one tile's data: the whole picture is red.
+    {
+        Writer w;
+        std::vector<std::uint32_t> tiles;
+        for (int i = 0; i < 4; ++i)
+            tiles.push_back(w.AddCoded(red.coded, 64, 48, {}, i == 0 ? 0 : 1));
+        for (const std::uint32_t t : tiles)
+            w.Hide(t);
+        w.SetPrimary(w.AddGrid(2, 2, 128, 96, tiles));
+        const std::string path = (dir.Path() / "grid.avif").string();
+        WriteBytes(path, w.Write());
+        const QImage image = ImageFileReader::Load(path).GetImage();
+        ASSERT_EQ(image.size(), QSize(128, 96));
+        for (const QPoint p : {QPoint(10, 10), QPoint(100, 10), QPoint(10, 80), QPoint(120, 90)})
+            EXPECT_LE(MaxDifference(image.copy(QRect(p, QSize(1, 1))).convertToFormat(QImage::Format_RGB32),
+                                    Solid(1, 1, qRgb(220, 30, 30))),
+                      24);
+    }
+
+    Coded huge = blue.coded;
+    ASSERT_TRUE(WidenAv1(huge.data, 16000, 16000));
+    struct Case {
+        const char* name;
+        const Coded* thumbnail;
+        int width;
+        int height;
+        QRgb expected; // at a 16 x 12 load
+    };
+    const Case cases[] = {
+        // A smaller thumbnail is taken for a small load.
+        {"thumbnail.avif", &blue.coded, 32, 24, qRgb(30, 30, 220)},
+        // One of 16000 x 16000 (honestly declared) is larger than the picture: never decoded.
+        {"large-thumbnail.avif", &huge, 16000, 16000, qRgb(220, 30, 30)},
+        // One that declares 32 x 24 but codes 16000 x 16000 is passed over too.
+        {"lying-thumbnail.avif", &huge, 32, 24, qRgb(220, 30, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer w;
+        const std::uint32_t primary = w.AddCoded(red.coded, 64, 48);
+        const std::uint32_t thumbnail = w.AddCoded(*c.thumbnail, c.width, c.height);
+        w.Refer("thmb", thumbnail, {primary});
+        const std::string path = (dir.Path() / c.name).string();
+        WriteBytes(path, w.Write());
+        const QImage image = ImageFileReader::LoadScaled(path, QSize(16, 12)).GetImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(16, 12));
+        EXPECT_LE(MaxDifference(image.copy(4, 4, 8, 4), Solid(8, 4, c.expected)), 24);
+        EXPECT_EQ(ImageFileReader::Load(path).GetImage().size(), QSize(64, 48));
+    }
+}
