@@ -1,6 +1,6 @@
 // Pictures of the library formats shown upright as their files say: the JPEG XL codestream's
-// orientation (cjxl takes it from a JPEG's Exif), a WebP's Exif (set with exiftool), for all
-// eight orientations; a 16-bit grey JPEG XL with alpha; an AVIF sequence read as its still
+// orientation (cjxl takes it from a JPEG's Exif), a WebP's Exif (set with exiftool), an AVIF's
+// rotation and mirror (avifenc), for all eight orientations; a 16-bit grey JPEG XL with alpha; an AVIF sequence read as its still
 // primary image.
 
 #include "HeifTestFiles.h"
@@ -96,7 +96,7 @@ void ExpectBlocks(const QImage& got, const QImage& expected)
 
 } // namespace
 
-TEST(LibraryOrientation, JpegXlAndWebpAreShownAsTheirOrientationSays)
+TEST(LibraryOrientation, JpegXlWebpAndAvifAreShownAsTheirOrientationSays)
 {
     TempDir dir;
     const QImage raw = Quarters(48, 32);
@@ -104,6 +104,8 @@ TEST(LibraryOrientation, JpegXlAndWebpAreShownAsTheirOrientationSays)
         const char* name;
         // Makes the file with the orientation from the raw picture.
         std::function<bool(int, const std::string&, std::string&)> make;
+        // libheif turns the picture itself (the header gives the size as shown).
+        bool turnedByLibrary = false;
     };
     const Format formats[] = {
         // cjxl recompresses a JPEG whole and moves its Exif orientation into the codestream.
@@ -131,6 +133,26 @@ TEST(LibraryOrientation, JpegXlAndWebpAreShownAsTheirOrientationSays)
                                                      QStringLiteral("-Orientation=%1").arg(orientation), QString::fromStdString(out)},
                         why);
          }},
+        // avifenc writes the orientation as HEIF's rotation and mirror properties (rotation
+        // counter-clockwise in quarters, then the mirror: 0 top to bottom, 1 left to right).
+        {"avif",
+         [&](int orientation, const std::string& out, std::string& why) {
+             const std::string png = out + ".png";
+             if (!raw.save(QString::fromStdString(png), "PNG")) {
+                 why = "the PNG could not be written";
+                 return false;
+             }
+             static const char* const rotation[] = {"", "", "", "2", "", "1", "3", "3", "1"};
+             static const char* const mirror[] = {"", "", "1", "", "0", "0", "", "0", ""};
+             QStringList arguments{QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-l")};
+             if (*rotation[orientation])
+                 arguments << QStringLiteral("--irot") << QString::fromLatin1(rotation[orientation]);
+             if (*mirror[orientation])
+                 arguments << QStringLiteral("--imir") << QString::fromLatin1(mirror[orientation]);
+             arguments << QString::fromStdString(png) << QString::fromStdString(out);
+             return RunTool(QStringLiteral("avifenc"), arguments, why);
+         },
+         true},
     };
     for (const Format& f : formats) {
         for (int orientation = 1; orientation <= 8; ++orientation) {
@@ -144,8 +166,8 @@ TEST(LibraryOrientation, JpegXlAndWebpAreShownAsTheirOrientationSays)
             }
             const QImage expected = Shown(raw, orientation);
             const ImageFileInfo info = ImageFileReader::ReadInfo(path);
-            EXPECT_EQ(info.orientation, orientation);
-            EXPECT_EQ(info.width, 48);
+            EXPECT_EQ(info.orientation, f.turnedByLibrary ? 1 : orientation);
+            EXPECT_EQ(info.width, f.turnedByLibrary ? expected.width() : 48);
             EXPECT_EQ(info.DisplayWidth(), expected.width());
             ExpectBlocks(ImageFileReader::Load(path).GetImage(), expected);
             const QSize small(expected.width() / 2, expected.height() / 2);

@@ -2,6 +2,7 @@
 
 #include "formats/HeifStructure.h"
 
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
@@ -73,6 +74,8 @@ Opened Open(const PictureSource& source)
     Check(heif_context_read_from_memory_without_copy(o.context.get(), o.bytes.constData(),
                                                      static_cast<std::size_t>(o.bytes.size()), nullptr),
           "cannot be read", source);
+    // The parse is bounded by the counts above; a decode still waiting is given up here.
+    DecodeDeadline::Check(source.Name());
     heif_image_handle* handle = nullptr;
     Check(heif_context_get_primary_image_handle(o.context.get(), &handle), "has no primary image", source);
     o.primary.reset(handle);
