@@ -19,6 +19,8 @@ void Assembled(const QNFuzz::fs::path& out, const char* program, const char* ext
         return;
     }
     QFile::remove(QString::fromStdString(scratch));
+    const int w0 = tile.width;
+    const int h0 = tile.height;
     auto write = [&](const char* name, const Writer& w) {
         const QByteArray bytes = w.Write(brand);
         QNFuzz::WriteBytes(out / (std::string(name) + "." + extension), bytes.toStdString());
@@ -27,24 +29,24 @@ void Assembled(const QNFuzz::fs::path& out, const char* program, const char* ext
         Writer w;
         std::vector<std::uint32_t> tiles;
         for (int i = 0; i < 9; ++i)
-            tiles.push_back(w.AddCoded(tile, 16, 12, {}, i == 0 ? 0 : 1));
-        w.SetPrimary(w.AddGrid(3, 3, 48, 36, tiles));
+            tiles.push_back(w.AddCoded(tile, w0, h0, {}, i == 0 ? 0 : 1));
+        w.SetPrimary(w.AddGrid(3, 3, 3 * w0, 3 * h0, tiles));
         write("grid", w);
     }
     {
         Writer w;
         std::vector<std::uint32_t> tiles;
         for (int i = 0; i < 4; ++i)
-            tiles.push_back(w.AddCoded(tile, 16, 12, {}, i == 0 ? 0 : 1));
-        w.SetPrimary(w.AddGrid(2, 2, 40000, 40000, tiles, 32, 24));
+            tiles.push_back(w.AddCoded(tile, w0, h0, {}, i == 0 ? 0 : 1));
+        w.SetPrimary(w.AddGrid(2, 2, 40000, 40000, tiles, 2 * w0, 2 * h0));
         write("canvas", w);
     }
     {
         Writer w;
-        const std::uint32_t primary = w.AddCoded(tile, 16, 12);
-        const std::uint32_t alpha = w.AddCoded(tile, 16, 12, {AlphaAuxC()});
+        const std::uint32_t primary = w.AddCoded(tile, w0, h0);
+        const std::uint32_t alpha = w.AddCoded(tile, w0, h0, {AlphaAuxC()});
         w.Refer("auxl", alpha, {primary});
-        const std::uint32_t thumbnail = w.AddCoded(tile, 16, 12, {}, 1);
+        const std::uint32_t thumbnail = w.AddCoded(tile, w0, h0, {}, 1);
         w.Refer("thmb", thumbnail, {primary});
         write("alpha-thumbnail", w);
     }
@@ -54,7 +56,7 @@ void Assembled(const QNFuzz::fs::path& out, const char* program, const char* ext
         w.AddCoded(bomb, 640, 480);
         write("bomb", w);
         Writer t;
-        const std::uint32_t primary = t.AddCoded(tile, 16, 12);
+        const std::uint32_t primary = t.AddCoded(tile, w0, h0);
         const std::uint32_t thumbnail = t.AddCoded(bomb, 16000, 16000);
         t.Refer("thmb", thumbnail, {primary});
         write("large-thumbnail", t);

@@ -22,7 +22,7 @@ inline QByteArray Be(std::uint64_t v, int bytes)
 {
     QByteArray out;
     for (int i = bytes - 1; i >= 0; --i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        out.append(i >= 8 ? '\0' : static_cast<char>((v >> (8 * i)) & 0xFF));
     return out;
 }
 
@@ -56,12 +56,17 @@ struct Coded {
     int height = 0;
 };
 
-// The primary image of a file made by heif-enc or avifenc.
+// The primary image of a file made by heif-enc or avifenc (the first tile when heif-enc made
+// a grid of a small picture).
 inline bool Extract(const QByteArray& file, Coded& out)
 {
     try {
         const HeifStructure s = HeifStructure::Parse(file, "encoded");
         const HeifStructure::Item* item = s.Find(s.Primary());
+        if (item && item->type == "grid") {
+            const std::vector<std::uint32_t> tiles = s.ReferencedBy(item->id, "dimg");
+            item = tiles.empty() ? nullptr : s.Find(tiles.front());
+        }
         if (!item)
             return false;
         const char* configType = item->type == "av01" ? "av1C" : "hvcC";

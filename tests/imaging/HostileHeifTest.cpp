@@ -142,6 +142,17 @@ TEST(HostileHeif, CodedDataLargerThanDeclaredIsRefusedBeforeDecoding)
         WriteBytes(path, c.file());
         ExpectRefused(path, c.reason);
     }
+    // HEVC: the parameter sets of a 192 x 160 picture in an item that declares 64 x 48.
+    const Source hevc = Make(dir, "heif-enc", Gradient(192, 160), "large.heic");
+    if (hevc.ok) {
+        Writer w;
+        w.AddCoded(hevc.coded, 64, 48);
+        const std::string path = (dir.Path() / "hevc.heic").string();
+        WriteBytes(path, w.Write("heic"));
+        ExpectRefused(path, "declares 64 x 48 pixels for item 1 but codes 192 x 160");
+    } else {
+        std::cout << "[ SKIPPED  ] HEVC: " << hevc.why << "\n";
+    }
     // The bomb is a few kilobytes.
     EXPECT_LT(QFile((dir.Path() / "primary.avif").string().c_str()).size(), 4096);
 }

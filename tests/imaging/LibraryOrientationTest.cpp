@@ -7,6 +7,7 @@
 #include "ImagingTestSupport.h"
 #include "../support/TestSupport.h"
 
+#include "formats/ExifOrientation.h"
 #include "imaging/ImageFileReader.h"
 #include "picture/QNImagingException.h"
 
@@ -252,4 +253,52 @@ TEST(LibraryOrientation, AnAvifSequenceIsReadAsItsStillPrimaryImage)
     // The first frame: red.
     EXPECT_GT(qRed(image.pixel(16, 12)), 180);
     EXPECT_LT(qBlue(image.pixel(16, 12)), 80);
+}
+
+// The Exif block of a WebP as the orientation reader sees it: either byte order, with or
+// without the "Exif" header before it; damaged blocks leave the picture as stored.
+TEST(LibraryOrientation, ExifOrientationOfWholeAndDamagedBlocks)
+{
+    auto block = [](bool little, int orientation, std::uint32_t ifd = 8, int entries = 1) {
+        QByteArray b = little ? QByteArray("II\x2a\0", 4) : QByteArray("MM\0\x2a", 4);
+        auto u16 = [&](int v) {
+            const char lo = static_cast<char>(v & 0xFF), hi = static_cast<char>(v >> 8);
+            b.append(little ? lo : hi);
+            b.append(little ? hi : lo);
+        };
+        auto u32 = [&](std::uint32_t v) {
+            little ? (u16(static_cast<int>(v & 0xFFFF)), u16(static_cast<int>(v >> 16))) : (u16(static_cast<int>(v >> 16)), u16(static_cast<int>(v & 0xFFFF)));
+        };
+        u32(ifd);
+        u16(entries);
+        u16(0x0112);
+        u16(3);
+        u32(1);
+        u16(orientation);
+        u16(0);
+        u32(0);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int orientation;
+    };
+    const QByteArray whole = block(true, 6);
+    const Case cases[] = {
+        {"little-endian", whole, 6},
+        {"big-endian", block(false, 8), 8},
+        {"behind Exif header", QByteArray("Exif\0\0", 6) + block(false, 3), 3},
+        {"value out of range", block(true, 9), 1},
+        {"directory past the end", block(true, 6, 4000), 1},
+        {"more entries than bytes", block(true, 6, 8, 60000).left(20), 1},
+        {"cut in the entry", whole.left(whole.size() - 6), 1},
+        {"no TIFF header", QByteArray("XX\x2a\0\x08\0\0\0", 8), 1},
+        {"empty", QByteArray(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExifOrientation::Of(reinterpret_cast<const std::uint8_t*>(c.bytes.constData()), static_cast<std::size_t>(c.bytes.size())),
+                  c.orientation);
+    }
 }

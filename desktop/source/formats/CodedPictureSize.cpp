@@ -258,7 +258,8 @@ CodedPictureSize::Size CodedPictureSize::OfJpeg(const std::uint8_t* data, std::s
             at += marker == 0xFF ? 1 : 2;
             continue;
         }
-        if (marker == 0xD9)
+        // The frame header comes before the first scan: the coded data need not be walked.
+        if (marker == 0xD9 || marker == 0xDA)
             break;
         const std::size_t length = (std::size_t(data[at + 2]) << 8) | data[at + 3];
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;

@@ -6,7 +6,7 @@
 
 // The picture size a coded image's own headers give, which is what its decoder allocates
 // whatever the container declares: the largest frame of every AV1 sequence header, the
-// largest picture of every HEVC sequence parameter set, the largest frame of a JPEG.
+// largest picture of every HEVC sequence parameter set, the frame of a JPEG.
 class CodedPictureSize {
 public:
     struct Size {
@@ -27,7 +27,7 @@ public:
     static Size OfHevcConfig(const std::uint8_t* data, std::size_t size);
     // NAL units each behind its length of lengthBytes bytes (a HEIC item's data).
     static Size OfHevcData(const std::uint8_t* data, std::size_t size, int lengthBytes);
-    // The frame headers of a JPEG.
+    // The frame header of a JPEG (before its first scan).
     static Size OfJpeg(const std::uint8_t* data, std::size_t size);
 };
 
