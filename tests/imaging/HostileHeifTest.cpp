@@ -142,6 +142,26 @@ TEST(HostileHeif, CodedDataLargerThanDeclaredIsRefusedBeforeDecoding)
         WriteBytes(path, c.file());
         ExpectRefused(path, c.reason);
     }
+    // An alpha plane that says honestly that it is 16000 x 16000, behind a small picture: the
+    // decode is charged for it and refused by the budget.
+    {
+        Writer w;
+        const std::uint32_t primary = w.AddCoded(small.coded, 64, 48);
+        const std::uint32_t alpha = w.AddCoded(bomb, 16000, 16000, {AlphaAuxC()});
+        w.Refer("auxl", alpha, {primary});
+        const std::string path = (dir.Path() / "large-alpha.avif").string();
+        WriteBytes(path, w.Write());
+        for (const QSize& size : {QSize(), QSize(16, 12)}) {
+            try {
+                (void)(size.isValid() ? ImageFileReader::LoadScaled(path, size) : ImageFileReader::Load(path));
+                ADD_FAILURE() << "the large alpha plane was decoded";
+            } catch (const QNImagingException& e) {
+                EXPECT_EQ(e.GetCode(), QNImagingException::PictureTooLarge) << e.GetMessage();
+                EXPECT_NE(e.GetMessage().find("needs"), std::string::npos) << e.GetMessage();
+                EXPECT_EQ(Count(e.GetMessage(), path), 1) << e.GetMessage();
+            }
+        }
+    }
     // HEVC: the parameter sets of a 192 x 160 picture in an item that declares 64 x 48.
     const Source hevc = Make(dir, "heif-enc", Gradient(192, 160), "large.heic");
     if (hevc.ok) {
