@@ -144,10 +144,6 @@ void StretchSamples(QImage& image, int bits)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The brands of the file type box: the major one first, then the compatible ones.
 std::vector<QByteArray> Brands(const QByteArray& head)
 {
