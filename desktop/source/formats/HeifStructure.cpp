@@ -89,6 +89,14 @@ bool ForEachBox(const char* data, std::uint64_t size, Visit&& visit)
     return true;
 }
 
+std::uint64_t TotalLength(const HeifStructure::Item& item)
+{
+    std::uint64_t total = 0;
+    for (const HeifStructure::Extent& e : item.extents)
+        total += e.length;
+    return total;
+}
+
 } // namespace
 
 void HeifStructure::Fail(const std::string& why) const
@@ -317,8 +325,8 @@ QByteArray HeifStructure::Data(const Item& item, std::uint64_t limit) const
     const std::uint64_t size = static_cast<std::uint64_t>(from.size());
     std::uint64_t total = 0;
     for (const Extent& e : item.extents) {
-        // A length of 0 means the rest of the file.
-        const std::uint64_t length = e.length == 0 && e.offset <= size ? size - e.offset : e.length;
+        // A length of 0 is taken as libheif 1.15 takes it: no bytes.
+        const std::uint64_t length = e.length;
         if (e.offset > size || length > size - e.offset)
             return QByteArray();
         total += length;
@@ -328,7 +336,7 @@ QByteArray HeifStructure::Data(const Item& item, std::uint64_t limit) const
     QByteArray out;
     out.reserve(static_cast<qsizetype>(total));
     for (const Extent& e : item.extents) {
-        const std::uint64_t length = e.length == 0 ? size - e.offset : e.length;
+        const std::uint64_t length = e.length;
         out.append(from.constData() + e.offset, static_cast<qsizetype>(length));
     }
     return out;
@@ -372,7 +380,7 @@ HeifStructure::CodedSize HeifStructure::CodedSizeOf(const Item& item) const
     if (item.extents.size() == 1 && item.constructionMethod <= 1) {
         const Extent& e = item.extents.front();
         const std::uint64_t all = static_cast<std::uint64_t>(from.size());
-        const std::uint64_t l = e.length == 0 && e.offset <= all ? all - e.offset : e.length;
+        const std::uint64_t l = e.length;
         if (e.offset <= all && l <= all - e.offset) {
             bytes = reinterpret_cast<const std::uint8_t*>(from.constData()) + e.offset;
             length = static_cast<std::size_t>(l);
@@ -463,6 +471,9 @@ std::int64_t HeifStructure::CheckDecode(std::uint32_t id, const std::string& nam
                 pending.emplace_back(part, depth + 1);
         }
         if (coded || item->type == "grid" || item->type == "iovl") {
+            // libheif hands empty coded data to its decoders, which leak on it.
+            if (coded && TotalLength(*item) == 0)
+                Fail("has no coded data in " + what);
             const CodedSize size = CodedSizeOf(*item);
             if (size.width <= 0 || size.height <= 0) {
                 if (item->type == "av01" || item->type == "hvc1")
