@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTest>
 
 using QNControlsTest::ControlsFixture;
 
@@ -76,26 +78,52 @@ TEST_F(HelpAndChoosersTest, SheetButtonsCarryTheLabelsAndHelpOpensThePage)
     EXPECT_EQ(urls[0], QNHelp::PageUrl());
 }
 
-// Return with the folder dialog's name field empty chooses nothing; a typed folder is taken.
-TEST_F(HelpAndChoosersTest, TheFolderDialogRefusesAnEmptyName)
+// One Choose takes the folder: with the name field empty the folder shown, a typed name inside
+// it, or a typed full path (typed key by key, as the completer sees it); a name that is no
+// folder leaves the dialog up.
+TEST_F(HelpAndChoosersTest, TheFolderDialogTakesTheFolderAtTheFirstChoose)
 {
     const QString start = QDir::currentPath();
-    QDir(start).mkdir(QStringLiteral("chosen"));
-    QNFolderDialog dialog(nullptr, QStringLiteral("Folder"), start);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.show();
-    QCoreApplication::processEvents();
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->clear();
-    dialog.accept();
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    name->setText(QStringLiteral("chosen"));
-    dialog.accept();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    ASSERT_FALSE(dialog.selectedFiles().isEmpty());
-    EXPECT_EQ(QFileInfo(dialog.selectedFiles().front()).fileName(), QStringLiteral("chosen"));
+    QDir(start).mkpath(QStringLiteral("a/typed"));
+    const struct {
+        const char* what;
+        QString typed;
+        QString chosen; // empty: the dialog stays up
+    } cases[] = {
+        {"empty: the folder shown", QString(), start},
+        {"a name inside it", QStringLiteral("a"), start + QStringLiteral("/a")},
+        {"a relative path", QStringLiteral("a/typed"), start + QStringLiteral("/a/typed")},
+        {"a full path", start + QStringLiteral("/a/typed"), start + QStringLiteral("/a/typed")},
+        {"a full path with a slash", start + QStringLiteral("/a/typed/"), start + QStringLiteral("/a/typed")},
+        {"no such folder", QStringLiteral("nothing here"), QString()},
+    };
+    for (const auto& c : cases) {
+        QNFolderDialog dialog(nullptr, QStringLiteral("Folder"), start);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.show();
+        QTest::qWait(50);
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        name->setFocus();
+        QTest::keyClicks(name, c.typed);
+        QTest::qWait(50);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QPushButton* choose = box->button(QDialogButtonBox::Open);
+        ASSERT_NE(choose, nullptr);
+        QNPrompt::ScopedHandler none([](const QNPrompt::Request&) { return QMessageBox::Ok; });
+        QTest::mouseClick(choose, Qt::LeftButton);
+        if (c.chosen.isEmpty()) {
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << c.what;
+            dialog.reject();
+            continue;
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.what;
+        EXPECT_FALSE(dialog.isVisible()) << c.what;
+        EXPECT_EQ(QFileInfo(dialog.ChosenFolder()).canonicalFilePath(), QFileInfo(c.chosen).canonicalFilePath())
+            << c.what << ": " << dialog.ChosenFolder().toStdString();
+    }
 }
 
 TEST_F(HelpAndChoosersTest, ChoosersStartInTheLastFolderElseOutsideTheProfile)

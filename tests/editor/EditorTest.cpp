@@ -13,6 +13,7 @@
 #include "imaging/ImageFileReader.h"
 #include "commands/QNCommandIds.h"
 #include "editor/QNGammaDialog.h"
+#include "controls/QNWriteHold.h"
 #include "files/ImageFileHelpers.h"
 #include "tray/QNImageTray.h"
 #include "frame/QNModeViewCommands.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -399,36 +401,65 @@ TEST_F(EditorTest, SavingAnOverspillPictureRenewsItsPreview)
     EXPECT_EQ(Leftovers(image), std::vector<std::string>{fs::path(preview).filename().string()});
 }
 
-TEST_F(EditorTest, APictureThatIsNeitherPngNorJpegIsNotSavedAndTheEditorStaysOpen)
+// A picture that cannot be saved back (any format but PNG and JPEG) opens read-only: the status
+// bar says so from the start, no command that changes it is offered, so no work can be lost at
+// Save or at closing; looking at it (zoom, pan, magnifier) still works.
+TEST_F(EditorTest, APictureThatIsNeitherPngNorJpegOpensReadOnlyWithNoEditOffered)
 {
     Image* image = FilePicture(FormatBmp, 60, 40);
     const std::string before = QNTest::ReadFile(image->GetFilePath());
     OpenEditor(image);
-    editor->ExecuteCommand(Editor::CommandFlipVertically);
-    editor->ExecuteCommand(Editor::CommandSave);
-    ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_NE(prompts[0].find("Image format was not png or jpeg"), std::string::npos) << prompts[0];
-    EXPECT_EQ(QNTest::ReadFile(image->GetFilePath()), before);
-    EXPECT_EQ(editor->UndoCount(), 1);
-    EXPECT_EQ(Thumbnails(image), "0");
+    EXPECT_TRUE(editor->IsReadOnly());
+    auto* notice = editor->findChild<QLabel*>(QStringLiteral("readOnlyNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("BMP"))) << notice->text().toStdString();
+    for (int id : PictureCommands) {
+        EXPECT_FALSE(editor->QueryCommand(id).IsEnabled()) << id;
+        EXPECT_FALSE(editor->ExecuteCommand(id)) << id;
+    }
+    for (int id : {Editor::CommandBorder, Editor::CommandTrim, Editor::CommandSave, Editor::CommandUndo})
+        EXPECT_FALSE(editor->QueryCommand(id).IsEnabled()) << id;
+    for (int id : {Editor::CommandPan, Editor::CommandMagGlass, Editor::CommandZoomIn, Editor::CommandFitToWindow})
+        EXPECT_TRUE(editor->QueryCommand(id).IsEnabled()) << id;
+    EXPECT_EQ(editor->UndoCount(), 0);
 
-    // Yes to the closing question: the save fails again and the close is abandoned.
-    answers.push_back(QMessageBox::Yes);
-    editor->close();
-    Settle();
-    ASSERT_FALSE(editor.isNull());
-    EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(editor->UndoCount(), 1);
-    ASSERT_EQ(prompts.size(), 3u);
-    EXPECT_EQ(prompts[1], Label("UIImageEditorSaveChanges").toStdString());
-    EXPECT_FALSE(frame->isVisible());
-
-    // No: closed without saving.
-    answers.push_back(QMessageBox::No);
+    // Nothing to lose: the editor closes without a question, the file as it was.
     CloseEditor();
     EXPECT_TRUE(editor.isNull());
+    EXPECT_TRUE(prompts.empty());
     EXPECT_EQ(QNTest::ReadFile(image->GetFilePath()), before);
     EXPECT_TRUE(frame->isVisible());
+}
+
+// While the check after an unclean end holds the catalogue's writes a save could not be kept:
+// the editor opens read-only and says why.
+TEST_F(EditorTest, WhileWritesAreHeldEveryPictureOpensReadOnly)
+{
+    QNWriteHold::SetHeld(true);
+    struct Release {
+        ~Release() { QNWriteHold::SetHeld(false); }
+    } release;
+    OpenEditor(FilePicture(FormatPng, 60, 40));
+    EXPECT_TRUE(editor->IsReadOnly());
+    auto* notice = editor->findChild<QLabel*>(QStringLiteral("readOnlyNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), Label("UIImageEditorWritesHeld"));
+    for (int id : PictureCommands)
+        EXPECT_FALSE(editor->QueryCommand(id).IsEnabled()) << id;
+    CloseEditor();
+}
+
+TEST_F(EditorTest, PngAndJpegPicturesOpenWithTheirTools)
+{
+    for (int format : {FormatPng, FormatJpeg}) {
+        OpenEditor(FilePicture(format, 60, 40));
+        EXPECT_FALSE(editor->IsReadOnly()) << format;
+        EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("readOnlyNotice")), nullptr) << format;
+        for (int id : PictureCommands)
+            EXPECT_TRUE(editor->QueryCommand(id).IsEnabled()) << format << " " << id;
+        CloseEditor();
+    }
 }
 
 TEST_F(EditorTest, AFileThatCannotBeReplacedIsKeptAndNothingElseChanges)

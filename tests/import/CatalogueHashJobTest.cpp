@@ -91,17 +91,47 @@ TEST_F(CatalogueHashing, AStoppedJobKeepsItsBatchesAndTheNextOneGoesOn)
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash"), CatalogueHashJob::BatchSize);
 
-    // A picture whose file is gone and one without a thumbnail get what can be had.
+    // A picture whose file is gone is told and left to do; one without a thumbnail gets its
+    // content hash alone.
     const long last = Count("SELECT MAX(imageId) FROM QNImage");
     Sql("DELETE FROM QNThumbnail WHERE imageId = '" + std::to_string(last) + "'");
-    std::filesystem::remove(File("repository/image" + std::to_string(last - 1) + ".png"));
+    const std::filesystem::path gone = File("repository/image" + std::to_string(last - 1) + ".png");
+    const std::filesystem::path aside = File("aside.png");
+    std::filesystem::rename(gone, aside);
     long lastTotal = -1;
-    CatalogueHashJob rest(Repository(), [&](long, long total) { lastTotal = total; });
+    long lastDone = -1;
+    CatalogueHashJob rest(Repository(), [&](long done, long total) {
+        lastDone = done;
+        lastTotal = total;
+    });
     EXPECT_TRUE(rest.Run());
     EXPECT_EQ(lastTotal, 6);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash"), pictures);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE contentHash = ''"), 1);
+    EXPECT_EQ(lastDone, 6);
+    EXPECT_EQ(rest.Failed(), 1);
+    EXPECT_FALSE(rest.FailureReason().empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash"), pictures - 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE contentHash = ''"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE perceptualKnown = 'N'"), 1);
+
+    // The next run tries it again: still gone, still told; back, hashed.
+    EXPECT_TRUE(rest.Run());
+    EXPECT_EQ(lastTotal, 1);
+    EXPECT_EQ(rest.Failed(), 1);
+    std::filesystem::rename(aside, gone);
+    EXPECT_TRUE(rest.Run());
+    EXPECT_EQ(rest.Failed(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash"), pictures);
+}
+
+// No file readable: every picture failed and is told, none is marked done.
+TEST_F(CatalogueHashing, WhenNoFileCanBeReadNothingIsMarkedDone)
+{
+    ImportAndForget(3);
+    QNDataUpgrade::UpgradeCatalogue();
+    CatalogueHashJob job(File("no such repository").string(), {});
+    EXPECT_TRUE(job.Run());
+    EXPECT_EQ(job.Failed(), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash"), 0);
 }
 
 } // namespace

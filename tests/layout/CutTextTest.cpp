@@ -58,6 +58,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -339,6 +340,42 @@ const std::vector<WindowCase>& Cases()
                  terms->OnFieldChange(i);
              }
              v.Check(&sheet, QStringLiteral("search, advanced rows filled"));
+             // A sheet whose rows hold a date: the editor has room for its digits and arrows
+             // and the rows need no scrolling sideways.
+             QNSearchSheet dated;
+             ShowAtSizeHint(&dated);
+             dated.SetActivePage(dated.AdvancedPage());
+             Pump();
+             QNSearchTermList* dateTerms = dated.AdvancedPage()->TermList();
+             for (int i = 0; i < 2; ++i) {
+                 while (dateTerms->RowCount() <= i)
+                     dateTerms->AddRow(true);
+                 const char* field = i == 0 ? "MetadataGeneralCreationDate" : "MetadataGeneralCreationTime";
+                 QComboBox* category = dateTerms->CategoryCombo(i);
+                 category->setCurrentIndex(category->findText(
+                     QString::fromStdString(elements.CategoryByName("General")->GetLabelText())));
+                 dateTerms->OnCategoryChange(i);
+                 QComboBox* fieldCombo = dateTerms->FieldCombo(i);
+                 fieldCombo->setCurrentIndex(fieldCombo->findText(
+                     QString::fromStdString(elements.FieldByKey("General", field)->GetLabelText())));
+                 dateTerms->OnFieldChange(i);
+             }
+             Pump();
+             if (dateTerms->horizontalScrollBar()->isVisible())
+                 v.failures << QStringLiteral("search, date rows: a horizontal scroll bar (%1 of %2 pixels)\n")
+                                   .arg(dateTerms->viewport()->width())
+                                   .arg(dateTerms->widget()->width());
+             const QList<QDateTimeEdit*> pickers = dateTerms->widget()->findChildren<QDateTimeEdit*>();
+             if (pickers.size() != 2)
+                 v.failures << QStringLiteral("search, date rows: %1 date and time editors\n").arg(pickers.size());
+             for (QDateTimeEdit* picker : pickers)
+                 if (picker->width() < picker->sizeHint().width() ||
+                     picker->height() < picker->minimumSizeHint().height())
+                     v.failures << QStringLiteral("search, date rows: an editor is %1 x %2 of %3 x %4\n")
+                                       .arg(picker->width())
+                                       .arg(picker->height())
+                                       .arg(picker->sizeHint().width())
+                                       .arg(picker->minimumSizeHint().height());
          }},
         {"SavedSearchesDialog",
          [](Visit& v, LayoutFixture&) {
@@ -437,6 +474,22 @@ const std::vector<WindowCase>& Cases()
              ShowAtSizeHint(&editor);
              v.Check(&editor, QStringLiteral("editor"));
              editor.DiscardUndoHistory();
+         }},
+        // A picture the editor cannot save back: its read-only notice shows whole.
+        {"ImageEditorReadOnly",
+         [](Visit& v, LayoutFixture&) {
+             Image* image = Picture(2);
+             image->GetRecord()->SetFormat(
+                 XercesDataElementManager::Instance().OptionByValue("MetadataTechnicalFormat", "image/bmp"));
+             const std::string path = image->GetFilePath();
+             fs::create_directories(fs::path(path).parent_path());
+             QImage picture(400, 300, QImage::Format_RGB32);
+             picture.fill(qRgb(160, 120, 90));
+             ASSERT_TRUE(picture.save(QString::fromStdString(path), "BMP")) << path;
+             QNImageEditor editor(image);
+             ShowAtSizeHint(&editor);
+             ASSERT_TRUE(editor.IsReadOnly());
+             v.Check(&editor, QStringLiteral("read-only editor"));
          }},
         {"MainMenuPanel",
          [](Visit& v, LayoutFixture&) {

@@ -7,6 +7,7 @@
 #include "controls/ControlId.h"
 #include "settings/QNGroupDialog.h"
 #include "metadata/QNGroupsBlock.h"
+#include "controls/QNWriteHold.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -224,6 +225,44 @@ TEST_F(GroupsBlockTest, AddStoresTheGroupAndGrowsTheBlock)
     QNGroupsBlock::SetDialogRunner([](QNGroupDialog&) { return false; });
     block.OnAddGroup();
     EXPECT_EQ(block.Entries().size(), 1u);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNGroup;"), "1");
+}
+
+// A new group the catalogue refuses is reported and the dialog comes again with the typed name;
+// while writes are held the Add button says so at once, without a dialog.
+TEST_F(GroupsBlockTest, ARefusedNewGroupKeepsTheTypedName)
+{
+    Sql("DELETE FROM QNGroupImageLink; DELETE FROM QNGroup;");
+    ConnectCatalogue();
+    QNGroupsBlock block(host.get());
+    Show(block, {Picture(1)});
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON QNGroup BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    std::vector<QString> seen;
+    QNGroupsBlock::SetDialogRunner([&](QNGroupDialog& dialog) {
+        seen.push_back(dialog.NameEdit()->text());
+        if (seen.size() == 1)
+            dialog.NameEdit()->setText(QStringLiteral("Holidays"));
+        else
+            Sql("DROP TRIGGER refuse;");
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    });
+    block.OnAddGroup();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], QStringLiteral("Holidays"));
+    EXPECT_EQ(prompts.size(), 1u);
+    ASSERT_EQ(block.Entries().size(), 1u);
+    EXPECT_EQ(Sql("SELECT name FROM QNGroup;"), "Holidays");
+
+    QNWriteHold::SetHeld(true);
+    struct Release {
+        ~Release() { QNWriteHold::SetHeld(false); }
+    } release;
+    seen.clear();
+    prompts.clear();
+    block.OnAddGroup();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(prompts.size(), 1u);
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNGroup;"), "1");
 }
 

@@ -10,6 +10,7 @@
 #include "controls/ControlId.h"
 #include "settings/QNAddressBookSettingsPage.h"
 #include "settings/QNAddressRecordDialog.h"
+#include "controls/QNWriteHold.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -198,6 +199,124 @@ TEST_F(AddressBookTest, RefusedAddLeavesNothingBehind)
     EXPECT_EQ(prompts.size(), 1u);
     EXPECT_EQ(Entries(*page, kAuthor), (QStringList{"Ann", "bob"}));
     EXPECT_EQ(ImageManager::Instance().GetAuthors().size(), 2u);
+}
+
+// A record the catalogue refuses is told, and the dialog comes again with what was typed: a
+// second OK once the catalogue takes it stores it.
+TEST_F(AddressBookTest, ARefusedRecordKeepsWhatWasTypedForTheNextTry)
+{
+    auto page = ShowPage();
+    Sql("CREATE TRIGGER refuse BEFORE INSERT ON QNAuthor BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    std::vector<std::pair<QString, QString>> seen;
+    int runs = 0;
+    QNAddressBookSettingsPage::SetDialogRunner([&](QNAddressRecordDialog& dialog) {
+        seen.emplace_back(dialog.Edit(0)->text(), dialog.Edit(2)->text());
+        if (++runs == 1) {
+            dialog.Edit(0)->setText(QStringLiteral("Eve"));
+            dialog.Edit(2)->setText(QStringLiteral("eve@example.org"));
+        } else {
+            Sql("DROP TRIGGER refuse;");
+        }
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    });
+    page->OnAdd(kAuthor);
+    ASSERT_EQ(runs, 2);
+    EXPECT_EQ(seen[1], (std::pair<QString, QString>("Eve", "eve@example.org")));
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Entries(*page, kAuthor), (QStringList{"Ann", "bob", "Eve"}));
+    EXPECT_EQ(Sql("SELECT email FROM QNAuthor WHERE name = 'Eve'"), "eve@example.org");
+    EXPECT_EQ(ImageManager::Instance().GetAuthors().size(), 3u);
+}
+
+// While the check after an unclean end holds writes, Add, Edit and Delete are off, and a
+// request to add says so at once without a dialog in which typing would be lost.
+TEST_F(AddressBookTest, WhileWritesAreHeldNothingThatWritesIsOffered)
+{
+    auto page = ShowPage();
+    auto button = [&](int id) { return ControlId::Find<QPushButton>(page.get(), id); };
+    Select(*page, kAuthor, "Ann");
+    QNWriteHold::SetHeld(true);
+    struct Release {
+        ~Release() { QNWriteHold::SetHeld(false); }
+    } release;
+    for (int id : {QNAddressBookSettingsPage::AuthorAddId, QNAddressBookSettingsPage::AuthorEditId,
+                   QNAddressBookSettingsPage::AuthorDeleteId, QNAddressBookSettingsPage::DistributorAddId})
+        EXPECT_FALSE(button(id)->isEnabled()) << id;
+    int runs = 0;
+    QNAddressBookSettingsPage::SetDialogRunner([&](QNAddressRecordDialog&) {
+        ++runs;
+        return false;
+    });
+    EXPECT_EQ(QNAddressBookSettingsPage::AddRecord(kAuthor, page.get()), nullptr);
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("checked"), std::string::npos) << prompts[0];
+
+    QNWriteHold::SetHeld(false);
+    EXPECT_TRUE(button(QNAddressBookSettingsPage::AuthorAddId)->isEnabled());
+    EXPECT_TRUE(button(QNAddressBookSettingsPage::AuthorEditId)->isEnabled());
+}
+
+TEST_F(AddressBookTest, EditAndDeleteNeedAChosenRow)
+{
+    auto page = ShowPage();
+    auto button = [&](int id) { return ControlId::Find<QPushButton>(page.get(), id); };
+    for (int id : {QNAddressBookSettingsPage::AuthorEditId, QNAddressBookSettingsPage::AuthorDeleteId,
+                   QNAddressBookSettingsPage::DistributorEditId, QNAddressBookSettingsPage::DistributorDeleteId})
+        EXPECT_FALSE(button(id)->isEnabled()) << id;
+    EXPECT_TRUE(button(QNAddressBookSettingsPage::AuthorAddId)->isEnabled());
+    Select(*page, kDistributor, "Pictures Ltd");
+    EXPECT_TRUE(button(QNAddressBookSettingsPage::DistributorEditId)->isEnabled());
+    EXPECT_TRUE(button(QNAddressBookSettingsPage::DistributorDeleteId)->isEnabled());
+    EXPECT_FALSE(button(QNAddressBookSettingsPage::AuthorEditId)->isEnabled());
+}
+
+// A second distributor of a name (ignoring case and outer blanks) is refused with the dialog
+// kept; two authors may share a name.
+TEST_F(AddressBookTest, ADistributorNameIsTakenOnce)
+{
+    auto page = ShowPage();
+    Answers({{{{0, " pictures LTD "}}, {}}});
+    page->OnAdd(kDistributor);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("pictures LTD"), std::string::npos) << prompts[0];
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNCompany"), "1");
+
+    // Renaming it to its own name in another case is no clash.
+    prompts.clear();
+    Select(*page, kDistributor, "Pictures Ltd");
+    Answers({{{{0, "PICTURES LTD"}}, {}}});
+    page->OnEdit(kDistributor);
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(Sql("SELECT name FROM QNCompany"), "PICTURES LTD");
+
+    Answers({{{{0, "Ann"}}, {}}});
+    page->OnAdd(kAuthor);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNAuthor WHERE name = 'Ann'"), "2");
+}
+
+// One picture is named in the singular; Enter keeps the record.
+TEST_F(AddressBookTest, TheDeleteQuestionCountsRightAndDefaultsToKeeping)
+{
+    auto page = ShowPage();
+    std::vector<QNPrompt::Request> asked;
+    QNPrompt::ScopedHandler answer([&](const QNPrompt::Request& r) {
+        asked.push_back(r);
+        return r.defaultButton; // Enter
+    });
+    Select(*page, kDistributor, "Pictures Ltd");
+    page->OnDelete(kDistributor);
+    Select(*page, kAuthor, "Ann");
+    page->OnDelete(kAuthor);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].text.toStdString().find("named on one picture."), std::string::npos) << asked[0].text.toStdString();
+    EXPECT_NE(asked[1].text.toStdString().find("named on 2 pictures"), std::string::npos) << asked[1].text.toStdString();
+    for (const QNPrompt::Request& r : asked)
+        EXPECT_EQ(r.defaultButton, QMessageBox::No);
+    EXPECT_EQ(Entries(*page, kDistributor), (QStringList{"Pictures Ltd"}));
+    EXPECT_EQ(Entries(*page, kAuthor), (QStringList{"Ann", "bob"}));
 }
 
 } // namespace

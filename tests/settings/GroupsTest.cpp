@@ -7,6 +7,7 @@
 #include "controls/ControlId.h"
 #include "settings/QNGroupDialog.h"
 #include "settings/QNGroupsSettingsPage.h"
+#include "controls/QNWriteHold.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -183,6 +184,72 @@ TEST_F(GroupsTest, FailuresAreShownAndTheListRefilled)
         EXPECT_EQ(Sql("SELECT name FROM QNGroup ORDER BY groupId"), "Alpha\nbeta\nGamma");
         Sql("DROP TRIGGER refuse;");
     }
+}
+
+// Edit and Delete need a chosen row; while the check after an unclean end holds writes no
+// button that writes is on, and a request says so at once without a dialog.
+TEST_F(GroupsTest, ButtonsFollowTheChosenRowAndTheWriteHold)
+{
+    auto page = ShowPage();
+    auto enabled = [&](int id) { return ControlId::Find<QPushButton>(page.get(), id)->isEnabled(); };
+    EXPECT_TRUE(enabled(QNGroupsSettingsPage::AddId));
+    EXPECT_FALSE(enabled(QNGroupsSettingsPage::EditId));
+    EXPECT_FALSE(enabled(QNGroupsSettingsPage::DeleteId));
+    Select(*page, "beta");
+    EXPECT_TRUE(enabled(QNGroupsSettingsPage::EditId));
+    EXPECT_TRUE(enabled(QNGroupsSettingsPage::DeleteId));
+
+    QNWriteHold::SetHeld(true);
+    struct Release {
+        ~Release() { QNWriteHold::SetHeld(false); }
+    } release;
+    for (int id : {QNGroupsSettingsPage::AddId, QNGroupsSettingsPage::EditId, QNGroupsSettingsPage::DeleteId})
+        EXPECT_FALSE(enabled(id)) << id;
+    Answer({"Delta"});
+    page->OnAddGroup();
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNGroup"), "3");
+    QNWriteHold::SetHeld(false);
+    EXPECT_TRUE(enabled(QNGroupsSettingsPage::EditId));
+}
+
+// A rename the catalogue refuses is told and the dialog comes again with the typed name.
+TEST_F(GroupsTest, ARefusedRenameKeepsTheTypedName)
+{
+    auto page = ShowPage();
+    Sql("CREATE TRIGGER refuse BEFORE UPDATE ON QNGroup BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    std::vector<QString> seen;
+    QNGroupsSettingsPage::SetDialogRunner([&](QNGroupDialog& dialog) {
+        seen.push_back(dialog.NameEdit()->text());
+        if (seen.size() == 1)
+            dialog.NameEdit()->setText(QStringLiteral("Omega"));
+        else
+            Sql("DROP TRIGGER refuse;");
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    });
+    Select(*page, "beta");
+    page->OnEditGroup();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], QStringLiteral("Omega"));
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Sql("SELECT name FROM QNGroup WHERE groupId = 2"), "Omega");
+}
+
+TEST_F(GroupsTest, TheDeleteQuestionCountsRightAndDefaultsToKeeping)
+{
+    auto page = ShowPage();
+    std::vector<QNPrompt::Request> asked;
+    QNPrompt::ScopedHandler answer([&](const QNPrompt::Request& r) {
+        asked.push_back(r);
+        return r.defaultButton;
+    });
+    Select(*page, "Gamma");
+    page->OnDeleteGroup();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.toStdString().find("holds one picture."), std::string::npos) << asked[0].text.toStdString();
+    EXPECT_EQ(asked[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(Entries(*page), (QStringList{"Alpha", "beta", "Gamma"}));
 }
 
 TEST_F(GroupsTest, GroupDialogNames)

@@ -144,6 +144,27 @@ TEST_F(SettingsSheetTest, OkWithOnlyTheFieldsPageShownWritesOnlyThatPage)
     EXPECT_EQ(fontReapplies, 0);
 }
 
+// OK with nothing changed leaves the catalogue entry's tree as it is (a rebuild folds it); a
+// tick changed on the fields page rebuilds it once.
+TEST_F(SettingsSheetTest, OkRebuildsTheEntryTreeOnlyAfterAFieldChange)
+{
+    {
+        auto sheet = OpenSheet();
+        sheet->PressButton(QNPropertySheet::Ok);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_EQ(treeRebuilds, 0);
+        EXPECT_EQ(templateRefreshes, 0);
+    }
+    auto sheet = OpenSheet();
+    QTreeWidget* tree = sheet->FieldsPage()->Tree();
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* field = tree->topLevelItem(0)->child(0)->child(0);
+    ASSERT_NE(field, nullptr);
+    field->setCheckState(0, field->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    sheet->PressButton(QNPropertySheet::Ok);
+    EXPECT_EQ(treeRebuilds, 1);
+}
+
 TEST_F(SettingsSheetTest, ApplyThenCancelKeepsTheAppliedValues)
 {
     auto sheet = OpenSheet();

@@ -69,8 +69,26 @@ void CatalogueHashJob::Stop()
         m_thread.join();
 }
 
+std::string CatalogueHashJob::FailureReason() const
+{
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
+    return m_reason;
+}
+
 bool CatalogueHashJob::Run()
 {
+    m_failed = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_reasonMutex);
+        m_reason.clear();
+    }
+    auto fail = [this](long imageId, const std::string& reason) {
+        QN::DebugOutput("Hashing: picture " + std::to_string(imageId) + ": " + reason + "\n");
+        if (m_failed++ == 0) {
+            std::lock_guard<std::mutex> lock(m_reasonMutex);
+            m_reason = reason;
+        }
+    };
     // Nothing may leave the thread: a failure ends the job, the next start goes on.
     try {
         std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
@@ -88,17 +106,25 @@ bool CatalogueHashJob::Run()
             // Files and thumbnails are read outside the database mutex, but for each
             // thumbnail's one statement.
             std::vector<ImageHashes> batch;
+            long tried = 0;
             for (const ImageFileFacts& facts : files) {
                 if (m_stop)
                     break;
+                ++tried;
+                after = facts.imageId;
                 ImageHashes row;
                 row.imageId = facts.imageId;
+                // A file that cannot be read leaves the picture to do: no row is stored.
                 try {
                     const std::string file = FileOf(facts, m_repository);
-                    if (!file.empty())
-                        row.contentHash = ContentHash::OfFile(file);
+                    if (file.empty()) {
+                        fail(facts.imageId, "the picture's storage is not known");
+                        continue;
+                    }
+                    row.contentHash = ContentHash::OfFile(file);
                 } catch (const QNException& e) {
-                    QN::DebugOutput("Hashing: picture " + std::to_string(facts.imageId) + ": " + e.GetMessage() + "\n");
+                    fail(facts.imageId, e.GetMessage());
+                    continue;
                 }
                 try {
                     ByteBuffer bytes;
@@ -114,9 +140,8 @@ bool CatalogueHashJob::Run()
                 for (const ImageHashes& row : batch)
                     hashes->Store(row);
                 transaction.Commit();
-                done += static_cast<long>(batch.size());
-                after = batch.back().imageId;
             }
+            done += tried;
             if (m_progress && !m_stop)
                 m_progress(std::min(done, total), total);
         }

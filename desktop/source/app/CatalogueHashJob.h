@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -12,12 +13,14 @@
 // stored as it is done, so a job that was killed goes on where it stopped at the next start.
 // The window thread never waits for it longer than one batch's writes.
 //
-// A file that cannot be read (an overspill volume that is not mounted) gets an empty content
-// hash, and a thumbnail that does not decode no perceptual hash; neither is tried again.
+// A picture whose file cannot be read (an overspill volume that is not mounted, a file gone)
+// gets no hashes and stays to do: the next run tries it again. Failed and FailureReason tell
+// how many failed in the last run and why the first did. A thumbnail that does not decode
+// gives no perceptual hash; that is not tried again.
 class CatalogueHashJob {
 public:
     // Hears (on the job's thread) the pictures hashed so far and how many there were to do;
-    // done == total once at the end.
+    // done == total once at the end (done counts the pictures tried, those that failed included).
     using Progress = std::function<void(long done, long total)>;
 
     // repository: the repository folder, for the files of pictures stored there.
@@ -32,6 +35,10 @@ public:
     // The whole job on the calling thread (Start runs it on its own); false when stopped.
     bool Run();
     bool IsRunning() const { return m_running.load(); }
+    // The pictures of the last run whose file could not be read, and the first one's reason
+    // (read them from the progress call at the end, or once the job has ended).
+    long Failed() const { return m_failed.load(); }
+    std::string FailureReason() const;
 
     static constexpr int BatchSize = 64;
 
@@ -40,6 +47,9 @@ private:
     Progress m_progress;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
+    std::atomic<long> m_failed{0};
+    mutable std::mutex m_reasonMutex;
+    std::string m_reason;
     std::thread m_thread;
 };
 

@@ -29,6 +29,7 @@
 #include "app/QNRecoveredFiles.h"
 #include "app/QNSplashedWork.h"
 #include "app/QNStartupCheck.h"
+#include "controls/QNWriteHold.h"
 #include "app/QNStoreTemporaries.h"
 #include "controls/QNProfileSaver.h"
 #include "system/QNMainWindow.h"
@@ -379,6 +380,7 @@ void QNApplication::OnCataloguePassed()
         return;
     }
     m_writesHeld = false;
+    QNWriteHold::SetHeld(false);
     m_checkInBackground = false;
     SQLiteDatabase::SetLiveFileChecked(true);
     if (m_frame)
@@ -395,6 +397,7 @@ void QNApplication::OnCatalogueDamaged(const std::string& finding)
     m_check.release()->deleteLater();
     CloseMainFrame();
     m_writesHeld = false;
+    QNWriteHold::SetHeld(false);
     m_checkInBackground = false;
     if (Database::IsConnected())
         Database::Disconnect();
@@ -429,17 +432,27 @@ void QNApplication::StartCatalogueHashing()
         QPointer<QNMainFrame> frame = m_frame.get();
         auto shown = std::make_shared<std::atomic<qint64>>(0);
         m_hashing = std::make_unique<CatalogueHashJob>(
-            XercesConfigurationFile::Instance().GetString("RepositoryPath"), [frame, shown](long done, long total) {
+            XercesConfigurationFile::Instance().GetString("RepositoryPath"), [this, frame, shown](long done, long total) {
                 const qint64 now = QDateTime::currentMSecsSinceEpoch();
                 if (done < total && now - shown->load() < 500)
                     return;
                 shown->store(now);
                 if (!frame)
                     return;
-                const QString text =
-                    done < total ? LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIStatusHashingPictures")),
-                                                          {QString::number(done), QString::number(total)})
-                                 : LabelText(XercesLabelFile::Instance().GetLabel("UIStatusHashingDone"));
+                // Called on the job's thread while m_hashing holds the job.
+                const long failed = done < total || !m_hashing ? 0 : m_hashing->Failed();
+                XercesLabelFile& labels = XercesLabelFile::Instance();
+                QString text;
+                if (done < total)
+                    text = LabelFormatter::Format(LabelText(labels.GetLabel("UIStatusHashingPictures")),
+                                                  {QString::number(done), QString::number(total)});
+                else if (failed > 0)
+                    // Those pictures stay to do: the next start tries them again.
+                    text = LabelFormatter::Format(LabelText(labels.GetLabel("UIStatusHashingFailed")),
+                                                  {QString::number(failed), QString::number(total),
+                                                   QString::fromStdString(m_hashing->FailureReason())});
+                else
+                    text = LabelText(labels.GetLabel("UIStatusHashingDone"));
                 QMetaObject::invokeMethod(
                     frame.data(), [frame, text] {
                         if (frame)
@@ -601,6 +614,7 @@ bool QNApplication::ConnectDatabase(const std::string& foundProblem)
                     if (m_checkInBackground) {
                         SQLiteDatabase::HoldWrites(true);
                         m_writesHeld = true;
+                        QNWriteHold::SetHeld(true);
                     } else {
                         problem = needed ? CheckPagesShowingProgress() : std::string();
                     }
@@ -620,6 +634,7 @@ bool QNApplication::ConnectDatabase(const std::string& foundProblem)
                 if (Database::IsConnected())
                     Database::Disconnect();
                 m_writesHeld = m_checkInBackground = false;
+                QNWriteHold::SetHeld(false);
                 if (e.GetCode() == QN::DatabaseCode::InUse) {
                     // Held by another program, not damaged: nothing is touched, the start ends.
                     QN::DebugOutput("The catalogue is in use: " + e.GetMessage());
@@ -797,6 +812,7 @@ int QNApplication::ExitInstance()
     QNLeftoverJournal::SetPath(std::string());
     m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;
     m_recoveredThisRun = m_writesHeld = m_checkInBackground = false;
+    QNWriteHold::SetHeld(false);
     m_profileLock.Release();
     return 0;
 }

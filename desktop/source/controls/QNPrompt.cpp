@@ -4,7 +4,12 @@
 #include "xml/XercesLabelFile.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -54,11 +59,111 @@ void LabelButtons(QMessageBox& box)
     }
 }
 
+QString LabelOr(const char* key, const char* fallback)
+{
+    try {
+        return QString::fromStdString(XercesLabelFile::Instance().GetLabel(key));
+    } catch (...) {
+        return QString::fromLatin1(fallback);
+    }
+}
+
+// The text of a box that fits the screen of its parent (or the primary screen): at most the
+// lines that half the available height holds, the rest under "Show details".
+void FitToScreen(QMessageBox& box, const QString& text, QWidget* parent)
+{
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QFontMetrics metrics(box.font());
+    const int lineHeight = std::max(1, metrics.lineSpacing());
+    const int maxLines = std::max(4, available.height() / 2 / lineHeight);
+    // A message box wraps its text at about a third of the screen's width.
+    const int wrapChars = std::max(20, available.width() / 3 / std::max(1, metrics.averageCharWidth()));
+    QString shown, details;
+    QNPrompt::SplitLongText(text, maxLines, wrapChars, shown, details);
+    box.setText(shown);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+}
+
 } // namespace
+
+QString QNPrompt::CaptionText(const QString& label)
+{
+    // A menu label's mnemonic marks ("&Product updates") mean nothing in a title bar: a mark
+    // before a letter or digit goes, "&&" becomes "&".
+    QString caption;
+    caption.reserve(label.size());
+    for (int i = 0; i < label.size(); ++i) {
+        const QChar c = label[i];
+        if (c == QLatin1Char('&') && i + 1 < label.size()) {
+            const QChar next = label[i + 1];
+            if (next == QLatin1Char('&')) {
+                caption += c;
+                ++i;
+                continue;
+            }
+            if (next.isLetterOrNumber())
+                continue;
+        }
+        caption += c;
+    }
+    return caption;
+}
+
+void QNPrompt::SplitLongText(const QString& text, int maxLines, int wrapChars, QString& shown, QString& details)
+{
+    maxLines = std::max(maxLines, 2);
+    wrapChars = std::max(wrapChars, 1);
+    auto rowsOf = [wrapChars](const QStringList& lines) {
+        int rows = 0;
+        for (const QString& line : lines)
+            rows += std::max(1, static_cast<int>((line.size() + wrapChars - 1) / wrapChars));
+        return rows;
+    };
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (rowsOf(lines) <= maxLines) {
+        shown = text;
+        details.clear();
+        return;
+    }
+    // The last paragraph is most often the question the buttons answer: it stays in view when
+    // it is short.
+    QStringList tail;
+    const int blank = static_cast<int>(lines.lastIndexOf(QString()));
+    if (blank > 0 && blank + 1 < lines.size()) {
+        tail = lines.mid(blank + 1);
+        if (rowsOf(tail) > maxLines / 3)
+            tail.clear();
+    }
+    const int budget = maxLines - 2 - (tail.isEmpty() ? 0 : rowsOf(tail) + 1);
+    QStringList head;
+    int used = 0;
+    for (const QString& line : lines) {
+        const int rows = rowsOf({line});
+        if (used + rows > budget)
+            break;
+        used += rows;
+        head.push_back(line);
+    }
+    if (head.isEmpty() && !lines.isEmpty())
+        head.push_back(lines.front().left(wrapChars * std::max(1, budget)));
+    head.push_back(QStringLiteral("..."));
+    head.push_back(LabelOr("UIDialogMoreInDetails", "The whole text is under Show Details."));
+    if (!tail.isEmpty()) {
+        head.push_back(QString());
+        head += tail;
+    }
+    shown = head.join(QLatin1Char('\n'));
+    details = text;
+}
 
 QMessageBox::StandardButton QNPrompt::Show(const Request& request)
 {
     Request r = request;
+    r.caption = CaptionText(r.caption);
     if (r.caption.isEmpty())
         r.caption = QGuiApplication::applicationDisplayName();
     if (r.buttons == QMessageBox::NoButton)
@@ -68,7 +173,8 @@ QMessageBox::StandardButton QNPrompt::Show(const Request& request)
     if (CurrentHandler()) {
         answer = CurrentHandler()(r);
     } else {
-        QMessageBox box(r.icon, r.caption, r.text, r.buttons, r.parent);
+        QMessageBox box(r.icon, r.caption, QString(), r.buttons, r.parent);
+        FitToScreen(box, r.text, r.parent);
         LabelButtons(box);
         if (r.defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(r.defaultButton);

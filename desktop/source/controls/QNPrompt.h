@@ -26,7 +26,8 @@ class QWidget;
 //         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel});
 //     catch (const QNException& e) { QNPrompt::ReportException(this, e); }
 //
-// An empty caption gives the application's caption (QGuiApplication::applicationDisplayName).
+// An empty caption gives the application's caption (QGuiApplication::applicationDisplayName);
+// mnemonic marks of a menu label used as caption are dropped.
 //
 // Tests install a handler that sees every request and gives the answer instead of the box:
 //     QNPrompt::ScopedHandler answer([&](const QNPrompt::Request& r) {
@@ -68,6 +69,18 @@ public:
     static void ReportException(QWidget* parent, const QN::QNException& e);
     // The same for failures outside the QNException family (std::exception and unknown).
     static void ReportUnexpected(QWidget* parent, const char* what = nullptr);
+
+    // A text of more than maxLines lines (counting the wrapping of long lines at wrapChars
+    // characters) is split so that a box fits the screen: shown gets its first lines and a
+    // note that the rest is under "Show details" (and the last paragraph, the question, when it
+    // is short), details the whole text. A text that fits
+    // leaves details empty and shown equal to it. The real boxes do this with the lines that
+    // half the screen's available height holds.
+    static void SplitLongText(const QString& text, int maxLines, int wrapChars, QString& shown, QString& details);
+
+    // The caption of a box made from a label that may carry mnemonic marks (every caption
+    // passes through it).
+    static QString CaptionText(const QString& label);
 
     // Installs a handler (an empty one brings the real boxes back); returns the previous one.
     static Handler SetHandler(Handler handler);

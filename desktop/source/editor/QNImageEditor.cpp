@@ -25,6 +25,7 @@
 #include "editor/QNGammaDialog.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 #include "system/QNMainWindow.h"
 #include "system/QNScreenPlacement.h"
 #include "editor/QNRotateDialog.h"
@@ -35,6 +36,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QIcon>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
@@ -280,6 +282,7 @@ QNImageEditor::QNImageEditor(Image* image, QWidget* mainWindow)
 
     QStatusBar* bar = statusBar();
     ControlId::Set(bar, StatusBarId);
+    ShowReadOnlyNotice(bar);
 
     m_canvas = new QNEditorCanvas(this);
     setCentralWidget(m_canvas);
@@ -419,8 +422,12 @@ void QNImageEditor::RegisterCommands()
         };
     };
     m_commands.On(CommandPan, [this] { OnTool(QNEditorCanvas::ToolPan, false); }, toolRule(QNEditorCanvas::ToolPan));
+    // The trim rectangle serves only the trim: not offered on a picture that cannot be kept.
     m_commands.On(CommandBorder, [this] { OnTool(QNEditorCanvas::ToolNone, true); },
-                  toolRule(QNEditorCanvas::ToolNone));
+                  [this, toolRule](QNCommandUI& ui) {
+                      toolRule(QNEditorCanvas::ToolNone)(ui);
+                      ui.Enable(!m_readOnly);
+                  });
     m_commands.On(CommandMagGlass, [this] { OnTool(QNEditorCanvas::ToolMagnifier, false); },
                   toolRule(QNEditorCanvas::ToolMagnifier));
 
@@ -429,7 +436,7 @@ void QNImageEditor::RegisterCommands()
     }, picture);
     m_commands.On(CommandGamma, [this] { OnGamma(); }, picture);
     m_commands.On(CommandTrim, [this] { OnTrim(); },
-                  [this](QNCommandUI& ui) { ui.Enable(m_canvas && m_canvas->HasSelection()); });
+                  [this](QNCommandUI& ui) { ui.Enable(!m_readOnly && m_canvas && m_canvas->HasSelection()); });
     m_commands.On(CommandRotate, [this] { OnFreeRotate(); }, picture);
     m_commands.On(CommandRotateCCW, [this] {
         RunOperation([this](RasterImage& p) {
@@ -445,6 +452,44 @@ void QNImageEditor::RegisterCommands()
                   picture);
     m_commands.On(CommandFlipVertically, [this] { RunOperation([](RasterImage& p) { ImageOperations::Flip(p); }); },
                   picture);
+}
+
+bool QNImageEditor::CanSaveFormat(const std::string& formatValue)
+{
+    return formatValue == "image/jpeg" || formatValue == "image/png";
+}
+
+void QNImageEditor::ShowReadOnlyNotice(QStatusBar* bar)
+{
+    const ImageRecord* record = m_image ? m_image->GetRecord() : nullptr;
+    if (!record)
+        return;
+    const EnumerationOption* option = record->GetFormat();
+    const std::string value = option ? option->GetXMLValue() : std::string();
+    if (CanSaveFormat(value)) {
+        // A save could not reach the catalogue while the check after an unclean end runs.
+        if (!QNWriteHold::IsHeld())
+            return;
+        m_readOnly = true;
+        auto* notice = new QLabel(Label("UIImageEditorWritesHeld"), bar);
+        notice->setObjectName(QStringLiteral("readOnlyNotice"));
+        notice->setWordWrap(true);
+        bar->addWidget(notice, 1);
+        return;
+    }
+    // Only PNG and JPEG can be written back over the picture's file: any other picture is
+    // shown without the commands that change it, and the status bar says why from the start.
+    m_readOnly = true;
+    QString format = QString::fromStdString(value);
+    const int slash = format.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        format = format.mid(slash + 1);
+    if (format.isEmpty() || format == QLatin1String("Not set"))
+        format = Label("UIImageEditorUnknownFormat");
+    auto* notice = new QLabel(LabelFormatter::Format(Label("UIImageEditorReadOnly"), {format.toUpper()}), bar);
+    notice->setObjectName(QStringLiteral("readOnlyNotice"));
+    notice->setWordWrap(true);
+    bar->addWidget(notice, 1);
 }
 
 void QNImageEditor::LoadPicture()
@@ -548,7 +593,7 @@ QList<QAction*> QNImageEditor::ToolbarActions() const { return m_toolbar->action
 
 bool QNImageEditor::CanChangePicture() const
 {
-    return m_canvas && m_canvas->GetToolType() != QNEditorCanvas::ToolNone && m_canvas->Bitmap().IsAllocated();
+    return !m_readOnly && m_canvas && m_canvas->GetToolType() != QNEditorCanvas::ToolNone && m_canvas->Bitmap().IsAllocated();
 }
 
 void QNImageEditor::OnTool(int tool, bool selection)

@@ -22,6 +22,7 @@ using QN::Image;
 class QAction;
 class QNCommandDispatcher;
 class QNEditorCanvas;
+class QStatusBar;
 class QTimer;
 class QToolBar;
 
@@ -31,6 +32,7 @@ class QToolBar;
 // a magnifying glass. Every change first keeps a copy of the picture in the undo history; the
 // picture counts as changed exactly while the history holds copies.
 //
+// A picture in any other format than PNG or JPEG is opened read-only (see IsReadOnly).
 // Save writes the picture over its own file as PNG or JPEG with the import's quality settings
 // and the comment fields the file had when the editor opened. The file is written beside the
 // old one and renamed over it only when complete, so a failed save leaves the old file, the
@@ -116,6 +118,12 @@ public:
         int factor = 0;
     };
     static SaveFormat SaveFormatFor(const std::string& formatValue);
+    // Whether a picture of that format value can be saved back (PNG and JPEG).
+    static bool CanSaveFormat(const std::string& formatValue);
+    // A picture that cannot be saved back is opened read-only: its file is shown, zoomed and
+    // panned, but no command that changes it is enabled, and the status bar says so at once.
+    // So is every picture while the catalogue's writes are held (see QNWriteHold).
+    bool IsReadOnly() const { return m_readOnly; }
 
     // Saves the picture over its file (see above). Throws the QNException family: code 145
     // for a picture that is neither PNG nor JPEG (before anything is written), the imaging
@@ -150,6 +158,7 @@ private:
     void OnGamma();
     void OnFreeRotate();
     bool CanChangePicture() const;
+    void ShowReadOnlyNotice(QStatusBar* bar);
     QString ToolTipFor(int id) const;
 
     Image* m_image = nullptr;
@@ -163,6 +172,7 @@ private:
     QNEditorCanvas* m_canvas = nullptr;
     QNImageComments m_comments;
     bool m_shown = false;
+    bool m_readOnly = false;
     std::unique_ptr<QNCommandDispatcher> m_dispatcher;
     std::vector<QAction*> m_actions;
     QTimer* m_idleTimer = nullptr;

@@ -20,6 +20,8 @@
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QAbstractButton>
 
@@ -115,9 +117,12 @@ bool QNExportWizard::ChooseTargetFolder()
     XercesLabelFile& labels = XercesLabelFile::Instance();
     const QString title = LabelText(labels.GetLabel("UIDialogExportSelectTarget"));
     for (;;) {
-        // The chooser opens at the folder of the last export (kept between runs).
+        // The chooser opens at the folder of the last export (kept between runs); the first
+        // export of all at the home folder, not where pictures were last imported from.
         QSettings settings;
-        const QString last = settings.value(QStringLiteral("Settings/LastExportFolder")).toString();
+        QString last = settings.value(QStringLiteral("Settings/LastExportFolder")).toString();
+        if (last.isEmpty() || !QFileInfo(last).isDir())
+            last = QDir::homePath();
         const std::string folder = ToAnsiString(QNFolderChooser::Choose(this, title, last));
         if (folder.empty())
             return false;
@@ -136,7 +141,18 @@ bool QNExportWizard::FinishExport()
     if (!ChooseTargetFolder())
         return false;
     try {
-        RunExport();
+        // A run that stopped has told so itself; one that ended is told here, with where the
+        // pictures went.
+        if (RunExport()) {
+            XercesLabelFile& labels = XercesLabelFile::Instance();
+            const QString folder = QString::fromStdString(GetTargetFolder());
+            const QString count = QString::number(m_engine.GetImages().size());
+            const char* key = m_engine.GetExportType() == QNExportEngine::Overspill ? "UIDialogExportDoneOverspill"
+                              : m_engine.GetImages().size() == 1                   ? "UIDialogExportDoneOne"
+                                                                                   : "UIDialogExportDone";
+            QNPrompt::Information(this, LabelFormatter::Format(LabelText(labels.GetLabel(key)), {count, folder}),
+                                  LabelText(labels.GetLabel("UIDialogExportTitle")));
+        }
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include "browse/QNBrowseSelectionPanel.h"
 #include "commands/QNCommandIds.h"
 #include "settings/QNGroupDialog.h"
+#include "controls/QNWriteHold.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
 #include "tray/QNRefreshablePanel.h"
@@ -14,31 +15,37 @@
 
 QNBrowseView::QNBrowseView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    m_commands.On(QNCommand::AddGroup, [this] { OnAddGroup(); });
+    m_commands.On(QNCommand::AddGroup, [this] { OnAddGroup(); },
+                  [](QNCommandUI& ui) { ui.Enable(!QNWriteHold::IsHeld()); });
 }
 
 void QNBrowseView::OnAddGroup()
 {
+    if (QNWriteHold::RefuseIfHeld(this))
+        return;
     QNGroupDialog dialog(nullptr);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    ImageManager* manager = nullptr;
-    QN::Group* group = nullptr;
-    try {
-        manager = &ImageManager::Instance();
-        group = manager->NewGroup();
-        group->SetName(ToUtf8String(dialog.Name()));
-        manager->SaveGroupIfDirty(group);
-    } catch (const QN::QNException& e) {
-        // A group the catalogue could not store does not stay in the lists.
-        if (manager && group) {
-            try {
-                manager->DeleteGroup(group);
-            } catch (const QN::QNException&) {
+    // A group the catalogue refuses is reported and the dialog comes again with the name typed.
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        ImageManager* manager = nullptr;
+        QN::Group* group = nullptr;
+        try {
+            manager = &ImageManager::Instance();
+            group = manager->NewGroup();
+            group->SetName(ToUtf8String(dialog.Name()));
+            manager->SaveGroupIfDirty(group);
+            break;
+        } catch (const QN::QNException& e) {
+            // A group the catalogue could not store does not stay in the lists.
+            if (manager && group) {
+                try {
+                    manager->DeleteGroup(group);
+                } catch (const QN::QNException&) {
+                }
             }
+            QNPrompt::ReportException(this, e);
         }
-        QNPrompt::ReportException(this, e);
-        return;
     }
     RefreshAllPanels();
 }

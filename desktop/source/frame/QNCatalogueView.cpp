@@ -1,5 +1,7 @@
 #include "frame/QNCatalogueView.h"
 
+#include "controls/QNWriteHold.h"
+
 #include "model/exceptions/DebugSink.h"
 #include "core/ImageManager.h"
 #include "model/exceptions/QNException.h"
@@ -29,14 +31,14 @@ QNCatalogueView::QNCatalogueView(QNFrameInterface* frame, QWidget* parent) : QNM
             if (QNImageTray* tray = QNImageTray::Instance())
                 tray->MarkSelectedComplete();
         },
-        [](QNCommandUI& ui) { ui.Enable(QNImageTray::AnySelected(false)); });
+        [](QNCommandUI& ui) { ui.Enable(!QNWriteHold::IsHeld() && QNImageTray::AnySelected(false)); });
     m_commands.On(
         QNCommand::CatalogueIncomplete,
         [] {
             if (QNImageTray* tray = QNImageTray::Instance())
                 tray->MarkSelectedIncomplete();
         },
-        [](QNCommandUI& ui) { ui.Enable(QNImageTray::AnySelected(true)); });
+        [](QNCommandUI& ui) { ui.Enable(!QNWriteHold::IsHeld() && QNImageTray::AnySelected(true)); });
     m_commands.On(QNCommand::CatalogueDone, [this] { OnDone(); });
 }
 

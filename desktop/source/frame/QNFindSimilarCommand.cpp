@@ -83,6 +83,7 @@ QNSimilarGroupsWindow* QNFindSimilarCommand::Run(QWidget* parent)
         return nullptr;
     }
     auto* window = new QNSimilarGroupsWindow(parent, std::move(groups));
+    window->PlaceOver(parent);
     window->show();
     return window;
 }

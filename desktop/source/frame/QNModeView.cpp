@@ -1,5 +1,7 @@
 #include "frame/QNModeView.h"
 
+#include "controls/QNWriteHold.h"
+
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
@@ -52,7 +54,7 @@ void QNModeView::WireSharedCommands()
     m_commands.On(QNCommand::Export,
                   [this] { QNExportWizard::RunExportCommand(this, QNModeViewCommands::SelectedImages()); },
                   OnUpdateNeedsSelection);
-    m_commands.On(QNCommand::Delete, [this] { OnDelete(); }, OnUpdateNeedsSelection);
+    m_commands.On(QNCommand::Delete, [this] { OnDelete(); }, OnUpdateWritesSelection);
     m_commands.On(QNCommand::Slideshow, [this] { OnSlideshow(); }, [](QNCommandUI& ui) {
         OnUpdateNeedsSelection(ui);
         if (!QNModeViewCommands::HasSlideshowRunner())
@@ -65,8 +67,8 @@ void QNModeView::WireSharedCommands()
 void QNModeView::WireCheckCommands()
 {
     m_commands.On(QNCommand::Import, [this] { OnImport(); },
-                  [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner()); });
-    m_commands.On(QNCommand::Accept, [this] { OnAccept(); }, OnUpdateNeedsSelection);
+                  [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner() && !QNWriteHold::IsHeld()); });
+    m_commands.On(QNCommand::Accept, [this] { OnAccept(); }, OnUpdateWritesSelection);
 }
 
 void QNModeView::WireMainMenuCommands()
@@ -79,7 +81,7 @@ void QNModeView::WireMainMenuCommands()
                       // The switch is posted first, so the check view runs the import.
                       m_frame->PostCommand(QNCommand::Import);
                   },
-                  [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner()); });
+                  [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner() && !QNWriteHold::IsHeld()); });
 }
 
 QNModeView::~QNModeView() { StorePaneWidths(); }
@@ -127,6 +129,12 @@ void QNModeView::BrowseForExternalEditor()
 void QNModeView::OnUpdateNeedsSelection(QNCommandUI& ui)
 {
     ui.Enable(QNModeViewCommands::HasTray() && !QNModeViewCommands::SelectedImages().empty());
+}
+
+void QNModeView::OnUpdateWritesSelection(QNCommandUI& ui)
+{
+    // Off while the check after an unclean end holds the catalogue's writes.
+    ui.Enable(!QNWriteHold::IsHeld() && QNModeViewCommands::HasTray() && !QNModeViewCommands::SelectedImages().empty());
 }
 
 void QNModeView::OnUpdateNeedsSingleSelection(QNCommandUI& ui)

@@ -68,6 +68,8 @@ public:
     // The enable rules: a tray exists with at least one / exactly one picture selected.
     static void OnUpdateNeedsSelection(QNCommandUI& ui);
     static void OnUpdateNeedsSingleSelection(QNCommandUI& ui);
+    // A selection is needed and the catalogue must take writes.
+    static void OnUpdateWritesSelection(QNCommandUI& ui);
 
     QNFrameInterface* GetFrame() const { return m_frame; }
     QNSplitterWnd* GetSplitter() const { return m_splitter; }

@@ -1,5 +1,7 @@
 #include "frame/QNSimilarGroupsWindow.h"
 
+#include "system/QNScreenPlacement.h"
+
 #include "controls/LabelFormatter.h"
 #include "xml/XercesLabelFile.h"
 #include "tray/QNImageTray.h"
@@ -35,6 +37,26 @@ QNSimilarGroupsWindow::QNSimilarGroupsWindow(QWidget* parent, std::vector<std::v
     connect(m_next, &QPushButton::clicked, this, [this] { ShowGroup(m_current + 1); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     ShowGroup(0);
+}
+
+void QNSimilarGroupsWindow::PlaceOver(QWidget* owner)
+{
+    // In the owner's upper right corner, inside it, so that it covers neither the owner's
+    // title bar nor its menu; then kept within the screen.
+    adjustSize();
+    const QSize size = sizeHint().expandedTo(minimumSizeHint());
+    QWidget* main = owner ? owner->window() : nullptr;
+    QRect wanted(QPoint(0, 0), size);
+    if (main && main->isVisible()) {
+        const QRect inside = main->geometry();
+        const int margin = fontMetrics().height() * 2;
+        wanted.moveTopRight(QPoint(inside.right() - margin, inside.top() + margin * 2));
+        if (wanted.left() < inside.left())
+            wanted.moveLeft(inside.left());
+    } else {
+        wanted.moveCenter(QNScreenPlacement::AvailableArea(wanted).center());
+    }
+    setGeometry(QNScreenPlacement::Fit(wanted, this));
 }
 
 void QNSimilarGroupsWindow::ShowGroup(int index)

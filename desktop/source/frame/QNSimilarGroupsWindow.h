@@ -20,6 +20,8 @@ public:
     int GroupCount() const { return static_cast<int>(m_groups.size()); }
     // Fills the tray with the group (from 0) and says which it is.
     void ShowGroup(int index);
+    // Places the window over the owner's window, inside it and within the screen.
+    void PlaceOver(QWidget* owner);
 
 private:
     std::vector<std::vector<long>> m_groups;

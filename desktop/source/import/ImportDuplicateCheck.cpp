@@ -62,6 +62,8 @@ QString ImportDuplicateCheck::Check(const ImportItem& item)
     }
     if (!question.isEmpty()) {
         const bool import = m_policy == Policy::Import || (m_policy == Policy::Ask && Ask(question));
+        if (m_cancelled)
+            return Label("UIDialogImportStoppedHere");
         if (!import)
             return skipped;
     }
@@ -72,14 +74,19 @@ QString ImportDuplicateCheck::Check(const ImportItem& item)
 bool ImportDuplicateCheck::Ask(const QString& text)
 {
     // Yes imports this picture, No skips it; the "to All" answers hold for the rest of the run.
+    // Cancel (and Escape or the close box) stops the import before this picture.
     QNPrompt::Request request;
     request.parent = m_owner;
     request.icon = QMessageBox::Question;
     request.caption = Label("UIDialogImportDuplicateTitle");
     request.text = text;
-    request.buttons = QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll;
+    request.buttons =
+        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::No;
     switch (QNPrompt::Show(request)) {
+    case QMessageBox::Cancel:
+        m_cancelled = true;
+        return false;
     case QMessageBox::YesToAll:
         m_policy = Policy::Import;
         return true;

@@ -32,12 +32,16 @@ public:
     // Empty when the picture is to be imported; otherwise the reason it is skipped, for the
     // run's report. Never throws (a catalogue that cannot be asked lets the picture in).
     QString Check(const ImportItem& item);
+    // The user cancelled the import at the question: the picture Check answered last (with
+    // the reason "stopped here") and every later one stay out; what came in before stays.
+    bool Cancelled() const { return m_cancelled; }
 
 private:
     bool Ask(const QString& text);
 
     QWidget* m_owner;
     Policy m_policy;
+    bool m_cancelled = false;
     std::unique_ptr<QN::ImageHashEntity> m_entity;
     // The content hashes this run took in, with the name of the picture that brought each.
     std::map<std::string, QString> m_seen;

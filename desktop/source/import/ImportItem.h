@@ -50,6 +50,9 @@ struct ImportItem {
     // A failure ends the run (files, pages, an archive that cannot be opened) or is listed
     // and the run goes on (archive entries).
     bool stopsRun = true;
+    // The user stopped the import at this item (the duplicate question's Cancel): the run
+    // ends here without asking to skip it.
+    bool stoppedByUser = false;
     // Steps of the progress bar once the item is written or skipped.
     int steps = 1;
     // Names the item in the failure messages ("path", "archive / entry", "Page 3").

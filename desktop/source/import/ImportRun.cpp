@@ -339,7 +339,9 @@ bool ImportRun::WriteBatch()
         ImportItem& item = *batch[i];
         switch (outcomes[i]) {
         case Outcome::Stopped:
-            if (ownFailure[i] && m_askSkip && item.kind != ImportItem::Kind::Page &&
+            if (item.stoppedByUser)
+                m_stoppedByUser = true;
+            else if (ownFailure[i] && m_askSkip && item.kind != ImportItem::Kind::Page &&
                 m_askSkip(item.shown, reasons[i])) {
                 m_skipped.push_back(item.shown + QStringLiteral(": ") + reasons[i]);
                 m_skippedListed.push_back(item.listed);
@@ -394,6 +396,14 @@ void ImportRun::CheckDuplicates(const std::vector<ImportItem*>& batch)
         const QString skipped = m_duplicates->Check(*item);
         if (skipped.isEmpty())
             continue;
+        if (m_duplicates->Cancelled()) {
+            // Nothing from this item on is written; the batch stops at it.
+            item->reason = skipped;
+            item->stopsRun = true;
+            item->stoppedByUser = true;
+            Discard(*item);
+            return;
+        }
         // Listed in the report and never written; the prepared file goes.
         item->reason = skipped;
         item->stopsRun = false;

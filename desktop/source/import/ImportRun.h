@@ -69,6 +69,8 @@ public:
     const QString& StoppedListed() const { return m_stoppedListed; }
     const QString& StoppedShown() const { return m_stoppedShown; }
     const QString& StoppedReason() const { return m_stoppedReason; }
+    // The run ended because the user cancelled it (not because a picture failed).
+    bool StoppedByUser() const { return m_stoppedByUser; }
     // "name: reason" of every item that was skipped, in list order.
     const QStringList& Skipped() const { return m_skipped; }
     // "name: note" of what the imported pictures' descriptions lost, in list order.
@@ -113,6 +115,7 @@ private:
     QString m_workFailure;
     std::deque<std::unique_ptr<ImportItem>> m_items; // out, in list order
     bool m_stopped = false;
+    bool m_stoppedByUser = false;
     QString m_stoppedListed;
     QString m_stoppedShown;
     QString m_stoppedReason;

@@ -171,6 +171,7 @@ bool QNImportEngine::Run(ImportFeeder& feeder, const ImportSettings& settings, i
     m_timings.pictures += t.pictures;
     m_runFailures = run.Skipped();
     m_runNotes = run.Notes();
+    m_stoppedByUser = run.StoppedByUser();
     if (!done) {
         m_stoppedListed = run.StoppedListed();
         Fail(run.StoppedShown(), run.StoppedReason());
@@ -285,15 +286,23 @@ bool QNImportEngine::RunFileImport(QStringList paths)
         // The run stops here; the pictures before it stay imported. The entries skipped
         // before it are named with it (the last of the run's failures is the stopping one).
         progress.reset();
-        QString text = LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportFileFailed")),
-                                              {m_stoppedListed, m_lastReason});
+        // A stop the user asked for is told, not reported as a failure.
+        QString text = m_stoppedByUser
+                           ? LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportStopped")),
+                                                    {m_stoppedListed})
+                           : LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogImportFileFailed")),
+                                                    {m_stoppedListed, m_lastReason});
         if (m_runFailures.size() > 1)
             text += QStringLiteral("\n\n") + SkippedText(m_runFailures.mid(0, m_runFailures.size() - 1));
         if (!m_notImported.isEmpty())
             text += QStringLiteral("\n\n") + NotImportedText(m_notImported);
         if (!m_runNotes.isEmpty())
             text += QStringLiteral("\n\n") + DescriptionNotesText(m_runNotes);
-        ShowFailure(text);
+        if (m_stoppedByUser) {
+            QNPrompt::Information(m_owner, text);
+        } else {
+            ShowFailure(text);
+        }
         return false;
     }
     RefreshAllPanels();

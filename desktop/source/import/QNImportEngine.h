@@ -135,6 +135,8 @@ private:
     QString m_lastFailure;
     QString m_stoppedListed;
     QString m_lastReason;
+    // The last run ended at the user's Cancel.
+    bool m_stoppedByUser = false;
     QStringList m_runFailures;
     QStringList m_notImported;
     QStringList m_skippedListed;

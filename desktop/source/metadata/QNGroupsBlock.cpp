@@ -9,6 +9,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "settings/QNGroupDialog.h"
+#include "controls/QNWriteHold.h"
 #include "controls/QNPrompt.h"
 #include "metadata/QNBlockModalScope.h"
 #include "controls/TextConversion.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -272,33 +274,47 @@ void QNGroupsBlock::OnAddGroup()
 {
     if (!HasWindow())
         return;
-    QString name;
     {
-        // The dialog runs a loop of its own; a refresh waits until it has closed.
         QNBlockModalScope scope(this);
-        QNGroupDialog dialog(Window());
-        if (!RunDialog(dialog) || scope.Gone())
+        if (QNWriteHold::RefuseIfHeld(Window()) || scope.Gone())
             return;
-        name = dialog.Name();
     }
-    ImageManager* manager = nullptr;
+    // A group the catalogue refuses is reported and the dialog comes again with the name typed.
+    QString typed;
     Group* group = nullptr;
-    try {
-        manager = &ImageManager::Instance();
-        group = manager->NewGroup();
-        group->SetName(ToUtf8String(name));
-        manager->SaveGroupIfDirty(group);
-    } catch (const QN::QNException& e) {
-        // No group that the catalogue does not hold stays in the lists.
-        if (manager && group) {
-            try {
-                manager->DeleteGroup(group);
-            } catch (const QN::QNException&) {
-            }
+    while (!group) {
+        QString name;
+        {
+            // The dialog runs a loop of its own; a refresh waits until it has closed.
+            QNBlockModalScope scope(this);
+            QNGroupDialog dialog(Window());
+            if (!typed.isEmpty())
+                dialog.NameEdit()->setText(typed);
+            if (!RunDialog(dialog) || scope.Gone())
+                return;
+            name = dialog.Name();
         }
-        QNBlockModalScope scope(this);
-        QNPrompt::ReportException(Window(), e);
-        return;
+        ImageManager* manager = nullptr;
+        try {
+            manager = &ImageManager::Instance();
+            group = manager->NewGroup();
+            group->SetName(ToUtf8String(name));
+            manager->SaveGroupIfDirty(group);
+        } catch (const QN::QNException& e) {
+            // No group that the catalogue does not hold stays in the lists.
+            if (manager && group) {
+                try {
+                    manager->DeleteGroup(group);
+                } catch (const QN::QNException&) {
+                }
+            }
+            group = nullptr;
+            typed = name;
+            QNBlockModalScope scope(this);
+            QNPrompt::ReportException(Window(), e);
+            if (scope.Gone())
+                return;
+        }
     }
     m_entries.push_back(MakeEntry(group, static_cast<int>(m_entries.size())));
     SetFullHeight(GetFullHeight() + RowStep());

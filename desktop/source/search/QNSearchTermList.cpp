@@ -174,11 +174,24 @@ void QNSearchTermList::MeasureColumns()
     QComboBox probe(m_content);
     probe.hide();
     m_comboHeight = probe.sizeHint().height();
-    m_rowHeight = std::max(static_cast<int>(RowHeight), m_comboHeight + 8);
+    // The value column also holds the date and time editors: their digits and arrows at the
+    // font in use decide its width and the rows' height as much as the combo boxes do, so
+    // that the rows never need a horizontal scroll bar and no arrow is cut.
+    QDateEdit dateProbe(m_content);
+    dateProbe.hide();
+    dateProbe.setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dateProbe.setDate(QDate(2000, 12, 28));
+    QTimeEdit timeProbe(m_content);
+    timeProbe.hide();
+    timeProbe.setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    const QSize pickers = dateProbe.sizeHint().expandedTo(timeProbe.sizeHint());
+    m_rowHeight = std::max({static_cast<int>(RowHeight), m_comboHeight + 8, pickers.height() + 4});
     int left = kColumnGap;
     for (int c = 0; c < ColumnCount; ++c) {
         m_left[c] = left;
         m_width[c] = std::max(kColumnWidths[c], ComboWidthFor(&probe, texts[c]));
+        if (c == ValueColumn)
+            m_width[c] = std::max(m_width[c], pickers.width());
         left += m_width[c] + kColumnGap;
     }
 }

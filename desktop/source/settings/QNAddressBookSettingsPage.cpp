@@ -8,6 +8,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <memory>
 
 using QN::AddressRecord;
 using QN::Author;
@@ -87,28 +89,64 @@ bool QNAddressBookSettingsPage::RunDialog(QNAddressRecordDialog& dialog)
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool QNAddressBookSettingsPage::NameTaken(Kind kind, const QString& name, const AddressRecord* except)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    for (AddressRecord* other : Records(kind))
+        if (other != except && QString::fromStdString(other->GetName()).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 AddressRecord* QNAddressBookSettingsPage::AddRecord(Kind kind, QWidget* parent)
 {
-    QNAddressRecordDialog dialog(kind, nullptr, parent);
-    if (!RunDialog(dialog))
+    // While the catalogue refuses writes nothing is typed that could not be kept.
+    if (QNWriteHold::RefuseIfHeld(parent))
         return nullptr;
-    ImageManager& manager = ImageManager::Instance();
-    AddressRecord* record = kind == QNAddressRecordDialog::AuthorKind
-                                ? static_cast<AddressRecord*>(manager.NewAuthor())
-                                : static_cast<AddressRecord*>(manager.NewCompany());
-    try {
-        dialog.Apply(*record);
-        Save(kind, record);
-    } catch (...) {
-        // A record that did not reach the catalogue leaves the manager's list again; when even
-        // that fails, the first failure is the one to show.
+    QNAddressRecordDialog dialog(kind, nullptr, parent);
+    // A record the catalogue refuses is reported and the dialog comes again with what was
+    // typed; only Cancel ends without a record.
+    for (;;) {
+        if (!RunDialog(dialog))
+            return nullptr;
+        if (NameTakenByDialog(kind, dialog, nullptr, parent))
+            continue;
+        ImageManager& manager = ImageManager::Instance();
+        AddressRecord* record = kind == QNAddressRecordDialog::AuthorKind
+                                    ? static_cast<AddressRecord*>(manager.NewAuthor())
+                                    : static_cast<AddressRecord*>(manager.NewCompany());
         try {
-            Delete(kind, record);
-        } catch (...) {
+            dialog.Apply(*record);
+            Save(kind, record);
+            return record;
+        } catch (const QN::QNException& e) {
+            // A record that did not reach the catalogue leaves the manager's list again.
+            try {
+                Delete(kind, record);
+            } catch (...) {
+            }
+            QNPrompt::ReportException(parent, e);
         }
-        throw;
     }
-    return record;
+}
+
+bool QNAddressBookSettingsPage::NameTakenByDialog(Kind kind, QNAddressRecordDialog& dialog,
+                                                  const AddressRecord* except, QWidget* parent)
+{
+    // Distributors are told apart by name alone; two authors may share a name.
+    if (kind == QNAddressRecordDialog::AuthorKind)
+        return false;
+    Company typed;
+    dialog.Apply(typed);
+    const QString name = QString::fromStdString(typed.GetName());
+    if (!NameTaken(kind, name, except))
+        return false;
+    QNPrompt::Error(parent,
+                    LabelFormatter::Format(Label("UISettingsDistributorExists"), {name.trimmed()}),
+                    Label("UIDialogError"));
+    return true;
 }
 
 QNAddressBookSettingsPage::QNAddressBookSettingsPage() : QNPropertyPage(Label("UISettingsAddressesCaption")) {}
@@ -159,10 +197,33 @@ void QNAddressBookSettingsPage::OnInitDialog()
         connect(add, &QPushButton::clicked, this, [this, kind] { OnAdd(kind); });
         connect(edit, &QPushButton::clicked, this, [this, kind] { OnEdit(kind); });
         connect(remove, &QPushButton::clicked, this, [this, kind] { OnDelete(kind); });
+        connect(list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
         row += 5;
     }
     layout->setColumnStretch(0, 1);
+    connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, this, [this] { UpdateButtons(); });
     Guarded([this] { FillLists(); });
+    UpdateButtons();
+}
+
+void QNAddressBookSettingsPage::UpdateButtons()
+{
+    // Edit and Delete need a chosen row; nothing that writes while the catalogue refuses writes.
+    const bool writable = !QNWriteHold::IsHeld();
+    const struct {
+        Kind kind;
+        int add, edit, remove;
+    } sections[] = {{QNAddressRecordDialog::AuthorKind, AuthorAddId, AuthorEditId, AuthorDeleteId},
+                    {QNAddressRecordDialog::DistributorKind, DistributorAddId, DistributorEditId, DistributorDeleteId}};
+    for (const auto& s : sections) {
+        const bool chosen = List(s.kind) && !List(s.kind)->selectedItems().isEmpty();
+        if (auto* add = ControlId::Find<QPushButton>(this, s.add))
+            add->setEnabled(writable);
+        if (auto* edit = ControlId::Find<QPushButton>(this, s.edit))
+            edit->setEnabled(writable && chosen);
+        if (auto* remove = ControlId::Find<QPushButton>(this, s.remove))
+            remove->setEnabled(writable && chosen);
+    }
 }
 
 void QNAddressBookSettingsPage::FillLists()
@@ -239,24 +300,32 @@ void QNAddressBookSettingsPage::OnEdit(Kind kind)
         AddressRecord* record = Selected(kind);
         if (!record)
             return;
-        QNAddressRecordDialog dialog(kind, record, this);
-        if (!RunDialog(dialog))
+        if (QNWriteHold::RefuseIfHeld(this))
             return;
-        // The record keeps its old values when the catalogue refuses the new ones.
-        std::unique_ptr<AddressRecord> before;
-        if (kind == QNAddressRecordDialog::AuthorKind)
-            before = std::make_unique<Author>(*static_cast<Author*>(record));
-        else
-            before = std::make_unique<Company>(*static_cast<Company*>(record));
-        try {
-            dialog.Apply(*record);
-            Save(kind, record);
-        } catch (...) {
+        QNAddressRecordDialog dialog(kind, record, this);
+        // The record keeps its old values when the catalogue refuses the new ones, and the
+        // dialog comes again with what was typed.
+        for (;;) {
+            if (!RunDialog(dialog))
+                return;
+            if (NameTakenByDialog(kind, dialog, record, this))
+                continue;
+            std::unique_ptr<AddressRecord> before;
             if (kind == QNAddressRecordDialog::AuthorKind)
-                static_cast<Author&>(*record) = static_cast<const Author&>(*before);
+                before = std::make_unique<Author>(*static_cast<Author*>(record));
             else
-                static_cast<Company&>(*record) = static_cast<const Company&>(*before);
-            throw;
+                before = std::make_unique<Company>(*static_cast<Company*>(record));
+            try {
+                dialog.Apply(*record);
+                Save(kind, record);
+                break;
+            } catch (const QN::QNException& e) {
+                if (kind == QNAddressRecordDialog::AuthorKind)
+                    static_cast<Author&>(*record) = static_cast<const Author&>(*before);
+                else
+                    static_cast<Company&>(*record) = static_cast<const Company&>(*before);
+                QNPrompt::ReportException(this, e);
+            }
         }
         delete List(kind)->selectedItems().front();
         AddEntry(kind, record);
@@ -271,21 +340,27 @@ void QNAddressBookSettingsPage::OnDelete(Kind kind)
         return;
     Guarded([this, kind] {
         AddressRecord* record = Selected(kind);
-        if (!record)
+        if (!record || QNWriteHold::RefuseIfHeld(this))
             return;
         ImageManager& manager = ImageManager::Instance();
         const int used = kind == QNAddressRecordDialog::AuthorKind
                              ? manager.CountAuthorImages(static_cast<Author*>(record))
                              : manager.CountCompanyImages(static_cast<Company*>(record));
-        if (used > 0 &&
-            !QNPrompt::AskYesNo(this,
-                                LabelFormatter::Format(Label(kind == QNAddressRecordDialog::AuthorKind
-                                                                 ? "UISettingsAuthorConfirmDelete"
-                                                                 : "UISettingsDistributorConfirmDelete"),
-                                                       {QString::fromStdString(record->GetName()),
-                                                        QString::number(used)}),
-                                {}, QMessageBox::Warning))
-            return;
+        if (used > 0) {
+            const bool author = kind == QNAddressRecordDialog::AuthorKind;
+            const QString name = QString::fromStdString(record->GetName());
+            const QString text =
+                used == 1 ? LabelFormatter::Format(Label(author ? "UISettingsAuthorConfirmDeleteOne"
+                                                                : "UISettingsDistributorConfirmDeleteOne"),
+                                                   {name})
+                          : LabelFormatter::Format(Label(author ? "UISettingsAuthorConfirmDelete"
+                                                                : "UISettingsDistributorConfirmDelete"),
+                                                   {name, QString::number(used)});
+            // Keeping the record is the answer of Enter.
+            if (QNPrompt::Show({this, QMessageBox::Warning, {}, text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No}) != QMessageBox::Yes)
+                return;
+        }
         // The entry goes first: the record is gone once the manager deleted it.
         delete List(kind)->selectedItems().front();
         Delete(kind, record);

@@ -38,7 +38,12 @@ public:
 
     // A new record of the kind made with the dialog (over parent) and stored; null on Cancel.
     // Failures pass on (nothing of the record is left in the manager's list).
+    // A record the catalogue refuses is reported and the dialog shown again with what was
+    // typed; a distributor's name that another distributor has (ignoring case and outer
+    // blanks) is refused the same way. While writes are held it says so at once and opens no dialog.
     static QN::AddressRecord* AddRecord(QNAddressRecordDialog::Kind kind, QWidget* parent);
+    // Whether another record of the kind than except has the name.
+    static bool NameTaken(QNAddressRecordDialog::Kind kind, const QString& name, const QN::AddressRecord* except);
 
     QNAddressBookSettingsPage();
     ~QNAddressBookSettingsPage() override;
@@ -55,6 +60,9 @@ protected:
 
 private:
     void FillLists();
+    void UpdateButtons();
+    static bool NameTakenByDialog(QNAddressRecordDialog::Kind kind, QNAddressRecordDialog& dialog,
+                                  const QN::AddressRecord* except, QWidget* parent);
     void AddEntry(QNAddressRecordDialog::Kind kind, QN::AddressRecord* record);
     QN::AddressRecord* Selected(QNAddressRecordDialog::Kind kind) const;
     template <class F>

@@ -165,20 +165,31 @@ void QNFieldsSettingsPage::SetSubtree(QTreeWidgetItem* item, bool ticked)
     SetTick(item, ticked);
 }
 
-void QNFieldsSettingsPage::WriteSubtree(QTreeWidgetItem* item)
+bool QNFieldsSettingsPage::WriteSubtree(QTreeWidgetItem* item)
 {
+    bool changed = false;
     for (int i = 0; i < item->childCount(); ++i)
-        WriteSubtree(item->child(i));
-    if (FieldDefinition* definition = Definition(item))
-        definition->SetActive(Ticked(item));
+        changed = WriteSubtree(item->child(i)) || changed;
+    if (FieldDefinition* definition = Definition(item)) {
+        const bool ticked = Ticked(item);
+        changed = changed || definition->IsActive() != ticked;
+        definition->SetActive(ticked);
+    }
+    return changed;
 }
 
 void QNFieldsSettingsPage::OnOK()
 {
     if (!m_tree)
         return;
+    bool changed = false;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        WriteSubtree(m_tree->topLevelItem(i));
+        changed = WriteSubtree(m_tree->topLevelItem(i)) || changed;
+    // Only a change of the Active flags (a click sets some at once and marks the page) rebuilds
+    // the catalogue entry's tree, which folds it back to its root: OK with nothing changed
+    // leaves it as the user had it.
+    if (!changed && !IsModified())
+        return;
     const QNSettingsSheet::Hooks& hooks = QNSettingsSheet::GetHooks();
     if (hooks.rebuildMetadataTree)
         hooks.rebuildMetadataTree();

@@ -44,7 +44,8 @@ private:
     void OnTreeClick();
     void OnItemChanged(QTreeWidgetItem* item);
     void SetSubtree(QTreeWidgetItem* item, bool ticked);
-    void WriteSubtree(QTreeWidgetItem* item);
+    // Writes the ticks into the Active flags; true when a flag changed.
+    bool WriteSubtree(QTreeWidgetItem* item);
 
     class CheckTree;
     CheckTree* m_tree = nullptr;

@@ -8,6 +8,7 @@
 #include "controls/LabelFormatter.h"
 #include "settings/QNGroupDialog.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <QGridLayout>
@@ -87,8 +88,24 @@ void QNGroupsSettingsPage::OnInitDialog()
     connect(add, &QPushButton::clicked, this, [this] { OnAddGroup(); });
     connect(edit, &QPushButton::clicked, this, [this] { OnEditGroup(); });
     connect(remove, &QPushButton::clicked, this, [this] { OnDeleteGroup(); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, this, [this] { UpdateButtons(); });
 
     Guarded([this] { FillList(); });
+    UpdateButtons();
+}
+
+void QNGroupsSettingsPage::UpdateButtons()
+{
+    // Edit and Delete need a chosen row; nothing that writes while the catalogue refuses writes.
+    const bool writable = !QNWriteHold::IsHeld();
+    const bool chosen = m_list && !m_list->selectedItems().isEmpty();
+    if (auto* add = ControlId::Find<QPushButton>(this, AddId))
+        add->setEnabled(writable);
+    if (auto* edit = ControlId::Find<QPushButton>(this, EditId))
+        edit->setEnabled(writable && chosen);
+    if (auto* remove = ControlId::Find<QPushButton>(this, DeleteId))
+        remove->setEnabled(writable && chosen);
 }
 
 void QNGroupsSettingsPage::FillList()
@@ -146,24 +163,31 @@ void QNGroupsSettingsPage::OnAddGroup()
     if (!m_list)
         return;
     Guarded([this] {
-        QNGroupDialog dialog(this);
-        if (!RunDialog(dialog))
+        if (QNWriteHold::RefuseIfHeld(this))
             return;
+        QNGroupDialog dialog(this);
+        // A group the catalogue refuses is reported and the dialog comes again with the name
+        // typed; only Cancel ends without a group.
         ImageManager& manager = ImageManager::Instance();
-        Group* group = manager.NewGroup();
-        group->SetName(dialog.Name().toStdString());
-        try {
-            manager.SaveGroupIfDirty(group);
-        } catch (...) {
-            // A group that did not reach the catalogue leaves the manager's list again. When
-            // even that fails, the first failure is the one to show.
-            if (!group->IsStored()) {
-                try {
-                    manager.DeleteGroup(group);
-                } catch (...) {
+        Group* group = nullptr;
+        while (!group) {
+            if (!RunDialog(dialog))
+                return;
+            group = manager.NewGroup();
+            group->SetName(dialog.Name().toStdString());
+            try {
+                manager.SaveGroupIfDirty(group);
+            } catch (const QN::QNException& e) {
+                // A group that did not reach the catalogue leaves the manager's list again.
+                if (!group->IsStored()) {
+                    try {
+                        manager.DeleteGroup(group);
+                    } catch (...) {
+                    }
                 }
+                group = nullptr;
+                QNPrompt::ReportException(this, e);
             }
-            throw;
         }
         AddEntry(group);
         ClearSelection();
@@ -181,17 +205,23 @@ void QNGroupsSettingsPage::OnEditGroup()
         if (!group)
             return;
         QListWidgetItem* item = selected.front();
-        QNGroupDialog dialog(group, this);
-        if (!RunDialog(dialog))
+        if (QNWriteHold::RefuseIfHeld(this))
             return;
-        const std::string oldName = group->GetName();
-        group->SetName(dialog.Name().toStdString());
-        try {
-            ImageManager::Instance().SaveGroupIfDirty(group);
-        } catch (...) {
-            // The catalogue keeps the old name; so does the group.
-            group->SetName(oldName);
-            throw;
+        QNGroupDialog dialog(group, this);
+        // The catalogue keeps the old name when it refuses the new one; so does the group, and
+        // the dialog comes again with what was typed.
+        for (;;) {
+            if (!RunDialog(dialog))
+                return;
+            const std::string oldName = group->GetName();
+            group->SetName(dialog.Name().toStdString());
+            try {
+                ImageManager::Instance().SaveGroupIfDirty(group);
+                break;
+            } catch (const QN::QNException& e) {
+                group->SetName(oldName);
+                QNPrompt::ReportException(this, e);
+            }
         }
         delete item;
         AddEntry(group);
@@ -210,21 +240,25 @@ void QNGroupsSettingsPage::OnDeleteGroup()
             return;
         QListWidgetItem* item = selected.front();
         Group* group = GroupOf(item->data(Qt::UserRole));
-        if (!group)
+        if (!group || QNWriteHold::RefuseIfHeld(this))
             return;
         // A group that pictures use is deleted only once the user agreed, told how many.
         unsigned used = 0;
         for (const auto& [each, count] : ImageManager::Instance().GetGroupsWithImageCounts())
             if (each == group)
                 used = count;
-        if (used > 0 &&
-            !QNPrompt::AskYesNo(this,
-                                LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel(
-                                                           "UISettingsGroupsConfirmDelete")),
-                                                       {QString::fromStdString(group->GetName()),
-                                                        QString::number(used)}),
-                                {}, QMessageBox::Warning))
-            return;
+        if (used > 0) {
+            XercesLabelFile& labels = XercesLabelFile::Instance();
+            const QString name = QString::fromStdString(group->GetName());
+            const QString text =
+                used == 1 ? LabelFormatter::Format(LabelText(labels.GetLabel("UISettingsGroupsConfirmDeleteOne")), {name})
+                          : LabelFormatter::Format(LabelText(labels.GetLabel("UISettingsGroupsConfirmDelete")),
+                                                   {name, QString::number(used)});
+            // Keeping the group is the answer of Enter.
+            if (QNPrompt::Show({this, QMessageBox::Warning, {}, text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No}) != QMessageBox::Yes)
+                return;
+        }
         // The entry goes first: the group object is gone once the manager deleted it.
         delete item;
         ImageManager::Instance().DeleteGroup(group);

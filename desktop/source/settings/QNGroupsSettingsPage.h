@@ -48,6 +48,7 @@ protected:
 
 private:
     void FillList();
+    void UpdateButtons();
     void AddEntry(QN::Group* group);
     void ClearSelection();
     static bool RunDialog(QNGroupDialog& dialog);

@@ -58,9 +58,7 @@ QString QNFolderChooser::Choose(QWidget* parent, const QString& title, const QSt
         return answer;
     }
     QNFolderDialog dialog(owner, title, start);
-    const QString folder = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                               ? dialog.selectedFiles().front()
-                               : QString();
+    const QString folder = dialog.exec() == QDialog::Accepted ? dialog.ChosenFolder() : QString();
     // The dialog may hand back something that is not a local folder (a remote location of
     // the platform's own dialog): that has no path here.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())

@@ -1,0 +1,47 @@
+#include "controls/QNWriteHold.h"
+
+#include "controls/LabelFormatter.h"
+#include "controls/QNPrompt.h"
+#include "xml/XercesLabelFile.h"
+
+QNWriteHold& QNWriteHold::Instance()
+{
+    static QNWriteHold* hold = new QNWriteHold; // lives as long as the process
+    return *hold;
+}
+
+bool QNWriteHold::IsHeld() { return Instance().m_held; }
+
+void QNWriteHold::SetHeld(bool held)
+{
+    QNWriteHold& hold = Instance();
+    if (hold.m_held == held)
+        return;
+    hold.m_held = held;
+    if (held)
+        hold.m_since.start();
+    else
+        hold.m_since.invalidate();
+    emit hold.Changed(held);
+}
+
+int QNWriteHold::HeldSeconds()
+{
+    const QNWriteHold& hold = Instance();
+    return hold.m_held && hold.m_since.isValid() ? static_cast<int>(hold.m_since.elapsed() / 1000) : 0;
+}
+
+bool QNWriteHold::RefuseIfHeld(QWidget* parent)
+{
+    if (!IsHeld())
+        return false;
+    QString text;
+    try {
+        text = LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogWritesHeld")),
+                                      {QString::number(HeldSeconds())});
+    } catch (...) {
+        text = QStringLiteral("The catalogue is being checked; changes can be made when the check ends.");
+    }
+    QNPrompt::Information(parent, text);
+    return true;
+}
