@@ -14,10 +14,12 @@
 #include "imaging/ThumbnailMaker.h"
 #include "picture/QNImagingException.h"
 
+#include "../tests/imaging/HeifTestFiles.h"
 #include "../tests/imaging/LibraryFormatFiles.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -253,8 +255,72 @@ void DngSimpleDcrawExtraction(benchmark::State& state)
     });
 }
 
+// Grids whose tiles all share one 64 x 64 tile's data (heif-enc), with as many tiles as the
+// reader admits and with ten thousand: a thumbnail of each, as the import makes it (the second
+// is refused before libheif parses it).
+class SharedTileGrids {
+public:
+    SharedTileGrids()
+    {
+        m_dir = fs::temp_directory_path() / ("qnbench-grids-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        QImage tile(64, 64, QImage::Format_RGB32);
+        tile.fill(qRgb(200, 40, 40));
+        QNHeifTestFiles::Coded coded;
+        std::string why;
+        if (!QNHeifTestFiles::Encode(tile, "heif-enc", (m_dir / "tile.heic").string(), coded, why)) {
+            std::fprintf(stderr, "no grids: %s\n", why.c_str());
+            return;
+        }
+        for (const int side : {49, 100}) {
+            QNHeifTestFiles::Writer w;
+            std::vector<std::uint32_t> tiles;
+            for (int i = 0; i < side * side; ++i)
+                tiles.push_back(w.AddCoded(coded, 64, 64, {}, i == 0 ? 0 : 1));
+            w.SetPrimary(w.AddGrid(side, side, side * 64, side * 64, tiles));
+            const QByteArray bytes = w.Write("heic");
+            const std::string path = (m_dir / ("grid" + std::to_string(side) + ".heic")).string();
+            QFile f(QString::fromStdString(path));
+            if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+                m_files.push_back(path);
+        }
+    }
+    ~SharedTileGrids()
+    {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    const std::vector<std::string>& Files() const { return m_files; }
+
+private:
+    fs::path m_dir;
+    std::vector<std::string> m_files;
+};
+
+void SharedTileGrid(benchmark::State& state)
+{
+    static SharedTileGrids grids;
+    const std::size_t which = static_cast<std::size_t>(state.range(0));
+    if (grids.Files().size() <= which) {
+        state.SkipWithError("the grids could not be made (heif-enc is missing)");
+        return;
+    }
+    const std::string& path = grids.Files()[which];
+    int refused = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(ThumbnailMaker::FromFile(path).width);
+        } catch (const QNImagingException&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = refused;
+}
+
 } // namespace
 
+// 0: 2401 tiles (decoded), 1: 10000 tiles (refused).
+BENCHMARK(SharedTileGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(HeicOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(HeicVipsthumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(HeicWithThumbnailsOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -103,6 +103,8 @@ TEST_F(ImportNewFormats, ADamagedCameraFileIsRefusedAndLeavesNothing)
     Spill(path, std::string("II*\0\x08\0\0\0", 8) + std::string(200, '\x7f'));
     EXPECT_FALSE(engine.ImportFile(QString::fromStdString(path)));
     EXPECT_FALSE(engine.LastFailure().isEmpty());
+    // The refusal names the file once, before its reason.
+    EXPECT_EQ(engine.LastFailure().count(QStringLiteral("broken.nef")), 1) << engine.LastFailure().toStdString();
     EXPECT_TRUE(tray->added.empty());
     EXPECT_TRUE(FilesIn("repository").empty());
 }

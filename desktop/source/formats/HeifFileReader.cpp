@@ -1,5 +1,8 @@
 #include "formats/HeifFileReader.h"
 
+#include "formats/HeifStructure.h"
+
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
@@ -39,9 +42,16 @@ struct OptionsDeleter {
 using Context = std::unique_ptr<heif_context, ContextDeleter>;
 using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
 
-// An opened file: the bytes (libheif reads from them without a copy) and the primary image.
+// libheif decodes a grid's tiles on this many threads (what the structure check charges).
+constexpr int DecodingThreads = 4;
+
+// An opened file: the bytes (libheif reads from them without a copy), their item structure
+// and the primary image.
 struct Opened {
     QByteArray bytes;
+    HeifStructure structure;
+    // What the decoder holds for the primary's coded images at once beyond the picture.
+    std::int64_t decoderBytes = 0;
     Context context;
     Handle primary;
 };
@@ -50,27 +60,34 @@ Opened Open(const PictureSource& source)
 {
     Opened o;
     o.bytes = source.ReadAll();
+    // Counts and coded sizes are checked before libheif reads anything: its parse has no time
+    // bound and its decoder allocates what the coded data says, whatever the file declares.
+    o.structure = HeifStructure::Parse(o.bytes, source.Name());
+    o.decoderBytes = o.structure.CheckDecode(o.structure.Primary(), source.Name());
     o.context.reset(heif_context_alloc());
     if (!o.context)
         Fail("cannot be read by this libheif", source);
-    // libheif refuses images wider or higher than this before it allocates them.
+    // libheif's own limits (1.15 has these two): images wider or higher than this are refused
+    // before they are allocated, and a grid's tiles are decoded on a known number of threads.
     heif_context_set_maximum_image_size_limit(
         o.context.get(), static_cast<int>(std::sqrt(static_cast<double>(ImagingLimits::MaxPixels))));
+    heif_context_set_max_decoding_threads(o.context.get(), DecodingThreads);
     Check(heif_context_read_from_memory_without_copy(o.context.get(), o.bytes.constData(),
                                                      static_cast<std::size_t>(o.bytes.size()), nullptr),
           "cannot be read", source);
+    // The parse is bounded by the counts above; a decode still waiting is given up here.
+    DecodeDeadline::Check(source.Name());
     heif_image_handle* handle = nullptr;
     Check(heif_context_get_primary_image_handle(o.context.get(), &handle), "has no primary image", source);
     o.primary.reset(handle);
     return o;
 }
 
-ImageFileInfo InfoOf(const QByteArray& bytes, heif_image_handle* handle)
+ImageFileInfo InfoOf(const Opened& o, heif_image_handle* handle)
 {
     ImageFileInfo info;
-    const char* mime = heif_get_file_mime_type(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                               static_cast<int>(std::min<qsizetype>(bytes.size(), 64)));
-    info.format = mime && std::string(mime) == "image/avif" ? "avif" : "heif";
+    info.format = HeifFileReader::IsAvif(o.bytes) ? "avif" : "heif";
+    info.decoderBytes = o.decoderBytes;
     info.width = heif_image_handle_get_width(handle);
     info.height = heif_image_handle_get_height(handle);
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
@@ -79,8 +96,10 @@ ImageFileInfo InfoOf(const QByteArray& bytes, heif_image_handle* handle)
     return info;
 }
 
-// The smallest thumbnail at least as large as the size asked for, or none.
-Handle ThumbnailFor(heif_image_handle* primary, const QSize& size)
+// The smallest thumbnail at least as large as the size asked for, or none. A thumbnail larger
+// than the primary image, or whose coded data does not fit its declared size, is never taken:
+// the decode is charged for the primary.
+Handle ThumbnailFor(const Opened& o, heif_image_handle* primary, const QSize& size, const std::string& name)
 {
     const int count = heif_image_handle_get_number_of_thumbnails(primary);
     if (count <= 0 || count > 16)
@@ -97,6 +116,14 @@ Handle ThumbnailFor(heif_image_handle* primary, const QSize& size)
         const int h = heif_image_handle_get_height(t);
         if (w < size.width() || h < size.height())
             continue;
+        if (std::int64_t(w) * h > std::int64_t(heif_image_handle_get_width(primary)) * heif_image_handle_get_height(primary))
+            continue;
+        try {
+            if (o.structure.CheckDecode(ids[i], name) > o.decoderBytes)
+                continue;
+        } catch (const QNImagingException&) {
+            continue;
+        }
         if (!best || std::int64_t(w) * h <
                          std::int64_t(heif_image_handle_get_width(best.get())) * heif_image_handle_get_height(best.get()))
             best = std::move(thumbnail);
@@ -118,20 +145,54 @@ void StretchSamples(QImage& image, int bits)
     }
 }
 
+// The brands of the file type box: the major one first, then the compatible ones.
+std::vector<QByteArray> Brands(const QByteArray& head)
+{
+    std::vector<QByteArray> brands;
+    if (head.size() < 16 || head.mid(4, 4) != "ftyp")
+        return brands;
+    const qsizetype size = std::min<qsizetype>(head.size(), (qsizetype(std::uint8_t(head[0])) << 24 | qsizetype(std::uint8_t(head[1])) << 16 |
+                                                             qsizetype(std::uint8_t(head[2])) << 8 | std::uint8_t(head[3])));
+    brands.push_back(head.mid(8, 4));
+    for (qsizetype at = 16; at + 4 <= size; at += 4)
+        brands.push_back(head.mid(at, 4));
+    return brands;
+}
+
+bool HasBrand(const std::vector<QByteArray>& brands, const char* brand)
+{
+    return std::find(brands.begin(), brands.end(), QByteArray(brand)) != brands.end();
+}
+
 } // namespace
 
 bool HeifFileReader::HasSignature(const QByteArray& head)
 {
     if (head.size() < 12 || head.mid(4, 4) != "ftyp" || head.mid(8, 4) == "crx ")
         return false;
-    return heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.constData()),
-                               static_cast<int>(std::min<qsizetype>(head.size(), 64))) == heif_filetype_yes_supported;
+    if (heif_check_filetype(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                            static_cast<int>(std::min<qsizetype>(head.size(), 64))) == heif_filetype_yes_supported)
+        return true;
+    // An AVIF sequence that carries a still primary image as well (its compatible brands say
+    // so) is read as that picture.
+    const std::vector<QByteArray> brands = Brands(head);
+    return !brands.empty() && brands.front() == "avis" && (HasBrand(brands, "avif") || HasBrand(brands, "mif1"));
+}
+
+bool HeifFileReader::IsAvif(const QByteArray& head)
+{
+    const std::vector<QByteArray> brands = Brands(head);
+    if (!brands.empty() && (brands.front() == "avif" || brands.front() == "avis"))
+        return true;
+    const char* mime = heif_get_file_mime_type(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                                               static_cast<int>(std::min<qsizetype>(head.size(), 64)));
+    return mime && std::string(mime).rfind("image/avif", 0) == 0;
 }
 
 ImageFileInfo HeifFileReader::ReadInfo(const PictureSource& source)
 {
     const Opened o = Open(source);
-    const ImageFileInfo info = InfoOf(o.bytes, o.primary.get());
+    const ImageFileInfo info = InfoOf(o, o.primary.get());
     // libheif gives 0 for an image without a size property.
     if (info.width <= 0 || info.height <= 0)
         Fail("gives no picture size", source);
@@ -141,11 +202,11 @@ ImageFileInfo HeifFileReader::ReadInfo(const PictureSource& source)
 QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
 {
     const Opened o = Open(source);
-    const ImageFileInfo now = InfoOf(o.bytes, o.primary.get());
+    const ImageFileInfo now = InfoOf(o, o.primary.get());
     ImagingLimits::CheckHeaderSize(now.width, now.height, source.Name());
     if (now.width != info.width || now.height != info.height)
         Fail("changed while it was read", source);
-    Handle thumbnail = rawSize.isValid() ? ThumbnailFor(o.primary.get(), rawSize) : Handle();
+    Handle thumbnail = rawSize.isValid() ? ThumbnailFor(o, o.primary.get(), rawSize, source.Name()) : Handle();
     heif_image_handle* handle = thumbnail ? thumbnail.get() : o.primary.get();
     const int width = heif_image_handle_get_width(handle);
     const int height = heif_image_handle_get_height(handle);
@@ -205,8 +266,9 @@ std::int64_t HeifFileReader::DecodeBytes(const ImageFileInfo& info, const QSize&
     // YCbCr 4:2:0 (up to 4:4:4) with alpha: four planes at most; RGBA from libheif and ours.
     const std::int64_t planes = pixels * (deep ? 8 : 4);
     const std::int64_t rgba = pixels * (deep ? 8 : 4);
-    // The file itself is held as well (compressed: well under the pixels' size).
-    return pixels + planes + 2 * rgba + target;
+    // The file itself is held as well (compressed: well under the pixels' size), and the
+    // planes of the tiles decoded at once.
+    return pixels + planes + 2 * rgba + target + std::max<std::int64_t>(info.decoderBytes, 0);
 }
 
 std::string HeifFileReader::ExifBlock(const PictureSource& source)

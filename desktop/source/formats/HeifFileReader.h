@@ -14,13 +14,16 @@
 // HEIC/HEIF and AVIF pictures over libheif: the primary image with its rotation, mirroring and
 // crop applied (the size given is the size shown), grid images, 8 to 12 bits a sample and
 // alpha. A decode to a small size takes the file's own thumbnail when that is large enough.
-// libheif is told the program's size limit before it reads anything, and the size of every
-// image is checked again before it is decoded.
+// The item structure is checked before libheif reads anything (HeifStructure: counts, and the
+// coded size of every image a decode touches against its declared one); libheif is told the
+// program's size limit, and the size of every image is checked again before it is decoded.
 class HeifFileReader {
 public:
     // An ISO media file whose brand is one libheif reads as a still picture (a camera's RAW
     // in the same container is not one).
     static bool HasSignature(const QByteArray& head);
+    // An AVIF (still or sequence) rather than a HEIC, by the file's first bytes.
+    static bool IsAvif(const QByteArray& head);
     static ImageFileInfo ReadInfo(const PictureSource& source);
     // Upright already (orientation 1 in the info): libheif applies the transformations.
     static QImage Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize);

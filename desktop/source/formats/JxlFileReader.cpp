@@ -1,6 +1,7 @@
 #include "formats/JxlFileReader.h"
 
 #include "formats/LibraryDecodeClock.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr std::size_t ChunkBytes = 256 * 1024;
-
 [[noreturn]] void Fail(const std::string& what, const PictureSource& source)
 {
     QN_THROW_IMAGING(QNImagingException::LoadFailed, "JPEG XL picture " + what + ": " + source.Name());
@@ -22,40 +21,58 @@ struct DecoderDeleter {
     void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
 };
 
-// Feeds the bytes to the decoder a chunk at a time and runs it to the next event.
-class Feeder {
-public:
-    Feeder(JxlDecoder* decoder, const QByteArray& bytes) : m_decoder(decoder), m_bytes(bytes) { Give(0); }
-
-    JxlDecoderStatus Next(const LibraryDecodeClock* deadline, const PictureSource& source)
-    {
-        for (;;) {
-            if (deadline && deadline->Expired())
-                LibraryDecodeClock::Fail(source.Name());
-            const JxlDecoderStatus status = JxlDecoderProcessInput(m_decoder);
-            if (status != JXL_DEC_NEED_MORE_INPUT)
-                return status;
-            if (m_end >= static_cast<std::size_t>(m_bytes.size()))
-                Fail("is cut short", source);
-            Give(JxlDecoderReleaseInput(m_decoder));
-        }
+// The decode's time bound inside libjxl: the decoder hands its work out in groups of pixels
+// through this runner, which runs them in turn and stops the decode once the time is up.
+JxlParallelRetCode DeadlineRunner(void* opaque, void* jxl, JxlParallelRunInit init, JxlParallelRunFunction run,
+                                  std::uint32_t start, std::uint32_t end)
+{
+    const auto* deadline = static_cast<const LibraryDecodeClock*>(opaque);
+    const JxlParallelRetCode ready = init(jxl, 1);
+    if (ready != 0)
+        return ready;
+    for (std::uint32_t i = start; i < end; ++i) {
+        if (deadline->Expired() || DecodeDeadline::Passed())
+            return -1;
+        run(jxl, i, 0);
     }
+    return 0;
+}
 
-private:
-    void Give(std::size_t unread)
-    {
-        const std::size_t size = static_cast<std::size_t>(m_bytes.size());
-        const std::size_t start = m_end - unread;
-        m_end = std::min(size, m_end + ChunkBytes);
-        JxlDecoderSetInput(m_decoder, reinterpret_cast<const std::uint8_t*>(m_bytes.constData()) + start, m_end - start);
-        if (m_end == size)
-            JxlDecoderCloseInput(m_decoder);
-    }
+bool Late(const LibraryDecodeClock& deadline)
+{
+    return deadline.Expired() || DecodeDeadline::Passed();
+}
 
-    JxlDecoder* m_decoder;
-    const QByteArray& m_bytes;
-    std::size_t m_end = 0;
-};
+// The whole file is handed to the decoder at once (libjxl 0.7 refuses some pictures fed in
+// pieces, a 16-bit grey one with alpha among them), with the pixels as stored: the file's
+// orientation is reported and applied by the caller.
+std::unique_ptr<JxlDecoder, DecoderDeleter> Start(const QByteArray& bytes, int events, const LibraryDecodeClock& deadline,
+                                                  const PictureSource& source)
+{
+    std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
+    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetParallelRunner(decoder.get(), &DeadlineRunner, const_cast<LibraryDecodeClock*>(&deadline)) !=
+            JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(decoder.get(), reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                           static_cast<std::size_t>(bytes.size())) != JXL_DEC_SUCCESS)
+        Fail("cannot be decoded by this libjxl", source);
+    JxlDecoderCloseInput(decoder.get());
+    return decoder;
+}
+
+// The decoder run to its next event; a stop for the time bound says so.
+JxlDecoderStatus Next(JxlDecoder* decoder, const LibraryDecodeClock& deadline, const PictureSource& source)
+{
+    if (Late(deadline))
+        LibraryDecodeClock::Fail(source.Name());
+    const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+    if (status == JXL_DEC_ERROR && Late(deadline))
+        LibraryDecodeClock::Fail(source.Name());
+    if (status == JXL_DEC_NEED_MORE_INPUT)
+        Fail("is cut short", source);
+    return status;
+}
 
 ImageFileInfo InfoOf(const JxlBasicInfo& basic)
 {
@@ -76,9 +93,9 @@ ImageFileInfo InfoOf(const JxlBasicInfo& basic)
     return info;
 }
 
-JxlBasicInfo ReadBasic(JxlDecoder* decoder, Feeder& feeder, const LibraryDecodeClock* deadline, const PictureSource& source)
+JxlBasicInfo ReadBasic(JxlDecoder* decoder, const LibraryDecodeClock& deadline, const PictureSource& source)
 {
-    if (feeder.Next(deadline, source) != JXL_DEC_BASIC_INFO)
+    if (Next(decoder, deadline, source) != JXL_DEC_BASIC_INFO)
         Fail("has a damaged header", source);
     JxlBasicInfo basic;
     if (JxlDecoderGetBasicInfo(decoder, &basic) != JXL_DEC_SUCCESS)
@@ -98,12 +115,9 @@ bool JxlFileReader::HasSignature(const QByteArray& head)
 ImageFileInfo JxlFileReader::ReadInfo(const PictureSource& source)
 {
     const QByteArray bytes = source.ReadAll();
-    std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
-    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS)
-        Fail("cannot be read by this libjxl", source);
-    Feeder feeder(decoder.get(), bytes);
     const LibraryDecodeClock deadline;
-    const ImageFileInfo info = InfoOf(ReadBasic(decoder.get(), feeder, &deadline, source));
+    const auto decoder = Start(bytes, JXL_DEC_BASIC_INFO, deadline, source);
+    const ImageFileInfo info = InfoOf(ReadBasic(decoder.get(), deadline, source));
     if (info.width <= 0 || info.height <= 0)
         Fail("gives no picture size", source);
     return info;
@@ -113,13 +127,8 @@ QImage JxlFileReader::Decode(const PictureSource& source, const ImageFileInfo& i
 {
     const LibraryDecodeClock deadline;
     const QByteArray bytes = source.ReadAll();
-    std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
-    if (!decoder ||
-        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS)
-        Fail("cannot be decoded by this libjxl", source);
-    Feeder feeder(decoder.get(), bytes);
-    const JxlBasicInfo basic = ReadBasic(decoder.get(), feeder, &deadline, source);
+    const auto decoder = Start(bytes, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE, deadline, source);
+    const JxlBasicInfo basic = ReadBasic(decoder.get(), deadline, source);
     const ImageFileInfo now = InfoOf(basic);
     // Checked before the decoder gets to the frames: nothing of the pixels is held yet.
     ImagingLimits::CheckHeaderSize(now.width, now.height, source.Name());
@@ -144,7 +153,7 @@ QImage JxlFileReader::Decode(const PictureSource& source, const ImageFileInfo& i
     format.align = static_cast<std::size_t>(out.bytesPerLine());
 
     for (;;) {
-        const JxlDecoderStatus status = feeder.Next(&deadline, source);
+        const JxlDecoderStatus status = Next(decoder.get(), deadline, source);
         if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             std::size_t needed = 0;
             if (JxlDecoderImageOutBufferSize(decoder.get(), &format, &needed) != JXL_DEC_SUCCESS ||

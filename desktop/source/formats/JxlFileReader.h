@@ -11,9 +11,10 @@
 #include <cstdint>
 
 // JPEG XL pictures over libjxl (bare codestreams and the container), the first frame. The
-// input is handed to the decoder in chunks, with the time bound checked between them; the
-// size from the basic information is checked before the decoder is given any pixel buffer.
-// Pixels come out as stored; the file's orientation is applied by the caller.
+// file is handed to the decoder whole; the time bound is checked between the groups of pixels
+// the decoder works through; the size from the basic information is checked before the
+// decoder is given any pixel buffer. Sizes and pixels are as stored, with the codestream's
+// orientation in the info: the caller applies it.
 class JxlFileReader {
 public:
     static bool HasSignature(const QByteArray& head);

@@ -8,8 +8,6 @@
 
 #include <QFile>
 
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <new>
 
@@ -55,11 +53,8 @@ std::string LibraryFormatReaders::FormatValueOfFile(const std::string& path)
         return std::string();
     const QByteArray head = file.read(SignatureBytes);
     const std::string format = FormatOf(head, path);
-    if (format == "heif") {
-        const char* mime = heif_get_file_mime_type(reinterpret_cast<const std::uint8_t*>(head.constData()),
-                                                   static_cast<int>(std::min<qsizetype>(head.size(), 64)));
-        return mime && std::string(mime) == "image/avif" ? "image/avif" : "image/heic";
-    }
+    if (format == "heif")
+        return HeifFileReader::IsAvif(head) ? "image/avif" : "image/heic";
     if (format == "webp")
         return "image/webp";
     if (format == "jxl")

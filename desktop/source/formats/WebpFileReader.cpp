@@ -1,5 +1,6 @@
 #include "formats/WebpFileReader.h"
 
+#include "formats/ExifOrientation.h"
 #include "formats/LibraryDecodeClock.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
@@ -68,6 +69,21 @@ FirstFrame Locate(const QByteArray& bytes, const PictureSource& source, std::uni
     return f;
 }
 
+// The orientation of the file's EXIF chunk (WebP has none of its own), 1 without one.
+int Orientation(const QByteArray& bytes)
+{
+    WebPData whole{reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+    std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&whole));
+    if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG))
+        return 1;
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk))
+        return 1;
+    const int orientation = ExifOrientation::Of(chunk.chunk.bytes, chunk.chunk.size);
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return orientation;
+}
+
 } // namespace
 
 bool WebpFileReader::HasSignature(const QByteArray& head)
@@ -85,6 +101,7 @@ ImageFileInfo WebpFileReader::ReadInfo(const PictureSource& source)
     info.width = f.canvasWidth;
     info.height = f.canvasHeight;
     info.bitsPerPixel = f.alpha ? 32 : 24;
+    info.orientation = Orientation(bytes);
     if (info.width <= 0 || info.height <= 0)
         Fail("gives no picture size", source);
     return info;

@@ -18,7 +18,8 @@ public:
     // "RIFF....WEBP".
     static bool HasSignature(const QByteArray& head);
     static ImageFileInfo ReadInfo(const PictureSource& source);
-    // The picture as stored (WebP has no orientation of its own), at rawSize when valid.
+    // The info's orientation is that of the file's Exif (WebP has none of its own).
+    // The picture as stored, at rawSize when valid: the caller applies the orientation.
     static QImage Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize);
     // What a decode holds: the file, the output and, for a lossless picture, its whole
     // ARGB picture inside the decoder (counted for every picture: the header tells no kind).

@@ -632,7 +632,12 @@ ImageFileInfo ImageHeaderReader::Read(const std::string& path)
     try {
         return ReadDevice(file);
     } catch (const QNImagingException& e) {
-        QN_THROW_IMAGING(e.GetCode(), e.GetMessage() + ": " + path);
+        // The library readers name the file themselves: it is named once.
+        const std::string named = ": " + path;
+        const std::string& m = e.GetMessage();
+        if (m.size() >= named.size() && m.compare(m.size() - named.size(), named.size(), named) == 0)
+            throw;
+        QN_THROW_IMAGING(e.GetCode(), m + named);
     }
 }
 

@@ -193,6 +193,10 @@ QString UserText(const ImportItem& item, std::string text)
     replace(item.workPreview);
     if (item.kind == ImportItem::Kind::ArchiveEntry)
         replace(item.source);
+    // The report shows the file before its reason: the reason need not end with it again.
+    const std::string named = ": " + name;
+    while (!name.empty() && text.size() > named.size() && text.compare(text.size() - named.size(), named.size(), named) == 0)
+        text.erase(text.size() - named.size());
     return QString::fromStdString(text);
 }
 
