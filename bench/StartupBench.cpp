@@ -9,7 +9,9 @@
 //   StartUp/<cold|warm>/<clean|unclean>  the previous run ended cleanly, or died (the lock's
 //                                        file holds a process id)
 //   Exit/<cold|warm>/<changed|unchanged> with both backup generations in place; changed: one
-//                                        picture's row written during the run
+//                                        picture's row written during the run; unchanged: the
+//                                        catalogue is compared with the newest generation by
+//                                        its digest (one read, nothing written)
 //   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
 //                                        (read, write, fsync), the measure for the exit
 // The start is measured to the main window (InitInstance and the events it posted); checks
@@ -322,6 +324,8 @@ int main(int argc, char** argv)
     });
     QNSplashWnd::SetEnabled(false);
     SQLiteDatabase database;
+    // As the program runs its catalogue.
+    SQLiteDatabase::SetWriteAheadLog(true);
     int code = 0;
     try {
         MakeProfile();
