@@ -111,6 +111,9 @@ void AwaitChecks(QNApplication& app)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (app.IsCheckingCatalogue() && std::chrono::steady_clock::now() < deadline)
         g_qt->processEvents(QEventLoop::AllEvents, 50);
+    // The newest generation too: a run too short for its check reads it at the exit.
+    while (!SQLiteDatabase::IsFirstGenerationChecked() && std::chrono::steady_clock::now() < deadline)
+        g_qt->processEvents(QEventLoop::AllEvents, 50);
 #else
     (void)app;
 #endif

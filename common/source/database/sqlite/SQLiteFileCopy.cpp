@@ -101,8 +101,9 @@ bool LogIsEmpty(const std::string& source)
 
 // The digest of a catalogue's content, fed piece by piece from the file's start. The header
 // fields that differ between two files of the same content are left out: the journal mode
-// (a generation names the rollback journal), the commit counter and the library version that
-// wrote it (the backup API sets both).
+// (a generation names the rollback journal), the commit counter, the schema cookie and the
+// library version that wrote it (the backup API moves all three; a change of the schema
+// changes its table's page too).
 class ContentDigest {
 public:
     ContentDigest() : m_state(XXH3_createState()) { XXH3_128bits_reset(m_state); }
@@ -118,7 +119,8 @@ public:
             std::memcpy(header, data, head);
             for (std::size_t i = 0; i < head; ++i) {
                 const std::size_t at = m_offset + i;
-                if (at == 18 || at == 19 || (at >= 24 && at < 28) || (at >= 92 && at < 100))
+                if (at == 18 || at == 19 || (at >= 24 && at < 28) || (at >= 40 && at < 44) ||
+                    (at >= 92 && at < 100))
                     header[i] = 0;
             }
             XXH3_128bits_update(m_state, header, head);
