@@ -173,6 +173,15 @@ void MakeProfile()
     const std::string catalogue = (g_profile / "catalogue.db").string();
     QNBench::MakeSearchCatalogue(catalogue, (source / "data" / "catalogue.sql").string(), shape);
     AddThumbnails(catalogue);
+    {
+        // Hashed by an earlier run: the background hashing finds nothing to write, so that an
+        // unchanged run is one.
+        sqlite3* db = nullptr;
+        if (sqlite3_open(catalogue.c_str(), &db) != SQLITE_OK)
+            Fail("cannot open " + catalogue);
+        Exec(db, "INSERT INTO QNImageHash (imageId) SELECT imageId FROM QNImage");
+        sqlite3_close(db);
+    }
     fs::copy_file(catalogue, g_profile / "backup1.db");
     fs::copy_file(catalogue, g_profile / "backup2.db");
     std::fprintf(stderr, "catalogue of %d pictures, %.0f MB, made in %.1f s\n", g_pictures,
