@@ -92,16 +92,17 @@ public:
     // can be making one (the profile is locked).
     static int RemoveDeadCopies(const std::string& target);
     // Finishes a backup rotation that a killed run began (its verified copy waits under a
-    // hidden name beside BackupPath1): 1 when it did, 0 when there was none or it was dropped.
-    // Only while the profile is locked.
+    // hidden name beside BackupPath1 whose form says whether BackupPath1 was to move on or be
+    // replaced): 1 when it did, 0 when there was none or it was dropped. Only while the
+    // profile is locked.
     static int CompletePendingRotation();
 
     // What the backup may rely on. When the catalogue file passed its full check during this
     // run (or equals a file that did), a backup's copy is checked only against the file and
     // for its tables; otherwise it is read in full (the default). A newest generation that was
-    // not read in full is replaced by the next backup instead of moving on to BackupPath2,
-    // so that BackupPath2 always holds a generation read in full. Defaults: the catalogue
-    // not checked, the newest generation read in full.
+    // not read in full is read by the next backup before it moves on to BackupPath2, so that
+    // BackupPath2 always holds a generation read in full. Defaults: the catalogue not
+    // checked, the newest generation read in full.
     static void SetLiveFileChecked(bool checked);
     static bool IsLiveFileChecked();
     static void SetFirstGenerationChecked(bool checked);
