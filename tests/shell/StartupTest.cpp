@@ -324,7 +324,8 @@ TEST_F(StartupTest, CatalogueInUseEndsTheStartUntouched)
     EXPECT_FALSE(fs::exists(File("backup2.db")));
 }
 
-// A second program on the same profile is refused at start with the in-use message and
+// A second program on the same profile that could not hand over to the first is refused at
+// start with the message that the running program was not reached, and
 // writes none of the profile's files at its exit; once the first has gone, a start works.
 TEST_F(StartupTest, SecondProgramOnTheProfileIsRefused)
 {
@@ -335,7 +336,7 @@ TEST_F(StartupTest, SecondProgramOnTheProfileIsRefused)
                   QNProfileLock::Result::Acquired);
         EXPECT_FALSE(Start());
         ASSERT_EQ(prompts.size(), 1u);
-        EXPECT_EQ(prompts[0], Label("UIDialogCatalogueInUse"));
+        EXPECT_EQ(prompts[0], Label("UIDialogRunningNotReached"));
         EXPECT_FALSE(Database::IsConnected());
         XercesConfigurationFile::Instance().SetBool("MainWindowMaximized", true);
         Exit();

@@ -518,8 +518,10 @@ bool QNApplication::ClaimProfile()
     case QNProfileLock::Result::Acquired:
         return true;
     case QNProfileLock::Result::HeldElsewhere:
+        // Only a run of this program takes the profile's lock, and this start's hand-over to
+        // it found no answer.
         QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                        LabelWithReason("UIDialogCatalogueInUse", std::string()), QMessageBox::Ok,
+                        LabelWithReason("UIDialogRunningNotReached", std::string()), QMessageBox::Ok,
                         QMessageBox::Ok});
         return false;
     case QNProfileLock::Result::Unavailable:

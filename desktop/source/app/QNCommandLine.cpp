@@ -61,6 +61,8 @@ std::string QNCommandLine::UsageText(const std::string& program)
            "Files named on the command line are imported into the catalogue (into the running\n"
            "program, if one runs on this profile).\n"
            "\n"
+           "      --setup-only make or update the profile and end (taken by the launcher\n"
+           "                   that starts the program, as the first argument)\n"
            "  -h, --help       show this help and end\n"
            "  -V, --version    show the version and end\n"
            "      --           every later argument is a file\n"

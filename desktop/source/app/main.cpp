@@ -10,6 +10,7 @@
 #include "app/QNInstanceChannel.h"
 #include "app/QNOpenedFiles.h"
 #include "app/QNStopRequest.h"
+#include "model/exceptions/DebugSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,17 +50,22 @@ int main(int argc, char** argv)
         break;
     }
 
+    QStringList files;
+    const QString profile = QDir::currentPath();
+    {
+        // A program already running on this profile takes the files (or comes to the front).
+        // Done before the window system is touched, so that a start without a display hands
+        // its files over too.
+        QCoreApplication handOver(argc, argv);
+        for (const std::string& file : line.Files())
+            files << QFileInfo(QString::fromStdString(file)).absoluteFilePath();
+        if (QNInstanceChannel::SendToRunning(profile, files))
+            return 0;
+    }
+
     QNGuardedApplication qt(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
     QCoreApplication::setOrganizationName(QStringLiteral("qncatalogue"));
-
-    QStringList files;
-    for (const std::string& file : line.Files())
-        files << QFileInfo(QString::fromStdString(file)).absoluteFilePath();
-    // A program already running on this profile takes the files (or comes to the front).
-    const QString profile = QDir::currentPath();
-    if (QNInstanceChannel::SendToRunning(profile, files))
-        return 0;
 
     // Ctrl+C or a termination request ends the program the normal way (backup, settings
     // saved), also while a dialog or message box is open, before the main loop too.
@@ -78,7 +84,10 @@ int main(int argc, char** argv)
             // Later starts hand their files over until the exit begins.
             QNOpenedFiles opened(app.GetMainFrame());
             QNInstanceChannel channel;
-            channel.Listen(profile, [&opened](const QStringList& more) { opened.Open(more); });
+            QString reason;
+            if (!channel.Listen(profile, [&opened](const QStringList& more) { opened.Open(more); },
+                                &reason))
+                QN::DebugOutput("Later starts cannot hand their files over: " + reason.toStdString());
             if (!files.isEmpty())
                 opened.Open(files);
             code = QNStopRequest::Requested() ? 0 : qt.exec();
