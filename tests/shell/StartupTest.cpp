@@ -1164,3 +1164,28 @@ TEST_F(WriteAheadStartupTest, AnExitWhileAnotherProgramReadsBacksUpTheLogToo)
 }
 
 } // namespace
+
+namespace {
+
+// A run that died without changing anything: the next exit finds the catalogue equal to the
+// newest generation and copies nothing, so the older distinct generation stays.
+TEST_F(StartupTest, AnExitAfterAnUncleanEndWithNothingChangedCopiesNothing)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(CanWrite());
+    Exit();
+    ASSERT_TRUE(Restart());
+    ASSERT_TRUE(WaitFor([] { return SQLiteDatabase::IsFirstGenerationChecked(); }));
+    ASSERT_TRUE(CanWrite());
+    Exit();
+    const std::string newest = Read("backup1.db"), older = Read("backup2.db");
+    ASSERT_FALSE(newest == older);
+    Write(QNProfileLock::FileName, "4242\n"); // the run died
+    ASSERT_TRUE(Restart());
+    Exit();
+    EXPECT_TRUE(Read("backup1.db") == newest);
+    EXPECT_TRUE(Read("backup2.db") == older);
+    EXPECT_EQ(DebugLines("unchanged since its last backup"), 1);
+}
+
+} // namespace
