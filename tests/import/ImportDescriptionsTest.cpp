@@ -5,6 +5,8 @@
 
 #include "import/ImportFixture.h"
 
+#include "../imaging/LibraryFormatFiles.h"
+
 #include "export/QNExportEngine.h"
 #include "import/ImportMetadataMapper.h"
 #include "import/QNImportEngine.h"
@@ -21,11 +23,14 @@
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -87,6 +92,56 @@ std::string IimBytes(const Pairs& datasets)
     }
     const Exiv2::DataBuf buffer = Exiv2::IptcParser::encode(iptc);
     return std::string(reinterpret_cast<const char*>(buffer.pData_), static_cast<std::size_t>(buffer.size_));
+}
+
+// exiftool, the other writer of the fixtures: runs it with the arguments (an argument list, no
+// shell). Empty when it wrote the file, else what it said.
+std::string Exiftool(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("-overwrite_original"));
+    arguments.prepend(QStringLiteral("-m")); // a value cut to its IIM length is only a warning
+    arguments.prepend(QStringLiteral("-q"));
+    arguments.prepend(QStringLiteral("-q"));
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), arguments);
+    if (!process.waitForFinished(60000))
+        return "exiftool did not finish";
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return "exiftool failed: " + process.readAllStandardError().toStdString();
+    return std::string();
+}
+
+bool HaveExiftool()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
+}
+
+#define SKIP_WITHOUT_EXIFTOOL()                                                                     \
+    if (!HaveExiftool())                                                                            \
+    GTEST_SKIP() << "exiftool is not installed (Debian's libimage-exiftool-perl)"
+
+// exiftool's own reading of a file's tags as the Metadata Working Group says (its MWG module):
+// one line per tag, lists joined by ", ".
+std::vector<std::string> ExiftoolMwg(const std::string& path, const QStringList& tags)
+{
+    QStringList arguments = {QStringLiteral("-use"), QStringLiteral("MWG"), QStringLiteral("-s3"),
+                             QStringLiteral("-f")};
+    for (const QString& tag : tags)
+        arguments << QStringLiteral("-MWG:") + tag;
+    arguments << QString::fromStdString(path);
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), arguments);
+    process.waitForFinished(60000);
+    std::vector<std::string> lines;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.isEmpty())
+            lines.push_back(line.toStdString());
+    return lines;
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
 }
 
 class ImportDescriptions : public ImportFixture {
@@ -508,7 +563,6 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
             Exiv2::Image::AutoPtr sidecar = Exiv2::ImageFactory::open((out / e.sidecar).string());
             sidecar->readMetadata();
             EXPECT_EQ(sidecar->xmpData()["Xmp.photoshop.Headline"].toString(), "Harbour morning");
-            continue;
         }
         if (e.format == 0) { // the copy's own Exif, and the IIM datasets for older readers, in UTF-8
             EXPECT_EQ(FileExif(exported, "Exif.Image.Make"), "Trip maker");
@@ -638,4 +692,341 @@ TEST_F(ImportDescriptions, OlderPlacesFillWhatTheIptcExtensionAndCoreLack)
     EXPECT_EQ(image->GetRecord()->GetProgram(), "Some editor");
     EXPECT_DOUBLE_EQ(image->GetRecord()->GetAltitude(), -62.5);
     EXPECT_DOUBLE_EQ(image->GetRecord()->GetDirection(), 270);
+}
+
+// ---- Files written by another writer: exiftool
+
+TEST_F(ImportDescriptions, TheStandardsNamesWrittenByExiftoolAreReadInEveryFormat)
+{
+    SKIP_WITHOUT_EXIFTOOL();
+    struct Case {
+        const char* name;
+        const char* qtFormat; // null: made by heif-enc
+    };
+    const Case cases[] = {
+        {"paris.jpg", "JPEG"}, {"paris.tif", "TIFF"},   {"paris.png", "PNG"},
+        {"paris.webp", "WEBP"}, {"paris.heic", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        if (c.qtFormat) {
+            path = Picture(c.name, 40 + static_cast<int>(&c - cases), 30, c.qtFormat);
+        } else {
+            path = File(std::string("in/") + c.name).string();
+            std::string why;
+            if (!QNLibraryFormatFiles::Encode(Pattern(48, 32), "heif-enc", path, why)) {
+                std::cout << "[ SKIPPED  ] " << c.name << ": " << why << "\n";
+                continue;
+            }
+        }
+        // Location Shown and Created as structures, a title, two creators: the names exiftool
+        // binds (Iptc4xmpExt:, not exiv2's own prefix).
+        ASSERT_EQ(Exiftool({"-XMP-iptcExt:LocationShownSublocation=Louvre", "-XMP-iptcExt:LocationShownCity=Paris",
+                            Q("-XMP-iptcExt:LocationShownProvinceState=Île-de-France"),
+                            "-XMP-iptcExt:LocationShownCountryName=France",
+                            "-XMP-iptcExt:LocationCreatedCountryCode=FR", "-XMP-dc:Title=Morning light",
+                            "-XMP-dc:Creator=Anna Lind", "-XMP-dc:Creator=Bob Berg",
+                            "-XMP-dc:Description=The pyramid at dawn", Q(path)}),
+                  "");
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        std::map<std::string, std::string> d = Described(image);
+        EXPECT_EQ(d["location"], "en:Louvre, Paris, Île-de-France, France|");
+        EXPECT_EQ(d["country"], "FR|");
+        // The title first, then the description.
+        EXPECT_EQ(d["comment"], "en:Morning light|en:The pyramid at dawn|");
+        std::vector<std::string> authors;
+        for (const Author* a : image->GetAuthors())
+            authors.push_back(a->GetName());
+        std::sort(authors.begin(), authors.end());
+        EXPECT_EQ(authors, (std::vector<std::string>{"Anna Lind", "Bob Berg"}));
+    }
+}
+
+TEST_F(ImportDescriptions, StructureFieldsAreMatchedByTheirNamespaceWhateverTheirPrefix)
+{
+    // A packet that binds the standard's namespaces to prefixes of its own, in a sidecar
+    // beside a picture exiftool wrote nothing into; and the same read back by exiftool.
+    SKIP_WITHOUT_EXIFTOOL();
+    const std::string path = Picture("prefixes.bmp", 32, 24, "BMP");
+    const std::string sidecar = File("in/prefixes.xmp").string();
+    WriteBytes(sidecar,
+               "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+               "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+               "<rdf:Description rdf:about='' xmlns:e='http://iptc.org/std/Iptc4xmpExt/2008-02-29/'"
+               " xmlns:c='http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/' xmlns:d='http://purl.org/dc/elements/1.1/'>"
+               "<e:LocationShown><rdf:Bag><rdf:li rdf:parseType='Resource'><e:City>Rome</e:City>"
+               "<e:CountryName>Italy</e:CountryName></rdf:li></rdf:Bag></e:LocationShown>"
+               "<e:LocationCreated><rdf:Bag><rdf:li rdf:parseType='Resource'><e:CountryCode>IT</e:CountryCode>"
+               "</rdf:li></rdf:Bag></e:LocationCreated>"
+               "<c:CreatorContactInfo rdf:parseType='Resource'><c:CiAdrCity>Milan</c:CiAdrCity></c:CreatorContactInfo>"
+               "<d:creator><rdf:Seq><rdf:li>Anna Lind</rdf:li></rdf:Seq></d:creator>"
+               "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>");
+    ASSERT_EQ(ExiftoolMwg(sidecar, {"City", "Country"}), (std::vector<std::string>{"Rome", "Italy"}));
+    Image* image = Import(path);
+    ASSERT_TRUE(image);
+    std::map<std::string, std::string> d = Described(image);
+    EXPECT_EQ(d["location"], "en:Rome, Italy|");
+    EXPECT_EQ(d["country"], "IT|");
+    ASSERT_EQ(image->GetAuthors().size(), 1u);
+    EXPECT_EQ(image->GetAuthors().front()->GetCity(), "Milan");
+}
+
+TEST_F(ImportDescriptions, TheDigestOfExiftoolsIimIsCheckedInJpegAndTiff)
+{
+    SKIP_WITHOUT_EXIFTOOL();
+    const struct {
+        const char* name;
+        const char* format;
+        const char* digest; // "new": exiftool's digest of the IIM it wrote; else one that does not match
+        const char* expected;
+    } cases[] = {
+        // In step: XMP wins over the older IIM caption.
+        {"sync.jpg", "JPEG", "new", "en:New caption|"},
+        {"sync.tif", "TIFF", "new", "en:New caption|"},
+        // The IIM was changed after the XMP: it wins.
+        {"changed.jpg", "JPEG", "00112233445566778899aabbccddeeff", "en:Old caption|"},
+        {"changed.tif", "TIFF", "00112233445566778899aabbccddeeff", "en:Old caption|"},
+    };
+    int size = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(c.name, ++size, 24, c.format);
+        ASSERT_EQ(Exiftool({"-IPTC:Caption-Abstract=Old caption", "-XMP-dc:Description=New caption",
+                            QStringLiteral("-IPTCDigest=") + c.digest, Q(path)}),
+                  "");
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Described(image)["comment"], c.expected);
+    }
+}
+
+TEST_F(ImportDescriptions, AnIimValueThatIsOnlyTheXmpTextCutToItsLengthNeverWins)
+{
+    SKIP_WITHOUT_EXIFTOOL();
+    std::string caption;
+    while (caption.size() < 2100)
+        caption += "Über den Dächern, ";
+    caption += "am Ende";
+    const std::string byline = "Anna Lindqvist-Bergström von Hohenstein"; // 40 characters, past 2:80's 32 bytes
+    const struct {
+        const char* name;
+        bool utf8;       // exiftool writes the IIM in UTF-8 (else in Latin-1)
+        std::string iimCaption;
+        std::string expectedCaption;
+    } cases[] = {
+        // exiftool cuts the IIM texts to their lengths (in UTF-8 perhaps inside a character).
+        {"cutlatin.jpg", false, caption, caption},
+        {"cututf8.jpg", true, caption, caption},
+        // A shorter text that is not at the dataset's length is an edit of its own.
+        {"edited.jpg", true, "Über den Dächern", "Über den Dächern"},
+    };
+    int size = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(c.name, ++size, 24, "JPEG");
+        QStringList arguments = {Q("-XMP-dc:Description=" + caption), Q("-IPTC:Caption-Abstract=" + c.iimCaption),
+                                 Q("-XMP-dc:Creator=" + byline), Q("-IPTC:By-line=" + byline),
+                                 // the digest says the IIM was changed after the XMP
+                                 "-IPTCDigest=00112233445566778899aabbccddeeff"};
+        if (c.utf8)
+            arguments << "-IPTC:CodedCharacterSet=UTF8";
+        arguments << Q(path);
+        ASSERT_EQ(Exiftool(arguments), "");
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        ASSERT_FALSE(image->GetCommentElements().empty());
+        const std::string read = image->GetCommentElements().front()->GetCommentText(en);
+        EXPECT_TRUE(read == c.expectedCaption)
+            << read.size() << " bytes read, " << c.expectedCaption.size() << " expected";
+        ASSERT_EQ(image->GetAuthors().size(), 1u);
+        EXPECT_EQ(image->GetAuthors().front()->GetName(), byline);
+    }
+}
+
+TEST_F(ImportDescriptions, NonBlankExifBeatsXmpAndIimAsExiftoolsMwgReadingSays)
+{
+    SKIP_WITHOUT_EXIFTOOL();
+    const struct {
+        const char* name;
+        const char* artist;
+        const char* description;
+        const char* copyright;
+        std::vector<std::string> authors;
+        const char* comment;
+        const char* limit;
+    } cases[] = {
+        // As exiftool's own MWG test picture: the XMP and IIM values are the wrong ones.
+        {"mwg.jpg", "Exif Artist; Second Artist", "Exif description", "(c) Exif",
+         {"Exif Artist", "Second Artist"}, "en:Exif description|", "1:(c) Exif|"},
+        // Blank Exif texts say nothing.
+        {"blank.jpg", "   ", " ", "  ", {"WRONG1of2-XMP-Creator", "WRONG2of2-XMP-Creator"},
+         "en:WRONG-XMP-Description|", "1:WRONG-XMP-Rights|"},
+    };
+    int size = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(c.name, ++size, 24, "JPEG");
+        ASSERT_EQ(Exiftool({QStringLiteral("-EXIF:Artist=") + c.artist,
+                            QStringLiteral("-EXIF:ImageDescription=") + c.description,
+                            QStringLiteral("-EXIF:Copyright=") + c.copyright, "-XMP-dc:Creator=WRONG1of2-XMP-Creator",
+                            "-XMP-dc:Creator=WRONG2of2-XMP-Creator", "-XMP-dc:Description=WRONG-XMP-Description",
+                            "-XMP-dc:Rights=WRONG-XMP-Rights", "-IPTC:By-line=WRONG-IPTC-By-line",
+                            "-IPTC:Caption-Abstract=WRONG-IPTC-Caption", "-IPTC:CopyrightNotice=WRONG-IPTC-Copyright",
+                            "-IPTCDigest=new", Q(path)}),
+                  "");
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        std::vector<std::string> authors;
+        for (const Author* a : image->GetAuthors())
+            authors.push_back(a->GetName());
+        std::sort(authors.begin(), authors.end());
+        EXPECT_EQ(authors, c.authors);
+        std::map<std::string, std::string> d = Described(image);
+        EXPECT_EQ(d["comment"], c.comment);
+        EXPECT_EQ(d["limit"], c.limit);
+        // exiftool's MWG reading of the same file says the same.
+        std::string creators;
+        for (const std::string& a : c.authors)
+            creators += (creators.empty() ? "" : ", ") + a;
+        const std::string comment = c.comment;
+        const std::string limit = c.limit;
+        EXPECT_EQ(ExiftoolMwg(path, {"Creator", "Description", "Copyright"}),
+                  (std::vector<std::string>{creators, comment.substr(3, comment.size() - 4),
+                                            limit.substr(2, limit.size() - 3)}));
+    }
+}
+
+TEST_F(ImportDescriptions, LanguageAlternativesWithoutADefaultKeepTheirOwnLanguages)
+{
+    SKIP_WITHOUT_EXIFTOOL();
+    XercesDataElementManager::Instance().LanguageByLocale("fr")->SetActive(true);
+    const struct {
+        const char* name;
+        QStringList tags;
+        const char* comment;
+    } cases[] = {
+        {"deutsch.jpg", {"-XMP-dc:Description-de=Schiffe im Hafen", "-XMP-dc:Description-fr=Bateaux au port"},
+         "de:Schiffe im Hafen|fr:Bateaux au port|"},
+        {"titel.jpg", {"-XMP-dc:Title-de=Hafen", "-XMP-dc:Description-de=Schiffe im Hafen"},
+         "de:Hafen|de:Schiffe im Hafen|"},
+        // A default that is the German text again is German, not English too.
+        {"copy.jpg",
+         {"-XMP-dc:Description-x-default=Schiffe im Hafen", "-XMP-dc:Description-de=Schiffe im Hafen",
+          "-XMP-dc:Description-fr=Bateaux au port"},
+         "de:Schiffe im Hafen|fr:Bateaux au port|"},
+        // A default of its own goes into the first language.
+        {"own.jpg", {"-XMP-dc:Description-x-default=Ships", "-XMP-dc:Description-de=Schiffe"}, "de:Schiffe|en:Ships|"},
+    };
+    int size = 30;
+    long id = 0; // the first picture's
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(c.name, ++size, 24, "JPEG");
+        ASSERT_EQ(Exiftool(QStringList(c.tags) << Q(path)), "");
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Described(image)["comment"], c.comment);
+        if (id == 0)
+            id = image->GetImageId();
+    }
+
+    // Exported and imported into an empty catalogue, the German and French texts stay theirs.
+    Image* image = Reloaded(id);
+    ASSERT_TRUE(image);
+    const std::string before = Described(image)["comment"];
+    const fs::path out = File("out");
+    fs::create_directories(out);
+    QNExportEngine exporter({image});
+    exporter.SetTargetFolder(out.string());
+    exporter.SetNamingScheme(QNExportEngine::ByPriorName);
+    ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
+    Database::Disconnect();
+    ImageManager::ResetInstance();
+    fs::remove(File("catalogue.db"));
+    QNTest::CreateCatalogue(File("catalogue.db"));
+    fs::remove_all(File("repository"));
+    fs::create_directories(File("repository"));
+    ASSERT_TRUE(Database::Connect());
+    XercesDataElementManager::Instance().LanguageByLocale("fr")->SetActive(true);
+    Image* again = Import((out / "deutsch.jpg").string());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Described(again)["comment"], before);
+}
+
+TEST_F(ImportDescriptions, ASidecarIsReadWhenThePictureHasNoXmpOfItsOwn)
+{
+    SKIP_WITHOUT_EXIFTOOL();
+    const struct {
+        const char* picture;
+        const char* format;
+        const char* ownCreator; // XMP the picture holds itself, or null
+        const char* sidecar;    // the sidecar's contents when not exiftool's, or null
+        const char* author;     // the author imported, or null
+        const char* note;       // what the report says, or null
+    } cases[] = {
+        {"scan.bmp", "BMP", nullptr, nullptr, "Sidecar Author", nullptr},
+        {"scan.jpg", "JPEG", nullptr, nullptr, "Sidecar Author", nullptr},
+        {"own.jpg", "JPEG", "Own Author", nullptr, "Own Author", nullptr},
+        {"broken.png", "PNG", nullptr, "<x:xmpmeta><rdf:RDF><unclosed></x:xmpmeta>", nullptr,
+         "its sidecar broken.xmp is not well-formed XMP"},
+    };
+    int size = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::string path = Picture(c.picture, ++size, 24, c.format);
+        const std::string sidecar = (fs::path(path).replace_extension(".xmp")).string();
+        if (c.ownCreator) {
+            ASSERT_EQ(Exiftool({QStringLiteral("-XMP-dc:Creator=") + c.ownCreator, Q(path)}), "");
+        }
+        if (c.sidecar) {
+            WriteBytes(sidecar, c.sidecar);
+        } else { // exiftool makes a new XMP file of the name
+            ASSERT_EQ(Exiftool({"-XMP-dc:Creator=Sidecar Author", "-XMP-dc:Description=From the sidecar", Q(sidecar)}),
+                      "");
+        }
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        if (c.author) {
+            ASSERT_EQ(image->GetAuthors().size(), 1u);
+            EXPECT_EQ(image->GetAuthors().front()->GetName(), c.author);
+        } else {
+            EXPECT_TRUE(image->GetAuthors().empty());
+        }
+        if (c.note) {
+            EXPECT_TRUE(NoteSays(c.note)) << engine.RunNotes().join("\n").toStdString();
+        }
+        fs::remove(sidecar);
+    }
+}
+
+TEST_F(ImportDescriptions, ADamagedIimBlockKeepsTheDatasetsBeforeTheDamageAndIsNamed)
+{
+    SKIP_WITHOUT_EXIFTOOL();
+    int size = 30;
+    for (const char* format : {"JPEG", "TIFF"}) {
+        SCOPED_TRACE(format);
+        const std::string path = Picture(std::string("damaged.") + (format == std::string("JPEG") ? "jpg" : "tif"),
+                                         ++size, 24, format);
+        ASSERT_EQ(Exiftool({"-IPTC:By-line=Anna Lind", "-IPTC:Keywords=harbour", "-IPTC:Keywords=ship",
+                            "-IPTC:Caption-Abstract=The last dataset", Q(path)}),
+                  "");
+        // The caption's dataset (2:120) claims more bytes than the block has.
+        std::string bytes = ReadBytes(path);
+        const std::string caption = std::string("\x1C\x02\x78", 3);
+        const std::size_t at = bytes.find(caption + std::string("\x00\x10", 2) + "The last dataset");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 3] = '\x7F';
+        bytes[at + 4] = '\x00';
+        WriteBytes(path, bytes);
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->GetAuthors().size(), 1u);
+        EXPECT_EQ(image->GetAuthors().front()->GetName(), "Anna Lind");
+        std::map<std::string, std::string> d = Described(image);
+        EXPECT_EQ(d["other"], "en:harbour|en:ship|");
+        EXPECT_EQ(d["comment"], "");
+        EXPECT_TRUE(NoteSays("its IPTC-IIM block is damaged")) << engine.RunNotes().join("\n").toStdString();
+    }
 }

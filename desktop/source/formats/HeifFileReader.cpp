@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -225,4 +227,28 @@ std::string HeifFileReader::ExifBlock(const PictureSource& source)
     if (offset > size - 4)
         return std::string();
     return block.substr(4 + offset);
+}
+
+std::string HeifFileReader::XmpPacket(const PictureSource& source)
+{
+    const Opened o = Open(source);
+    const int count = heif_image_handle_get_number_of_metadata_blocks(o.primary.get(), "mime");
+    if (count <= 0)
+        return std::string();
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(std::min(count, 16)));
+    const int listed = heif_image_handle_get_list_of_metadata_block_IDs(o.primary.get(), "mime", ids.data(),
+                                                                         static_cast<int>(ids.size()));
+    for (int i = 0; i < listed; ++i) {
+        const char* type = heif_image_handle_get_metadata_content_type(o.primary.get(), ids[i]);
+        if (!type || std::string(type) != "application/rdf+xml")
+            continue;
+        const std::size_t size = heif_image_handle_get_metadata_size(o.primary.get(), ids[i]);
+        if (size == 0 || size > 16 * 1024 * 1024)
+            return std::string();
+        std::string packet(size, '\0');
+        if (heif_image_handle_get_metadata(o.primary.get(), ids[i], packet.data()).code != heif_error_Ok)
+            return std::string();
+        return packet;
+    }
+    return std::string();
 }

@@ -30,6 +30,9 @@ public:
     // The Exif block the primary image carries (without libheif's four-byte offset to the
     // TIFF header), empty when it has none.
     static std::string ExifBlock(const PictureSource& source);
+    // The XMP packet the primary image carries (its "application/rdf+xml" item), empty when it
+    // has none or one larger than the metadata limit.
+    static std::string XmpPacket(const PictureSource& source);
 };
 
 #endif

@@ -43,7 +43,8 @@ struct DescriptiveMetadata {
         bool IsEmpty() const { return sublocation.empty() && city.empty() && region.empty() && country.empty(); }
     };
 
-    std::string creator;      // the first creator
+    std::string creator;      // the first creator (the one the contact info is of)
+    std::vector<std::string> otherCreators; // the creators after the first, in file order
     std::string creatorTitle; // the creator's job title
     Contact creatorContact;
     std::string credit;       // credit line
@@ -51,6 +52,7 @@ struct DescriptiveMetadata {
     std::string licensor;     // the first licensor's name
     Contact licensorContact;
 
+    LanguageTexts title;              // a short name of the picture
     LanguageTexts description;
     std::string headline;
     std::vector<std::string> keywords;
@@ -82,9 +84,9 @@ struct DescriptiveMetadata {
 
     bool IsEmpty() const
     {
-        return creator.empty() && creatorTitle.empty() && creatorContact.IsEmpty() && credit.empty() &&
-               source.empty() && licensor.empty() && licensorContact.IsEmpty() && description.empty() &&
-               headline.empty() && keywords.empty() && persons.empty() && location.IsEmpty() &&
+        return creator.empty() && otherCreators.empty() && creatorTitle.empty() && creatorContact.IsEmpty() &&
+               credit.empty() && source.empty() && licensor.empty() && licensorContact.IsEmpty() && title.empty() &&
+               description.empty() && headline.empty() && keywords.empty() && persons.empty() && location.IsEmpty() &&
                event.empty() && copyright.empty() && usageTerms.empty() && !created && countryCode.empty();
     }
 };

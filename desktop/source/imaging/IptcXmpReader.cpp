@@ -5,8 +5,12 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -32,10 +36,84 @@ std::string Trimmed(std::string text)
 
 // ---- XMP
 
-std::string XmpText(const Exiv2::XmpData& xmp, const std::string& key)
+// The XMP block indexed by keys whose every path step names its namespace by exiv2's own
+// prefix: exiv2 gives the top-level property under its prefix but the fields of structures
+// under the prefix the file happens to bind ("Iptc4xmpExt:City", "ext:City").
+class Xmp {
+public:
+    using Bindings = std::vector<std::pair<std::string, std::string>>;
+
+    Xmp(const Exiv2::XmpData& data, const Bindings& bindings)
+    {
+        // A prefix bound twice keeps its first namespace.
+        for (const auto& binding : bindings)
+            m_bindings.emplace(binding.first, binding.second);
+        for (const Exiv2::Xmpdatum& datum : data)
+            m_index.emplace(Normalised(datum.key()), &datum);
+    }
+    const Exiv2::Xmpdatum* Find(const std::string& key) const
+    {
+        const auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : it->second;
+    }
+
+private:
+    std::string NamespaceOf(const std::string& prefix) const
+    {
+        const auto bound = m_bindings.find(prefix);
+        if (bound != m_bindings.end())
+            return bound->second;
+        try {
+            return Exiv2::XmpProperties::ns(prefix);
+        } catch (const Exiv2::AnyError&) {
+            return std::string();
+        }
+    }
+    // exiv2's prefix of the namespace the file's prefix stands for (the file's own when
+    // exiv2 does not know the namespace); each prefix looked up once.
+    const std::string& CanonicalPrefix(const std::string& prefix)
+    {
+        const auto known = m_canonical.find(prefix);
+        if (known != m_canonical.end())
+            return known->second;
+        const std::string ns = NamespaceOf(prefix);
+        std::string canonical;
+        if (!ns.empty()) {
+            canonical = Exiv2::XmpProperties::prefix(ns);
+            if (canonical.empty() && ns.back() != '/' && ns.back() != '#')
+                canonical = Exiv2::XmpProperties::prefix(ns + "/");
+        }
+        return m_canonical.emplace(prefix, canonical.empty() ? prefix : canonical).first->second;
+    }
+    std::string Normalised(const std::string& key)
+    {
+        // "Xmp.group.Property[1]/prefix:Field[2]/?prefix:Qualifier": the steps after the first.
+        std::size_t slash = key.find('/');
+        if (slash == std::string::npos)
+            return key;
+        std::string result = key.substr(0, slash);
+        while (slash != std::string::npos) {
+            const std::size_t next = key.find('/', slash + 1);
+            std::string step = key.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+            const std::size_t skip = !step.empty() && step[0] == '?' ? 1 : 0;
+            const std::size_t colon = step.find(':');
+            if (colon != std::string::npos && colon > skip)
+                step = step.substr(0, skip) + CanonicalPrefix(step.substr(skip, colon - skip)) + step.substr(colon);
+            result += "/" + step;
+            slash = next;
+        }
+        return result;
+    }
+
+    std::map<std::string, std::string> m_bindings;
+    std::map<std::string, std::string> m_canonical;
+    std::map<std::string, const Exiv2::Xmpdatum*> m_index;
+};
+
+std::string XmpText(const Xmp& xmp, const std::string& key)
 {
-    const auto it = xmp.findKey(Exiv2::XmpKey(key));
-    if (it == xmp.end() || it->count() == 0)
+    const Exiv2::Xmpdatum* it = xmp.Find(key);
+    if (!it || it->count() == 0)
         return std::string();
     if (it->typeId() == Exiv2::langAlt) {
         // A text some writers keep as a language alternative: its default.
@@ -48,15 +126,16 @@ std::string XmpText(const Exiv2::XmpData& xmp, const std::string& key)
     return Trimmed(it->toString());
 }
 
-LanguageTexts XmpLanguageTexts(const Exiv2::XmpData& xmp, const std::string& key)
+LanguageTexts XmpLanguageTexts(const Xmp& xmp, const std::string& key)
 {
     LanguageTexts texts;
-    const auto it = xmp.findKey(Exiv2::XmpKey(key));
-    if (it == xmp.end() || it->count() == 0)
+    const Exiv2::Xmpdatum* it = xmp.Find(key);
+    if (!it || it->count() == 0)
         return texts;
     if (it->typeId() == Exiv2::langAlt) {
         const auto& alt = dynamic_cast<const Exiv2::LangAltValue&>(it->value());
-        // The default first: it stands for the catalogue's first language.
+        // The default first: it stands for the catalogue's first language. Without one, each
+        // text keeps its own language.
         const auto fallback = alt.value_.find("x-default");
         if (fallback != alt.value_.end() && !Trimmed(fallback->second).empty())
             texts.emplace_back("x-default", Trimmed(fallback->second));
@@ -71,11 +150,11 @@ LanguageTexts XmpLanguageTexts(const Exiv2::XmpData& xmp, const std::string& key
     return texts;
 }
 
-std::vector<std::string> XmpList(const Exiv2::XmpData& xmp, const std::string& key)
+std::vector<std::string> XmpList(const Xmp& xmp, const std::string& key)
 {
     std::vector<std::string> items;
-    const auto it = xmp.findKey(Exiv2::XmpKey(key));
-    if (it == xmp.end())
+    const Exiv2::Xmpdatum* it = xmp.Find(key);
+    if (!it)
         return items;
     for (long i = 0; i < it->count(); ++i) {
         std::string item = Trimmed(it->toString(i));
@@ -87,48 +166,111 @@ std::vector<std::string> XmpList(const Exiv2::XmpData& xmp, const std::string& k
 
 // ---- IIM
 
+// One IIM value: its text as UTF-8, the bytes it was stored as, and the dataset's length.
+struct IimValue {
+    std::string text;
+    std::string stored;
+    std::size_t limit = 0;
+    bool utf8 = false;
+};
+
+// The largest number of bytes a dataset holds (IIM 4.2, record 2).
+std::size_t IimLimit(const char* key)
+{
+    static const std::pair<const char*, std::size_t> limits[] = {
+        {"Iptc.Application2.ObjectName", 64},    {"Iptc.Application2.Keywords", 64},
+        {"Iptc.Application2.Byline", 32},        {"Iptc.Application2.BylineTitle", 32},
+        {"Iptc.Application2.City", 32},          {"Iptc.Application2.SubLocation", 32},
+        {"Iptc.Application2.ProvinceState", 32}, {"Iptc.Application2.CountryCode", 3},
+        {"Iptc.Application2.CountryName", 64},   {"Iptc.Application2.Headline", 256},
+        {"Iptc.Application2.Credit", 32},        {"Iptc.Application2.Source", 32},
+        {"Iptc.Application2.Copyright", 128},    {"Iptc.Application2.Caption", 2000},
+    };
+    for (const auto& limit : limits)
+        if (std::strcmp(limit.first, key) == 0)
+            return limit.second;
+    return 0;
+}
+
 struct Iim {
     const Exiv2::IptcData& data;
     bool utf8 = false;
     std::vector<std::string>* notes = nullptr;
     bool reportedInvalid = false;
 
-    std::vector<std::string> All(const char* key)
+    std::vector<IimValue> Values(const char* key)
     {
-        std::vector<std::string> texts;
+        std::vector<IimValue> values;
         const Exiv2::IptcKey iptcKey(key);
         for (auto it = data.begin(); it != data.end(); ++it) {
             if (it->record() != iptcKey.record() || it->tag() != iptcKey.tag())
                 continue;
+            IimValue value;
+            value.stored = it->toString();
+            value.limit = IimLimit(key);
+            value.utf8 = utf8;
             bool valid = true;
-            std::string text = Trimmed(IptcXmpReader::IimText(it->toString(), utf8, &valid));
+            value.text = Trimmed(IptcXmpReader::IimText(value.stored, utf8, &valid));
             if (!valid && !reportedInvalid && notes) {
                 notes->push_back("IPTC-IIM texts that are not UTF-8 were read as Latin-1");
                 reportedInvalid = true;
             }
-            if (!text.empty())
-                texts.push_back(std::move(text));
+            if (!value.text.empty())
+                values.push_back(std::move(value));
         }
+        return values;
+    }
+    std::vector<std::string> All(const char* key)
+    {
+        std::vector<std::string> texts;
+        for (IimValue& value : Values(key))
+            texts.push_back(std::move(value.text));
         return texts;
     }
-    std::string One(const char* key)
+    IimValue One(const char* key)
     {
-        std::vector<std::string> texts = All(key);
-        return texts.empty() ? std::string() : texts.front();
+        std::vector<IimValue> values = Values(key);
+        return values.empty() ? IimValue() : values.front();
     }
 };
 
-// ---- The guidelines' choice between XMP, IIM and Exif
-
-std::string Pick(const std::string& xmp, const std::string& iim, const std::string& exif, bool iimChanged)
+// An IIM value that is the XMP text cut to the dataset's length (as a writer that keeps both
+// in step leaves it): no change made to the IIM, only its room ran out. A cut may fall inside
+// a UTF-8 character, so the stored bytes are compared, within the last character's bytes of
+// the limit.
+bool IsCutCopy(const IimValue& iim, const std::string& xmp)
 {
-    if (iimChanged && !iim.empty() && iim != xmp)
-        return iim;
+    if (iim.limit == 0 || iim.stored.size() + 3 < iim.limit || iim.stored.size() >= xmp.size())
+        return false;
+    if (iim.utf8)
+        return xmp.compare(0, iim.stored.size(), iim.stored) == 0;
+    // Latin-1: the XMP text in Latin-1 (a character beyond it cannot have been cut from it).
+    std::string latin1;
+    for (std::size_t i = 0; i < xmp.size() && latin1.size() < iim.stored.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(xmp[i]);
+        if (c < 0x80) {
+            latin1.push_back(static_cast<char>(c));
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < xmp.size()) {
+            latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(xmp[i + 1]) & 0x3F)));
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return latin1 == iim.stored;
+}
+
+// ---- The guidelines' choice between Exif, XMP and IIM
+
+std::string Pick(const std::string& xmp, const IimValue& iim, bool iimChanged, const std::string& exif = std::string())
+{
+    if (!exif.empty())
+        return exif;
+    if (iimChanged && !iim.text.empty() && iim.text != xmp && !IsCutCopy(iim, xmp))
+        return iim.text;
     if (!xmp.empty())
         return xmp;
-    if (!iim.empty())
-        return iim;
-    return exif;
+    return iim.text;
 }
 
 std::string DefaultOf(const LanguageTexts& texts)
@@ -139,25 +281,37 @@ std::string DefaultOf(const LanguageTexts& texts)
     return texts.empty() ? std::string() : texts.front().second;
 }
 
-LanguageTexts PickTexts(const LanguageTexts& xmp, const std::string& iim, const std::string& exif, bool iimChanged)
+LanguageTexts PickTexts(const LanguageTexts& xmp, const IimValue& iim, bool iimChanged,
+                        const std::string& exif = std::string())
 {
-    if (iimChanged && !iim.empty() && iim != DefaultOf(xmp))
-        return {{"x-default", iim}};
+    // A value equal to the XMP's default keeps the XMP's languages.
+    if (!exif.empty())
+        return exif == DefaultOf(xmp) ? xmp : LanguageTexts{{"x-default", exif}};
+    const std::string xmpDefault = DefaultOf(xmp);
+    if (iimChanged && !iim.text.empty() && iim.text != xmpDefault && !IsCutCopy(iim, xmpDefault))
+        return {{"x-default", iim.text}};
     if (!xmp.empty())
         return xmp;
-    if (!iim.empty())
-        return {{"x-default", iim}};
-    if (!exif.empty())
-        return {{"x-default", exif}};
+    if (!iim.text.empty())
+        return {{"x-default", iim.text}};
     return {};
 }
 
-std::vector<std::string> PickList(const std::vector<std::string>& xmp, const std::vector<std::string>& iim,
+std::vector<std::string> PickList(const std::vector<std::string>& xmp, const std::vector<IimValue>& iim,
                                   bool iimChanged)
 {
-    if (iimChanged && !iim.empty() && iim != xmp)
-        return iim;
-    return xmp.empty() ? iim : xmp;
+    std::vector<std::string> texts;
+    for (const IimValue& value : iim)
+        texts.push_back(value.text);
+    if (iimChanged && !texts.empty() && texts != xmp) {
+        // Each item the XMP's own, or its cut copy: nothing was changed in the IIM.
+        bool cutCopies = texts.size() == xmp.size();
+        for (std::size_t i = 0; cutCopies && i < texts.size(); ++i)
+            cutCopies = texts[i] == xmp[i] || IsCutCopy(iim[i], xmp[i]);
+        if (!cutCopies)
+            return texts;
+    }
+    return xmp.empty() ? texts : xmp;
 }
 
 // ---- Exif
@@ -168,6 +322,28 @@ std::string ExifText(const Exiv2::ExifData& exif, const char* key)
     if (it == exif.end() || it->count() == 0)
         return std::string();
     return Trimmed(it->toString());
+}
+
+// A text of the Exif block as UTF-8 (as the guidelines write it; other bytes as Latin-1).
+std::string ExifDescription(const Exiv2::ExifData& exif, const char* key)
+{
+    return IptcXmpReader::IimText(ExifText(exif, key), true);
+}
+
+// Exif's Artist: the creators separated by semicolons.
+std::vector<std::string> ExifCreators(const Exiv2::ExifData& exif)
+{
+    std::vector<std::string> creators;
+    const std::string artist = ExifDescription(exif, "Exif.Image.Artist");
+    std::size_t at = 0;
+    while (at <= artist.size()) {
+        const std::size_t end = std::min(artist.find(';', at), artist.size());
+        std::string name = Trimmed(artist.substr(at, end - at));
+        if (!name.empty())
+            creators.push_back(std::move(name));
+        at = end + 1;
+    }
+    return creators;
 }
 
 // ---- Dates and numbers
@@ -340,16 +516,38 @@ std::string ResourceData(const std::string& block, std::uint16_t tag)
     return block.substr(at, sizeData);
 }
 
-void ReadContact(const Exiv2::XmpData& xmp, const std::string& prefix, DescriptiveMetadata::Contact& c)
+std::string Md5(const std::string& bytes)
 {
-    c.address = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrExtadr");
-    c.city = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrCity");
-    c.region = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrRegion");
-    c.postcode = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrPcode");
-    c.country = XmpText(xmp, prefix + "Iptc4xmpCore:CiAdrCtry");
-    c.phone = XmpText(xmp, prefix + "Iptc4xmpCore:CiTelWork");
-    c.email = XmpText(xmp, prefix + "Iptc4xmpCore:CiEmailWork");
-    c.url = XmpText(xmp, prefix + "Iptc4xmpCore:CiUrlWork");
+    const QByteArray md5 = QCryptographicHash::hash(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                                    QCryptographicHash::Md5);
+    return std::string(md5.constData(), static_cast<std::size_t>(md5.size()));
+}
+
+// Whether the digest recorded is the one of the IIM block: a TIFF's tag pads the block to
+// four bytes, and writers take the digest with or without the padding.
+bool DigestMatches(const std::string& recorded, const std::string& iim)
+{
+    std::string block = iim;
+    for (int pad = 0; pad <= 3; ++pad) {
+        if (Md5(block) == recorded)
+            return true;
+        if (block.empty() || block.back() != '\0')
+            break;
+        block.pop_back();
+    }
+    return false;
+}
+
+void ReadContact(const Xmp& xmp, const std::string& prefix, DescriptiveMetadata::Contact& c)
+{
+    c.address = XmpText(xmp, prefix + "iptc:CiAdrExtadr");
+    c.city = XmpText(xmp, prefix + "iptc:CiAdrCity");
+    c.region = XmpText(xmp, prefix + "iptc:CiAdrRegion");
+    c.postcode = XmpText(xmp, prefix + "iptc:CiAdrPcode");
+    c.country = XmpText(xmp, prefix + "iptc:CiAdrCtry");
+    c.phone = XmpText(xmp, prefix + "iptc:CiTelWork");
+    c.email = XmpText(xmp, prefix + "iptc:CiEmailWork");
+    c.url = XmpText(xmp, prefix + "iptc:CiUrlWork");
 }
 
 } // namespace
@@ -390,14 +588,84 @@ std::string IptcXmpReader::IimText(const std::string& bytes, bool utf8, bool* va
     return text;
 }
 
+std::string IptcXmpReader::IimOf(const std::string& photoshopResources)
+{
+    return ResourceData(photoshopResources, IptcResource);
+}
+
 std::string IptcXmpReader::IimDigest(const std::string& photoshopResources)
 {
-    const std::string iim = ResourceData(photoshopResources, IptcResource);
-    if (iim.empty())
-        return std::string();
-    const QByteArray md5 = QCryptographicHash::hash(QByteArray(iim.data(), static_cast<qsizetype>(iim.size())),
-                                                    QCryptographicHash::Md5);
-    return std::string(md5.constData(), static_cast<std::size_t>(md5.size()));
+    const std::string iim = IimOf(photoshopResources);
+    return iim.empty() ? std::string() : Md5(iim);
+}
+
+std::vector<std::pair<std::string, std::string>> IptcXmpReader::XmpNamespaces(const std::string& packet)
+{
+    // xmlns:prefix="namespace" (or with single quotes), wherever an element declares it.
+    std::vector<std::pair<std::string, std::string>> bindings;
+    static const std::string marker = "xmlns:";
+    for (std::size_t at = packet.find(marker); at != std::string::npos; at = packet.find(marker, at)) {
+        at += marker.size();
+        std::size_t end = at;
+        while (end < packet.size() && (std::isalnum(static_cast<unsigned char>(packet[end])) || packet[end] == '_' ||
+                                       packet[end] == '-' || packet[end] == '.'))
+            ++end;
+        std::size_t quote = end;
+        while (quote < packet.size() && (packet[quote] == ' ' || packet[quote] == '\t' || packet[quote] == '\n' ||
+                                         packet[quote] == '\r' || packet[quote] == '='))
+            ++quote;
+        if (end == at || quote >= packet.size() || (packet[quote] != '"' && packet[quote] != '\''))
+            continue;
+        const std::size_t close = packet.find(packet[quote], quote + 1);
+        if (close == std::string::npos)
+            break;
+        bindings.emplace_back(packet.substr(at, end - at), packet.substr(quote + 1, close - quote - 1));
+        at = close + 1;
+    }
+    return bindings;
+}
+
+std::size_t IptcXmpReader::IntactIimBytes(const std::string& block, int* datasets, bool* damaged)
+{
+    // The datasets as exiv2 walks them: a 0x1C marker (other bytes are skipped), record,
+    // dataset, then a two-byte length or, with its top bit set, the length of the length.
+    const auto* data = reinterpret_cast<const unsigned char*>(block.data());
+    const std::size_t size = block.size();
+    std::size_t at = 0;
+    std::size_t intact = 0;
+    int count = 0;
+    bool broken = false;
+    while (size - at >= 6) {
+        if (data[at++] != 0x1C)
+            continue;
+        at += 2;
+        std::size_t length = (std::size_t(data[at]) << 8) | data[at + 1];
+        at += 2;
+        if (length & 0x8000) {
+            std::size_t sizeOfSize = length & 0x7FFF;
+            if (sizeOfSize > 4 || sizeOfSize > size - at) {
+                broken = true;
+                break;
+            }
+            length = 0;
+            for (; sizeOfSize > 0; --sizeOfSize)
+                length = (length << 8) | data[at++];
+        }
+        if (length > size - at) {
+            broken = true;
+            break;
+        }
+        at += length;
+        intact = at;
+        ++count;
+    }
+    if (!broken)
+        intact = size;
+    if (datasets)
+        *datasets = count;
+    if (damaged)
+        *damaged = broken;
+    return intact;
 }
 
 std::string IptcXmpReader::RecordedDigest(const std::string& photoshopResources)
@@ -406,12 +674,12 @@ std::string IptcXmpReader::RecordedDigest(const std::string& photoshopResources)
 }
 
 DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
-                                        const Exiv2::XmpData& xmp, const std::string& photoshopResources,
-                                        bool xmpDamaged)
+                                        const Exiv2::XmpData& xmpData, const Extras& extras)
 {
     DescriptiveMetadata m;
-    if (xmpDamaged)
+    if (extras.xmpDamaged)
         m.notes.push_back("its XMP packet is not well-formed and was left out");
+    const Xmp xmp(xmpData, extras.xmpNamespaces);
 
     Iim iim{iptc};
     iim.notes = &m.notes;
@@ -427,17 +695,25 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
     // The digest tells whether IIM was changed after the XMP was written.
     bool iimChanged = false;
     if (!iptc.empty()) {
-        const std::string recorded = RecordedDigest(photoshopResources);
-        iimChanged = !recorded.empty() && recorded != IimDigest(photoshopResources);
+        const std::string recorded = RecordedDigest(extras.photoshopResources);
+        std::string block = IimOf(extras.photoshopResources);
+        if (block.empty())
+            block = extras.iimBlock;
+        iimChanged = !recorded.empty() && !DigestMatches(recorded, block);
     }
 
-    m.creator = Pick(XmpText(xmp, "Xmp.dc.creator"), iim.One("Iptc.Application2.Byline"),
-                     ExifText(exif, "Exif.Image.Artist"), iimChanged);
+    std::vector<std::string> creators = ExifCreators(exif);
+    if (creators.empty())
+        creators = PickList(XmpList(xmp, "Xmp.dc.creator"), iim.Values("Iptc.Application2.Byline"), iimChanged);
+    if (!creators.empty()) {
+        m.creator = creators.front();
+        m.otherCreators.assign(creators.begin() + 1, creators.end());
+    }
     m.creatorTitle = Pick(XmpText(xmp, "Xmp.photoshop.AuthorsPosition"), iim.One("Iptc.Application2.BylineTitle"),
-                          std::string(), iimChanged);
+                          iimChanged);
     ReadContact(xmp, "Xmp.iptc.CreatorContactInfo/", m.creatorContact);
-    m.credit = Pick(XmpText(xmp, "Xmp.photoshop.Credit"), iim.One("Iptc.Application2.Credit"), std::string(), iimChanged);
-    m.source = Pick(XmpText(xmp, "Xmp.photoshop.Source"), iim.One("Iptc.Application2.Source"), std::string(), iimChanged);
+    m.credit = Pick(XmpText(xmp, "Xmp.photoshop.Credit"), iim.One("Iptc.Application2.Credit"), iimChanged);
+    m.source = Pick(XmpText(xmp, "Xmp.photoshop.Source"), iim.One("Iptc.Application2.Source"), iimChanged);
 
     const std::string licensor = "Xmp.plus.Licensor[1]/plus:";
     m.licensor = XmpText(xmp, licensor + "LicensorName");
@@ -451,15 +727,15 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
     lc.email = XmpText(xmp, licensor + "LicensorEmail");
     lc.url = XmpText(xmp, licensor + "LicensorURL");
 
+    m.title = PickTexts(XmpLanguageTexts(xmp, "Xmp.dc.title"), iim.One("Iptc.Application2.ObjectName"), iimChanged);
     m.description = PickTexts(XmpLanguageTexts(xmp, "Xmp.dc.description"), iim.One("Iptc.Application2.Caption"),
-                              ExifText(exif, "Exif.Image.ImageDescription"), iimChanged);
-    m.headline = Pick(XmpText(xmp, "Xmp.photoshop.Headline"), iim.One("Iptc.Application2.Headline"), std::string(),
-                      iimChanged);
-    m.keywords = PickList(XmpList(xmp, "Xmp.dc.subject"), iim.All("Iptc.Application2.Keywords"), iimChanged);
+                              iimChanged, ExifDescription(exif, "Exif.Image.ImageDescription"));
+    m.headline = Pick(XmpText(xmp, "Xmp.photoshop.Headline"), iim.One("Iptc.Application2.Headline"), iimChanged);
+    m.keywords = PickList(XmpList(xmp, "Xmp.dc.subject"), iim.Values("Iptc.Application2.Keywords"), iimChanged);
     m.persons = XmpList(xmp, "Xmp.iptcExt.PersonInImage");
     m.event = XmpLanguageTexts(xmp, "Xmp.iptcExt.Event");
     m.copyright = PickTexts(XmpLanguageTexts(xmp, "Xmp.dc.rights"), iim.One("Iptc.Application2.Copyright"),
-                            ExifText(exif, "Exif.Image.Copyright"), iimChanged);
+                            iimChanged, ExifDescription(exif, "Exif.Image.Copyright"));
     m.usageTerms = XmpLanguageTexts(xmp, "Xmp.xmpRights.UsageTerms");
 
     // Location shown: the Extension's structure, else the Core's legacy fields.
@@ -470,20 +746,18 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
     m.location.country = XmpText(xmp, shown + "CountryName");
     if (m.location.IsEmpty()) {
         m.location.sublocation = Pick(XmpText(xmp, "Xmp.iptc.Location"), iim.One("Iptc.Application2.SubLocation"),
-                                      std::string(), iimChanged);
-        m.location.city = Pick(XmpText(xmp, "Xmp.photoshop.City"), iim.One("Iptc.Application2.City"), std::string(),
-                               iimChanged);
+                                      iimChanged);
+        m.location.city = Pick(XmpText(xmp, "Xmp.photoshop.City"), iim.One("Iptc.Application2.City"), iimChanged);
         m.location.region = Pick(XmpText(xmp, "Xmp.photoshop.State"), iim.One("Iptc.Application2.ProvinceState"),
-                                 std::string(), iimChanged);
+                                 iimChanged);
         m.location.country = Pick(XmpText(xmp, "Xmp.photoshop.Country"), iim.One("Iptc.Application2.CountryName"),
-                                  std::string(), iimChanged);
+                                  iimChanged);
     }
 
     // The country where it was made: location created, else the Core's country code.
     std::string code = XmpText(xmp, "Xmp.iptcExt.LocationCreated[1]/iptcExt:CountryCode");
     if (code.empty())
-        code = Pick(XmpText(xmp, "Xmp.iptc.CountryCode"), iim.One("Iptc.Application2.CountryCode"), std::string(),
-                    iimChanged);
+        code = Pick(XmpText(xmp, "Xmp.iptc.CountryCode"), iim.One("Iptc.Application2.CountryCode"), iimChanged);
     if (!code.empty()) {
         m.countryCode = IsoCountryCodes::Alpha2(code);
         if (m.countryCode.empty())

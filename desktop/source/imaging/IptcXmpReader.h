@@ -6,33 +6,58 @@
 #include <exiv2/exiv2.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Reads the IPTC Photo Metadata of a picture's comment blocks into one value per field, as
 // the Metadata Working Group's guidelines tell a reader to reconcile Exif, IPTC-IIM and XMP:
+// - Exif's ImageDescription, Artist and Copyright come first where they are not blank (Artist
+//   may name several creators, separated by semicolons);
 // - the IPTC digest (Photoshop resource 0x0425) says whether the IIM still is what the XMP
 //   was written with. When it matches, or there is none, XMP wins and IIM fills what XMP
 //   lacks; when it does not match, an IIM value that differs from the XMP one wins (a value
-//   equal to the XMP's keeps the XMP's languages);
-// - Exif's ImageDescription, Artist and Copyright come last, for what neither has;
+//   equal to the XMP's keeps the XMP's languages), unless it is only the XMP text cut to the
+//   dataset's length;
 // - dates: Exif's own DateTimeOriginal is not read here (the caller has it); then XMP's
 //   exif:DateTimeOriginal, then photoshop:DateCreated or IIM 2:55/2:60 by the digest rule,
 //   then xmp:CreateDate.
-// IIM texts are decoded by the coded character set of dataset 1:90 (ESC % G: UTF-8; none:
-// Latin-1); bytes that are no UTF-8 are read as Latin-1 with a note. Only the imaging
-// layer's sources include this header (it names exiv2 types).
+// XMP names are matched by their namespace, whatever prefix the file binds it to. IIM texts
+// are decoded by the coded character set of dataset 1:90 (ESC % G: UTF-8; none: Latin-1);
+// bytes that are no UTF-8 are read as Latin-1 with a note. Only the imaging layer's sources
+// include this header (it names exiv2 types).
 class IptcXmpReader {
 public:
-    // photoshopResources: the file's Photoshop image resource block (a JPEG's APP13 data after
-    // its signature, a TIFF's ImageResources tag), empty when it has none. xmpDamaged: the file
-    // held an XMP packet that is not well-formed (the XMP block is then empty).
-    static DescriptiveMetadata Read(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
-                                    const Exiv2::XmpData& xmp, const std::string& photoshopResources,
-                                    bool xmpDamaged);
+    // What the file holds beside the three decoded blocks.
+    struct Extras {
+        // The Photoshop image resource block (a JPEG's APP13 data after its signature, a
+        // TIFF's ImageResources tag), empty when it has none.
+        std::string photoshopResources;
+        // The IIM block as a TIFF's tag 33723 holds it (padded to four bytes), for the digest
+        // where the resource block does not hold the IIM itself.
+        std::string iimBlock;
+        // The prefixes the XMP packet binds, each with its namespace (XmpNamespaces).
+        std::vector<std::pair<std::string, std::string>> xmpNamespaces;
+        // The file held an XMP packet that is not well-formed (the XMP block is then empty).
+        bool xmpDamaged = false;
+    };
 
+    static DescriptiveMetadata Read(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
+                                    const Exiv2::XmpData& xmp, const Extras& extras);
+
+    // The prefix and namespace of every xmlns declaration of an XMP packet, in packet order.
+    static std::vector<std::pair<std::string, std::string>> XmpNamespaces(const std::string& packet);
+
+    // The IIM block held in a Photoshop resource block (resource 0x0404), empty when none.
+    static std::string IimOf(const std::string& photoshopResources);
     // The MD5 digest of the IIM block held in a Photoshop resource block, and the digest the
     // block records (resource 0x0425); each empty when the block has none.
     static std::string IimDigest(const std::string& photoshopResources);
     static std::string RecordedDigest(const std::string& photoshopResources);
+
+    // How much of an IIM block holds whole datasets: the bytes up to the end of the last
+    // dataset before one that runs past the block (all of it when none does), and how many
+    // datasets that is. damaged is set when a dataset runs past the end.
+    static std::size_t IntactIimBytes(const std::string& block, int* datasets, bool* damaged);
 
     // A text of an IIM dataset as UTF-8: utf8 says the coded character set names UTF-8; bytes
     // that are not valid UTF-8 are read as Latin-1 (and valid is set false).

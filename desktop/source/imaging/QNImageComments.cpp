@@ -30,6 +30,11 @@ struct QNImageComments::Blocks {
     // the IPTC digest; and whether the file's XMP packet could not be read.
     std::string photoshopResources;
     bool xmpDamaged = false;
+    // A TIFF's IIM block as its tag holds it; the prefixes the XMP packet binds; what the
+    // read had to say about the file's blocks (a damaged IIM block, a sidecar).
+    std::string iimBlock;
+    std::vector<std::pair<std::string, std::string>> xmpNamespaces;
+    std::vector<std::string> notes;
 };
 
 namespace {
@@ -142,14 +147,47 @@ bool IsDamagedXmp(const std::string& packet, const Exiv2::XmpData& decoded)
     return Exiv2::XmpParser::decode(probe, packet) != 0;
 }
 
-std::string BytesOf(const Exiv2::ExifData& exif, const char* key)
+std::string BytesOf(const Exiv2::ExifData& exif, const char* key, Exiv2::ByteOrder order = Exiv2::invalidByteOrder)
 {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
     if (it == exif.end() || it->size() == 0)
         return std::string();
     std::string bytes(static_cast<std::size_t>(it->size()), '\0');
-    it->copy(reinterpret_cast<Exiv2::byte*>(&bytes[0]), Exiv2::invalidByteOrder);
+    it->copy(reinterpret_cast<Exiv2::byte*>(&bytes[0]), order);
     return bytes;
+}
+
+// Packets larger than this are not read (a sidecar, libheif's XMP item).
+constexpr std::uintmax_t MaxPacketBytes = 16u * 1024 * 1024;
+
+// Whether the XMP block holds anything beyond what exiv2's container reader makes up for an
+// ISO media file (its Xmp.video properties).
+bool HasOwnXmp(const Exiv2::XmpData& xmp)
+{
+    for (const Exiv2::Xmpdatum& datum : xmp)
+        if (datum.groupName() != "video")
+            return true;
+    return false;
+}
+
+// exiv2 drops a whole IIM block when one dataset runs past its end (or, in some formats, keeps
+// what came before without a word): the datasets before the damage are kept, and the damage
+// is noted.
+void SalvageIim(const std::string& block, Exiv2::IptcData& iptc, std::vector<std::string>& notes)
+{
+    if (block.empty())
+        return;
+    int datasets = 0;
+    bool damaged = false;
+    const std::size_t intact = IptcXmpReader::IntactIimBytes(block, &datasets, &damaged);
+    if (!damaged)
+        return;
+    if (iptc.empty() && datasets > 0)
+        Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(block.data()),
+                                  static_cast<std::uint32_t>(intact));
+    notes.push_back(iptc.empty() ? std::string("its IPTC-IIM block is damaged and was left out")
+                                 : "its IPTC-IIM block is damaged: the " + std::to_string(datasets) +
+                                       " datasets before the damage were kept");
 }
 
 // Puts the segments into a JPEG after its leading APP0 segments (JFIF), through a file
@@ -329,6 +367,24 @@ void QNImageComments::ReadFromFile(const std::string& path)
             m_blocks->iptc = image->iptcData();
             m_blocks->xmp = image->xmpData();
             m_blocks->xmpDamaged = IsDamagedXmp(image->xmpPacket(), m_blocks->xmp);
+            m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(image->xmpPacket());
+            if (!HasOwnXmp(m_blocks->xmp) && image->imageType() == Exiv2::ImageType::bmff) {
+                // exiv2 0.27 sees no XMP in many HEIC and HEIF files: libheif's item.
+                std::string packet;
+                try {
+                    packet = HeifFileReader::XmpPacket(PictureSource::File(path));
+                } catch (const QNImagingException&) {
+                }
+                Exiv2::XmpData decoded;
+                if (!packet.empty()) {
+                    if (Exiv2::XmpParser::decode(decoded, packet) != 0) {
+                        m_blocks->xmpDamaged = true;
+                    } else if (!decoded.empty()) {
+                        m_blocks->xmp = decoded;
+                        m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
+                    }
+                }
+            }
             if (m_blocks->exif.empty() && image->imageType() == Exiv2::ImageType::bmff) {
                 // exiv2 0.27 misses the Exif item of many HEIC and AVIF files: libheif's copy.
                 std::string block;
@@ -349,7 +405,11 @@ void QNImageComments::ReadFromFile(const std::string& path)
                         m_blocks->photoshopResources += segment.substr(4 + sizeof PhotoshopSignature);
             } else {
                 m_blocks->photoshopResources = BytesOf(m_blocks->exif, "Exif.Image.ImageResources");
+                // The tag is of 32-bit numbers: their bytes in the file's order are the block.
+                m_blocks->iimBlock = BytesOf(m_blocks->exif, "Exif.Image.IPTCNAA", image->byteOrder());
             }
+            const std::string iim = IptcXmpReader::IimOf(m_blocks->photoshopResources);
+            SalvageIim(iim.empty() ? m_blocks->iimBlock : iim, m_blocks->iptc, m_blocks->notes);
             return 0;
         });
     } catch (const QNImagingException& e) {
@@ -382,6 +442,55 @@ void QNImageComments::Clear()
     m_blocks->jpegSegments.clear();
     m_blocks->photoshopResources.clear();
     m_blocks->xmpDamaged = false;
+    m_blocks->iimBlock.clear();
+    m_blocks->xmpNamespaces.clear();
+    m_blocks->notes.clear();
+}
+
+bool QNImageComments::ReadSidecar(const std::string& path)
+{
+    if (HasOwnXmp(m_blocks->xmp))
+        return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        m_blocks->notes.push_back("its sidecar " + name + " could not be read (" + ec.message() + ")");
+        return false;
+    }
+    if (size > MaxPacketBytes) {
+        m_blocks->notes.push_back("its sidecar " + name + " is larger than " +
+                                  std::to_string(MaxPacketBytes / (1024 * 1024)) + " MB and was left out");
+        return false;
+    }
+    std::string packet;
+    {
+        std::ifstream in(path, std::ios::binary);
+        packet.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            m_blocks->notes.push_back("its sidecar " + name + " could not be read");
+            return false;
+        }
+    }
+    Exiv2::XmpData decoded;
+    int failed = 0;
+    try {
+        failed = ExivAccess::Guard("Cannot read the sidecar " + path,
+                                   [&] { return Exiv2::XmpParser::decode(decoded, packet); });
+    } catch (const QNImagingException&) {
+        failed = 1;
+    }
+    if (failed != 0) {
+        m_blocks->notes.push_back("its sidecar " + name + " is not well-formed XMP and was left out");
+        return false;
+    }
+    if (decoded.empty())
+        return false;
+    m_blocks->xmp = decoded;
+    m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
+    return true;
 }
 
 std::string QNImageComments::ExifKeyOf(int commentId)
@@ -459,8 +568,14 @@ FileCommentValues QNImageComments::GetValues() const
 DescriptiveMetadata QNImageComments::GetDescriptive() const
 {
     return ExivAccess::Guard("Cannot read the descriptions", [&] {
-        return IptcXmpReader::Read(m_blocks->exif, m_blocks->iptc, m_blocks->xmp, m_blocks->photoshopResources,
-                                   m_blocks->xmpDamaged);
+        IptcXmpReader::Extras extras;
+        extras.photoshopResources = m_blocks->photoshopResources;
+        extras.iimBlock = m_blocks->iimBlock;
+        extras.xmpNamespaces = m_blocks->xmpNamespaces;
+        extras.xmpDamaged = m_blocks->xmpDamaged;
+        DescriptiveMetadata values = IptcXmpReader::Read(m_blocks->exif, m_blocks->iptc, m_blocks->xmp, extras);
+        values.notes.insert(values.notes.begin(), m_blocks->notes.begin(), m_blocks->notes.end());
+        return values;
     });
 }
 

@@ -153,6 +153,13 @@ ImportMetadataMapper::Languages(const DescriptiveMetadata::LanguageTexts& texts,
 {
     std::vector<std::pair<LanguageDefinition*, std::string>> result;
     for (const auto& entry : texts) {
+        // A default that repeats the text of a language the catalogue has is that language's
+        // copy: it does not stand for the first language too.
+        if (entry.first == "x-default" &&
+            std::any_of(texts.begin(), texts.end(), [&](const auto& other) {
+                return other.first != "x-default" && other.second == entry.second && LanguageOf(other.first);
+            }))
+            continue;
         LanguageDefinition* language = LanguageOf(entry.first);
         if (!language) {
             m_notes.push_back(std::string("the ") + field + " in the language \"" + entry.first +
@@ -182,17 +189,20 @@ void ImportMetadataMapper::FillRecord(ImageRecord& record)
     }
 }
 
-Author* ImportMetadataMapper::AuthorFor()
+Author* ImportMetadataMapper::AuthorFor(const std::string& creator, bool first)
 {
-    const std::string name = Fit(m_values.creator, NameCharacters, "creator");
+    const std::string name = Fit(creator, NameCharacters, "creator");
     if (name.empty())
         return nullptr;
     ImageManager& manager = ImageManager::Instance();
     if (Author* existing = manager.GetAuthorByName(name))
         return existing;
     Author author;
-    const DescriptiveMetadata::Contact& c = m_values.creatorContact;
     author.SetName(name);
+    if (!first)
+        return manager.InsertAuthor(author);
+    // The job title and contact info are the first creator's.
+    const DescriptiveMetadata::Contact& c = m_values.creatorContact;
     author.SetTitle(Fit(m_values.creatorTitle, NameCharacters, "creator's job title"));
     author.SetEmail(Fit(c.email, TextBytes, "creator's e-mail"));
     author.SetUrl(Fit(c.url, TextBytes, "creator's web address"));
@@ -245,10 +255,19 @@ Company* ImportMetadataMapper::CompanyFor()
 void ImportMetadataMapper::AddElements(Image& image)
 {
     if (!m_first) {
-        if (!m_values.description.empty() || !m_values.headline.empty() || !m_values.keywords.empty() ||
-            !m_values.persons.empty() || !m_values.location.IsEmpty() || !m_values.event.empty())
+        if (!m_values.title.empty() || !m_values.description.empty() || !m_values.headline.empty() ||
+            !m_values.keywords.empty() || !m_values.persons.empty() || !m_values.location.IsEmpty() || !m_values.event.empty())
             m_notes.push_back("the descriptions were left out: the catalogue has no content language");
         return;
+    }
+    const auto title = Languages(m_values.title, TextBytes, "title");
+    if (!title.empty()) {
+        CommentElement comment;
+        for (const auto& entry : title) {
+            comment.AddLanguage(entry.first);
+            comment.SetCommentText(entry.first, entry.second);
+        }
+        image.AddOrUpdateCommentElement(comment, nullptr);
     }
     if (!m_values.headline.empty()) {
         CommentElement headline;
@@ -326,9 +345,16 @@ void ImportMetadataMapper::AddLimits(Image& image)
 
 void ImportMetadataMapper::FillImage(Image& image)
 {
-    if (image.GetAuthors().empty())
-        if (Author* author = AuthorFor())
-            image.AddAuthor(author);
+    if (image.GetAuthors().empty()) {
+        std::vector<Author*> added;
+        for (std::size_t i = 0; i <= m_values.otherCreators.size(); ++i) {
+            Author* author = AuthorFor(i == 0 ? m_values.creator : m_values.otherCreators[i - 1], i == 0);
+            if (author && std::find(added.begin(), added.end(), author) == added.end()) {
+                image.AddAuthor(author);
+                added.push_back(author);
+            }
+        }
+    }
     if (image.GetCompanies().empty())
         if (Company* company = CompanyFor())
             image.AddCompany(company);

@@ -23,10 +23,10 @@ class LanguageDefinition;
 // import leaves them empty (the table in the README says which field goes where):
 // - the record: XMP's copies of Exif values, the date created, the country and the GPS
 //   position, each only where the file's Exif gave none;
-// - the author (creator, job title, contact info) and the distributor (licensor, else credit
+// - an author for each creator (the first with job title and contact info) and the distributor (licensor, else credit
 //   line, else source, with the licensor's contact info): an author or company of the same
 //   name is linked, else a new one is made;
-// - comment (headline, description), other (a keyword each), person (a person shown each),
+// - comment (title, headline, description), other (a keyword each), person (a person shown each),
 //   location and event elements, in the languages of the file's language alternatives that
 //   the catalogue has ("x-default" in the catalogue's first language);
 // - a limit "Exclusive rights" with the copyright notice and one "Licence" with the rights
@@ -69,7 +69,8 @@ private:
     // (language, text) pairs of the catalogue's languages, later entries over earlier ones.
     std::vector<std::pair<QN::LanguageDefinition*, std::string>> Languages(const DescriptiveMetadata::LanguageTexts& texts,
                                                                              std::size_t characters, const char* field);
-    QN::Author* AuthorFor();
+    // A creator's author; the first creator's gets the job title and contact info.
+    QN::Author* AuthorFor(const std::string& creator, bool first);
     QN::Company* CompanyFor();
     void AddElements(QN::Image& image);
     void AddLimits(QN::Image& image);

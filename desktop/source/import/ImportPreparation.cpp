@@ -197,6 +197,18 @@ void ThrowIfCancelled(const std::function<bool()>& cancelled)
         QN_THROW(ImportFailed, "the run stopped before this picture");
 }
 
+// A picture without XMP of its own takes its sidecar's: "name.xmp" beside it (as exports
+// leave one beside a copy that cannot hold XMP).
+void ReadSidecar(ImportItem& item)
+{
+    fs::path sidecar(item.source);
+    for (const char* extension : {".xmp", ".XMP"}) {
+        sidecar.replace_extension(extension);
+        if (sidecar != fs::path(item.source) && item.comments.ReadSidecar(sidecar.string()))
+            return;
+    }
+}
+
 } // namespace
 
 ImportPreparation::ImportPreparation() = default;
@@ -316,6 +328,7 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         {
             PhaseTimer timer(item.metadataSeconds);
             item.comments.ReadFromFile(source);
+            ReadSidecar(item);
             // The header only: the pixels are decoded once, for the thumbnail.
             info = ImageFileReader::ReadInfo(source);
             item.width = info.DisplayWidth();
@@ -353,6 +366,8 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         }
         {
             PhaseTimer timer(item.metadataSeconds);
+            // After the save: the repository's copy holds the picture's own comments only.
+            ReadSidecar(item);
             item.created = FileCreationTime(source);
             item.modified = FileModificationTime(source);
         }
@@ -367,6 +382,7 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         {
             PhaseTimer timer(item.metadataSeconds);
             item.comments.ReadFromFile(source);
+            ReadSidecar(item);
             info = ImageFileReader::ReadInfo(source);
             item.width = info.DisplayWidth();
             item.height = info.DisplayHeight();
