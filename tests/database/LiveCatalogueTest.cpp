@@ -410,8 +410,10 @@ TEST_F(LiveCatalogueTest, LogFilesOutOfReachAreAnAccessProblem)
             if (fs::exists(target))
                 fs::rename(target, aside);
             fs::create_directory(target);
-        } else {
+        } else if (*c.suffix) {
             fs::permissions(target, fs::perms::none);
+        } else {
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_exec);
         }
         std::string message;
         EXPECT_EQ(ConnectFailure(&message), 40) << message;
