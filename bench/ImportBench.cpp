@@ -6,7 +6,9 @@
 //
 //   bench_import [THREADS...] [--benchmark_filter=...]
 //
-// THREADS: the worker counts to measure (default: 1 and the machine's cores). Reported:
+// THREADS: the worker counts to measure (default: 1 and the machine's cores), each with the
+// catalogue's own durability (synchronous:normal, write-ahead mode as the program runs it) and
+// without any (synchronous:off). Reported:
 // pictures per second; per picture the milliseconds spent copying, reading comments and
 // headers, making thumbnails (the scaled decode; these three summed over the workers) and in
 // the database (on the calling thread); the peak resident memory during the runs; the time of
@@ -30,6 +32,7 @@
 #include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteStatement.h"
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/RasterImage.h"
@@ -237,6 +240,10 @@ QStringList TrayPictures()
     return paths;
 }
 
+// Whether the catalogue runs without waiting for the disk (synchronous = OFF) instead of the
+// program's own setting (NORMAL in write-ahead mode).
+bool g_synchronousOff = false;
+
 void ResetStores()
 {
     ImageManager::ResetInstance();
@@ -263,6 +270,9 @@ fs::path FreshProfile(int run)
     ResetStores();
     if (!Database::Connect())
         throw std::runtime_error("cannot connect the catalogue");
+    // For the cost of durability: the program's setting against none at all.
+    if (g_synchronousOff)
+        SQLiteStatement::RunText(QN_SQL_SITE(16), "PRAGMA synchronous = OFF");
     return profile;
 }
 
@@ -382,6 +392,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QNArtwork::Register();
     SQLiteDatabase database;
+    // As the program runs its catalogue.
+    SQLiteDatabase::SetWriteAheadLog(true);
     // Leading numbers are worker counts; the rest goes to the benchmark library.
     std::vector<int> threads;
     std::vector<char*> rest{argv[0]};
@@ -398,11 +410,17 @@ int main(int argc, char** argv)
         threads = cores == 1 ? std::vector<int>{1} : std::vector<int>{1, cores};
     Pictures();
     for (int n : threads)
-        benchmark::RegisterBenchmark(("ImportFolder/threads:" + std::to_string(n)).c_str(),
-                                     [n](benchmark::State& state) { Import(state, Pictures().Paths(), n); })
-            ->Unit(benchmark::kSecond)
-            ->Iterations(3)
-            ->UseRealTime();
+        for (const bool off : {false, true})
+            benchmark::RegisterBenchmark(("ImportFolder/threads:" + std::to_string(n) +
+                                          (off ? "/synchronous:off" : "/synchronous:normal")).c_str(),
+                                         [n, off](benchmark::State& state) {
+                                             g_synchronousOff = off;
+                                             Import(state, Pictures().Paths(), n);
+                                             g_synchronousOff = false;
+                                         })
+                ->Unit(benchmark::kSecond)
+                ->Iterations(3)
+                ->UseRealTime();
     for (int n : threads)
         benchmark::RegisterBenchmark(("DecodeOnly/threads:" + std::to_string(n)).c_str(),
                                      [n](benchmark::State& state) { DecodeOnly(state, Pictures().Paths(), n); })

@@ -9,7 +9,9 @@
 //   StartUp/<cold|warm>/<clean|unclean>  the previous run ended cleanly, or died (the lock's
 //                                        file holds a process id)
 //   Exit/<cold|warm>/<changed|unchanged> with both backup generations in place; changed: one
-//                                        picture's row written during the run
+//                                        picture's row written during the run; unchanged: the
+//                                        catalogue is compared with the newest generation by
+//                                        its digest (one read, nothing written)
 //   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
 //                                        (read, write, fsync), the measure for the exit
 //   RepositoryScan                       the start's look for repository files no entry owns,
@@ -113,6 +115,9 @@ void AwaitChecks(QNApplication& app)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (app.IsCheckingCatalogue() && std::chrono::steady_clock::now() < deadline)
         g_qt->processEvents(QEventLoop::AllEvents, 50);
+    // The newest generation too: a run too short for its check reads it at the exit.
+    while (!SQLiteDatabase::IsFirstGenerationChecked() && std::chrono::steady_clock::now() < deadline)
+        g_qt->processEvents(QEventLoop::AllEvents, 50);
 #else
     (void)app;
 #endif
@@ -172,6 +177,15 @@ void MakeProfile()
     const std::string catalogue = (g_profile / "catalogue.db").string();
     QNBench::MakeSearchCatalogue(catalogue, (source / "data" / "catalogue.sql").string(), shape);
     AddThumbnails(catalogue);
+    {
+        // Hashed by an earlier run: the background hashing finds nothing to write, so that an
+        // unchanged run is one.
+        sqlite3* db = nullptr;
+        if (sqlite3_open(catalogue.c_str(), &db) != SQLITE_OK)
+            Fail("cannot open " + catalogue);
+        Exec(db, "INSERT INTO QNImageHash (imageId) SELECT imageId FROM QNImage");
+        sqlite3_close(db);
+    }
     fs::copy_file(catalogue, g_profile / "backup1.db");
     fs::copy_file(catalogue, g_profile / "backup2.db");
     std::fprintf(stderr, "catalogue of %d pictures, %.0f MB, made in %.1f s\n", g_pictures,
@@ -359,6 +373,8 @@ int main(int argc, char** argv)
     });
     QNSplashWnd::SetEnabled(false);
     SQLiteDatabase database;
+    // As the program runs its catalogue.
+    SQLiteDatabase::SetWriteAheadLog(true);
     int code = 0;
     try {
         MakeProfile();

@@ -42,6 +42,7 @@ protected:
         SQLiteDatabase::SetBusyTimeout(5000);
         SQLiteDatabase::SetLiveFileChecked(false);
         SQLiteDatabase::SetFirstGenerationChecked(true);
+        SQLiteDatabase::StartRun();
         QN::SetDebugSink(m_previousSink);
         DatabaseFixture::TearDown();
     }
@@ -144,7 +145,9 @@ protected:
         std::string stray;
         for (const auto& e : fs::directory_iterator(dir.Path())) {
             const std::string name = e.path().filename().string();
-            if (name != "catalogue.db" && name != "backup1.db" && name != "backup2.db")
+            // The digests of the generations are noted beside the newest.
+            if (name != "catalogue.db" && name != "backup1.db" && name != "backup2.db" &&
+                name != ".backup1.db.digests")
                 stray += name + " ";
         }
         return stray;
@@ -412,7 +415,9 @@ TEST_F(SQLiteDatabaseTest, ADamagedFirstGenerationNeverPushesOutTheSecond)
     EXPECT_EQ(Groups(Backup1()), "live;");
     EXPECT_EQ(Groups(Backup2()), "generation 2;");
     EXPECT_NE(debug.find("does not verify"), std::string::npos);
-    // The next backup moves the good first generation on.
+    // The next run's backup of a change moves the good first generation on.
+    AddGroupTo(DatabasePath(), "later");
+    SQLiteDatabase::StartRun();
     EXPECT_TRUE(Database::Backup());
     EXPECT_EQ(Groups(Backup2()), "live;");
 }
@@ -675,10 +680,10 @@ TEST(DatabaseObject, PathsComeFromTheConfigurationFile)
 namespace {
 
 // The hidden name a verified copy has between its check and the rotation.
-std::string PendingOf(const std::string& backup1)
+std::string PendingOf(const std::string& backup1, bool inPlace = false)
 {
     const fs::path p(backup1);
-    return (p.parent_path() / ("." + p.filename().string() + ".next")).string();
+    return (p.parent_path() / ("." + p.filename().string() + (inPlace ? ".next-in-place" : ".next"))).string();
 }
 
 } // namespace
@@ -692,13 +697,15 @@ TEST_F(SQLiteDatabaseTest, ARotationKilledBetweenItsRenamesIsFinishedAtTheNextSt
         const char* what;
         bool backup1;      // generation 1 still under BackupPath1 (killed before its move)
         bool pendingGood;  // the pending copy is a catalogue
+        bool inPlace;      // the copy was to replace BackupPath1 (this run's own, or unread)
         const char* expected1;
         const char* expected2;
     };
     const Case cases[] = {
-        {"killed before the first generation moved", true, true, "new;", "generation 1;"},
-        {"killed after it moved", false, true, "new;", "generation 1;"},
-        {"a pending file that is no catalogue", true, false, "generation 1;", "generation 2;"},
+        {"killed before the first generation moved", true, true, false, "new;", "generation 1;"},
+        {"killed after it moved", false, true, false, "new;", "generation 1;"},
+        {"a pending file that is no catalogue", true, false, false, "generation 1;", "generation 2;"},
+        {"killed before a copy replaced the first generation", true, true, true, "new;", "generation 2;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -707,13 +714,13 @@ TEST_F(SQLiteDatabaseTest, ARotationKilledBetweenItsRenamesIsFinishedAtTheNextSt
         if (c.backup1)
             MakeGeneration(Backup1(), "generation 1");
         if (c.pendingGood)
-            MakeGeneration(PendingOf(Backup1()), "new");
+            MakeGeneration(PendingOf(Backup1(), c.inPlace), "new");
         else
-            WriteFile(PendingOf(Backup1()), "cut short");
+            WriteFile(PendingOf(Backup1(), c.inPlace), "cut short");
         EXPECT_EQ(SQLiteDatabase::CompletePendingRotation(), c.pendingGood ? 1 : 0);
         EXPECT_EQ(Groups(Backup1()), c.expected1);
         EXPECT_EQ(Groups(Backup2()), c.expected2);
-        EXPECT_FALSE(fs::exists(PendingOf(Backup1())));
+        EXPECT_FALSE(fs::exists(PendingOf(Backup1(), c.inPlace)));
         EXPECT_EQ(StrayFiles(), "");
     }
     EXPECT_EQ(SQLiteDatabase::CompletePendingRotation(), 0); // nothing pending
@@ -721,7 +728,8 @@ TEST_F(SQLiteDatabaseTest, ARotationKilledBetweenItsRenamesIsFinishedAtTheNextSt
 
 // What a backup relies on: a catalogue that passed its full check is copied byte for byte and
 // the copy checked against it; an unchecked one has its copy read in full (a damaged one is
-// refused). A newest generation not read in full is replaced, and the second one kept.
+// refused). A newest generation this run did not get to read is read in full before it moves
+// on; one that does not pass is replaced, and the second one kept.
 TEST_F(SQLiteDatabaseTest, BackupChecksWhatItCannotRelyOn)
 {
     AddRowsTo(DatabasePath(), 500);
@@ -731,14 +739,21 @@ TEST_F(SQLiteDatabaseTest, BackupChecksWhatItCannotRelyOn)
     SQLiteDatabase::SetFirstGenerationChecked(false);
     EXPECT_TRUE(Database::Backup());
     EXPECT_TRUE(ReadFile(Backup1()) == ReadFile(DatabasePath()));
-    EXPECT_EQ(Groups(Backup2()), "generation 2;"); // generation 1 was not read in full
+    EXPECT_EQ(Groups(Backup2()), "generation 1;"); // read in full now, then moved on
     EXPECT_FALSE(SQLiteDatabase::IsFirstGenerationChecked());
-    EXPECT_NE(debug.find("not read in full"), std::string::npos) << debug;
+    EXPECT_NE(debug.find("not read in full during this run; it is read now"), std::string::npos) << debug;
 
+    // A later run whose newest generation was not read and does not pass: it is replaced.
+    const std::string second = ReadFile(Backup2());
+    DamagePages(Backup1());
+    AddGroupTo(DatabasePath(), "later");
+    SQLiteDatabase::StartRun();
     SQLiteDatabase::SetLiveFileChecked(false);
     EXPECT_TRUE(Database::Backup());
     EXPECT_TRUE(SQLiteDatabase::IsFirstGenerationChecked()); // this copy was read in full
-    EXPECT_EQ(Groups(Backup2()), "generation 2;");
+    EXPECT_TRUE(ReadFile(Backup2()) == second);
+    AddGroupTo(DatabasePath(), "later still");
+    SQLiteDatabase::StartRun();
     EXPECT_TRUE(Database::Backup());
     EXPECT_EQ(Groups(Backup2()), "group 1;group 2;group 3;");
 

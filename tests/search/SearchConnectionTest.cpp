@@ -68,26 +68,41 @@ protected:
     std::unique_ptr<SQLiteDatabase> database;
 };
 
-// Another program's exclusive lock keeps the search waiting inside its statement: meanwhile
-// the database mutex stays free for the window, and the search ends once the lock goes.
-TEST_F(SearchConnection, AWaitingSearchLeavesTheDatabaseMutexFree)
+// In write-ahead mode a search reads on a connection of its own: another program's open write
+// never keeps it waiting, and the database mutex stays free for the window meanwhile. With a
+// rollback journal a reader of its own would block every write for the whole search, so the
+// search reads through the catalogue's connection.
+TEST_F(SearchConnection, ASearchNeverWaitsForAnotherProgramsWriter)
 {
+    SQLiteDatabase::SetWriteAheadLog(true);
     ASSERT_TRUE(Database::Connect());
+    ASSERT_TRUE(SQLiteDatabase::IsWriteAheadInForce());
     Exec("INSERT INTO QNImage (imageId, statusLabel, camera) VALUES (1, 1, 'Canon'), (2, 1, 'Nikon'), (3, 1, 'CANON')");
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(settings["DatabasePath"].c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO QNImage (imageId, statusLabel, camera) VALUES (4, 1, 'canon');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     std::future<std::vector<long>> found = std::async(std::launch::async, FindCanon);
-    EXPECT_EQ(found.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(found.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     const bool free = Database::Mutex().try_lock();
     if (free)
         Database::Mutex().unlock();
     EXPECT_TRUE(free);
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
     std::vector<long> ids = found.get();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<long>{1, 3}));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    Exec("PRAGMA journal_mode = DELETE");
+    Database::Disconnect();
+    SQLiteDatabase::SetWriteAheadLog(false);
+    ASSERT_TRUE(Database::Connect());
+    ASSERT_FALSE(SQLiteDatabase::IsWriteAheadInForce());
+    ids = FindCanon();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<long>{1, 3, 4}));
 }
 
 TEST_F(SearchConnection, InWalModeCommitsPassAReaderAndBackupsArePlainFiles)

@@ -2,6 +2,7 @@
 // catalogue, backups at exit, the product-update prompt, first run and the data upgrade.
 
 #include "ShellFixture.h"
+#include "../support/HeldReader.h"
 
 #include "app/QNProfileLock.h"
 #include "import/RepositorySetAside.h"
@@ -1123,3 +1124,138 @@ TEST_F(StartupTest, DamageFoundBehindTheWindowOffersRecovery)
         }
     }
 }
+
+namespace {
+
+// The catalogue in write-ahead mode, as the program runs it, for the tests below.
+class WriteAheadStartupTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        SQLiteDatabase::SetWriteAheadLog(true);
+    }
+    void TearDown() override
+    {
+        StartupTest::TearDown();
+        SQLiteDatabase::SetWriteAheadLog(false);
+        SQLiteDatabase::SetBusyTimeout(5000);
+    }
+    // A run killed with commits in its log: -wal and -shm stay beside the catalogue.
+    void LeaveALog(const std::string& marker)
+    {
+        const std::string path = File("catalogue.db").string();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            const std::string sql = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                    "INSERT INTO QNGroup (name, description) VALUES ('" + marker + "', '');";
+            ::_exit(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+};
+
+// Log files this user cannot reach (another user's, after a run as that user) are an access
+// problem: the start says so and ends, offers no restore, and the work in the log stays.
+TEST_F(WriteAheadStartupTest, LogFilesOutOfReachEndTheStartWithoutARestore)
+{
+    struct Case {
+        const char* what;
+        const char* suffix;
+        bool asFolder; // binds the superuser too
+    };
+    const Case cases[] = {
+        {"-wal of another user", "-wal", false},
+        {"-shm of another user", "-shm", false},
+        {"-shm a folder", "-shm", true},
+    };
+    MakeGeneration("backup1.db", "backup");
+    LeaveALog("in the log");
+    const std::string log = Read("catalogue.db-wal");
+    const std::string file = Read("catalogue.db");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (::geteuid() == 0 && !c.asFolder)
+            continue; // permissions do not bind the superuser
+        const fs::path target = File(std::string("catalogue.db") + c.suffix);
+        if (c.asFolder) {
+            fs::remove(target);
+            fs::create_directory(target);
+        } else {
+            fs::permissions(target, fs::perms::none);
+        }
+        answers = {QMessageBox::Yes};
+        EXPECT_FALSE(Restart());
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].rfind(Label("UIDialogCatalogueNoAccess"), 0), 0u) << prompts[0];
+        EXPECT_NE(prompts[0].find(c.suffix), std::string::npos) << prompts[0];
+        EXPECT_EQ(KeptCopies(), 0);
+        if (c.asFolder)
+            fs::remove(target);
+        else
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_TRUE(Read("catalogue.db") == file);
+        EXPECT_TRUE(Read("catalogue.db-wal") == log);
+    }
+    answers.clear();
+    ASSERT_TRUE(Restart()) << (prompts.empty() ? "" : prompts.front());
+    Exit();
+    EXPECT_EQ(Groups("catalogue.db"), "in the log;");
+    EXPECT_EQ(Groups("backup1.db"), "in the log;");
+}
+
+// An exit while another program reads an older state of the catalogue: the log cannot be
+// folded, the backup is made from what the program's connection sees and the log says why;
+// the next exit, with nothing changed, copies nothing.
+TEST_F(WriteAheadStartupTest, AnExitWhileAnotherProgramReadsBacksUpTheLogToo)
+{
+    ASSERT_TRUE(Start());
+    Exit();
+    ASSERT_TRUE(Restart());
+    SQLiteDatabase::SetBusyTimeout(200);
+    {
+        QNTest::HeldReader reader(File("catalogue.db").string());
+        ASSERT_TRUE(CanWrite());
+        Exit();
+        EXPECT_EQ(Groups("backup1.db"), "w;");
+        EXPECT_EQ(DebugLines("another program held"), 1);
+        EXPECT_TRUE(prompts.empty()) << prompts.front();
+    }
+    const std::string newest = Read("backup1.db");
+    ASSERT_TRUE(Restart());
+    Exit();
+    EXPECT_EQ(DebugLines("unchanged since its last backup"), 1);
+    EXPECT_TRUE(Read("backup1.db") == newest);
+    EXPECT_EQ(Groups("backup2.db"), "");
+}
+
+} // namespace
+
+namespace {
+
+// A run that died without changing anything: the next exit finds the catalogue equal to the
+// newest generation and copies nothing, so the older distinct generation stays.
+TEST_F(StartupTest, AnExitAfterAnUncleanEndWithNothingChangedCopiesNothing)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(CanWrite());
+    Exit();
+    ASSERT_TRUE(Restart());
+    ASSERT_TRUE(WaitFor([] { return SQLiteDatabase::IsFirstGenerationChecked(); }));
+    ASSERT_TRUE(CanWrite());
+    Exit();
+    const std::string newest = Read("backup1.db"), older = Read("backup2.db");
+    ASSERT_FALSE(newest == older);
+    Write(QNProfileLock::FileName, "4242\n"); // the run died
+    ASSERT_TRUE(Restart());
+    Exit();
+    EXPECT_TRUE(Read("backup1.db") == newest);
+    EXPECT_TRUE(Read("backup2.db") == older);
+    EXPECT_EQ(DebugLines("unchanged since its last backup"), 1);
+}
+
+} // namespace

@@ -7,7 +7,7 @@
 
 namespace QN {
 
-// Failures of the catalogue database (codes 16 to 31, 38 and 39; 32 to 37 belong to the XML
+// Failures of the catalogue database (codes 16 to 31 and 38 to 42; 32 to 37 belong to the XML
 // layer and the configuration files). The source file is the project path of
 // the class that throws, without extension; the line is the throw site's.
 class QNDatabaseException : public QNException {
@@ -49,8 +49,14 @@ enum {
     BackupFailed = 38,
     // No backup generation verified; the catalogue file was not touched.
     RecoveryFailed = 39,
-    // The catalogue file or its folder exists but this user may not read or write it.
-    AccessDenied = 40
+    // The catalogue file, its log files (-wal, -shm, -journal) or its folder exist but this
+    // user may not read or write them: nothing is damaged, nothing may be restored.
+    AccessDenied = 40,
+    // The disk holding the catalogue is full: nothing is damaged, nothing may be restored.
+    DiskFull = 41,
+    // A write refused while the check of the catalogue runs behind the window: the edit can
+    // be made again once the check passed, a moment later.
+    CheckRunning = 42
 };
 } // namespace DatabaseCode
 } // namespace QN

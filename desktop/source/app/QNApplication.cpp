@@ -22,7 +22,6 @@
 #include "import/QNImportEngine.h"
 #include "files/QNLeftoverJournal.h"
 #include "database/sqlite/SQLiteDatabase.h"
-#include "database/sqlite/SQLiteFileCopy.h"
 #include "controls/QNPrompt.h"
 #include "app/QNSplashWnd.h"
 #include "app/QNRecoveryCopy.h"
@@ -202,6 +201,8 @@ bool QNApplication::InitInstance()
 
     // What a run that was killed left under the program's own temporary names.
     RemoveLeftovers();
+    // The first backup of this run moves the newest generation on; later ones replace it.
+    SQLiteDatabase::StartRun();
 
     try {
         if (!ConnectDatabase())
@@ -653,6 +654,14 @@ bool QNApplication::ConnectDatabase(const std::string& foundProblem)
                                     QMessageBox::Ok, QMessageBox::Ok});
                     return false;
                 }
+                if (e.GetCode() == QN::DatabaseCode::DiskFull) {
+                    // A full disk damages nothing: a restore would only make it worse.
+                    QN::DebugOutput("The catalogue's disk is full: " + e.GetMessage());
+                    QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                                    LabelWithReason("UIDialogCatalogueDiskFull", e.GetMessage()),
+                                    QMessageBox::Ok, QMessageBox::Ok});
+                    return false;
+                }
                 if (e.GetCode() == QN::DatabaseCode::AccessDenied) {
                     // Not damaged and not missing: nothing may replace a file the program
                     // cannot even copy.
@@ -861,9 +870,6 @@ void QNApplication::BackUpAtExit()
         if (Database::IsConnected())
             Database::Disconnect();
         const std::string path = Setting("DatabasePath");
-        const std::string stamp = CatalogueStamp(path);
-        const std::string backup1 = Setting("BackupPath1");
-        std::error_code ec;
         // Only a catalogue that opened during this run may replace the backups. Its copy's
         // check is the page check of this end: the next start trusts it while the file stays
         // as it is now.
@@ -873,18 +879,10 @@ void QNApplication::BackUpAtExit()
             // Its check had not passed: nothing was written, and an unchecked file never
             // replaces a generation. The next start checks again.
             QN::DebugOutput("Shutdown: no backup, the check of the catalogue had not passed");
-        } else if (!stamp.empty() && stamp == m_profileLock.PreviousCleanEnd() &&
-                   !backup1.empty() && std::filesystem::is_regular_file(backup1, ec) &&
-                   SQLiteFileCopy::SameBytes(path, backup1)) {
-            // Unchanged since the clean end whose backup is the newest generation, byte for
-            // byte: there is nothing to copy.
-            QN::DebugOutput("Shutdown: the catalogue is unchanged since its last backup");
-            m_profileLock.RecordCleanEnd(stamp);
         } else {
-            // Changed behind the program's back when its stamp says unchanged: the copy is
-            // read in full.
-            if (!stamp.empty() && stamp == m_profileLock.PreviousCleanEnd())
-                SQLiteDatabase::SetLiveFileChecked(false);
+            // The backup folds the catalogue's log first and compares the content with the
+            // newest generation by its digest: an unchanged catalogue costs one read and is
+            // not copied, and a copy of the same bytes never pushes a generation out.
             QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashBackingUp"),
                                 [] { Database::Backup(); });
             m_profileLock.RecordCleanEnd(CatalogueStamp(path));

@@ -50,9 +50,12 @@ class QNStartupCheck;
 // writes the configuration and user files and, when modified, the data-element file, then
 // disconnects the catalogue and, when it was connected during this run, makes the
 // two-generation backup on a worker under a splash "UISplashBackingUp" (a failure is shown
-// with its reason). The backup is skipped when the catalogue is unchanged since the last
-// clean end (its copy is the newest generation), and when a check of the catalogue had not
-// passed (no write was allowed). A failed start makes no backup. Then it releases the profile.
+// with its reason). The backup copies nothing when the catalogue, its log folded, holds what
+// the newest generation holds (see SQLiteDatabase::MakeBackup), and is skipped when a check
+// of the catalogue had not passed (no write was allowed). A failed start makes no backup.
+// Then it releases the profile. A catalogue whose log file or folder this user may not reach
+// ends the start as "UIDialogCatalogueNoAccess", one on a full disk as
+// "UIDialogCatalogueDiskFull"; neither is offered a restore.
 class QNApplication {
 public:
     QNApplication();

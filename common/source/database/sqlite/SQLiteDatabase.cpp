@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -89,6 +90,10 @@ const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 std::atomic<int> g_busyTimeout{5000};
 std::atomic<bool> g_writeAheadLog{false};
+// Whether the open catalogue really runs in write-ahead mode.
+std::atomic<bool> g_writeAheadInForce{false};
+// Whether writes are refused while a check runs.
+std::atomic<bool> g_writesHeld{false};
 // Whether the catalogue file passed its full check (or is known to equal a file that did),
 // and whether the newest backup generation was read in full.
 std::atomic<bool> g_liveFileChecked{false};
@@ -101,6 +106,69 @@ std::string PendingName(const std::string& backupPath1)
     const fs::path p(backupPath1);
     const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
     return (folder / ("." + p.filename().string() + ".next")).string();
+}
+
+// The pending name of a copy that replaces BackupPath1 without moving it on (it is this
+// run's own earlier backup, or damaged).
+std::string InPlaceName(const std::string& backupPath1) { return PendingName(backupPath1) + "-in-place"; }
+
+// The stamp of the file this run last wrote as BackupPath1, and whether the last backup
+// found nothing to copy.
+std::string g_runGeneration;
+std::atomic<bool> g_lastBackupUnchanged{false};
+
+// The digests of the generations (by their stamps, which renames keep) and of the catalogue
+// when its last backup was made (with its stamp then), in a hidden file beside BackupPath1.
+struct DigestNote {
+    std::map<std::string, std::string> generations;
+    std::string liveStamp;
+    std::string liveDigest;
+};
+
+std::string DigestNotePath(const std::string& backupPath1)
+{
+    const fs::path p(backupPath1);
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    return (folder / ("." + p.filename().string() + ".digests")).string();
+}
+
+DigestNote ReadDigestNote(const std::string& path)
+{
+    DigestNote note;
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return note;
+    char kind[16], stamp[128], digest[64];
+    while (std::fscanf(f, "%15s %127s %63s", kind, stamp, digest) == 3) {
+        if (std::strcmp(kind, "generation") == 0)
+            note.generations[stamp] = digest;
+        else if (std::strcmp(kind, "live") == 0) {
+            note.liveStamp = stamp;
+            note.liveDigest = digest;
+        }
+    }
+    std::fclose(f);
+    return note;
+}
+
+// Through a new file and a rename; a note that cannot be written only costs a read later.
+void WriteDigestNote(const std::string& path, const DigestNote& note)
+{
+    std::string text;
+    for (const auto& [stamp, digest] : note.generations)
+        if (!stamp.empty() && !digest.empty())
+            text += "generation " + stamp + " " + digest + "\n";
+    if (!note.liveStamp.empty() && !note.liveDigest.empty())
+        text += "live " + note.liveStamp + " " + note.liveDigest + "\n";
+    const std::string temp = path + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                         ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || std::rename(temp.c_str(), path.c_str()) != 0)
+        std::remove(temp.c_str());
 }
 
 // A lock that another connection holds (SQLITE_BUSY, SQLITE_LOCKED and their extended codes).
@@ -261,6 +329,10 @@ int SQLiteDatabase::BusyTimeout() { return g_busyTimeout; }
 
 void SQLiteDatabase::SetWriteAheadLog(bool on) { g_writeAheadLog = on; }
 
+bool SQLiteDatabase::IsWriteAheadInForce() { return g_writeAheadInForce; }
+
+bool SQLiteDatabase::AreWritesHeld() { return g_writesHeld; }
+
 namespace {
 
 // Moves the journal files beside database to the same names beside keepAs (older ones there
@@ -340,6 +412,77 @@ bool PlaceVerifiedCopy(const std::string& from, const std::string& to, std::stri
 
 } // namespace
 
+namespace {
+
+// The first row's first column of a statement on connection, or empty when it failed.
+std::string PragmaText(sqlite3* connection, const std::string& sql)
+{
+    std::string value;
+    sqlite3_exec(
+        connection, sql.c_str(),
+        [](void* out, int count, char** values, char**) {
+            if (count > 0 && values[0])
+                *static_cast<std::string*>(out) = Lower(values[0]);
+            return 1;
+        },
+        &value, nullptr);
+    return value;
+}
+
+// Why the log files beside a catalogue or its folder cannot serve this user; empty when
+// they can.
+std::string UnreachableCompanion(const std::string& path)
+{
+    for (const char* suffix : kCompanionSuffixes) {
+        const std::string companion = path + suffix;
+        struct stat st {};
+        if (::lstat(companion.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return "No access to " + companion + ": " + std::strerror(errno);
+        }
+        if (!S_ISREG(st.st_mode))
+            return "No access to " + companion + ": it is not a plain file";
+        if (::access(companion.c_str(), R_OK | W_OK) != 0)
+            return "No access to " + companion + ": " + std::strerror(errno);
+    }
+    const fs::path file(path);
+    const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return "No access to the catalogue's folder " + folder + ": " + std::strerror(errno);
+    return std::string();
+}
+
+bool IsFullDisk(int code, int systemError)
+{
+    return (code & 0xff) == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT ||
+           systemError == EFBIG ||
+           code == SQLITE_IOERR_SHMSIZE;
+}
+
+// A failure of the first statements that is no damage of the file throws its own code: a
+// full disk, or a log file or folder this user may not reach (SQLite says "unable to open").
+void ThrowUnlessDamage(const std::string& path, int code, int systemError, const std::string& message)
+{
+    if (IsFullDisk(code, systemError))
+        QN_THROW_DB(DatabaseCode::DiskFull, "The disk of the catalogue " + path + " is full: " + message);
+    const int primary = code & 0xff;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return; // a folder or another thing in place of the file is no catalogue
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_READONLY ||
+        systemError == EACCES || systemError == EPERM || systemError == EROFS) {
+        std::string reason = UnreachableCompanion(path);
+        if (reason.empty())
+            reason = "No access to the files beside the catalogue " + path;
+        QN_THROW_DB(DatabaseCode::AccessDenied,
+                    reason + " (" + message + (systemError ? std::string(": ") + std::strerror(systemError) : std::string()) + ")");
+    }
+}
+
+} // namespace
+
 SQLiteDatabase::SQLiteDatabase() : m_connection(nullptr) {}
 
 SQLiteDatabase::~SQLiteDatabase()
@@ -357,6 +500,8 @@ sqlite3* SQLiteDatabase::CurrentConnection()
 
 void SQLiteDatabase::CloseConnection()
 {
+    g_writeAheadInForce = false;
+    g_writesHeld = false;
     if (m_connection) {
         sqlite3_close_v2(m_connection);
         m_connection = nullptr;
@@ -384,13 +529,22 @@ bool SQLiteDatabase::Open()
         (errno == EACCES || errno == EPERM || errno == EROFS))
         QN_THROW_DB(DatabaseCode::AccessDenied,
                     "No access to the catalogue file " + path + ": " + std::strerror(errno));
+    // SQLite reads the log files beside the catalogue as part of it and writes them beside it:
+    // one that this user may not reach (left by a run as another user) or the folder is an
+    // access problem, not damage, and no backup may replace the file for it.
+    const std::string unreachable = UnreachableCompanion(path);
+    if (!unreachable.empty())
+        QN_THROW_DB(DatabaseCode::AccessDenied, unreachable);
 
     // Never create: a missing file must not turn into an empty catalogue.
     sqlite3* connection = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
+        const int code = connection ? sqlite3_extended_errcode(connection) : rc;
+        const int systemError = connection ? sqlite3_system_errno(connection) : 0;
         sqlite3_close_v2(connection);
+        ThrowUnlessDamage(path, code, systemError, message);
         QN_THROW_DB(DatabaseCode::OpenFailed, message);
     }
     if (!connection)
@@ -404,10 +558,12 @@ bool SQLiteDatabase::Open()
     // instead of working on it (and a later backup never copies it over a generation).
     const std::string notCatalogue = CheckCatalogue(connection, false);
     if (!notCatalogue.empty()) {
-        const bool busy = IsBusy(sqlite3_extended_errcode(connection));
+        const int code = sqlite3_extended_errcode(connection);
+        const int systemError = sqlite3_system_errno(connection);
         sqlite3_close_v2(connection);
-        if (busy)
+        if (IsBusy(code))
             QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + notCatalogue);
+        ThrowUnlessDamage(path, code, systemError, notCatalogue);
         QN_THROW_DB(DatabaseCode::OpenFailed, notCatalogue);
     }
 
@@ -418,19 +574,33 @@ bool SQLiteDatabase::Open()
         QN_THROW_DB(DatabaseCode::OpenFailed, message);
     }
 
-    char* error = nullptr;
-    if (sqlite3_exec(connection, "PRAGMA synchronous = OFF", nullptr, nullptr, &error) !=
-        SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errmsg(connection);
-        sqlite3_free(error);
+    // The write-ahead log lets a search read through a connection of its own while this one
+    // writes. Another program holding the file, or a file system that cannot share the log's
+    // index, keeps the rollback journal: the mode in force is read back, and searches then
+    // read through this connection (a reader of its own would block every write).
+    if (g_writeAheadLog) {
+        const std::string mode = PragmaText(connection, "PRAGMA journal_mode = WAL");
+        if (mode != "wal") {
+            const int code = sqlite3_extended_errcode(connection);
+            DebugOutput("Catalogue: write-ahead mode could not be set (" +
+                        (mode.empty() ? std::string(sqlite3_errmsg(connection)) : "the mode stayed " + mode) +
+                        (IsBusy(code) ? ", another program holds the file" : "") +
+                        "); searches read through the catalogue's connection");
+        }
+    }
+    const bool writeAhead = PragmaText(connection, "PRAGMA journal_mode") == "wal";
+    // A power cut or a crash of the system must not corrupt the file: every commit waits for
+    // the disk (in write-ahead mode at each fold of the log, which keeps the file sound).
+    const char* const synchronous = writeAhead ? "1" : "2";
+    PragmaText(connection, std::string("PRAGMA synchronous = ") + synchronous);
+    const std::string taken = PragmaText(connection, "PRAGMA synchronous");
+    if (taken != synchronous) {
+        const std::string message = "PRAGMA synchronous = " + std::string(synchronous) +
+                                    " did not take (" + (taken.empty() ? sqlite3_errmsg(connection) : taken) + ")";
         sqlite3_close_v2(connection);
         QN_THROW_DB(DatabaseCode::StatementFailed, message);
     }
-
-    // The write-ahead log lets a search read through a connection of its own while this one
-    // writes. A file system that cannot share the log's index keeps the rollback journal.
-    if (g_writeAheadLog)
-        sqlite3_exec(connection, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    g_writeAheadInForce = writeAhead;
 
     m_connection = connection;
     return true;
@@ -497,22 +667,57 @@ std::string SQLiteDatabase::CheckCatalogueFile(const std::string& path, bool qui
 }
 
 void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& backupPath1,
-                                   const std::string& backupPath2)
+                                   const std::string& backupPath2, bool pushFirst)
 {
-    // The verified copy takes its pending name first; from then on every moment has two
-    // distinct generations on the disk, and a start finishes what a kill interrupted.
+    // The verified copy takes its pending name first, whose form says whether BackupPath1
+    // moves on: from then on every moment has two distinct generations on the disk, and a
+    // start finishes what a kill interrupted the same way.
     std::string error;
     bool crossDevice = false;
-    const std::string pending = PendingName(backupPath1);
+    const std::string pending = pushFirst ? PendingName(backupPath1) : InPlaceName(backupPath1);
     if (!RenameOver(copy, pending, error, crossDevice)) {
         RemoveQuietly(copy);
         QN_THROW_DB(DatabaseCode::BackupFailed,
                     "Backup failed while putting the copy beside " + backupPath1 + ": " + error);
     }
-    if (!FinishRotation(pending, backupPath1, backupPath2, g_firstGenerationChecked, error)) {
+    if (!FinishRotation(pending, backupPath1, backupPath2, pushFirst, error)) {
         RemoveQuietly(pending);
         QN_THROW_DB(DatabaseCode::BackupFailed, "Backup failed: " + error);
     }
+}
+
+bool SQLiteDatabase::PushesFirstGeneration(const std::string& backupPath1,
+                                           const std::string& backupPath2)
+{
+    bool ok = true;
+    if (!Exists(backupPath1, ok) || !ok)
+        return false;
+    if (!g_runGeneration.empty() && SQLiteFileCopy::Stamp(backupPath1) == g_runGeneration) {
+        // Written by an earlier backup of this run: the second place keeps the previous
+        // run's state.
+        DebugOutput("Backup: " + backupPath1 + " is this run's own earlier backup; it is replaced and " +
+                    backupPath2 + " kept");
+        return false;
+    }
+    // Only a generation that verifies moves on, and only one read in full: a damaged one is
+    // replaced, so that the second generation, perhaps the last good one, stays. One this
+    // run did not get to read is read now.
+    std::string verdict;
+    if (g_firstGenerationChecked) {
+        verdict = CheckCatalogueFile(backupPath1, false);
+    } else {
+        DebugOutput("Backup: " + backupPath1 + " was not read in full during this run; it is read now");
+        std::string finding;
+        const SQLitePageCheck::Result result = SQLitePageCheck::Run(backupPath1, finding);
+        if (result != SQLitePageCheck::Result::Passed)
+            verdict = finding.empty() ? std::string("it could not be read") : finding;
+    }
+    if (!verdict.empty()) {
+        DebugOutput("Backup: " + backupPath1 + " does not verify (" + verdict + "); it is replaced and " +
+                    backupPath2 + " kept");
+        return false;
+    }
+    return true;
 }
 
 bool SQLiteDatabase::FinishRotation(const std::string& pending, const std::string& backupPath1,
@@ -525,25 +730,12 @@ bool SQLiteDatabase::FinishRotation(const std::string& pending, const std::strin
         error = "cannot examine " + backupPath1;
         return false;
     }
-    if (present) {
-        // Only a generation that verifies moves on, and only one that was read in full: a
-        // damaged or unread one is replaced, so that the second generation, perhaps the last
-        // good one, stays.
-        const std::string verdict = pushFirst ? CheckCatalogueFile(backupPath1, false)
-                                              : std::string();
-        if (!pushFirst) {
-            DebugOutput("Backup: " + backupPath1 + " was not read in full during this run; it is "
-                        "replaced and " + backupPath2 + " kept");
-        } else if (verdict.empty()) {
-            bool crossDevice = false;
-            if (!RenameOver(backupPath1, backupPath2, error, crossDevice) &&
-                !(crossDevice && PlaceVerifiedCopy(backupPath1, backupPath2, error))) {
-                error = "moving " + backupPath1 + " to " + backupPath2 + " failed: " + error;
-                return false;
-            }
-        } else {
-            DebugOutput("Backup: " + backupPath1 + " does not verify (" + verdict +
-                        "); it is replaced and " + backupPath2 + " kept");
+    if (present && pushFirst) {
+        bool crossDevice = false;
+        if (!RenameOver(backupPath1, backupPath2, error, crossDevice) &&
+            !(crossDevice && PlaceVerifiedCopy(backupPath1, backupPath2, error))) {
+            error = "moving " + backupPath1 + " to " + backupPath2 + " failed: " + error;
+            return false;
         }
     }
     bool crossDevice = false;
@@ -560,21 +752,30 @@ int SQLiteDatabase::CompletePendingRotation()
     const std::string backupPath2 = ReadSetting("BackupPath2");
     if (backupPath1.empty() || backupPath2.empty())
         return 0;
-    const std::string pending = PendingName(backupPath1);
-    bool ok = true;
-    if (!Exists(pending, ok) || !ok)
-        return 0;
-    // It verified before it got the name; that it still is a catalogue is enough here.
-    const std::string verdict = CheckCatalogueFile(pending, false);
-    std::string error;
-    if (verdict.empty() && FinishRotation(pending, backupPath1, backupPath2, true, error)) {
-        DebugOutput("Backup: the rotation a killed run began was finished");
-        return 1;
+    int finished = 0;
+    for (const bool pushFirst : {true, false}) {
+        const std::string pending = pushFirst ? PendingName(backupPath1) : InPlaceName(backupPath1);
+        bool ok = true;
+        if (!Exists(pending, ok) || !ok)
+            continue;
+        // It verified before it got the name; that it still is a catalogue is enough here.
+        // The generation it pushes was read in full before the name was given; one that no
+        // longer verifies is replaced instead.
+        const std::string verdict = CheckCatalogueFile(pending, false);
+        bool push = pushFirst;
+        if (push && Exists(backupPath1, ok) && !CheckCatalogueFile(backupPath1, false).empty())
+            push = false;
+        std::string error;
+        if (verdict.empty() && FinishRotation(pending, backupPath1, backupPath2, push, error)) {
+            DebugOutput("Backup: the rotation a killed run began was finished");
+            ++finished;
+            continue;
+        }
+        DebugOutput("Backup: the pending copy " + pending + " is dropped: " +
+                    (verdict.empty() ? error : verdict));
+        RemoveQuietly(pending);
     }
-    DebugOutput("Backup: the pending copy " + pending + " is dropped: " +
-                (verdict.empty() ? error : verdict));
-    RemoveQuietly(pending);
-    return 0;
+    return finished > 0 ? 1 : 0;
 }
 
 void SQLiteDatabase::SetLiveFileChecked(bool checked) { g_liveFileChecked = checked; }
@@ -585,6 +786,10 @@ void SQLiteDatabase::SetFirstGenerationChecked(bool checked) { g_firstGeneration
 
 bool SQLiteDatabase::IsFirstGenerationChecked() { return g_firstGenerationChecked; }
 
+void SQLiteDatabase::StartRun() { g_runGeneration.clear(); }
+
+bool SQLiteDatabase::LastBackupUnchanged() { return g_lastBackupUnchanged; }
+
 void SQLiteDatabase::HoldWrites(bool hold)
 {
     DatabaseLock lock;
@@ -592,6 +797,7 @@ void SQLiteDatabase::HoldWrites(bool hold)
         QN_THROW_DB(DatabaseCode::StatementFailed, "Database not open");
     SQLiteStatement::RunText(QN_SQL_SITE(DatabaseCode::StatementFailed),
                              hold ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0");
+    g_writesHeld = hold;
 }
 
 bool SQLiteDatabase::MakeBackup()
@@ -608,6 +814,7 @@ bool SQLiteDatabase::MakeBackup()
         backupPath1 = ReadSetting("BackupPath1");
         backupPath2 = ReadSetting("BackupPath2");
     }
+    g_lastBackupUnchanged = false;
 
     bool ok = true;
     if (databasePath.empty() || !Exists(databasePath, ok) || !ok)
@@ -618,27 +825,63 @@ bool SQLiteDatabase::MakeBackup()
         QN_THROW_DB(DatabaseCode::BackupFailed,
                     "Backup refused: the database and its two backups need three files");
 
+    // What the newest generation holds, as noted when it was written: a catalogue whose stamp
+    // is the one noted with it is compared by its digest (one read, nothing written).
+    const std::string notePath = DigestNotePath(backupPath1);
+    DigestNote note = ReadDigestNote(notePath);
+    const std::string stamp1 = SQLiteFileCopy::Stamp(backupPath1);
+    std::string digest1 = stamp1.empty() ? std::string() : note.generations[stamp1];
+    SQLiteFileCopy::Request request;
+    if (!digest1.empty() && note.liveDigest == digest1) {
+        request.unchangedStamp = note.liveStamp;
+        request.unchangedDigest = digest1;
+    }
+
     std::string error;
     const std::string copy = NewFileBeside(backupPath1, error);
     if (copy.empty())
         QN_THROW_DB(DatabaseCode::BackupFailed,
                     "Backup failed: cannot create a file beside " + backupPath1 + ": " + error);
-    // One consistent state of the committed catalogue, byte for byte, checked against what
-    // was read.
-    bool busy = false;
-    if (!SQLiteFileCopy::Copy(databasePath, copy, error, busy)) {
+    // One consistent state of the committed catalogue, its log included, checked against
+    // what was read.
+    SQLiteFileCopy::Outcome outcome;
+    if (!SQLiteFileCopy::Copy(databasePath, copy, request, outcome)) {
         RemoveQuietly(copy);
-        if (busy)
-            QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + error);
+        if (outcome.busy)
+            QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + outcome.error);
         QN_THROW_DB(DatabaseCode::BackupFailed,
                     "Backup failed while copying the catalogue beside " + backupPath1 + ": " +
-                        error);
+                        outcome.error);
+    }
+    if (outcome.held)
+        DebugOutput("Backup: another program held " + databasePath +
+                    " open and kept its write-ahead log from being folded into it; the backup "
+                    "was made from what this program's connection sees, the log included");
+
+    // The same content as the newest generation: nothing to rotate (a generation is never
+    // replaced by a copy of the same bytes). Its digest is read once where none was noted.
+    if (!outcome.unchanged && !stamp1.empty() && digest1.empty()) {
+        std::string reason;
+        if (!SQLiteFileCopy::FileDigest(backupPath1, digest1, reason))
+            digest1.clear();
+    }
+    if (outcome.unchanged || (!digest1.empty() && outcome.digest == digest1)) {
+        RemoveQuietly(copy);
+        note.generations = {{stamp1, digest1}, {SQLiteFileCopy::Stamp(backupPath2), note.generations[SQLiteFileCopy::Stamp(backupPath2)]}};
+        note.liveStamp = outcome.stamp;
+        note.liveDigest = digest1;
+        WriteDigestNote(notePath, note);
+        DebugOutput("Backup: the catalogue is unchanged since its last backup " + backupPath1 +
+                    "; nothing was copied");
+        g_lastBackupUnchanged = true;
+        return true;
     }
 
     // A damaged catalogue (or a bad copy) never replaces a generation. The copy equals the
     // catalogue: when that passed its full check, the copy's tables are enough; otherwise
-    // the copy is read in full.
-    const bool sourceChecked = g_liveFileChecked;
+    // the copy is read in full. A file changed behind the program's back while keeping its
+    // stamp was not checked.
+    const bool sourceChecked = g_liveFileChecked && !outcome.differed;
     std::string verdict = CheckCatalogueFile(copy, false);
     if (verdict.empty() && !sourceChecked) {
         std::string finding;
@@ -651,7 +894,19 @@ bool SQLiteDatabase::MakeBackup()
                     "Backup refused: the copy of " + databasePath + " does not verify: " +
                         verdict);
     }
-    RotateBackups(copy, backupPath1, backupPath2);
+    const bool pushFirst = PushesFirstGeneration(backupPath1, backupPath2);
+    // Noted before the renames, which keep each file's stamp.
+    DigestNote next;
+    next.generations[SQLiteFileCopy::Stamp(copy)] = outcome.digest;
+    const std::string stamp2 = pushFirst ? stamp1 : SQLiteFileCopy::Stamp(backupPath2);
+    const std::string digest2 = pushFirst ? digest1 : note.generations[stamp2];
+    if (!stamp2.empty() && !digest2.empty())
+        next.generations[stamp2] = digest2;
+    next.liveStamp = outcome.stamp;
+    next.liveDigest = outcome.digest;
+    WriteDigestNote(notePath, next);
+    RotateBackups(copy, backupPath1, backupPath2, pushFirst);
+    g_runGeneration = SQLiteFileCopy::Stamp(backupPath1);
     // The new generation was read in full only when the catalogue was not trusted.
     g_firstGenerationChecked = !sourceChecked;
     return true;

@@ -19,21 +19,30 @@ public:
     ~SQLiteDatabase() override;
 
     // Opens the configured file: code 30 when nothing exists there; code 31 when another
-    // program holds a lock on it beyond the busy timeout; code 29 when SQLite cannot open it
-    // or it is not a catalogue (not an SQLite file, an empty file, tables or the repository
-    // storage row missing); code 16 when "PRAGMA synchronous = OFF" fails. A connection left
+    // program holds a lock on it beyond the busy timeout; code 40 when this user may not reach
+    // the file, its log files (-wal, -shm, -journal) or its folder; code 41 when its disk is
+    // full; code 29 when SQLite cannot open it or it is not a catalogue (not an SQLite file,
+    // an empty file, tables or the repository storage row missing); code 16 when the
+    // synchronous setting does not take. With the write-ahead log asked for (see
+    // SetWriteAheadLog) the mode in force is read back: where it could not be set the log says
+    // why and searches read through this connection. synchronous is NORMAL in write-ahead
+    // mode and FULL otherwise, so that a power cut never corrupts the file. A connection left
     // from an earlier open is closed first; a failed open keeps none.
     bool Open() override;
     // False when nothing was open.
     bool Close() override;
-    // Copies a consistent state of the catalogue file (byte for byte under a read transaction,
-    // see SQLiteFileCopy) into a new file beside BackupPath1 and verifies the copy (tables,
-    // repository row, and the integrity check unless the catalogue passed its own). Only
-    // then, through a hidden pending name: a BackupPath1 that is still a catalogue and was read
-    // in full moves to BackupPath2 (one that is not is replaced and BackupPath2 kept), and the
-    // copy becomes BackupPath1. The database mutex is held only at the start. Every refusal or failure throws code 38 with the reason (31 when the
-    // catalogue is in use), leaves both generations as they were (at worst the newest good
-    // one in BackupPath2) and leaves no partial file. The connection stays as it was.
+    // Copies a consistent state of the catalogue file (see SQLiteFileCopy: its log folded,
+    // else through the backup API, which the log then says) into a new file beside BackupPath1
+    // and verifies the copy (tables, repository row, and the integrity check unless the
+    // catalogue passed its own). A catalogue whose content equals BackupPath1 (its digest,
+    // noted when that generation was written) makes no copy. Otherwise, through a hidden
+    // pending name whose form says which of the two follows: BackupPath1 moves to BackupPath2
+    // when it is the state of an earlier run and was read in full (now, when this run did
+    // not get to it), or is replaced when it is damaged or this run's own earlier backup; the
+    // copy becomes BackupPath1. The database mutex is held only at the start. Every refusal or
+    // failure throws code 38 with the reason (31 when the catalogue is in use), leaves both
+    // generations as they were (at worst the newest good one in BackupPath2) and leaves no
+    // partial file. The connection stays as it was.
     bool MakeBackup() override;
     // "PRAGMA quick_check" and the catalogue's tables on the open connection: empty when they
     // pass, else the first finding. Code 31 when the catalogue is in use, 16 when not open.
@@ -83,22 +92,33 @@ public:
     // can be making one (the profile is locked).
     static int RemoveDeadCopies(const std::string& target);
     // Finishes a backup rotation that a killed run began (its verified copy waits under a
-    // hidden name beside BackupPath1): 1 when it did, 0 when there was none or it was dropped.
-    // Only while the profile is locked.
+    // hidden name beside BackupPath1 whose form says whether BackupPath1 was to move on or be
+    // replaced): 1 when it did, 0 when there was none or it was dropped. Only while the
+    // profile is locked.
     static int CompletePendingRotation();
 
     // What the backup may rely on. When the catalogue file passed its full check during this
     // run (or equals a file that did), a backup's copy is checked only against the file and
     // for its tables; otherwise it is read in full (the default). A newest generation that was
-    // not read in full is replaced by the next backup instead of moving on to BackupPath2,
-    // so that BackupPath2 always holds a generation read in full. Defaults: the catalogue
-    // not checked, the newest generation read in full.
+    // not read in full is read by the next backup before it moves on to BackupPath2, so that
+    // BackupPath2 always holds a generation read in full. Defaults: the catalogue not
+    // checked, the newest generation read in full.
     static void SetLiveFileChecked(bool checked);
     static bool IsLiveFileChecked();
     static void SetFirstGenerationChecked(bool checked);
     static bool IsFirstGenerationChecked();
-    // While held, the open connection refuses every write (a check is still running).
+    // While held, the open connection refuses every write (a check is still running): a
+    // write then fails with code 42 (DatabaseCode::CheckRunning) and a message that names the
+    // check and says the edit can be made again in a moment.
     static void HoldWrites(bool hold);
+    static bool AreWritesHeld();
+    // Forgets which generation this run wrote: the first backup of a run moves the newest
+    // generation on, later ones replace what the run itself wrote (a program start; tests
+    // call it for a new run).
+    static void StartRun();
+    // Whether the last MakeBackup found the catalogue equal to the newest generation (and
+    // wrote nothing).
+    static bool LastBackupUnchanged();
 
     // How long a connection waits for another program's lock (5000 ms unless a test sets
     // it); applies to connections opened afterwards.
@@ -108,14 +128,18 @@ public:
     // that a search's reader never holds up this connection's commits. The mode stays with
     // the file; backups are always made as plain single files.
     static void SetWriteAheadLog(bool on);
+    // Whether the open catalogue really runs in write-ahead mode.
+    static bool IsWriteAheadInForce();
 
 private:
     static std::string CheckCatalogue(sqlite3* connection, bool quickCheck);
     void RotateBackups(const std::string& copy, const std::string& backupPath1,
-                       const std::string& backupPath2);
+                       const std::string& backupPath2, bool pushFirst);
     static bool FinishRotation(const std::string& pending, const std::string& backupPath1,
                                const std::string& backupPath2, bool pushFirst,
                                std::string& error);
+    // Whether BackupPath1 moves on to BackupPath2 at this backup (see MakeBackup).
+    static bool PushesFirstGeneration(const std::string& backupPath1, const std::string& backupPath2);
     void CloseConnection();
 
     sqlite3* m_connection;

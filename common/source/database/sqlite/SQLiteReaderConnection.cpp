@@ -25,6 +25,10 @@ std::unique_ptr<SQLiteReaderConnection> SQLiteReaderConnection::Open()
     {
         DatabaseLock lock;
         sqlite3* catalogue = SQLiteDatabase::CurrentConnection();
+        // With a rollback journal a reader of its own would block every write for the whole
+        // search: the search reads through the catalogue's connection instead.
+        if (!SQLiteDatabase::IsWriteAheadInForce())
+            return nullptr;
         const char* name = catalogue ? sqlite3_db_filename(catalogue, "main") : nullptr;
         if (!name || !*name)
             return nullptr;

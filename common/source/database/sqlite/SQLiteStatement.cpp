@@ -4,6 +4,7 @@
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteDatabase.h"
+#include "model/definitions/LabelProvider.h"
 
 #include <sqlite3.h>
 
@@ -20,6 +21,20 @@ namespace {
 [[noreturn]] void Fail(const SQLiteSite& site, const std::string& message)
 {
     throw QNDatabaseException(site.code, SourceName(site.file), site.line, message);
+}
+
+// The label that says a check runs and the edit can be retried; its English text where no
+// label file is loaded.
+std::string CheckRunningMessage()
+{
+    try {
+        const std::string text = LabelProvider::GetLabel("UIErrorCatalogueBeingChecked");
+        if (!text.empty())
+            return text;
+    } catch (const QNException&) {
+    }
+    return "The change was not made: the catalogue is being checked for damage. Try the change "
+           "again in a moment, once the check has passed.";
 }
 
 // What a row callback needs: the caller's function, and the first exception it raised.
@@ -106,8 +121,15 @@ void ExecuteOn(const SQLiteSite& site, sqlite3* db, const std::string& sql,
     const int rc = RunStatements(db, sql, onRow ? &state : nullptr, message);
     if (state.failure)
         std::rethrow_exception(state.failure);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        // The catalogue's connection refuses writes while its check runs behind the window:
+        // that is no failure of the statement, and the edit can be made again in a moment.
+        if ((rc & 0xff) == SQLITE_READONLY && SQLiteDatabase::AreWritesHeld() &&
+            db == SQLiteDatabase::CurrentConnection())
+            throw QNDatabaseException(DatabaseCode::CheckRunning, SourceName(site.file), site.line,
+                                      CheckRunningMessage());
         Fail(site, message.empty() ? std::string(sqlite3_errstr(rc)) : message);
+    }
 }
 
 } // namespace
