@@ -25,7 +25,8 @@
 //       group_load         one group (a twentieth of the pictures) chosen: its pictures loaded;
 //       group_select_all   select all of that group's pictures;
 //       group_tick         another group ticked for them in the group list.
-//                             rss_MB: resident memory with the whole catalogue in the tray.
+//                             rss_MB: resident memory with the whole catalogue in the tray;
+//                             rss_MB_selected: the same once all of it is selected.
 // Each run starts from an image manager built afresh (no picture's details read yet), so that
 // the pictures are read from the catalogue file as after a start. The catalogue is made once
 // in a temporary folder and removed at the end.
@@ -451,6 +452,9 @@ void WindowGaps(benchmark::State& state)
                 tray->SelectAll(true);
         }, {}, settle);
         step("idle_selected", [] {}, {}, 2000);
+        // The explorer's blocks have read every selected picture's details by now.
+        state.counters["rss_MB_selected"] = ResidentMegabytes();
+        std::fprintf(stderr, "resident with the whole tray selected: %.0f MB\n", ResidentMegabytes());
         step("deselect_all", [] {
             if (QNImageTray* tray = QNImageTray::Instance())
                 tray->DeselectAll(true);
