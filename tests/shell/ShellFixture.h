@@ -11,6 +11,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesUserFile.h"
+#include "core/ImageManager.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
 #include "app/QNApplication.h"
@@ -41,6 +42,9 @@ namespace fs = std::filesystem;
 
 inline void ResetStores()
 {
+    // The image manager keeps pictures whose records point into the data elements read by
+    // the run that loaded them: it goes with the stores, as it goes with the process.
+    QN::ImageManager::ResetInstance();
     XercesConfigurationFile::ResetInstance();
     XercesUserFile::ResetInstance();
     XercesLabelFile::ResetInstance();
