@@ -188,6 +188,9 @@ std::pair<int, std::string> FailureOf(const std::function<void()>& call)
 
 } // namespace
 
+// A file claiming a large picture is refused from its header when its decode would hold more
+// than the budget. A picture of one byte a pixel is not: its thumbnail is made from it reduced
+// a band at a time, which holds little more than the picture, and is charged that.
 TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
 {
     QNTest::TempDir dir;
@@ -196,7 +199,7 @@ TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
         std::function<void(const std::string&)> write;
         int width;
         int height;
-        bool whole; // the whole decode is refused too, not only the thumbnail's
+        bool whole; // refused: the whole decode and the thumbnail's; else only charged
     };
     const std::vector<Case> cases = {
         {"progressive JPEG", [](const std::string& p) { QNTest::WriteFile(p, Jpeg(Huge, Huge, true)); }, Huge, Huge,
@@ -217,16 +220,23 @@ TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
         c.write(path);
         EXPECT_LT(QNTest::ReadFile(path).size(), 1024u * 1024u);
         const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        DecodeBudget::Instance().ResetPeak();
         const auto started = std::chrono::steady_clock::now();
         const auto thumbnail = FailureOf([&] { ThumbnailMaker::FromFile(path); });
-        EXPECT_EQ(thumbnail.first, QNImagingException::PictureTooLarge) << thumbnail.second;
-        EXPECT_NE(thumbnail.second.find(size), std::string::npos) << thumbnail.second;
-        EXPECT_NE(thumbnail.second.find(path), std::string::npos) << thumbnail.second;
         if (c.whole) {
+            EXPECT_EQ(thumbnail.first, QNImagingException::PictureTooLarge) << thumbnail.second;
+            EXPECT_NE(thumbnail.second.find(size), std::string::npos) << thumbnail.second;
+            EXPECT_NE(thumbnail.second.find(path), std::string::npos) << thumbnail.second;
             EXPECT_EQ(FailureOf([&] { ImageFileReader::Load(path); }).first, QNImagingException::PictureTooLarge);
+            // Refused from the header: no decoder ran.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        } else {
+            // Read, or refused as the damaged file it is (the claim has no pixels behind it).
+            EXPECT_NE(thumbnail.first, QNImagingException::PictureTooLarge) << thumbnail.second;
+            const std::int64_t picture = std::int64_t(c.width) * c.height;
+            EXPECT_GE(DecodeBudget::Instance().Peak(), picture);
+            EXPECT_LT(DecodeBudget::Instance().Peak(), picture + picture / 4);
         }
-        // Refused from the header: no decoder ran.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
         EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
     }
 }
