@@ -56,6 +56,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <memory>
 #include <cstdio>
@@ -108,6 +109,20 @@ std::string CatalogueStamp(const std::string& path)
            std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
            std::to_string(static_cast<long long>(st.st_mtim.tv_nsec)) + " " +
            std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+// Whether the catalogue's write-ahead log may hold commits the main file lacks. A clean end
+// folds the log into the file and removes it, so a log with content at the start is the work
+// of another program (or a run that died) that the main file's stamp does not show; one that
+// cannot even be looked at counts as changed too.
+bool LogHoldsCommits(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    struct stat st {};
+    if (::stat((path + "-wal").c_str(), &st) != 0)
+        return errno != ENOENT;
+    return st.st_size > 0;
 }
 
 std::string Setting(const char* key)
@@ -523,11 +538,12 @@ bool QNApplication::ClaimProfile()
         // An earlier run is making its exit backup: this start waits for it, saying so.
         try {
             QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashWaitingForExit"), [&] {
-                QNProfileLock probe;
+                // Taken here as soon as it is free, so that the earlier run's clean end is
+                // read by this run's own lock.
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
-                while (QNProfileLock::HolderIsExiting(lockPath) &&
+                while (QNProfileLock::HolderIsEnding(lockPath) &&
                        std::chrono::steady_clock::now() < deadline) {
-                    if (probe.Acquire(lockPath) != QNProfileLock::Result::HeldElsewhere)
+                    if (m_profileLock.Acquire(lockPath) != QNProfileLock::Result::HeldElsewhere)
                         return;
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
@@ -535,7 +551,8 @@ bool QNApplication::ClaimProfile()
         } catch (const std::exception& e) {
             QN::DebugOutput(std::string("Waiting for the earlier run failed: ") + e.what());
         }
-        result = m_profileLock.Acquire(lockPath, &reason);
+        result = m_profileLock.IsHeld() ? QNProfileLock::Result::Acquired
+                                        : m_profileLock.Acquire(lockPath, &reason);
     }
     switch (result) {
     case QNProfileLock::Result::Acquired:
@@ -590,8 +607,9 @@ bool QNApplication::NeedsPageCheck() const
     const std::string& previous = m_profileLock.PreviousCleanEnd();
     if (previous.empty())
         return true;
-    const std::string stamp = CatalogueStamp(Setting("DatabasePath"));
-    return stamp.empty() || stamp != previous;
+    const std::string path = Setting("DatabasePath");
+    const std::string stamp = CatalogueStamp(path);
+    return stamp.empty() || stamp != previous || LogHoldsCommits(path);
 }
 
 std::string QNApplication::CheckPagesShowingProgress()
