@@ -368,8 +368,10 @@ void TheReviewsFilesImportedAtOnce(benchmark::State& state)
             const ImportItem& item = items[i];
             if (!item.reason.isEmpty())
                 ++refused;
-            std::fprintf(stderr, "%s: %s\n", files[i].path.filename().string().c_str(),
-                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str());
+            std::fprintf(stderr, "%s: %s (copy or conversion %.2f s, comments %.2f s, thumbnail %.2f s)\n",
+                         files[i].path.filename().string().c_str(),
+                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str(), item.copySeconds,
+                         item.metadataSeconds, item.thumbnailSeconds);
         }
     }
     state.counters["peak_rss_MB"] = double(peak) / 1024;

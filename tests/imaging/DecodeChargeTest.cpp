@@ -93,6 +93,69 @@ std::string Jpeg(int width, int height, bool progressive)
     return s;
 }
 
+// A JPEG of 16 x 16 pixels with the segments given after its start: each (marker, body).
+std::string JpegWithSegments(const std::vector<std::pair<int, std::string>>& segments)
+{
+    const std::string plain = Jpeg(16, 16, false);
+    std::string out = plain.substr(0, 2);
+    for (const auto& [marker, body] : segments) {
+        const std::size_t length = body.size() + 2;
+        out += '\xFF';
+        out += static_cast<char>(marker);
+        out += static_cast<char>(length >> 8);
+        out += static_cast<char>(length & 0xFF);
+        out += body;
+    }
+    return out + plain.substr(2);
+}
+
+// Extended XMP as a writer splits a large packet: APP1 segments of up to 64 KB.
+std::vector<std::pair<int, std::string>> ExtendedXmp(std::size_t bytes)
+{
+    const std::string id("http://ns.adobe.com/xmp/extension/\0", 35);
+    const std::string head = id + std::string(32, '0') + std::string(8, '\0'); // digest, length, offset
+    const std::size_t part = 65000;
+    std::vector<std::pair<int, std::string>> segments;
+    for (std::size_t done = 0; done < bytes; done += part)
+        segments.push_back({0xE1, head + std::string(std::min(part, bytes - done), ' ')});
+    return segments;
+}
+
+// A TIFF of 16 x 16 grey pixels with the packet in the tag (XMP 700, IPTC 33723, Photoshop
+// 34377), written by libtiff.
+void TiffWithPacket(const std::string& path, int tag, const std::string& packet)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+    TIFFSetField(tiff, tag, static_cast<std::uint32_t>(packet.size()), packet.data());
+    const std::string strip(256, '\x80');
+    ASSERT_GT(TIFFWriteEncodedStrip(tiff, 0, const_cast<char*>(strip.data()), 256), 0);
+    TIFFClose(tiff);
+}
+
+// A lossless WebP of 1 x 1 pixel with an XMP chunk of the packet after its pixels.
+std::string WebpWithXmp(const std::string& packet)
+{
+    // VP8L: signature, 14-bit width and height less one, no alpha, version 0, then a tiny
+    // stream (one green pixel) as encoders write it.
+    const std::string vp8l("\x2f\x00\x00\x00\x00\x07\x10\x11\x11\x88\x88\xfe\x07\x00", 14);
+    std::string body = "WEBP";
+    body += "VP8L";
+    std::string size(4, '\0');
+    Put32(size, 0, static_cast<std::uint32_t>(vp8l.size()), false);
+    body += size + vp8l;
+    Put32(size, 0, static_cast<std::uint32_t>(packet.size()), false);
+    body += "XMP " + size + packet + (packet.size() % 2 ? std::string(1, '\0') : std::string());
+    Put32(size, 0, static_cast<std::uint32_t>(body.size()), false);
+    return "RIFF" + size + body;
+}
+
 // A PNG of 16 x 16 grey pixels with the text chunks given, put before its pixels.
 std::string PngWithText(const std::vector<std::string>& chunks)
 {
@@ -188,6 +251,9 @@ std::pair<int, std::string> FailureOf(const std::function<void()>& call)
 
 } // namespace
 
+// A file claiming a large picture is refused from its header when its decode would hold more
+// than the budget. A picture of one byte a pixel is not: its thumbnail is made from it reduced
+// a band at a time, which holds little more than the picture, and is charged that.
 TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
 {
     QNTest::TempDir dir;
@@ -196,7 +262,7 @@ TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
         std::function<void(const std::string&)> write;
         int width;
         int height;
-        bool whole; // the whole decode is refused too, not only the thumbnail's
+        bool whole; // refused: the whole decode and the thumbnail's; else only charged
     };
     const std::vector<Case> cases = {
         {"progressive JPEG", [](const std::string& p) { QNTest::WriteFile(p, Jpeg(Huge, Huge, true)); }, Huge, Huge,
@@ -217,16 +283,23 @@ TEST(DecodeCharge, SmallFilesClaimingLargePicturesAreRefusedBeforeTheDecode)
         c.write(path);
         EXPECT_LT(QNTest::ReadFile(path).size(), 1024u * 1024u);
         const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        DecodeBudget::Instance().ResetPeak();
         const auto started = std::chrono::steady_clock::now();
         const auto thumbnail = FailureOf([&] { ThumbnailMaker::FromFile(path); });
-        EXPECT_EQ(thumbnail.first, QNImagingException::PictureTooLarge) << thumbnail.second;
-        EXPECT_NE(thumbnail.second.find(size), std::string::npos) << thumbnail.second;
-        EXPECT_NE(thumbnail.second.find(path), std::string::npos) << thumbnail.second;
         if (c.whole) {
+            EXPECT_EQ(thumbnail.first, QNImagingException::PictureTooLarge) << thumbnail.second;
+            EXPECT_NE(thumbnail.second.find(size), std::string::npos) << thumbnail.second;
+            EXPECT_NE(thumbnail.second.find(path), std::string::npos) << thumbnail.second;
             EXPECT_EQ(FailureOf([&] { ImageFileReader::Load(path); }).first, QNImagingException::PictureTooLarge);
+            // Refused from the header: no decoder ran.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        } else {
+            // Read, or refused as the damaged file it is (the claim has no pixels behind it).
+            EXPECT_NE(thumbnail.first, QNImagingException::PictureTooLarge) << thumbnail.second;
+            const std::int64_t picture = std::int64_t(c.width) * c.height;
+            EXPECT_GE(DecodeBudget::Instance().Peak(), picture);
+            EXPECT_LT(DecodeBudget::Instance().Peak(), picture + picture / 4);
         }
-        // Refused from the header: no decoder ran.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
         EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
     }
 }
@@ -323,6 +396,73 @@ TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
             EXPECT_NE(load.second.find("text chunks inflate"), std::string::npos) << load.second;
         } else {
             EXPECT_GT(ImageFileReader::ReadInfo(path).decoderBytes, 0);
+        }
+    }
+}
+
+// The metadata packets of JPEG, TIFF and WebP files are counted from their segment, tag and
+// chunk sizes before libjpeg, libtiff or exiv2 hold them: past the limit the comments (and a
+// JPEG's or TIFF's picture) are refused with the reason, within it they are read and charged.
+TEST(DecodeCharge, MetadataPacketsAreCountedAndLimited)
+{
+    const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                            "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/jpeg</dc:format>"
+                            "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const std::string xmpId("http://ns.adobe.com/xap/1.0/\0", 29);
+    const std::string big(40 << 20, ' ');
+    struct Case {
+        const char* name;
+        const char* suffix;
+        std::function<void(const std::string&)> write;
+        bool refused;
+        bool picture; // the picture is refused with its comments
+    };
+    const std::vector<Case> cases = {
+        {"JPEG with an XMP packet", "jpg",
+         [&](const std::string& p) { QNTest::WriteFile(p, JpegWithSegments({{0xE1, xmpId + xmp}})); }, false, true},
+        {"JPEG with 40 MB of extended XMP", "jpg",
+         [&](const std::string& p) { QNTest::WriteFile(p, JpegWithSegments(ExtendedXmp(40u << 20))); }, true, true},
+        {"JPEG with 40 MB of IPTC segments", "jpg",
+         [&](const std::string& p) {
+             std::vector<std::pair<int, std::string>> segments(650, {0xED, "Photoshop 3.0" + std::string(65000, '\0')});
+             QNTest::WriteFile(p, JpegWithSegments(segments));
+         },
+         true, true},
+        {"TIFF with an XMP packet", "tif", [&](const std::string& p) { TiffWithPacket(p, 700, xmp); }, false, true},
+        {"TIFF with a 40 MB XMP packet", "tif", [&](const std::string& p) { TiffWithPacket(p, 700, xmp + big); }, true,
+         true},
+        {"TIFF with a 40 MB IPTC block", "tif", [&](const std::string& p) { TiffWithPacket(p, 33723, big); }, true, true},
+        {"TIFF with a 40 MB Photoshop block", "tif", [&](const std::string& p) { TiffWithPacket(p, 34377, big); }, true,
+         true},
+        {"WebP with a 40 MB XMP packet", "webp", [&](const std::string& p) { QNTest::WriteFile(p, WebpWithXmp(xmp + big)); },
+         true, false},
+    };
+    QNTest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / (std::string("packets.") + c.suffix)).string();
+        c.write(path);
+        DecodeBudget::Instance().ResetPeak();
+        QNImageComments comments;
+        const auto failure = FailureOf([&] { comments.ReadFromFile(path); });
+        if (c.refused) {
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("comments are too large"), std::string::npos) << failure.second;
+            EXPECT_NE(failure.second.find(path), std::string::npos) << failure.second;
+        } else {
+            EXPECT_EQ(failure.first, 0) << failure.second;
+            EXPECT_GE(DecodeBudget::Instance().Peak(), std::int64_t(xmp.size()));
+        }
+        EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
+        if (c.picture) {
+            const auto load = FailureOf([&] { ImageFileReader::Load(path); });
+            EXPECT_EQ(load.first, c.refused ? QNImagingException::PictureTooLarge : 0) << load.second;
+            if (c.refused) {
+                EXPECT_NE(load.second.find("metadata packets"), std::string::npos) << load.second;
+            } else {
+                EXPECT_GE(ImageFileReader::ReadInfo(path).decoderBytes, std::int64_t(xmp.size()));
+            }
         }
     }
 }

@@ -96,3 +96,49 @@ TEST(Thumbnail, LargePicturesOfFewBitsGiveTheThumbnailOfTheirWidenedPicture)
         EXPECT_LE(worst, 24); // the thumbnail's JPEG coding and the gradient's averaging
     }
 }
+
+// The same from a file: a palette BMP, a palette PNG and a grey TIFF are decoded whole and
+// reduced a band at a time, charged the picture and a little more, and give the thumbnail of
+// the picture widened whole.
+TEST(Thumbnail, LargeFilesOfFewBitsAreScaledFromThePictureAsStored)
+{
+    QImage pattern(2400, 1800, QImage::Format_RGB32);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, x < 1200 ? qRgb(200, 30, 30) : (y < 900 ? qRgb(20, 40, 220) : qRgb(90, 90, 90)));
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        const char* suffix;
+    };
+    const Case cases[] = {{"palette BMP", QImage::Format_Indexed8, "bmp"},
+                          {"palette PNG", QImage::Format_Indexed8, "png"},
+                          {"grey TIFF", QImage::Format_Grayscale8, "tif"},
+                          {"1-bit TIFF", QImage::Format_Mono, "tif"}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage stored = pattern.convertToFormat(c.format);
+        const std::string path = (dir.Path() / (std::string("few.") + c.suffix)).string();
+        ASSERT_TRUE(stored.save(QString::fromStdString(path)));
+        const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+        const QSize size = ThumbnailMaker::ThumbnailSize(info.width, info.height);
+        const std::int64_t pixels = std::int64_t(info.width) * info.height;
+        EXPECT_LT(ImageFileReader::DecodeBytes(info, size), 2 * pixels); // widened whole: 6 times
+        const QImage thumbnail = ThumbnailMaker::Decode(ThumbnailMaker::FromFile(path).bytes).GetImage();
+        ASSERT_EQ(thumbnail.size(), size);
+        const QImage expected = ImageFileReader::Load(path).GetImage().convertToFormat(QImage::Format_RGB32).scaled(
+            size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int worst = 0;
+        for (int y = 2; y < size.height() - 2; ++y)
+            for (int x = 2; x < size.width() - 2; ++x) {
+                if (std::abs(x - size.width() / 2) < 3 || std::abs(y - size.height() / 2) < 3)
+                    continue; // the edges between the parts
+                const QRgb a = thumbnail.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 24); // the thumbnail's JPEG coding
+    }
+}

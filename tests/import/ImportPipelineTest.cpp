@@ -409,8 +409,9 @@ TEST_F(ImportPipeline, ARefusalNamesTheUsersFile)
 }
 
 // Large PNGs in 8-bit colour are scaled row by row as they are decoded: the process's decode
-// budget lets all of them decode at once. A grey one is decoded whole and converted for the
-// scaling, which takes more than half the budget: one at a time.
+// budget lets all of them decode at once. A grey one is decoded whole and reduced a band at a
+// time, which holds little more than the picture: 8-bit grey ones all at once too, 16-bit grey
+// ones of 16000 x 16000 take more than half the budget: one at a time.
 TEST_F(ImportPipeline, TheDecodeBudgetChargesWhatAScaledDecodeHolds)
 {
     // The size in the header (the decode itself is a stand-in below).
@@ -432,7 +433,8 @@ TEST_F(ImportPipeline, TheDecodeBudgetChargesWhatAScaledDecodeHolds)
         std::uint32_t height;
         int together;
     };
-    for (const Case& c : {Case{QImage::Format_RGB32, 8000, 6000, 8}, Case{QImage::Format_Grayscale8, 12000, 8000, 1}}) {
+    for (const Case& c : {Case{QImage::Format_RGB32, 8000, 6000, 8}, Case{QImage::Format_Grayscale8, 12000, 8000, 8},
+                        Case{QImage::Format_Grayscale16, 16000, 16000, 1}}) {
         SCOPED_TRACE(c.format);
         const int together = c.together;
         FreshCatalogue();

@@ -210,10 +210,86 @@ QImage::Format OutputFormat(const Layout& l)
     return l.premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
 }
 
+// Unsigned samples of up to 8 bits of grey, palette or RGB pictures held at 8 bits: each
+// stored value is looked up in a table made with the same arithmetic as the general path, so
+// the pixels are the same (the general path's arithmetic a sample took most of a conversion's
+// decode).
+bool ConvertByTable(const Layout& l, const Band& band, QImage& picture, std::uint32_t left, std::uint32_t top,
+                    std::uint32_t width, std::uint32_t rows)
+{
+    if (l.sampleFormat != SAMPLEFORMAT_UINT || l.bits > 8 || l.wide || l.model == Model::Cmyk)
+        return false;
+    const int values = 1 << l.bits;
+    const double most = double(values - 1);
+    uchar table[256];
+    for (int v = 0; v < values; ++v) {
+        if (l.model == Model::Palette)
+            table[v] = static_cast<uchar>(std::lround(v / most * most));
+        else
+            table[v] = static_cast<uchar>(To8(l.model == Model::Grey && l.whiteIsZero ? 1 - v / most : v / most));
+    }
+    uchar alphaTable[256];
+    for (int v = 0; v < values; ++v)
+        alphaTable[v] = static_cast<uchar>(To8(v / most));
+    const int bits = l.bits;
+    const auto raw = [&](int s, std::uint32_t x, std::uint32_t y) -> int {
+        const unsigned char* row;
+        std::size_t index;
+        if (l.planar) {
+            row = band.planes[static_cast<std::size_t>(s)].data() + y * band.rowBytes;
+            index = x;
+        } else {
+            row = band.planes[0].data() + y * band.rowBytes;
+            index = std::size_t(x) * l.samples + s;
+        }
+        if (bits == 8)
+            return row[index];
+        // Packed from the highest bit, as libtiff hands them out.
+        const std::size_t bit = index * static_cast<std::size_t>(bits);
+        if (bits == 1)
+            return (row[bit / 8] >> (7 - bit % 8)) & 1;
+        int value = 0;
+        for (std::size_t i = bit; i < bit + static_cast<std::size_t>(bits); ++i)
+            value = (value << 1) | ((row[i / 8] >> (7 - i % 8)) & 1);
+        return value;
+    };
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        uchar* out = picture.scanLine(static_cast<int>(top + y));
+        if (l.model == Model::Palette || (l.model == Model::Grey && l.alpha < 0)) {
+            for (std::uint32_t x = 0; x < width; ++x)
+                out[left + x] = table[raw(0, x, y)];
+            continue;
+        }
+        QRgb* pixels = reinterpret_cast<QRgb*>(out) + left;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            int r;
+            int g;
+            int b;
+            if (l.model == Model::Grey) {
+                r = g = b = table[raw(0, x, y)];
+            } else {
+                r = table[raw(0, x, y)];
+                g = table[raw(1, x, y)];
+                b = table[raw(2, x, y)];
+            }
+            const int a = l.alpha >= 0 ? alphaTable[raw(l.alpha, x, y)] : 255;
+            if (l.premultiplied) { // the rounding keeps the order, so the minimum is the same
+                r = std::min(r, a);
+                g = std::min(g, a);
+                b = std::min(b, a);
+            }
+            pixels[x] = qRgba(r, g, b, a);
+        }
+    }
+    return true;
+}
+
 // The pixels of a band into the picture at (left, top), width by rows.
 void Convert(const Layout& l, const Band& band, QImage& picture, std::uint32_t left, std::uint32_t top,
              std::uint32_t width, std::uint32_t rows)
 {
+    if (ConvertByTable(l, band, picture, left, top, width, rows))
+        return;
     const SampleReader sample(l, band);
     for (std::uint32_t y = 0; y < rows; ++y) {
         uchar* out = picture.scanLine(static_cast<int>(top + y));

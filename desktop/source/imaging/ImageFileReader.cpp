@@ -2,6 +2,8 @@
 
 #include "imaging/OrientedImage.h"
 
+#include "imaging/BandReduction.h"
+
 #include "formats/BmpRunLengthCheck.h"
 #include "formats/DeadlineDevice.h"
 #include "imaging/ImageHeaderReader.h"
@@ -23,6 +25,28 @@
 
 namespace {
 
+// The decoded picture's bytes a pixel as its reader says (a JPEG's colour four bytes, a BMP's
+// 16-bit pixels too); else palettes and grey a byte a pixel, 16-bit grey two, 8-bit colour
+// four, 16-bit colour eight.
+std::int64_t HeldBytesPerPixel(const ImageFileInfo& info)
+{
+    const int bits = info.bitsPerPixel;
+    return info.decodedBytesPerPixel > 0 ? info.decodedBytesPerPixel
+           : bits <= 8                   ? 1
+           : bits == 16                  ? 2
+           : bits <= 32                  ? 4
+                                         : 8;
+}
+
+// A scaled decode of a picture of one or two bytes a pixel is decoded whole and reduced a band
+// at a time (BandReduction) instead of widened whole to 32 bits for Qt's scaling; a JPEG is
+// reduced inside its decoder.
+bool ScaledInBands(const ImageFileInfo& info)
+{
+    return info.format != "jpeg" && info.format != "wmf" && !LibraryFormatReaders::Handles(info.format) &&
+           HeldBytesPerPixel(info) <= 2;
+}
+
 // One decode through Qt: the reader on the file, with the orientation applied and the size
 // requested. A metafile is played into a picture of that size.
 QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& rawSize)
@@ -43,7 +67,8 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     if (info.format == "tiff") {
         QImage stored = TiffFileReader::Read(path);
         if (rawSize.isValid())
-            stored = stored.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            stored = ScaledInBands(info) ? BandReduction::Scaled(stored, rawSize)
+                                         : stored.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return OrientedImage::FromExif(stored, info.orientation);
     }
     if (info.format == "bmp")
@@ -56,13 +81,16 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     // The orientation is applied here rather than by the reader, whose turns drop the
     // picture's colour profile.
     reader->setAutoTransform(false);
-    if (rawSize.isValid()) {
+    const bool banded = rawSize.isValid() && ScaledInBands(info);
+    if (rawSize.isValid() && !banded) {
         reader->setScaledSize(rawSize);
         reader->setQuality(75); // smooth scaling after the decoder's own reduction
     }
     QImage image = reader->read();
     if (file.Late())
         DecodeDeadline::Check(path);
+    if (banded && !image.isNull())
+        image = BandReduction::Scaled(image, rawSize);
     if (!image.isNull())
         image = OrientedImage::Apply(image, reader->transformation());
     if (image.isNull())
@@ -125,14 +153,7 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
     if (info.format == "wmf") // played straight into a 32-bit picture of the size asked for
         return scaled ? target : pixels * 4;
     const int bits = info.bitsPerPixel;
-    // The decoded picture as its reader says (a JPEG's colour four bytes, a BMP's 16-bit pixels
-    // too); else palettes and grey a byte a pixel, 16-bit grey two, 8-bit colour four, 16-bit
-    // colour eight.
-    const std::int64_t held = info.decodedBytesPerPixel > 0 ? info.decodedBytesPerPixel
-                              : bits <= 8                   ? 1
-                              : bits == 16                  ? 2
-                              : bits <= 32                  ? 4
-                                                            : 8;
+    const std::int64_t held = HeldBytesPerPixel(info);
     // What the decoder holds beside it (a multi-scan JPEG's coefficients, a TIFF tile).
     const std::int64_t decoder = std::max<std::int64_t>(info.decoderBytes, 0);
     if (!scaled)
@@ -141,23 +162,19 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
         return pixels * 4 / 16 + target + decoder;
     if (info.format == "png" && !info.interlaced && held == 4 && (bits == 24 || bits == 32))
         return std::int64_t(std::max(info.width, 1)) * 4 * 4 + target + decoder; // scaled row by row
-    // Decoded whole, then converted for the smooth scaling: grey and palettes to 32 bits (the
-    // decoder holds a second copy of their pixels meanwhile), 16-bit grey to 64 likewise,
-    // 16-bit colour with alpha to 64 premultiplied.
-    if (held <= 2)
-        return pixels * (2 * held + (held == 1 ? 4 : 8)) + target + decoder;
+    // Grey and palettes decoded whole, then reduced a band at a time; 16-bit colour with alpha
+    // converted whole to 64 bits premultiplied for the smooth scaling.
+    if (ScaledInBands(info)) {
+        const QSize raw = info.IsTransposed() ? scaledTo.transposed() : scaledTo; // as stored
+        return pixels * held + BandReduction::HeldBytes(info.width, info.height, int(held), raw) + decoder;
+    }
     return pixels * (held + (held == 8 && bits >= 64 ? 8 : 0)) + target + decoder;
 }
 
 std::int64_t ImageFileReader::ConversionBytes(const ImageFileInfo& info)
 {
     const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
-    const int bits = info.bitsPerPixel;
-    const std::int64_t held = info.decodedBytesPerPixel > 0 ? info.decodedBytesPerPixel
-                              : bits <= 8                   ? 1
-                              : bits == 16                  ? 2
-                              : bits <= 32                  ? 4
-                                                            : 8;
+    const std::int64_t held = HeldBytesPerPixel(info);
     return std::max(DecodeBytes(info, QSize()), 2 * pixels * held);
 }
 

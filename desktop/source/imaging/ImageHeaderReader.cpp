@@ -1,6 +1,7 @@
 #include "imaging/ImageHeaderReader.h"
 
 #include "formats/LibraryFormatReaders.h"
+#include "imaging/MetadataPackets.h"
 #include "imaging/PngTextChunks.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
@@ -585,6 +586,20 @@ ImageFileInfo ReadWithQt(QIODevice& device)
     return info;
 }
 
+// The metadata packets of a JPEG (libjpeg keeps its APP segments for Qt's reader) or a TIFF
+// (libtiff reads its XMP, IPTC and Photoshop tags whole): refused past the limit, else held
+// by the decoder.
+void ChargePackets(Source& src, ImageFileInfo& info)
+{
+    const std::int64_t most = ImagingLimits::MaxTextBytes;
+    const std::int64_t packets = MetadataPackets::Bytes(src.Device(), most + 1);
+    if (packets > most)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Picture's metadata packets hold more than " + std::to_string(most >> 20) +
+                             " MB, too much to read");
+    info.decoderBytes += packets;
+}
+
 ImageFileInfo ReadDevice(QIODevice& device)
 {
     Source src(device);
@@ -602,11 +617,14 @@ ImageFileInfo ReadDevice(QIODevice& device)
         info = ReadBmp(src);
     else if (h.startsWith("\x89PNG\r\n\x1a\n"))
         info = ReadPng(src);
-    else if (h.startsWith("\xFF\xD8"))
+    else if (h.startsWith("\xFF\xD8")) {
         info = ReadJpeg(src);
-    else if (h.startsWith(QByteArray("II*\0", 4)) || h.startsWith(QByteArray("MM\0*", 4)) ||
-             h.startsWith(QByteArray("II+\0", 4)) || h.startsWith(QByteArray("MM\0+", 4)))
+        ChargePackets(src, info);
+    } else if (h.startsWith(QByteArray("II*\0", 4)) || h.startsWith(QByteArray("MM\0*", 4)) ||
+               h.startsWith(QByteArray("II+\0", 4)) || h.startsWith(QByteArray("MM\0+", 4))) {
         info = ReadTiff(src);
+        ChargePackets(src, info);
+    }
     else if (WmfContainer::LooksLikeWmf(h))
         info = ReadWmf(device);
     if (info.format.empty()) {

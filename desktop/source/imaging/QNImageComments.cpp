@@ -5,6 +5,7 @@
 #include "imaging/JpegSegmentList.h"
 #include "imaging/IptcXmpReader.h"
 #include "formats/HeifFileReader.h"
+#include "imaging/MetadataPackets.h"
 #include "imaging/PngTextChunks.h"
 #include "imaging/RasterImage.h"
 #include "picture/DecodeCharge.h"
@@ -370,7 +371,13 @@ std::int64_t QNImageComments::HeldBytes(const std::string& path)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Picture comments are too large to read (their text chunks inflate to more than " +
                              std::to_string(most >> 20) + " MB): " + path);
-    return text * 10;
+    // The packets of a JPEG, TIFF or WebP file likewise, as exiv2 reads them whole.
+    const std::int64_t packets = MetadataPackets::Bytes(path, most + 1);
+    if (packets > most)
+        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                         "Picture comments are too large to read (their metadata packets hold more than " +
+                             std::to_string(most >> 20) + " MB): " + path);
+    return (text + packets) * 10;
 }
 
 void QNImageComments::ReadFromFile(const std::string& path)

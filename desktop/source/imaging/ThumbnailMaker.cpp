@@ -1,13 +1,11 @@
 #include "imaging/ThumbnailMaker.h"
 
+#include "imaging/BandReduction.h"
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageOperations.h"
 #include "picture/QNImagingException.h"
-
-#include <QColorSpace>
-#include <QImage>
 
 #include <algorithm>
 
@@ -52,46 +50,10 @@ ThumbnailMaker::Thumbnail ThumbnailMaker::FromImage(const RasterImage& image)
     return t;
 }
 
-namespace {
-
-// Qt's smooth scaling widens a picture of any other layout to 32 (or 64) bits whole before it
-// scales: for a large grey, palette or 1-bit picture that is four to thirty-two times the
-// picture again (a fax page of 14000 x 18000 took 1 GB more). Such a picture is first reduced
-// by a whole factor a few rows at a time, each band widened on its own, to a picture a few
-// times the thumbnail's size, which is then scaled as before.
-QImage ReducedInBands(const QImage& image, const QSize& thumbnail)
-{
-    const QImage::Format format = image.format();
-    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)
-        return image;
-    const int factor = std::min(image.width() / (4 * thumbnail.width()), image.height() / (4 * thumbnail.height()));
-    if (factor < 2)
-        return image;
-    const QImage::Format wide = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const int width = image.width() / factor;
-    const int height = image.height() / factor;
-    QImage reduced(width, height, wide);
-    if (reduced.isNull())
-        return image;
-    constexpr int kBandRows = 8; // rows of the reduced picture made at a time
-    for (int top = 0; top < height; top += kBandRows) {
-        const int rows = std::min(kBandRows, height - top);
-        const QImage band = image.copy(0, top * factor, width * factor, rows * factor).convertToFormat(wide);
-        const QImage small = band.scaled(width, rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (top == 0 && band.colorSpace().isValid())
-            reduced.setColorSpace(band.colorSpace()); // the picture's, as the widening kept it
-        for (int y = 0; y < rows; ++y)
-            std::copy_n(small.constScanLine(y), std::size_t(width) * 4, reduced.scanLine(top + y));
-    }
-    return reduced;
-}
-
-} // namespace
-
 void ThumbnailMaker::ShrinkToThumbnail(RasterImage& image)
 {
     const QSize size = ThumbnailSize(image.GetWidth(), image.GetHeight());
-    const QImage reduced = ReducedInBands(image.GetImage(), size);
+    const QImage reduced = BandReduction::Reduced(image.GetImage(), size);
     if (reduced.constBits() != image.GetImage().constBits())
         image.SetImage(reduced);
     ImageOperations::Resize(image, size.width(), size.height(), ImageOperations::ResizeResample);

@@ -1,0 +1,161 @@
+#include "imaging/MetadataPackets.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+std::uint32_t Get(const QByteArray& b, int at, int bytes, bool bigEndian)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes && at + i < b.size(); ++i) {
+        const std::uint32_t c = static_cast<unsigned char>(b[at + i]);
+        v |= bigEndian ? c << (8 * (bytes - 1 - i)) : c << (8 * i);
+    }
+    return v;
+}
+
+QByteArray ReadAt(QIODevice& device, qint64 at, qint64 length)
+{
+    if (at < 0 || !device.seek(at))
+        return QByteArray();
+    return device.read(length);
+}
+
+// The segments before the first scan (exiv2 and libjpeg read no further for their header).
+std::int64_t JpegBytes(QIODevice& device, std::int64_t limit)
+{
+    std::int64_t bytes = 0;
+    qint64 at = 2;
+    while (bytes <= limit) {
+        const QByteArray m = ReadAt(device, at, 4);
+        if (m.size() < 2 || static_cast<unsigned char>(m[0]) != 0xFF)
+            break;
+        const int marker = static_cast<unsigned char>(m[1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA || m.size() < 4)
+            break;
+        const int length = static_cast<int>(Get(m, 2, 2, true));
+        if (length < 2)
+            break;
+        if ((marker >= 0xE1 && marker <= 0xEF) || marker == 0xFE)
+            bytes += length - 2;
+        at += 2 + length;
+    }
+    return std::min(bytes, limit + 1);
+}
+
+int TiffTypeBytes(int type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1; // BYTE, ASCII, SBYTE, UNDEFINED
+    case 3: case 8: return 2;                  // SHORT, SSHORT
+    case 4: case 9: case 11: case 13: return 4; // LONG, SLONG, FLOAT, IFD
+    case 5: case 10: case 12: case 16: case 17: case 18: return 8; // RATIONAL, DOUBLE, LONG8 ...
+    default: return 1;
+    }
+}
+
+std::uint64_t Get64(const QByteArray& b, int at, bool bigEndian)
+{
+    const std::uint64_t first = Get(b, at, 4, bigEndian);
+    const std::uint64_t second = Get(b, at + 4, 4, bigEndian);
+    return bigEndian ? (first << 32) | second : (second << 32) | first;
+}
+
+// The XMP (700), IPTC (33723) and Photoshop (34377) tags of the chain of directories, classic
+// or BigTIFF.
+std::int64_t TiffBytes(QIODevice& device, std::int64_t limit)
+{
+    const QByteArray h = ReadAt(device, 0, 16);
+    if (h.size() < 8)
+        return 0;
+    const bool big = h[0] == 'M';
+    const bool bigTiff = Get(h, 2, 2, big) == 43;
+    if (bigTiff && h.size() < 16)
+        return 0;
+    const int countBytes = bigTiff ? 8 : 2;
+    const int entryBytes = bigTiff ? 20 : 12;
+    const int offsetBytes = bigTiff ? 8 : 4;
+    std::uint64_t offset = bigTiff ? Get64(h, 8, big) : Get(h, 4, 4, big);
+    constexpr std::size_t kMostDirectories = 64;
+    constexpr std::uint64_t kMostEntries = 4096; // more is damage
+    std::int64_t bytes = 0;
+    std::set<std::uint64_t> seen;
+    while (offset != 0 && offset < std::uint64_t(device.size()) && seen.size() < kMostDirectories &&
+           seen.insert(offset).second && bytes <= limit) {
+        const QByteArray c = ReadAt(device, qint64(offset), countBytes);
+        if (c.size() < countBytes)
+            break;
+        const std::uint64_t count = std::min(bigTiff ? Get64(c, 0, big) : Get(c, 0, 2, big), kMostEntries);
+        const QByteArray d = ReadAt(device, qint64(offset) + countBytes, qint64(count) * entryBytes + offsetBytes);
+        for (std::uint64_t i = 0; i < count && qint64(i + 1) * entryBytes <= d.size(); ++i) {
+            const int e = int(i * entryBytes);
+            const int tag = int(Get(d, e, 2, big));
+            if (tag != 700 && tag != 33723 && tag != 34377)
+                continue;
+            const std::uint64_t n = std::min<std::uint64_t>(bigTiff ? Get64(d, e + 4, big) : Get(d, e + 4, 4, big),
+                                                            std::uint64_t(limit) + 1);
+            bytes += std::int64_t(n) * TiffTypeBytes(int(Get(d, e + 2, 2, big)));
+        }
+        const int next = int(count) * entryBytes;
+        if (d.size() < next + offsetBytes)
+            break;
+        offset = bigTiff ? Get64(d, next, big) : Get(d, next, 4, big);
+    }
+    return std::min(bytes, limit + 1);
+}
+
+// The EXIF and XMP chunks of the RIFF container.
+std::int64_t WebpBytes(QIODevice& device, std::int64_t limit)
+{
+    std::int64_t bytes = 0;
+    qint64 at = 12;
+    const qint64 end = device.size();
+    while (at + 8 <= end && bytes <= limit) {
+        const QByteArray c = ReadAt(device, at, 8);
+        if (c.size() < 8)
+            break;
+        const std::uint32_t size = Get(c, 4, 4, false);
+        const QByteArray id = c.left(4);
+        if (id == "EXIF" || id == "XMP ")
+            bytes += size;
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return std::min(bytes, limit + 1);
+}
+
+} // namespace
+
+std::int64_t MetadataPackets::Bytes(const std::string& path, std::int64_t limit)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return Bytes(file, limit);
+}
+
+std::int64_t MetadataPackets::Bytes(QIODevice& device, std::int64_t limit)
+{
+    const QByteArray h = ReadAt(device, 0, 12);
+    if (h.size() >= 3 && static_cast<unsigned char>(h[0]) == 0xFF && static_cast<unsigned char>(h[1]) == 0xD8)
+        return JpegBytes(device, limit);
+    if (h.size() >= 8 && (h.startsWith("II") || h.startsWith("MM"))) {
+        const int magic = int(Get(h, 2, 2, h[0] == 'M'));
+        if (magic == 42 || magic == 43)
+            return TiffBytes(device, limit);
+    }
+    if (h.size() >= 12 && h.startsWith("RIFF") && h.mid(8, 4) == "WEBP")
+        return WebpBytes(device, limit);
+    return 0;
+}

@@ -1,0 +1,25 @@
+#ifndef QN_IMAGING_METADATAPACKETS_H
+#define QN_IMAGING_METADATAPACKETS_H
+
+#include <cstdint>
+#include <string>
+
+class QIODevice;
+
+// The metadata packets of a JPEG, TIFF or WebP file as its readers hold them: in a JPEG the
+// APP1 (Exif, XMP and extended XMP), APP2, APP13 (IPTC) and comment segments before the first
+// scan, which libjpeg keeps for Qt's reader and exiv2 reads; in a TIFF the XMP, IPTC and
+// Photoshop tags of its directories, which libtiff and exiv2 read whole; in a WebP the EXIF
+// and XMP chunks. Found from the segment, tag and chunk sizes without reading the packets, so
+// that a reader can refuse or charge them first (hundreds of MB of extended XMP in a JPEG of
+// a few MB's pixels).
+class MetadataPackets {
+public:
+    // The bytes of the packets in the file, counted up to limit (a larger count stops there);
+    // 0 for a file of another format or that cannot be read.
+    static std::int64_t Bytes(const std::string& path, std::int64_t limit);
+    // The same for a file or bytes open for reading (its position is left anywhere).
+    static std::int64_t Bytes(QIODevice& device, std::int64_t limit);
+};
+
+#endif
