@@ -169,6 +169,8 @@ TEST_F(ModeViewTest, NextPaneMovesTheFocusToTheOtherPane)
 
 TEST_F(ModeViewTest, CatalogueDoneAsksAndGoesBack)
 {
+    // The entry's blocks read the catalogue's groups.
+    ASSERT_TRUE(Database::Connect());
     MakeFrame();
     Switch(5);
     Switch(3);
