@@ -17,8 +17,10 @@
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataBlock.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNSelectionLinkLoad.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSettings>
 #include <QWidget>
 
@@ -147,6 +149,29 @@ private:
     std::unique_ptr<QNTest::ScopedCwd> m_cwd;
     std::unique_ptr<QNPrompt::ScopedHandler> m_prompt;
 };
+
+// While it lives, selections of two pictures or more are read on the worker, as large ones are.
+class WorkerFromTwo {
+public:
+    WorkerFromTwo() : m_previous(QNSelectionLinkLoad::SetWorkerFrom(2)) {}
+    ~WorkerFromTwo() { QNSelectionLinkLoad::SetWorkerFrom(m_previous); }
+    WorkerFromTwo(const WorkerFromTwo&) = delete;
+    WorkerFromTwo& operator=(const WorkerFromTwo&) = delete;
+
+private:
+    std::size_t m_previous;
+};
+
+// Delivers queued calls until the block's worker has answered; false if none came in a minute
+// (a hung worker, not a slow one).
+template <class Block>
+bool WaitForAnswer(const Block& block)
+{
+    const QDeadlineTimer deadline(60000);
+    while (block.IsLoading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return !block.IsLoading();
+}
 
 } // namespace QNBlocksTest
 
