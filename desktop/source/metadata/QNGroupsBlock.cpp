@@ -145,7 +145,7 @@ void QNGroupsBlock::LoadMembership()
     // The boxes show what they showed last until the worker has counted.
     const std::unordered_map<long, std::size_t> last = m_shownMembers;
     ShowMembership(last, m_shownPictures);
-    std::vector<long> ids = SelectionLinks::IdsOf(images);
+    std::vector<long> ids = GetImageIds();
     m_load.Start([this, ids = std::move(ids), images](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
         try {
             std::unordered_map<long, std::size_t> members =

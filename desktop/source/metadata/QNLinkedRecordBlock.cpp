@@ -264,9 +264,10 @@ namespace {
 // Whether every picture's list has the length and the first record of the first picture's.
 // Each list as the picture would read it: the records the manager knows, in the order of their
 // ids, from the catalogue's rows; a list in memory (by picture index) as it stands.
+// firstId, when given, gets the first record of the first picture's list (-1 for none).
 bool ListsAgree(const std::vector<std::vector<long>>& linked, const std::unordered_set<long>& known,
                 const std::unordered_map<std::size_t, std::vector<long>>& inMemory,
-                const std::atomic<bool>* stop = nullptr)
+                const std::atomic<bool>* stop = nullptr, long* firstId = nullptr)
 {
     auto listOf = [&](std::size_t i) {
         const auto memory = inMemory.find(i);
@@ -282,6 +283,8 @@ bool ListsAgree(const std::vector<std::vector<long>>& linked, const std::unorder
     if (linked.empty())
         return true;
     const std::vector<long> front = listOf(0);
+    if (firstId)
+        *firstId = front.empty() ? -1 : front.front();
     for (std::size_t i = 1; i < linked.size(); ++i) {
         if (stop && *stop)
             return false;
@@ -348,18 +351,26 @@ void QNLinkedRecordBlock<Record>::LoadValues()
                                 : nullptr);
     else
         ShowAgreement(false);
-    std::vector<long> ids = SelectionLinks::IdsOf(images);
+    std::vector<long> ids = GetImageIds();
     m_load.Start([this, ids = std::move(ids), known = std::move(known), inMemory = std::move(inMemory),
                   images](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
         try {
-            const bool equal = ListsAgree(SelectionLinks::LinkedIds(T::Kind, ids, stop), known, inMemory, stop);
-            return [this, equal, images] {
+            long firstId = -1;
+            const bool equal =
+                ListsAgree(SelectionLinks::LinkedIds(T::Kind, ids, stop), known, inMemory, stop, &firstId);
+            return [this, equal, firstId, images] {
                 // Pictures set without a new read (the block is not shown), or a record chosen
                 // meanwhile: the answer is not for what the block shows.
                 const bool chosen = m_modified || m_held;
                 m_held = false;
-                if (GetImages() == images && !chosen)
-                    ShowAgreement(equal);
+                if (GetImages() != images || chosen)
+                    return;
+                // The first picture's record from the answer: no read on the window thread.
+                Record* first = nullptr;
+                for (Record* record : m_records)
+                    if (record && T::Id(*record) == firstId)
+                        first = record;
+                ShowAgreement(equal, equal ? first : nullptr);
             };
         } catch (const QN::QNException& e) {
             if (*stop)
