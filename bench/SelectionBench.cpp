@@ -25,7 +25,8 @@
 //       group_load         one group (a twentieth of the pictures) chosen: its pictures loaded;
 //       group_select_all   select all of that group's pictures;
 //       group_tick         another group ticked for them in the group list.
-//                             rss_MB: resident memory with the whole catalogue in the tray.
+//                             rss_MB: resident memory with the whole catalogue in the tray;
+//                             rss_MB_selected: the same once all of it is selected.
 // Each run starts from an image manager built afresh (no picture's details read yet), so that
 // the pictures are read from the catalogue file as after a start. The catalogue is made once
 // in a temporary folder and removed at the end.
@@ -49,6 +50,8 @@
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNGroupsBlock.h"
 #include "tray/QNImageTray.h"
+#include "imaging/RasterImage.h"
+#include "imaging/ThumbnailMaker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,6 +65,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +83,23 @@ namespace {
 namespace fs = std::filesystem;
 
 int kPictures = 100000;
+// Distinct thumbnails in the catalogue (repeated over the pictures).
+constexpr int kDistinct = 16;
+
+QImage PhotoLike(int seed)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int r = static_cast<int>(128 + 100 * std::sin(x * 0.03 + seed) * std::cos(y * 0.02));
+            const int g = static_cast<int>(128 + 90 * std::sin((x + y) * 0.01 + seed * 0.5));
+            const int b = (x + y + seed * 20) % 256;
+            row[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
 
 void ResetStores()
 {
@@ -122,12 +143,46 @@ public:
             "sqlite3 '" + db + "' < '" + schema + "' && sqlite3 '" + db + "' < '" + rows.string() + "'";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("sqlite3 failed");
-        fs::copy_file(db, m_dir / "pristine.db");
         fs::current_path(m_dir);
         ResetStores();
+        // Like a catalogue in use: a thumbnail for every picture (a few real ones repeated),
+        // a camera, program and prior file name, three elements each and the hashes, so that what the tray's pictures hold and what
+        // the catalogue's file brings into memory are as after an import.
         if (!Database::Connect())
             throw std::runtime_error("cannot connect the catalogue");
-        std::fprintf(stderr, "%d pictures in 20 groups\n", kPictures);
+        for (long id = 1; id <= std::min<long>(kDistinct, kPictures); ++id)
+            ImageManager::Instance().StoreThumbnail(ThumbnailMaker::FromImage(RasterImage(PhotoLike(id))).bytes, id);
+        ImageManager::ResetInstance();
+        Database::Disconnect();
+        const fs::path more = m_dir / "more.sql";
+        std::ofstream(more)
+            << "BEGIN;\n"
+               "INSERT INTO QNThumbnail (imageId, thumbnail) SELECT i.imageId, t.thumbnail FROM QNImage i "
+               "JOIN QNThumbnail t ON t.imageId = (i.imageId - 1) % "
+            << kDistinct << " + 1 WHERE i.imageId > " << kDistinct
+            << ";\n"
+               "UPDATE QNImage SET camera = CASE imageId % 4 WHEN 0 THEN 'Canon EOS 300D' WHEN 1 THEN "
+               "'NIKON D70' WHEN 2 THEN 'DSC-F828' ELSE 'E-1' END, program = 'Ver.1.0', "
+               "priorFileName = printf('IMG_%05d.JPG', imageId % 100000), fileSize = 1500000 + imageId % 7919, "
+               "importDate = 20040101 + imageId % 28, importTime = 120000;\n"
+               "INSERT INTO QNElement (elementId, imageId, type) SELECT imageId * 3 + k, imageId, k * 2 "
+               "FROM QNImage, (SELECT 0 AS k UNION ALL SELECT 1 UNION ALL SELECT 2);\n"
+               "INSERT INTO QNPersonElement (elementId, languageLabel, name, seen) SELECT elementId, 1, "
+               "'Person ' || (imageId % 997), 'seen at the table' FROM QNElement WHERE type = 0;\n"
+               "INSERT INTO QNLocationElement (elementId, languageLabel, seen) SELECT elementId, 1, "
+               "'Town ' || (imageId % 211) FROM QNElement WHERE type = 2;\n"
+               "INSERT INTO QNCommentElement (elementId, languageLabel, commentText) SELECT elementId, 1, "
+               "'A comment on picture ' || imageId FROM QNElement WHERE type = 4;\n"
+               "INSERT INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown) SELECT imageId, "
+               "printf('%016x%016x', imageId * 2654435761, imageId * 40503), imageId * 2654435761 * 1021, 'Y' "
+               "FROM QNImage;\n"
+               "COMMIT;\n";
+        if (std::system(("sqlite3 '" + db + "' < '" + more.string() + "'").c_str()) != 0)
+            throw std::runtime_error("sqlite3 failed");
+        fs::copy_file(db, m_dir / "pristine.db");
+        if (!Database::Connect())
+            throw std::runtime_error("cannot connect the catalogue");
+        std::fprintf(stderr, "%d pictures in 20 groups, with thumbnails, elements and hashes\n", kPictures);
     }
     ~Catalogue()
     {
@@ -397,6 +452,9 @@ void WindowGaps(benchmark::State& state)
                 tray->SelectAll(true);
         }, {}, settle);
         step("idle_selected", [] {}, {}, 2000);
+        // The explorer's blocks have read every selected picture's details by now.
+        state.counters["rss_MB_selected"] = ResidentMegabytes();
+        std::fprintf(stderr, "resident with the whole tray selected: %.0f MB\n", ResidentMegabytes());
         step("deselect_all", [] {
             if (QNImageTray* tray = QNImageTray::Instance())
                 tray->DeselectAll(true);

@@ -4,13 +4,13 @@
 
 #include "export/ExportFixture.h"
 
+#include "export/QNExportArchive.h"
 #include "export/QNExportEngine.h"
 #include "export/QNVolumeNameCase.h"
 #include "model/values/DateTime.h"
+#include "support/ExfatVolume.h"
 
 #include <gtest/gtest.h>
-
-#include <QProcess>
 
 #include <csignal>
 #include <fstream>
@@ -47,58 +47,6 @@ public:
 private:
     rlimit m_previous{};
     void (*m_previousSignal)(int) = nullptr;
-};
-
-// An exFAT volume (the usual removable stick) in an image file, mounted through FUSE on a
-// loop device; Ready() is false where the machine cannot do that (no root, no loop devices,
-// no FUSE), and the test that needs it is skipped.
-class ExfatVolume {
-public:
-    explicit ExfatVolume(const fs::path& folder) : m_image(folder / "stick.img"), m_mount(folder / "stick")
-    {
-        if (::geteuid() != 0)
-            return;
-        fs::create_directories(m_mount);
-        std::error_code ec;
-        fs::resize_file((Touch(m_image), m_image), 8 * 1024 * 1024, ec);
-        if (ec || Run({"mkfs.exfat", m_image.string()}) != 0)
-            return;
-        QProcess losetup;
-        losetup.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"),
-                                                   QString::fromStdString(m_image.string())});
-        if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
-            return;
-        m_device = losetup.readAllStandardOutput().trimmed().toStdString();
-        m_mounted = !m_device.empty() && Run({"mount.exfat-fuse", m_device, m_mount.string()}) == 0;
-    }
-    ~ExfatVolume()
-    {
-        if (m_mounted && Run({"fusermount", "-u", m_mount.string()}) != 0)
-            Run({"umount", m_mount.string()});
-        if (!m_device.empty())
-            Run({"losetup", "-d", m_device});
-    }
-    bool Ready() const { return m_mounted; }
-    const fs::path& Folder() const { return m_mount; }
-
-private:
-    static void Touch(const fs::path& path) { std::ofstream(path.string()).flush(); }
-    static int Run(const std::vector<std::string>& command)
-    {
-        QProcess process;
-        QStringList arguments;
-        for (std::size_t i = 1; i < command.size(); ++i)
-            arguments.push_back(QString::fromStdString(command[i]));
-        process.start(QString::fromStdString(command[0]), arguments);
-        if (!process.waitForFinished(20000))
-            return -1;
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-    fs::path m_image;
-    fs::path m_mount;
-    std::string m_device;
-    bool m_mounted = false;
 };
 
 class ExportReplace : public ExportFixture {
@@ -297,10 +245,10 @@ TEST_F(ExportReplace, NamesOnAVolumeThatIgnoresCaseNeverTakeAnotherEntrysFile)
 
 TEST_F(ExportReplace, OnARealExfatVolumeAnotherEntrysFileKeepsItsName)
 {
-    ExfatVolume stick(File(""));
-    if (!stick.Ready())
-        GTEST_SKIP() << "no exFAT volume can be mounted here";
-    const std::string folder = stick.Folder().string();
+    QNTest::ExfatVolume stick;
+    if (!stick.Mounted())
+        GTEST_SKIP() << "no exFAT volume here: " << stick.SkipReason();
+    const std::string folder = stick.Path().string();
     EXPECT_TRUE(QNVolumeNameCase::IgnoresCase(folder));
     Image* first = Catalogued("a.jpg");
     Image* second = Catalogued("b.jpg", 80, 60);
@@ -317,12 +265,59 @@ TEST_F(ExportReplace, OnARealExfatVolumeAnotherEntrysFileKeepsItsName)
         answers = {QMessageBox::Yes, QMessageBox::Yes};
         ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
     }
-    EXPECT_TRUE(QNTest::ReadFile(stick.Folder() / "Holiday.jpg") == bytesFirst);
-    EXPECT_TRUE(QNTest::ReadFile(stick.Folder() / "holiday_1.jpg") == bytesSecond);
+    EXPECT_TRUE(QNTest::ReadFile(stick.Path() / "Holiday.jpg") == bytesFirst);
+    EXPECT_TRUE(QNTest::ReadFile(stick.Path() / "holiday_1.jpg") == bytesSecond);
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(stick.Folder()))
+    for (const auto& e : fs::directory_iterator(stick.Path()))
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"Holiday.jpg", "holiday_1.jpg"}));
+}
+
+// exFAT has neither the refusing rename nor hard links: an archive that may not replace is
+// still placed there (by an exclusive copy), and one whose name is taken leaves that file be.
+TEST_F(ExportReplace, ArchivesAreWrittenOntoARealExfatVolume)
+{
+    QNTest::ExfatVolume stick;
+    if (!stick.Mounted())
+        GTEST_SKIP() << "no exFAT volume here: " << stick.SkipReason();
+    const fs::path folder = stick.Path();
+    Image* a = Catalogued("a.png", 300, 200);
+    Image* b = Catalogued("b.png", 200, 300);
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder))
+            found.insert(e.path().filename().string());
+        return found;
+    };
+
+    for (int packaging : {QNExportEngine::OneArchive, QNExportEngine::ArchivePerPicture}) {
+        SCOPED_TRACE(packaging);
+        for (const auto& name : names())
+            fs::remove_all(folder / name);
+        auto engine = Engine({a, b}, packaging);
+        engine->SetTargetFolder(folder.string());
+        ASSERT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
+        if (packaging == QNExportEngine::OneArchive) {
+            EXPECT_EQ(names(), std::set<std::string>{Today()});
+            EXPECT_EQ(Entries((folder / Today()).string()),
+                      (std::vector<std::string>{Id(a) + ".png", Id(b) + ".png"}));
+        } else {
+            EXPECT_EQ(names(), (std::set<std::string>{Id(a) + ".png.zip", Id(b) + ".png.zip"}));
+            EXPECT_EQ(Entries((folder / (Id(a) + ".png.zip")).string()), std::vector<std::string>{Id(a) + ".png"});
+        }
+    }
+
+    // Without replacing, a file that took the name meanwhile stays, and nothing is left beside it.
+    for (const auto& name : names())
+        fs::remove_all(folder / name);
+    QNTest::WriteFile(folder / "taken.zip", "the user's file");
+    std::string reason;
+    EXPECT_FALSE(QNExportArchive::Write((folder / "taken.zip").string(), {a->GetFilePath()}, 6, false, reason));
+    EXPECT_NE(reason.find("taken.zip"), std::string::npos) << reason;
+    EXPECT_EQ(QNTest::ReadFile(folder / "taken.zip"), "the user's file");
+    EXPECT_EQ(names(), std::set<std::string>{"taken.zip"});
+    ASSERT_TRUE(QNExportArchive::Write((folder / "free.zip").string(), {a->GetFilePath()}, 6, false, reason)) << reason;
+    EXPECT_EQ(Entries((folder / "free.zip").string()), std::vector<std::string>{fs::path(a->GetFilePath()).filename().string()});
 }
 
 TEST_F(ExportReplace, TheProbeOfAFolderFindsHowItComparesNamesAndLeavesNothing)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -214,6 +215,39 @@ TEST_F(WithProfile, ImageRecordDefaults)
     stored.SetIncline(720.25);
     EXPECT_EQ(stored.GetLatitude(), -33.5);
     EXPECT_EQ(stored.GetIncline(), 720.25);
+}
+
+// The five texts share one buffer: setting one, in any order, to longer, shorter or empty
+// texts leaves the others as they were, and a copy keeps them all.
+TEST_F(WithProfile, ImageRecordTextsStayApart)
+{
+    ImageRecord r;
+    const std::vector<std::pair<int, std::string>> steps = {
+        {4, "IMG_0001.JPG"}, {0, "Canon EOS 300D"}, {2, "Ver.1.0"}, {1, std::string("a\0b", 3)},
+        {3, std::string(300, 'o')}, {0, ""}, {2, "a much longer program name than before"},
+        {3, "x"}, {4, ""}, {1, "scanner"}, {0, "E-1"}};
+    std::string expected[5];
+    auto texts = [](const ImageRecord& record) {
+        return std::vector<std::string>{record.GetCamera(), record.GetScanner(), record.GetProgram(),
+                                        record.GetOverspillFileName(), record.GetPriorFileName()};
+    };
+    for (const auto& step : steps) {
+        switch (step.first) {
+        case 0: r.SetCamera(step.second); break;
+        case 1: r.SetScanner(step.second); break;
+        case 2: r.SetProgram(step.second); break;
+        case 3: r.SetOverspillFileName(step.second); break;
+        default: r.SetPriorFileName(step.second); break;
+        }
+        expected[step.first] = step.second;
+        EXPECT_EQ(texts(r), std::vector<std::string>(expected, expected + 5)) << "after field " << step.first;
+    }
+    ImageRecord copy(r);
+    EXPECT_EQ(texts(copy), texts(r));
+    ImageRecord assigned;
+    assigned.SetCamera("other");
+    assigned = r;
+    EXPECT_EQ(texts(assigned), texts(r));
 }
 
 TEST_F(WithProfile, AuthorAndCompanyDefaults)

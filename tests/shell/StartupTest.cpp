@@ -1211,6 +1211,60 @@ TEST_F(WriteAheadStartupTest, LogFilesOutOfReachEndTheStartWithoutARestore)
 // An exit while another program reads an older state of the catalogue: the log cannot be
 // folded, the backup is made from what the program's connection sees and the log says why;
 // the next exit, with nothing changed, copies nothing.
+// A clean end folds the log and removes it. A log with commits at the next start (another
+// program wrote while this one was not running, and died or kept its log) changed the
+// catalogue though the main file is as the clean end left it: the start is not trusted and
+// looks at the whole repository, which offers the file no entry owns. An empty log changes
+// nothing.
+TEST_F(WriteAheadStartupTest, ALogWithCommitsSinceTheCleanEndIsAChangedCatalogue)
+{
+    struct Case {
+        const char* what;
+        int log; // 0 none, 1 empty, 2 with a commit
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no log", 0, false},
+        {"empty log", 1, false},
+        {"log of another program", 2, true},
+    };
+    int n = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Restart());
+        Exit();
+        ASSERT_TRUE(prompts.empty()) << prompts.front();
+        ASSERT_FALSE(fs::exists(File("catalogue.db-wal")));
+        const std::string stamp = Read(QNProfileLock::FileName);
+        fs::create_directories(File("repository"));
+        const std::string unowned = "image" + std::to_string(++n) + ".png";
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/" + unowned).string()), "PNG"));
+        if (c.log == 1)
+            Write("catalogue.db-wal", "");
+        if (c.log == 2)
+            LeaveALog(c.what);
+        ASSERT_EQ(Read(QNProfileLock::FileName), stamp);
+        answers = {QMessageBox::No};
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        if (c.offered) {
+            ASSERT_EQ(prompts.size(), 1u);
+            EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[0];
+            EXPECT_NE(prompts[0].find(unowned), std::string::npos) << prompts[0];
+            EXPECT_FALSE(fs::exists(File("repository/" + unowned)));
+            // The other program's commit is read, not rolled away.
+            EXPECT_NE(Groups("catalogue.db").find(c.what), std::string::npos);
+        } else {
+            EXPECT_TRUE(prompts.empty()) << prompts.front();
+            EXPECT_TRUE(fs::exists(File("repository/" + unowned)));
+            fs::remove(File("repository/" + unowned));
+        }
+        Exit();
+        prompts.clear();
+    }
+}
+
 TEST_F(WriteAheadStartupTest, AnExitWhileAnotherProgramReadsBacksUpTheLogToo)
 {
     ASSERT_TRUE(Start());

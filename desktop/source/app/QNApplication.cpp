@@ -56,6 +56,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <memory>
 #include <cstdio>
@@ -108,6 +109,20 @@ std::string CatalogueStamp(const std::string& path)
            std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
            std::to_string(static_cast<long long>(st.st_mtim.tv_nsec)) + " " +
            std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+// Whether the catalogue's write-ahead log may hold commits the main file lacks. A clean end
+// folds the log into the file and removes it, so a log with content at the start is the work
+// of another program (or a run that died) that the main file's stamp does not show; one that
+// cannot even be looked at counts as changed too.
+bool LogHoldsCommits(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    struct stat st {};
+    if (::stat((path + "-wal").c_str(), &st) != 0)
+        return errno != ENOENT;
+    return st.st_size > 0;
 }
 
 std::string Setting(const char* key)
@@ -590,8 +605,9 @@ bool QNApplication::NeedsPageCheck() const
     const std::string& previous = m_profileLock.PreviousCleanEnd();
     if (previous.empty())
         return true;
-    const std::string stamp = CatalogueStamp(Setting("DatabasePath"));
-    return stamp.empty() || stamp != previous;
+    const std::string path = Setting("DatabasePath");
+    const std::string stamp = CatalogueStamp(path);
+    return stamp.empty() || stamp != previous || LogHoldsCommits(path);
 }
 
 std::string QNApplication::CheckPagesShowingProgress()

@@ -132,7 +132,7 @@ private:
     void OnCatalogueDamaged(const std::string& finding);
     std::string ProfileFolder() const;
     // Whether the start must read the whole catalogue for damage: the previous run did not end
-    // cleanly, or the file changed since its clean end.
+    // cleanly, or the file changed since its clean end (its log holding commits counts).
     bool NeedsPageCheck() const;
     // The integrity check on a thread of its own, under a splash with a progress line.
     std::string CheckPagesShowingProgress();

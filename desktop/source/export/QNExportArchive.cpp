@@ -1,6 +1,7 @@
 #include "export/QNExportArchive.h"
 
 #include "archive/QNZipArchive.h"
+#include "files/NoReplaceMove.h"
 #include "files/QNLeftoverJournal.h"
 
 #include <cerrno>
@@ -130,21 +131,11 @@ bool QNExportArchive::Write(const std::string& target, const std::vector<std::st
 
 bool QNExportArchive::MoveWithoutReplacing(const std::string& from, const std::string& to, std::string& reason)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    // The refusing rename, else a hard link, else an exclusive create and copy (exFAT and FAT
+    // through FUSE have neither of the first two).
+    const int error = NoReplaceMove::Move(from, to);
+    if (error == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        reason = "cannot rename " + from + " to " + to + ": " + ErrorText(errno);
-        return false;
-    }
-    // A file system without the atomic form (some FUSE volumes).
-    struct stat st{};
-    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) {
-        reason = "cannot rename " + from + " to " + to + ": " + ErrorText(EEXIST);
-        return false;
-    }
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-        reason = "cannot rename " + from + " to " + to + ": " + ErrorText(errno);
-        return false;
-    }
-    return true;
+    reason = "cannot rename " + from + " to " + to + ": " + ErrorText(error);
+    return false;
 }

@@ -17,8 +17,8 @@ public:
     static bool Write(const std::string& target, const std::vector<std::string>& files, int level,
                       bool replace, std::string& reason);
 
-    // Renames from to to unless something lies at to (atomically where the file system can,
-    // else by a check just before). False with the reason.
+    // Moves from to to unless something lies at to (NoReplaceMove: also on volumes without
+    // the refusing rename or hard links). False with the reason.
     static bool MoveWithoutReplacing(const std::string& from, const std::string& to, std::string& reason);
 };
 

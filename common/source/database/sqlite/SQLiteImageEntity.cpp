@@ -53,7 +53,7 @@ EnumerationOption* Option(const char* fieldKey, int code)
 
 } // namespace
 
-SQLiteImageEntity::SQLiteImageEntity() : m_cursor(0) {}
+SQLiteImageEntity::SQLiteImageEntity() = default;
 
 SQLiteImageEntity::~SQLiteImageEntity() = default;
 
@@ -242,11 +242,10 @@ template <typename... Args>
 bool SQLiteImageEntity::LoadRows(int line, const char* format, const Args&... args)
 {
     DatabaseLock lock;
-    m_rows.clear();
-    m_cursor = 0;
-    SQLiteStatement::Query(Site(line), [this](const SQLiteRow& row) { m_rows.push_back(ReadRow(row)); },
+    m_rows = std::make_unique<Rows>();
+    SQLiteStatement::Query(Site(line), [this](const SQLiteRow& row) { m_rows->rows.push_back(ReadRow(row)); },
                            format, args...);
-    return !m_rows.empty();
+    return !m_rows->rows.empty();
 }
 
 bool SQLiteImageEntity::LoadAll() { return LoadRows(408, "SELECT " QN_IMAGE_COLUMNS " FROM QNImage"); }
@@ -283,10 +282,10 @@ std::vector<std::unique_ptr<ImageEntity>> SQLiteImageEntity::LoadMany(const std:
 
 bool SQLiteImageEntity::Next()
 {
-    if (m_cursor >= m_rows.size())
+    if (!m_rows || m_rows->cursor >= m_rows->rows.size())
         return false;
-    Apply(m_rows[m_cursor]);
-    ++m_cursor;
+    Apply(m_rows->rows[m_rows->cursor]);
+    ++m_rows->cursor;
     return true;
 }
 

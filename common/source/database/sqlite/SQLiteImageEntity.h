@@ -5,6 +5,7 @@
 #include "database/ImageEntity.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,10 +96,15 @@ private:
     // Refills the row cache from a whole-row select; true when any row came.
     template <typename... Args> bool LoadRows(int line, const char* format, const Args&... args);
 
+    // The rows of LoadAll or LoadByStatus still to be stepped through by Next.
+    struct Rows {
+        std::vector<Row> rows;
+        std::size_t cursor = 0;
+    };
+
     // A million of these stand in the image manager: the answers of the counting and listing
-    // queries are not kept here.
-    std::vector<Row> m_rows;
-    std::size_t m_cursor;
+    // queries are not kept here, and the row cache is made only by the entities that list.
+    std::unique_ptr<Rows> m_rows;
 };
 
 } // namespace QN

@@ -47,34 +47,46 @@ ImageRecord::ImageRecord()
 
 ImageRecord::~ImageRecord() = default;
 
+std::string ImageRecord::Text(TextField field) const
+{
+    const std::uint32_t begin = field == 0 ? 0 : m_textEnds[field - 1];
+    return m_texts.substr(begin, m_textEnds[field] - begin);
+}
+
+void ImageRecord::SetText(TextField field, const std::string& value)
+{
+    const std::uint32_t begin = field == 0 ? 0 : m_textEnds[field - 1];
+    const std::uint32_t length = m_textEnds[field] - begin;
+    m_texts.replace(begin, length, value);
+    const std::uint32_t grown = static_cast<std::uint32_t>(value.size()) - length;
+    for (int i = field; i < TextFields; ++i)
+        m_textEnds[i] += grown;
+    m_dirty = true;
+}
+
 void ImageRecord::SetCamera(const std::string& value)
 {
-    m_camera = value;
-    m_dirty = true;
+    SetText(CameraText, value);
 }
 
 void ImageRecord::SetScanner(const std::string& value)
 {
-    m_scanner = value;
-    m_dirty = true;
+    SetText(ScannerText, value);
 }
 
 void ImageRecord::SetProgram(const std::string& value)
 {
-    m_program = value;
-    m_dirty = true;
+    SetText(ProgramText, value);
 }
 
 void ImageRecord::SetOverspillFileName(const std::string& value)
 {
-    m_overspillFileName = value;
-    m_dirty = true;
+    SetText(OverspillFileNameText, value);
 }
 
 void ImageRecord::SetPriorFileName(const std::string& value)
 {
-    m_priorFileName = value;
-    m_dirty = true;
+    SetText(PriorFileNameText, value);
 }
 
 void ImageRecord::SetImageId(long value)

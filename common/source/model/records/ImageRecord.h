@@ -3,6 +3,7 @@
 
 #include "model/values/DateTime.h"
 
+#include <cstdint>
 #include <string>
 
 namespace QN {
@@ -23,11 +24,11 @@ public:
     ImageRecord& operator=(const ImageRecord& other) = default;
     virtual ~ImageRecord();
 
-    const std::string& GetCamera() const { return m_camera; }
-    const std::string& GetScanner() const { return m_scanner; }
-    const std::string& GetProgram() const { return m_program; }
-    const std::string& GetOverspillFileName() const { return m_overspillFileName; }
-    const std::string& GetPriorFileName() const { return m_priorFileName; }
+    std::string GetCamera() const { return Text(CameraText); }
+    std::string GetScanner() const { return Text(ScannerText); }
+    std::string GetProgram() const { return Text(ProgramText); }
+    std::string GetOverspillFileName() const { return Text(OverspillFileNameText); }
+    std::string GetPriorFileName() const { return Text(PriorFileNameText); }
     long GetImageId() const { return m_imageId; }
     EnumerationOption* GetFormat() const { return m_format; }
     int GetWidth() const { return m_width; }
@@ -95,11 +96,14 @@ public:
     bool IsStored() const { return m_imageId != -1; }
 
 private:
-    std::string m_camera;
-    std::string m_scanner;
-    std::string m_program;
-    std::string m_overspillFileName;
-    std::string m_priorFileName;
+    enum TextField { CameraText, ScannerText, ProgramText, OverspillFileNameText, PriorFileNameText, TextFields };
+    std::string Text(TextField field) const;
+    void SetText(TextField field, const std::string& value);
+
+    // The text columns one after another in one string, text i ending at m_textEnds[i]: most
+    // are short or empty, and the records of a million pictures stay in memory at once.
+    std::string m_texts;
+    std::uint32_t m_textEnds[TextFields] = {};
     long m_imageId;
     EnumerationOption* m_format;
     int m_width;
