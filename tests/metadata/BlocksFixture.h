@@ -12,6 +12,7 @@
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesUserFile.h"
 #include "database/Database.h"
+#include "database/sqlite/SQLiteDatabase.h"
 #include "support/ProfileFixture.h"
 #include "support/TestSupport.h"
 #include "controls/QNIconButton.h"
@@ -150,11 +151,17 @@ private:
     std::unique_ptr<QNPrompt::ScopedHandler> m_prompt;
 };
 
-// While it lives, selections of two pictures or more are read on the worker, as large ones are.
+// While it lives, selections of two pictures or more are read on the worker, as large ones are,
+// and a catalogue connected meanwhile runs with the write-ahead log, as the program's does (the
+// worker then reads on a connection of its own).
 class WorkerFromTwo {
 public:
-    WorkerFromTwo() : m_previous(QNSelectionLinkLoad::SetWorkerFrom(2)) {}
-    ~WorkerFromTwo() { QNSelectionLinkLoad::SetWorkerFrom(m_previous); }
+    WorkerFromTwo() : m_previous(QNSelectionLinkLoad::SetWorkerFrom(2)) { QN::SQLiteDatabase::SetWriteAheadLog(true); }
+    ~WorkerFromTwo()
+    {
+        QN::SQLiteDatabase::SetWriteAheadLog(false);
+        QNSelectionLinkLoad::SetWorkerFrom(m_previous);
+    }
     WorkerFromTwo(const WorkerFromTwo&) = delete;
     WorkerFromTwo& operator=(const WorkerFromTwo&) = delete;
 
