@@ -1045,6 +1045,8 @@ TEST_F(StartupTest, AStartDuringAnExitWaitsForIt)
     std::thread ending([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         earlier->RecordCleanEnd("whatever");
+        // A process lets go of the lock a moment after its clean end is written.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         earlier->Release();
     });
     std::string seen;

@@ -538,11 +538,12 @@ bool QNApplication::ClaimProfile()
         // An earlier run is making its exit backup: this start waits for it, saying so.
         try {
             QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashWaitingForExit"), [&] {
-                QNProfileLock probe;
+                // Taken here as soon as it is free, so that the earlier run's clean end is
+                // read by this run's own lock.
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(30);
-                while (QNProfileLock::HolderIsExiting(lockPath) &&
+                while (QNProfileLock::HolderIsEnding(lockPath) &&
                        std::chrono::steady_clock::now() < deadline) {
-                    if (probe.Acquire(lockPath) != QNProfileLock::Result::HeldElsewhere)
+                    if (m_profileLock.Acquire(lockPath) != QNProfileLock::Result::HeldElsewhere)
                         return;
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
@@ -550,7 +551,8 @@ bool QNApplication::ClaimProfile()
         } catch (const std::exception& e) {
             QN::DebugOutput(std::string("Waiting for the earlier run failed: ") + e.what());
         }
-        result = m_profileLock.Acquire(lockPath, &reason);
+        result = m_profileLock.IsHeld() ? QNProfileLock::Result::Acquired
+                                        : m_profileLock.Acquire(lockPath, &reason);
     }
     switch (result) {
     case QNProfileLock::Result::Acquired:

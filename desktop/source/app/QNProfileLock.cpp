@@ -1,5 +1,7 @@
 #include "app/QNProfileLock.h"
 
+#include <string>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -70,7 +72,10 @@ bool QNProfileLock::RecordExiting()
     return written == static_cast<ssize_t>(text.size());
 }
 
-bool QNProfileLock::HolderIsExiting(const std::string& path)
+namespace {
+
+// The lock file's first bytes; false when it cannot be read.
+bool ReadNote(const std::string& path, std::string* note)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -78,8 +83,32 @@ bool QNProfileLock::HolderIsExiting(const std::string& path)
     char buffer[64];
     const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
     ::close(fd);
-    const std::string prefix = ExitingPrefix;
-    return got > 0 && std::string(buffer, static_cast<std::size_t>(got)).compare(0, prefix.size(), prefix) == 0;
+    if (got < 0)
+        return false;
+    note->assign(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+} // namespace
+
+bool QNProfileLock::HolderIsExiting(const std::string& path)
+{
+    std::string note;
+    return ReadNote(path, &note) && StartsWith(note, ExitingPrefix);
+}
+
+bool QNProfileLock::HolderIsEnding(const std::string& path)
+{
+    // After "exiting" the holder records its clean end and then lets go; the note is empty for
+    // a moment while it is rewritten.
+    std::string note;
+    return ReadNote(path, &note) &&
+           (note.empty() || StartsWith(note, ExitingPrefix) || StartsWith(note, CleanEndPrefix));
 }
 
 void QNProfileLock::Release()

@@ -37,6 +37,9 @@ public:
     bool RecordExiting();
     // Whether the holder of the lock file at path said it is ending.
     static bool HolderIsExiting(const std::string& path);
+    // Whether the holder, once it said it is ending, is still on its way out: exiting, its
+    // clean end recorded, or its note being rewritten.
+    static bool HolderIsEnding(const std::string& path);
 
     static constexpr const char* FileName = "qncatalogue.lock";
     static constexpr const char* CleanEndPrefix = "clean ";
