@@ -12,6 +12,10 @@
 #include "database/sqlite/SQLiteImageLinkBatchEntity.h"
 #include "../support/HeldReader.h"
 
+#include "database/sqlite/SQLiteReaderConnection.h"
+
+#include <atomic>
+#include <future>
 #include <unordered_map>
 
 namespace ImageManagerTest {
@@ -211,6 +215,41 @@ TEST_F(SelectionLinksTest, AFailedWriteLeavesRowsAndListsAsTheyWere)
     EXPECT_EQ(images[0]->GetGroups(), (std::vector<Group*>{Manager().GetGroupById(1), Manager().GetGroupById(2)}));
     EXPECT_EQ(SelectionLinks::SetGroup(c, images, true), 0u);
     EXPECT_EQ(Members(3), "1;2;3;4;");
+}
+
+// A worker's read (pictures by id, with a stop flag, on a connection of its own): the same
+// answer as the window's read, and a failure once the flag is set.
+TEST_F(SelectionLinksTest, AWorkersReadByIdGivesTheSameAnswerAndStopsOnTheFlag)
+{
+    // The program's catalogue runs with the write-ahead log, which a reader of its own needs.
+    struct WriteAhead {
+        WriteAhead() { SQLiteDatabase::SetWriteAheadLog(true); }
+        ~WriteAhead() { SQLiteDatabase::SetWriteAheadLog(false); }
+    } writeAhead;
+    ASSERT_TRUE(Database::Connect());
+    if (!SQLiteReaderConnection::Open())
+        GTEST_SKIP() << "the write-ahead log cannot be used on this file system";
+    std::vector<long> ids = m_ids;
+    ids.push_back(-1);          // a null entry or an unsaved picture
+    ids.push_back(ids.front()); // a picture listed twice
+    std::atomic<bool> stop{false};
+    // On a thread of its own, as the blocks' worker reads.
+    auto counts = std::async(std::launch::async, [&] {
+        return SelectionLinks::CountLinks(SelectionLinks::Kind::Group, ids, &stop);
+    });
+    auto linked = std::async(std::launch::async, [&] {
+        return SelectionLinks::LinkedIds(SelectionLinks::Kind::Author, ids, &stop);
+    });
+    EXPECT_EQ(counts.get(), (std::unordered_map<long, std::size_t>{{1, 4}, {2, 2}}));
+    const std::vector<std::vector<long>> authors = linked.get();
+    ASSERT_EQ(authors.size(), ids.size());
+    EXPECT_EQ(authors[0], (std::vector<long>{2, 1}));
+    EXPECT_EQ(authors[3], (std::vector<long>{1, 2}));
+    EXPECT_TRUE(authors[4].empty());
+    EXPECT_EQ(authors[5], authors[0]);
+
+    stop = true;
+    EXPECT_THROW(SelectionLinks::CountLinks(SelectionLinks::Kind::Group, ids, &stop), QN::QNException);
 }
 
 } // namespace

@@ -12,13 +12,16 @@
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesUserFile.h"
 #include "database/Database.h"
+#include "database/sqlite/SQLiteDatabase.h"
 #include "support/ProfileFixture.h"
 #include "support/TestSupport.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataBlock.h"
 #include "controls/QNPrompt.h"
+#include "metadata/QNSelectionLinkLoad.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSettings>
 #include <QWidget>
 
@@ -147,6 +150,35 @@ private:
     std::unique_ptr<QNTest::ScopedCwd> m_cwd;
     std::unique_ptr<QNPrompt::ScopedHandler> m_prompt;
 };
+
+// While it lives, selections of two pictures or more are read on the worker, as large ones are,
+// and a catalogue connected meanwhile runs with the write-ahead log, as the program's does (the
+// worker then reads on a connection of its own).
+class WorkerFromTwo {
+public:
+    WorkerFromTwo() : m_previous(QNSelectionLinkLoad::SetWorkerFrom(2)) { QN::SQLiteDatabase::SetWriteAheadLog(true); }
+    ~WorkerFromTwo()
+    {
+        QN::SQLiteDatabase::SetWriteAheadLog(false);
+        QNSelectionLinkLoad::SetWorkerFrom(m_previous);
+    }
+    WorkerFromTwo(const WorkerFromTwo&) = delete;
+    WorkerFromTwo& operator=(const WorkerFromTwo&) = delete;
+
+private:
+    std::size_t m_previous;
+};
+
+// Delivers queued calls until the block's worker has answered; false if none came in a minute
+// (a hung worker, not a slow one).
+template <class Block>
+bool WaitForAnswer(const Block& block)
+{
+    const QDeadlineTimer deadline(60000);
+    while (block.IsLoading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return !block.IsLoading();
+}
 
 } // namespace QNBlocksTest
 

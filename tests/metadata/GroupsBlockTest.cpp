@@ -18,6 +18,8 @@ namespace {
 
 using QNBlocksTest::BlocksFixture;
 using QNBlocksTest::Label;
+using QNBlocksTest::WaitForAnswer;
+using QNBlocksTest::WorkerFromTwo;
 
 class GroupsBlockTest : public BlocksFixture {
 protected:
@@ -264,6 +266,101 @@ TEST_F(GroupsBlockTest, ARefusedNewGroupKeepsTheTypedName)
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(prompts.size(), 1u);
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNGroup;"), "1");
+}
+
+} // namespace
+
+namespace {
+
+// The memberships of a selection counted on the worker.
+class GroupsBlockWorkerTest : public GroupsBlockTest {
+protected:
+    struct Shown {
+        bool ticked;
+        bool mixed;
+    };
+    // Each group's box as the block shows it, in the order All, Some, None.
+    static void ExpectShown(const QNGroupsBlock& block, const std::vector<Shown>& shown, const char* when)
+    {
+        ASSERT_EQ(block.Entries().size(), shown.size()) << when;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(Ticked(block, i), shown[i].ticked) << when << ", group " << i;
+            EXPECT_EQ(Mixed(block, i), shown[i].mixed) << when << ", group " << i;
+            EXPECT_EQ(block.HasTool(QNGroupsBlock::FirstGroupId + static_cast<int>(i)), shown[i].mixed)
+                << when << ", group " << i;
+        }
+    }
+
+    WorkerFromTwo worker;
+};
+
+TEST_F(GroupsBlockWorkerTest, TheAnswerShowsTheCountsAndUntilItComesTheLastOnesStay)
+{
+    Sql("INSERT INTO QNImage (imageId, statusLabel) VALUES (3, 1);");
+    ConnectCatalogue();
+    QNGroupsBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+    ASSERT_TRUE(WaitForAnswer(block));
+    ExpectShown(block, {{true, false}, {false, true}, {false, false}}, "pictures 1 and 2");
+    EXPECT_TRUE(block.IsUnchanged());
+
+    // Another selection: the boxes keep what they showed until its answer is in.
+    block.SetImages({Picture(1), Picture(3)});
+    block.LoadMembership();
+    EXPECT_TRUE(block.IsLoading());
+    ExpectShown(block, {{true, false}, {false, true}, {false, false}}, "while pictures 1 and 3 are counted");
+    ASSERT_TRUE(WaitForAnswer(block));
+    ExpectShown(block, {{false, true}, {false, true}, {false, false}}, "pictures 1 and 3");
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(GroupsBlockWorkerTest, AnAnswerForAnOlderSelectionIsDropped)
+{
+    ConnectCatalogue();
+    QNGroupsBlock block(host.get());
+    Show(block, {Picture(2), Picture(2)});
+    ASSERT_TRUE(WaitForAnswer(block));
+    ExpectShown(block, {{true, false}, {false, false}, {false, false}}, "picture 2");
+
+    // Counted for pictures 1 and 2, then the pictures change without a count of their own (the
+    // block is not shown): the answer is not theirs.
+    block.SetImages({Picture(1), Picture(2)});
+    block.LoadMembership();
+    block.SetImages({Picture(1), Picture(1)});
+    ASSERT_TRUE(WaitForAnswer(block));
+    ExpectShown(block, {{true, false}, {false, false}, {false, false}}, "after the dropped answer");
+
+    // Two counts in a row: only the second one's answer shows.
+    block.SetImages({Picture(1), Picture(2)});
+    block.LoadMembership();
+    block.SetImages({Picture(1), Picture(1)});
+    block.LoadMembership();
+    ASSERT_TRUE(WaitForAnswer(block));
+    ExpectShown(block, {{true, false}, {true, false}, {false, false}}, "picture 1");
+}
+
+TEST_F(GroupsBlockWorkerTest, AClickWhileCountingIsSavedForThePicturesSelectedThenAndKeptByTheAnswer)
+{
+    Sql("INSERT INTO QNImage (imageId, statusLabel) VALUES (3, 1);");
+    ConnectCatalogue();
+    QNGroupsBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+    ASSERT_TRUE(WaitForAnswer(block));
+
+    block.SetImages({Picture(2), Picture(3)});
+    block.LoadMembership();
+    ASSERT_TRUE(block.IsLoading());
+    Click(block, 1);  // Some, mixed for the last selection: ticked now
+    EXPECT_FALSE(block.IsUnchanged());
+    block.SaveChanges();
+    EXPECT_EQ(Members(1), "1\n2");
+    EXPECT_EQ(Members(2), "1\n2\n3");
+    EXPECT_EQ(Members(3), "");
+    ASSERT_TRUE(WaitForAnswer(block));
+    // The count may have read before the save: the tick the user set stays.
+    ExpectShown(block, {{false, true}, {true, false}, {false, false}}, "pictures 2 and 3");
+    EXPECT_TRUE(block.IsUnchanged());
+    EXPECT_TRUE(prompts.empty());
 }
 
 } // namespace

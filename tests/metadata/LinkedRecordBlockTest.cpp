@@ -19,6 +19,8 @@ namespace {
 
 using QNBlocksTest::BlocksFixture;
 using QNBlocksTest::Label;
+using QNBlocksTest::WaitForAnswer;
+using QNBlocksTest::WorkerFromTwo;
 
 class LinkedRecordBlockTest : public BlocksFixture {
 protected:
@@ -248,6 +250,99 @@ TEST_F(LinkedRecordBlockTest, TheDistributorBlockReplacesTheCompanyLinks)
     EXPECT_EQ(Links("QNCompanyImageLink", "companyId", 1), "2");
     EXPECT_EQ(Links("QNCompanyImageLink", "companyId", 5), "2");
     EXPECT_EQ(AuthorLinks(1), "1\n2");  // the authors stay
+}
+
+} // namespace
+
+namespace {
+
+// The lists of a selection compared on the worker.
+class LinkedRecordBlockWorkerTest : public LinkedRecordBlockTest {
+protected:
+    // The chooser's text, or "conflict" when the pictures disagree (no entry, the icon shown).
+    template <class Block>
+    static QString Shown(const Block& block)
+    {
+        const bool conflict = IconShown(block, block.ConflictIconStatic());
+        EXPECT_EQ(conflict, block.Chooser()->currentIndex() == -1);
+        EXPECT_EQ(conflict, block.HasTool(QNMetadataBlock::ChooserId));
+        return conflict ? QStringLiteral("conflict") : block.Chooser()->currentText();
+    }
+
+    WorkerFromTwo worker;
+};
+
+TEST_F(LinkedRecordBlockWorkerTest, TheAnswerShowsTheAgreementAndUntilItComesTheLastValueStays)
+{
+    QNAuthorBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+    ASSERT_TRUE(WaitForAnswer(block));
+    EXPECT_EQ(Shown(block), "Adam");
+    EXPECT_EQ(block.DetailText(1)->text(), "Dr");
+
+    block.SetImages({Picture(1), Picture(3)});
+    block.LoadValues();
+    EXPECT_TRUE(block.IsLoading());
+    EXPECT_EQ(Shown(block), "Adam");
+    ASSERT_TRUE(WaitForAnswer(block));
+    EXPECT_EQ(Shown(block), "conflict");
+    EXPECT_EQ(block.NameText()->text(), Label("UIBlockElementMultipleValues"));
+
+    // Lists of one length and one first author agree.
+    block.SetImages({Picture(1), Picture(4)});
+    block.LoadValues();
+    ASSERT_TRUE(WaitForAnswer(block));
+    EXPECT_EQ(Shown(block), "Adam");
+
+    QNDistributorBlock distributor(host.get());
+    Show(distributor, {Picture(1), Picture(5)});
+    ASSERT_TRUE(WaitForAnswer(distributor));
+    EXPECT_EQ(Shown(distributor), "conflict");  // North and none differ
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(LinkedRecordBlockWorkerTest, AnAnswerForAnOlderSelectionIsDropped)
+{
+    QNAuthorBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+    ASSERT_TRUE(WaitForAnswer(block));
+
+    // Read for pictures 1 and 3, then the pictures change without a read of their own.
+    block.SetImages({Picture(1), Picture(3)});
+    block.LoadValues();
+    block.SetImages({Picture(1), Picture(2)});
+    ASSERT_TRUE(WaitForAnswer(block));
+    EXPECT_EQ(Shown(block), "Adam");
+
+    // Two reads in a row: only the second one's answer shows.
+    block.SetImages({Picture(1), Picture(3)});
+    block.LoadValues();
+    block.SetImages({Picture(1), Picture(4)});
+    block.LoadValues();
+    ASSERT_TRUE(WaitForAnswer(block));
+    EXPECT_EQ(Shown(block), "Adam");
+}
+
+TEST_F(LinkedRecordBlockWorkerTest, ARecordChosenWhileReadingIsSavedForThePicturesSelectedThenAndKept)
+{
+    QNAuthorBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+    ASSERT_TRUE(WaitForAnswer(block));
+
+    block.SetImages({Picture(3), Picture(4)});
+    block.LoadValues();
+    ASSERT_TRUE(block.IsLoading());
+    Choose(block, AuthorOf(3));
+    block.SaveChanges();
+    EXPECT_EQ(AuthorLinks(3), "3");
+    EXPECT_EQ(AuthorLinks(4), "3");
+    EXPECT_EQ(AuthorLinks(1), "1\n2");
+    ASSERT_TRUE(WaitForAnswer(block));
+    // The read may have been before the save: the chosen author stays.
+    EXPECT_EQ(Shown(block), "Zoe");
+    EXPECT_EQ(block.DetailText(1)->text(), "Prof");
+    EXPECT_TRUE(block.IsUnchanged());
+    EXPECT_TRUE(prompts.empty());
 }
 
 } // namespace

@@ -13,42 +13,48 @@ namespace QN {
 
 namespace {
 
-std::vector<long> StoredIds(const std::vector<Image*>& images)
+std::vector<ImageLinkBatchEntity::Link> ReadLinks(SelectionLinks::Kind kind, const std::vector<long>& imageIds,
+                                                  const std::atomic<bool>* stop)
 {
     std::vector<long> ids;
-    ids.reserve(images.size());
-    for (const Image* image : images) {
-        const long id = image ? image->GetImageId() : -1;
+    ids.reserve(imageIds.size());
+    for (long id : imageIds)
         if (id > 0)
             ids.push_back(id);
-    }
-    return ids;
-}
-
-std::vector<ImageLinkBatchEntity::Link> ReadLinks(SelectionLinks::Kind kind, const std::vector<Image*>& images)
-{
-    const std::vector<long> ids = StoredIds(images);
     if (ids.empty())
         return {};
     std::unique_ptr<ImageLinkBatchEntity> links(Database::CreateImageLinkBatchEntity());
-    return links->LinksOf(kind, ids);
+    return links->LinksOf(kind, ids, stop);
 }
 
 } // namespace
 
+std::vector<long> SelectionLinks::IdsOf(const std::vector<Image*>& images)
+{
+    std::vector<long> ids;
+    ids.reserve(images.size());
+    for (const Image* image : images)
+        ids.push_back(image ? image->GetImageId() : -1);
+    return ids;
+}
+
 std::unordered_map<long, std::size_t> SelectionLinks::CountLinks(Kind kind, const std::vector<Image*>& images)
+{
+    return CountLinks(kind, IdsOf(images), nullptr);
+}
+
+std::unordered_map<long, std::size_t> SelectionLinks::CountLinks(Kind kind, const std::vector<long>& imageIds,
+                                                                 const std::atomic<bool>* stop)
 {
     // A picture listed twice counts twice, as it would one by one.
     std::unordered_map<long, std::size_t> times;
-    for (const Image* image : images) {
-        const long id = image ? image->GetImageId() : -1;
+    for (long id : imageIds)
         if (id > 0)
             ++times[id];
-    }
     std::unordered_map<long, std::size_t> counts;
     long previousImage = -1;
     std::vector<long> seen; // the records of one picture counted already (a doubled row counts once)
-    for (const ImageLinkBatchEntity::Link& link : ReadLinks(kind, images)) {
+    for (const ImageLinkBatchEntity::Link& link : ReadLinks(kind, imageIds, stop)) {
         if (link.first != previousImage) {
             previousImage = link.first;
             seen.clear();
@@ -63,13 +69,18 @@ std::unordered_map<long, std::size_t> SelectionLinks::CountLinks(Kind kind, cons
 
 std::vector<std::vector<long>> SelectionLinks::LinkedIds(Kind kind, const std::vector<Image*>& images)
 {
+    return LinkedIds(kind, IdsOf(images), nullptr);
+}
+
+std::vector<std::vector<long>> SelectionLinks::LinkedIds(Kind kind, const std::vector<long>& imageIds,
+                                                         const std::atomic<bool>* stop)
+{
     std::unordered_map<long, std::vector<long>> byImage;
-    for (const ImageLinkBatchEntity::Link& link : ReadLinks(kind, images))
+    for (const ImageLinkBatchEntity::Link& link : ReadLinks(kind, imageIds, stop))
         byImage[link.first].push_back(link.second);
     std::vector<std::vector<long>> result;
-    result.reserve(images.size());
-    for (const Image* image : images) {
-        const long id = image ? image->GetImageId() : -1;
+    result.reserve(imageIds.size());
+    for (long id : imageIds) {
         auto found = id > 0 ? byImage.find(id) : byImage.end();
         result.push_back(found != byImage.end() ? found->second : std::vector<long>());
     }

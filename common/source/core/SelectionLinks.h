@@ -3,6 +3,7 @@
 
 #include "database/ImageLinkBatchEntity.h"
 
+#include <atomic>
 #include <cstddef>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,15 @@ public:
     // For each picture, in the order given, the ids of its linked records of the kind, in the
     // order of the catalogue's rows.
     static std::vector<std::vector<long>> LinkedIds(Kind kind, const std::vector<Image*>& images);
+    // The same for pictures given by their ids (below 1: not stored), for a worker that must
+    // not touch the pictures themselves. With a stop flag the rows are read on a connection of
+    // their own (the catalogue's mutex stays free) and the read fails once the flag is true.
+    static std::unordered_map<long, std::size_t> CountLinks(Kind kind, const std::vector<long>& imageIds,
+                                                            const std::atomic<bool>* stop);
+    static std::vector<std::vector<long>> LinkedIds(Kind kind, const std::vector<long>& imageIds,
+                                                    const std::atomic<bool>* stop);
+    // The ids of the pictures, in order (-1 for a null entry).
+    static std::vector<long> IdsOf(const std::vector<Image*>& images);
     // Links every picture to the group (linked) or takes every picture out of it; all or
     // nothing (a failure passes on and rolls back every row and list). The number of pictures
     // that could not get the link (not stored, or the group not one of the catalogue's).

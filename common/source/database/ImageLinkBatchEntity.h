@@ -1,6 +1,7 @@
 #ifndef QN_DATABASE_IMAGELINKBATCHENTITY_H
 #define QN_DATABASE_IMAGELINKBATCHENTITY_H
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,11 @@ public:
     virtual ~ImageLinkBatchEntity() = default;
 
     // The link rows of the kind whose picture is one of imageIds (repeated ids count once),
-    // ordered by picture, then by the rows' order in the table.
-    virtual std::vector<Link> LinksOf(Kind kind, const std::vector<long>& imageIds) = 0;
+    // ordered by picture, then by the rows' order in the table. With a stop flag (a worker's
+    // read) the rows are read on a connection of their own, so that the catalogue's mutex stays
+    // free, and the read fails once the flag is true.
+    virtual std::vector<Link> LinksOf(Kind kind, const std::vector<long>& imageIds,
+                                      const std::atomic<bool>* stop = nullptr) = 0;
     // A link row to the record for each of the pictures that has none yet (ids below 1 are
     // skipped); the number of rows written. All or none: one transaction.
     virtual long LinkImages(Kind kind, long recordId, const std::vector<long>& imageIds) = 0;

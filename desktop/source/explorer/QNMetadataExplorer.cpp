@@ -301,7 +301,10 @@ void QNMetadataExplorer::UpdateRootText()
 {
     if (!m_tree)
         return;
-    const bool unstored = std::any_of(m_images.begin(), m_images.end(),
+    // Without pictures that could not be stored no picture needs to be read (a million of them
+    // cost a fifth of a second).
+    const bool unstored = !m_unstoredIds.empty() &&
+                          std::any_of(m_images.begin(), m_images.end(),
                                       [this](const Image* image) { return IsUnstored(image); });
     if (m_images.empty()) {
         m_tree->SetRootText(Label("UIExplorerNoSelection"));
@@ -368,11 +371,17 @@ void QNMetadataExplorer::Refresh()
     QNImageTray* tray = QNImageTray::Instance();
     m_images.clear();
     // A picture without a record is no catalogue entry any more (a delete that failed half
-    // way): its blocks would have nothing to show.
+    // way): its blocks would have nothing to show. The records and ids come in the same pass,
+    // so that a large selection reads each picture once.
+    std::vector<ImageRecord*> records;
+    std::vector<long> ids;
     if (tray)
         for (Image* image : tray->SelectedImages())
-            if (image && image->GetRecord())
+            if (ImageRecord* record = image ? image->GetRecord() : nullptr) {
                 m_images.push_back(image);
+                records.push_back(record);
+                ids.push_back(image->GetImageId());
+            }
     m_view->ClearBlocks();
     m_tree->ClearImageItems();
 
@@ -382,10 +391,6 @@ void QNMetadataExplorer::Refresh()
     QNMetadataBlock* author = m_tree->GetAuthorBlock();
     QNMetadataBlock* distributor = m_tree->GetDistributorBlock();
 
-    std::vector<ImageRecord*> records;
-    for (Image* image : m_images)
-        records.push_back(image->GetRecord());
-
     if (technical)
         technical->SetImages(m_images);
     if (general)
@@ -393,11 +398,11 @@ void QNMetadataExplorer::Refresh()
     // The blocks of categories that are not active are not shown; they still forget the
     // pictures of the last selection.
     if (groups)
-        groups->SetImages(m_images);
+        groups->SetImages(m_images, ids);
     if (author)
-        author->SetImages(m_images);
+        author->SetImages(m_images, ids);
     if (distributor)
-        distributor->SetImages(m_images);
+        distributor->SetImages(m_images, std::move(ids));
 
     UpdateRootText();
     if (!m_images.empty()) {

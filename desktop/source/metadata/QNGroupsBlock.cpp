@@ -121,33 +121,78 @@ int QNGroupsBlock::CreateGroupCheckboxes(int top)
 void QNGroupsBlock::LoadMembership()
 {
     const std::vector<Image*>& images = GetImages();
-    if (images.empty())
-        return;
-    // One read of the link rows for the whole selection, however many pictures it holds.
-    std::unordered_map<long, std::size_t> members;
-    try {
-        members = SelectionLinks::CountLinks(SelectionLinks::Kind::Group, images);
-    } catch (const QN::QNException& e) {
-        QNBlockModalScope scope;
-        QNPrompt::ReportException(Window(), e);
+    for (GroupEntry& entry : m_entries) {
+        entry.changed = false;
+        entry.held = false;
     }
+    if (images.empty()) {
+        m_load.Cancel();
+        return;
+    }
+    if (!QNSelectionLinkLoad::OnWorker(images.size())) {
+        m_load.Cancel();
+        // One read of the link rows for the whole selection, however many pictures it holds.
+        std::unordered_map<long, std::size_t> members;
+        try {
+            members = SelectionLinks::CountLinks(SelectionLinks::Kind::Group, images);
+        } catch (const QN::QNException& e) {
+            QNBlockModalScope scope;
+            QNPrompt::ReportException(Window(), e);
+        }
+        ShowMembership(members, images.size());
+        return;
+    }
+    // The boxes show what they showed last until the worker has counted.
+    const std::unordered_map<long, std::size_t> last = m_shownMembers;
+    ShowMembership(last, m_shownPictures);
+    std::vector<long> ids = GetImageIds();
+    m_load.Start([this, ids = std::move(ids), images](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
+        try {
+            std::unordered_map<long, std::size_t> members =
+                SelectionLinks::CountLinks(SelectionLinks::Kind::Group, ids, stop);
+            return [this, members = std::move(members), images] {
+                // Pictures set without a new count (the block is not shown): not their answer.
+                if (GetImages() == images)
+                    ShowMembership(members, images.size());
+            };
+        } catch (const QN::QNException& e) {
+            if (*stop)
+                return {};
+            return [this, e] {
+                QNBlockModalScope scope;
+                QNPrompt::ReportException(Window(), e);
+            };
+        }
+    });
+}
+
+void QNGroupsBlock::ShowMembership(const std::unordered_map<long, std::size_t>& members, std::size_t pictures)
+{
+    m_shownMembers = members;
+    m_shownPictures = pictures;
     const QString mixedText = LabelText(XercesLabelFile::Instance().GetLabel("MetadataOptionValueNotSet"));
     for (size_t i = 0; i < m_entries.size(); ++i) {
         GroupEntry& entry = m_entries[i];
+        if (entry.changed || entry.held) {
+            // The user's tick stands.
+            entry.held = false;
+            continue;
+        }
         const auto found = entry.group ? members.find(entry.group->GetGroupId()) : members.end();
         const std::size_t have = found != members.end() ? found->second : 0;
         entry.someHave = have > 0;
-        entry.someLack = have < images.size();
-        entry.changed = false;
+        entry.someLack = have < pictures;
         if (!entry.checkBox)
             continue;
         entry.checkBox->setChecked(entry.someHave && !entry.someLack);
-        if (images.size() > 1 && entry.someHave && entry.someLack) {
-            if (entry.conflictIcon)
-                entry.conflictIcon->show();
+        const bool mixed = pictures > 1 && entry.someHave && entry.someLack;
+        if (entry.conflictIcon)
+            entry.conflictIcon->setVisible(mixed);
+        if (mixed)
             AddConflictTool(IdOf(entry.checkBox), mixedText);
-        }
-        if (images.size() == 1) {
+        else
+            RemoveTool(IdOf(entry.checkBox));
+        if (pictures == 1) {
             entry.someHave = false;
             entry.someLack = false;
         }
@@ -162,6 +207,7 @@ void QNGroupsBlock::OnGroupClicked(int id)
     if (it == m_entries.end())
         return;
     it->changed = true;
+    it->held = m_load.Loading();
     if (it->conflictIcon)
         it->conflictIcon->hide();
     RemoveTool(id);
@@ -341,6 +387,7 @@ QString QNGroupsBlock::OnToolTipText(QWidget* tool)
 
 void QNGroupsBlock::FreeEntries()
 {
+    m_load.Cancel();
     for (GroupEntry& entry : m_entries) {
         delete entry.checkBox;
         delete entry.conflictIcon;

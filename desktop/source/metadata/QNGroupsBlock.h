@@ -2,8 +2,11 @@
 #define QN_UI_QNGROUPSBLOCK_H
 
 #include "metadata/QNMetadataBlock.h"
+#include "metadata/QNSelectionLinkLoad.h"
 
+#include <cstddef>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace QN {
@@ -20,6 +23,10 @@ class QPushButton;
 // links or unlinks the clicked groups for every selected picture at once (the database is
 // written straight away); a link that cannot be written or deleted is reported and the
 // checkboxes then show what the catalogue holds. Add creates a group through the group dialog.
+//
+// A large selection's memberships are counted on a worker: until its answer arrives the boxes
+// show what they showed last, and a box the user clicks meanwhile keeps the user's tick (Save
+// writes it for the pictures selected then). An answer for an older selection is dropped.
 class QNGroupsBlock : public QNMetadataBlock {
 public:
     static constexpr int FirstGroupId = 50000;
@@ -31,6 +38,8 @@ public:
         bool someHave = false;
         bool someLack = false;
         bool changed = false;
+        // Clicked since the last count began: the count's answer leaves the box as it is.
+        bool held = false;
     };
 
     explicit QNGroupsBlock(QWidget* parent = nullptr);
@@ -47,7 +56,10 @@ public:
     void OnRevertButton() override;
     QString OnToolTipText(QWidget* tool) override;
 
+    // Counts the selection's memberships (a large selection on the worker) and shows them.
     void LoadMembership();
+    // The worker's answer for the last selection has not arrived yet.
+    bool IsLoading() const { return m_load.Loading(); }
     void OnGroupClicked(int id);
     void OnAddGroup();
 
@@ -67,10 +79,16 @@ private:
     // The slow way of one group, when the write of all pictures at once failed.
     void SaveOneByOne(const GroupEntry& entry, bool ticked, int& failures, QString& detail);
     void FreeEntries();
+    // Shows the number of pictures of each group (by id) among a selection of that many.
+    void ShowMembership(const std::unordered_map<long, std::size_t>& members, std::size_t pictures);
 
     std::vector<GroupEntry> m_entries;
     QPushButton* m_addButton = nullptr;
     int m_rowsTop = 0;
+    // What the boxes show, kept to be shown while a new selection is counted.
+    std::unordered_map<long, std::size_t> m_shownMembers;
+    std::size_t m_shownPictures = 0;
+    QNSelectionLinkLoad m_load{this};
 };
 
 #endif

@@ -23,6 +23,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_map>
 #include <unordered_set>
 
 using QN::Author;
@@ -257,59 +259,165 @@ void QNLinkedRecordBlock<Record>::ClearDetails()
     }
 }
 
+namespace {
+
+// Whether every picture's list has the length and the first record of the first picture's.
+// Each list as the picture would read it: the records the manager knows, in the order of their
+// ids, from the catalogue's rows; a list in memory (by picture index) as it stands.
+// firstId, when given, gets the first record of the first picture's list (-1 for none).
+bool ListsAgree(const std::vector<std::vector<long>>& linked, const std::unordered_set<long>& known,
+                const std::unordered_map<std::size_t, std::vector<long>>& inMemory,
+                const std::atomic<bool>* stop = nullptr, long* firstId = nullptr)
+{
+    auto listOf = [&](std::size_t i) {
+        const auto memory = inMemory.find(i);
+        if (memory != inMemory.end())
+            return memory->second;
+        std::vector<long> ids;
+        for (long id : linked[i])
+            if (known.count(id) && std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    if (linked.empty())
+        return true;
+    const std::vector<long> front = listOf(0);
+    if (firstId)
+        *firstId = front.empty() ? -1 : front.front();
+    for (std::size_t i = 1; i < linked.size(); ++i) {
+        if (stop && *stop)
+            return false;
+        const std::vector<long> other = listOf(i);
+        if (other.size() != front.size() || (!front.empty() && other.front() != front.front()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 template <class Record>
 void QNLinkedRecordBlock<Record>::LoadValues()
 {
+    using T = Traits<Record>;
     const std::vector<Image*>& images = GetImages();
-    if (images.empty() || !m_chooser)
+    m_held = false;
+    if (images.empty() || !m_chooser) {
+        m_load.Cancel();
         return;
-    const std::vector<Record*> first = images.front() ? Traits<Record>::Links(images.front())
-                                                      : std::vector<Record*>{};
-    bool equal = true;
-    if (images.size() > 1) {
-        // The links of a whole selection in one read. Each picture's list as it would read
-        // it: the records the manager knows, in the order of their ids; a list in memory as it
-        // stands. Lists count as equal with the same length and the same first record.
-        try {
-            std::unordered_set<long> known;
-            for (const Record* record : Traits<Record>::All())
-                if (record)
-                    known.insert(Traits<Record>::Id(*record));
-            const std::vector<std::vector<long>> linked = SelectionLinks::LinkedIds(Traits<Record>::Kind, images);
-            auto listOf = [&](std::size_t i) {
-                std::vector<long> ids;
-                if (images[i] && images[i]->HasDetails()) {
-                    for (const Record* record : Traits<Record>::Links(images[i]))
-                        ids.push_back(record ? Traits<Record>::Id(*record) : -1);
-                    return ids;
-                }
-                for (long id : linked[i])
-                    if (known.count(id) && std::find(ids.begin(), ids.end(), id) == ids.end())
-                        ids.push_back(id);
-                std::sort(ids.begin(), ids.end());
-                return ids;
-            };
-            const std::vector<long> front = listOf(0);
-            for (std::size_t i = 1; i < images.size() && equal; ++i) {
-                const std::vector<long> other = listOf(i);
-                equal = other.size() == front.size() && (front.empty() || other.front() == front.front());
+    }
+    if (images.size() == 1) {
+        m_load.Cancel();
+        ShowAgreement(true);
+        return;
+    }
+    // The links of a whole selection in one read; the lists in memory as they stand.
+    std::unordered_set<long> known;
+    std::unordered_map<std::size_t, std::vector<long>> inMemory;
+    try {
+        for (const Record* record : T::All())
+            if (record)
+                known.insert(T::Id(*record));
+        for (std::size_t i = 0; i < images.size(); ++i)
+            if (images[i] && images[i]->HasDetails()) {
+                std::vector<long>& ids = inMemory[i];
+                for (const Record* record : T::Links(images[i]))
+                    ids.push_back(record ? T::Id(*record) : -1);
             }
+    } catch (const QN::QNException& e) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(Window(), e);
+        ShowAgreement(false);
+        return;
+    }
+    if (!QNSelectionLinkLoad::OnWorker(images.size())) {
+        m_load.Cancel();
+        bool equal = false;
+        try {
+            equal = ListsAgree(SelectionLinks::LinkedIds(T::Kind, images), known, inMemory);
         } catch (const QN::QNException& e) {
             QNBlockModalScope scope;
             QNPrompt::ReportException(Window(), e);
-            equal = false;
+        }
+        ShowAgreement(equal);
+        return;
+    }
+    // What the block showed last stays until the worker has compared the lists.
+    // (A record kept from before that the chooser no longer offers shows as not set.)
+    if (m_shownEqual)
+        ShowAgreement(true, std::find(m_records.begin(), m_records.end(), m_shownRecord) != m_records.end()
+                                ? m_shownRecord
+                                : nullptr);
+    else
+        ShowAgreement(false);
+    std::vector<long> ids = GetImageIds();
+    m_load.Start([this, ids = std::move(ids), known = std::move(known), inMemory = std::move(inMemory),
+                  images](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
+        try {
+            long firstId = -1;
+            const bool equal =
+                ListsAgree(SelectionLinks::LinkedIds(T::Kind, ids, stop), known, inMemory, stop, &firstId);
+            return [this, equal, firstId, images] {
+                // Pictures set without a new read (the block is not shown), or a record chosen
+                // meanwhile: the answer is not for what the block shows.
+                const bool chosen = m_modified || m_held;
+                m_held = false;
+                if (GetImages() != images || chosen)
+                    return;
+                // The first picture's record from the answer: no read on the window thread.
+                Record* first = nullptr;
+                for (Record* record : m_records)
+                    if (record && T::Id(*record) == firstId)
+                        first = record;
+                ShowAgreement(equal, equal ? first : nullptr);
+            };
+        } catch (const QN::QNException& e) {
+            if (*stop)
+                return {};
+            return [this, e] {
+                QNBlockModalScope scope;
+                QNPrompt::ReportException(Window(), e);
+            };
+        }
+    });
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::ShowAgreement(bool equal)
+{
+    Record* first = nullptr;
+    if (equal) {
+        const std::vector<Image*>& images = GetImages();
+        try {
+            const std::vector<Record*> links = !images.empty() && images.front() ? Traits<Record>::Links(images.front())
+                                                                                 : std::vector<Record*>{};
+            first = links.empty() ? nullptr : links.front();
+        } catch (const QN::QNException& e) {
+            QNBlockModalScope scope;
+            QNPrompt::ReportException(Window(), e);
         }
     }
+    ShowAgreement(equal, first);
+}
+
+template <class Record>
+void QNLinkedRecordBlock<Record>::ShowAgreement(bool equal, Record* first)
+{
+    if (!m_chooser || !m_icon || !m_nameText)
+        return;
+    m_shownEqual = equal;
+    m_shownRecord = first;
     if (equal) {
         m_icon->hide();
         RemoveTool(ChooserId);
-        if (first.empty()) {
+        if (!first) {
             ClearDetails();
             SelectData(nullptr);
             m_nameText->setFont(DefaultFont());
             m_nameText->setText(NotSetText());
         } else {
-            ShowDetails(first.front());
+            ShowDetails(first);
         }
         m_lastIndex = m_chooser->currentIndex();
         return;
@@ -371,6 +479,7 @@ void QNLinkedRecordBlock<Record>::OnRecordSelected()
         ShowDetails(record);
     }
     m_modified = true;
+    m_held = m_load.Loading();
     EnableButtons(true);
     if (m_icon)
         m_icon->hide();
@@ -477,6 +586,7 @@ void QNLinkedRecordBlock<Record>::OnSize(int cx, int)
 template <class Record>
 void QNLinkedRecordBlock<Record>::OnDestroy()
 {
+    m_load.Cancel();
     SetConflictIcon(ChooserId, nullptr);
     ClearPointers();
     QNMetadataBlock::OnDestroy();

@@ -2,6 +2,7 @@
 #define QN_UI_QNLINKEDRECORDBLOCK_H
 
 #include "metadata/QNMetadataBlock.h"
+#include "metadata/QNSelectionLinkLoad.h"
 
 #include <QString>
 
@@ -22,6 +23,10 @@ class QLabel;
 // by the chosen record: the new link is written first, and only when it is stored are the
 // picture's other links deleted, so a failed link leaves the picture as it was; failures are
 // reported and the block then shows what the catalogue holds.
+//
+// A large selection's lists are compared on a worker: until its answer arrives the block shows
+// what it showed last, and a record chosen meanwhile stays chosen (Save writes it for the
+// pictures selected then). An answer for an older selection is dropped.
 template <class Record>
 class QNLinkedRecordBlock : public QNMetadataBlock {
 public:
@@ -38,8 +43,11 @@ public:
     void OnDestroy() override;
     QString OnToolTipText(QWidget* tool) override;
 
-    // Shows the selected pictures' record (the first of each picture's list).
+    // Shows the selected pictures' record (the first of each picture's list); a large
+    // selection's lists are compared on the worker.
     void LoadValues();
+    // The worker's answer for the last selection has not arrived yet.
+    bool IsLoading() const { return m_load.Loading(); }
     void ShowDetails(Record* record);
     void ClearDetails();
     // The user chose an entry of the chooser. The last entry, "New...", makes a new record
@@ -60,6 +68,9 @@ protected:
 private:
     void ClearPointers();
     void SelectData(Record* record);
+    // Shows the record the pictures agree on (the first picture's), or that they disagree.
+    void ShowAgreement(bool equal);
+    void ShowAgreement(bool equal, Record* first);
 
     std::vector<Record*> m_records;
     std::array<QLabel*, RowCount> m_labels{};
@@ -69,6 +80,12 @@ private:
     QLabel* m_icon = nullptr;
     int m_lastIndex = -1;
     bool m_modified = false;
+    // A record was chosen while the worker read: its answer leaves the chooser as it is.
+    bool m_held = false;
+    // What the block shows, kept to be shown while a new selection is read.
+    bool m_shownEqual = true;
+    Record* m_shownRecord = nullptr;
+    QNSelectionLinkLoad m_load{this};
 };
 
 extern template class QNLinkedRecordBlock<QN::Author>;

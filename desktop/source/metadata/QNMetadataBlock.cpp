@@ -1,5 +1,7 @@
 #include "metadata/QNMetadataBlock.h"
 
+#include "core/Image.h"
+
 #include "model/definitions/FieldDefinition.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
@@ -161,6 +163,18 @@ QNMetadataBlock::~QNMetadataBlock()
 bool QNMetadataBlock::IsUnchanged() { return m_modified.empty(); }
 
 int QNMetadataBlock::CreateFields(int) { return -1; }
+
+const std::vector<long>& QNMetadataBlock::GetImageIds()
+{
+    if (!m_idsRead) {
+        m_imageIds.clear();
+        m_imageIds.reserve(m_images.size());
+        for (const Image* image : m_images)
+            m_imageIds.push_back(image ? image->GetImageId() : -1);
+        m_idsRead = true;
+    }
+    return m_imageIds;
+}
 
 void QNMetadataBlock::CreateButtons(bool enabled)
 {

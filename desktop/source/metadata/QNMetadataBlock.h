@@ -229,8 +229,23 @@ public:
     bool IsEditable() const { return m_editable; }
     // Nothing when unchanged; else stores it and, with a window, runs ApplyEditable.
     void SetEditable(bool editable);
-    void SetImages(std::vector<Image*> images) { m_images = std::move(images); }
+    void SetImages(std::vector<Image*> images)
+    {
+        m_images = std::move(images);
+        m_imageIds.clear();
+        m_idsRead = false;
+    }
+    // The same with the pictures' ids (-1 for one not stored), when the caller has them.
+    void SetImages(std::vector<Image*> images, std::vector<long> ids)
+    {
+        m_images = std::move(images);
+        m_imageIds = std::move(ids);
+        m_idsRead = m_imageIds.size() == m_images.size();
+    }
     const std::vector<Image*>& GetImages() const { return m_images; }
+    // The ids of the pictures in order, read from them on first use (a large selection reads
+    // each picture once for all its blocks).
+    const std::vector<long>& GetImageIds();
     bool IsAllFieldsHidden() const { return m_allFieldsHidden; }
     void SetAllFieldsHidden(bool hidden) { m_allFieldsHidden = hidden; }
     // True when no field of the category is active (a null category or one without fields
@@ -329,6 +344,8 @@ private:
     int m_fullHeight;
     bool m_editable = true;
     std::vector<Image*> m_images;
+    std::vector<long> m_imageIds;
+    bool m_idsRead = false;
     QNIconButton* m_saveButton = nullptr;
     QNIconButton* m_revertButton = nullptr;
     std::map<int, bool> m_modified;

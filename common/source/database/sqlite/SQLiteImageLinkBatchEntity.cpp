@@ -3,9 +3,11 @@
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteReaderConnection.h"
 #include "database/sqlite/SQLiteStatement.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace QN {
@@ -80,41 +82,63 @@ long Changes()
 } // namespace
 
 std::vector<ImageLinkBatchEntity::Link> SQLiteImageLinkBatchEntity::LinksOf(Kind kind,
-                                                                            const std::vector<long>& imageIds)
+                                                                            const std::vector<long>& imageIds,
+                                                                            const std::atomic<bool>* stop)
 {
     const LinkTable t = TableOf(kind);
     const std::vector<long> ids = SortedIds(imageIds);
     std::vector<Link> links;
     if (ids.empty())
         return links;
-    DatabaseLock lock;
-    bool whole = ids.size() >= WholeTableFrom;
-    if (whole) {
-        // A large selection that is still a small part of a larger table (one group's pictures
-        // of a million) reads its own rows through the index rather than every row.
-        long last = 0;
-        SQLiteStatement::Query(
-            Site(__LINE__), [&last](const SQLiteRow& row) { last = row.Long(0); },
-            "SELECT coalesce(max(rowid), 0) FROM %s", t.table);
-        whole = static_cast<long>(ids.size()) * WholeTableShare >= last;
+    // A worker reads on a connection of its own (the catalogue's mutex is not taken); without
+    // one, or when none can be opened, through the catalogue's connection under its mutex.
+    std::unique_ptr<SQLiteReaderConnection> reader = stop ? SQLiteReaderConnection::Open() : nullptr;
+    std::unique_ptr<DatabaseLock> lock;
+    if (reader)
+        reader->SetStopFlag(stop);
+    else
+        lock = std::make_unique<DatabaseLock>();
+    const auto query = [&reader](int line, const SQLiteStatement::RowCallback& onRow, const std::string& text) {
+        if (reader)
+            SQLiteStatement::RunTextOnOwn(reader->Handle(), Site(line), text, onRow);
+        else
+            SQLiteStatement::RunText(Site(line), text, onRow);
+    };
+    try {
+        bool whole = ids.size() >= WholeTableFrom;
+        if (whole) {
+            // A large selection that is still a small part of a larger table (one group's
+            // pictures of a million) reads its own rows through the index rather than every row.
+            long last = 0;
+            query(__LINE__, [&last](const SQLiteRow& row) { last = row.Long(0); },
+                  SQLiteStatement::Format(Site(__LINE__), "SELECT coalesce(max(rowid), 0) FROM %s", t.table));
+            whole = static_cast<long>(ids.size()) * WholeTableShare >= last;
+        }
+        if (whole) {
+            query(
+                __LINE__,
+                [&links, &ids](const SQLiteRow& row) {
+                    const long imageId = row.Long(0);
+                    if (std::binary_search(ids.begin(), ids.end(), imageId))
+                        links.emplace_back(imageId, row.Long(1));
+                },
+                SQLiteStatement::Format(Site(__LINE__), "SELECT imageId, %s FROM %s", t.column, t.table));
+        } else {
+            ForEachSlice(ids, [&](const std::string& list) {
+                query(
+                    __LINE__, [&links](const SQLiteRow& row) { links.emplace_back(row.Long(0), row.Long(1)); },
+                    SQLiteStatement::Format(Site(__LINE__),
+                                            "SELECT imageId, %s FROM %s WHERE imageId IN (%s) ORDER BY imageId, rowid",
+                                            t.column, t.table, list.c_str()));
+            });
+        }
+    } catch (...) {
+        if (reader)
+            reader->SetStopFlag(nullptr);
+        throw;
     }
-    if (whole) {
-        SQLiteStatement::Query(
-            Site(__LINE__),
-            [&links, &ids](const SQLiteRow& row) {
-                const long imageId = row.Long(0);
-                if (std::binary_search(ids.begin(), ids.end(), imageId))
-                    links.emplace_back(imageId, row.Long(1));
-            },
-            "SELECT imageId, %s FROM %s", t.column, t.table);
-    } else {
-        ForEachSlice(ids, [&](const std::string& list) {
-            SQLiteStatement::Query(
-                Site(__LINE__), [&links](const SQLiteRow& row) { links.emplace_back(row.Long(0), row.Long(1)); },
-                "SELECT imageId, %s FROM %s WHERE imageId IN (%s) ORDER BY imageId, rowid", t.column, t.table,
-                list.c_str());
-        });
-    }
+    if (reader)
+        reader->SetStopFlag(nullptr);
     std::stable_sort(links.begin(), links.end(),
                      [](const Link& a, const Link& b) { return a.first < b.first; });
     return links;

@@ -17,7 +17,8 @@ public:
     // ... unless the table holds more than this many rows per picture asked for.
     static constexpr long WholeTableShare = 4;
 
-    std::vector<Link> LinksOf(Kind kind, const std::vector<long>& imageIds) override;
+    std::vector<Link> LinksOf(Kind kind, const std::vector<long>& imageIds,
+                              const std::atomic<bool>* stop = nullptr) override;
     long LinkImages(Kind kind, long recordId, const std::vector<long>& imageIds) override;
     long UnlinkImages(Kind kind, long recordId, const std::vector<long>& imageIds) override;
     long UnlinkOthers(Kind kind, long keptRecordId, const std::vector<long>& imageIds) override;
