@@ -7,16 +7,20 @@
 #include "model/definitions/CountryDefinition.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/records/ImageRecord.h"
+#include "controls/QNCountryList.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNDigitEdit.h"
 #include "metadata/QNGeneralBlock.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataView.h"
+#include "xml/XercesDataElementManager.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <functional>
 
 namespace QNMetadataTest {
 namespace {
@@ -342,6 +346,94 @@ TEST_F(GeneralBlockTest, CountryChoiceListsTheRecentCountries)
     EXPECT_EQ(config.GetString("RecentCountry1"), "FR");
     EXPECT_EQ(config.GetString("RecentCountry2"), "DE");
     EXPECT_EQ(config.GetString("RecentCountry3"), "");
+}
+
+TEST_F(GeneralBlockTest, OneDifferingFieldShowsMixedInItsRowOnly)
+{
+    // Another option of the field than the one given.
+    auto otherOption = [](const char* key, const EnumerationOption* current) {
+        const auto* options = XercesDataElementManager::Instance().OptionsOfFieldKey(key);
+        if (options)
+            for (EnumerationOption* option : *options)
+                if (option && option != current)
+                    return option;
+        return static_cast<EnumerationOption*>(nullptr);
+    };
+    auto otherCountry = [](const CountryDefinition* current) {
+        for (CountryDefinition* country : QNCountryList::ByName())
+            if (country && country != current)
+                return country;
+        return static_cast<CountryDefinition*>(nullptr);
+    };
+    auto dateParts = [](ImageRecord& r, int year, int month, int day) {
+        DateTime v = r.GetCreationDateTime();
+        v.SetYear(year);
+        v.SetMonth(month);
+        v.SetDay(day);
+        r.SetCreationDateTime(v);
+    };
+    struct Case {
+        const char* name;
+        // Changes a record; `last` is the last of the three, the others are its equals.
+        std::function<void(ImageRecord&, bool last)> change;
+        int mixedRow; // -1: no row shows the multiple-values text
+        bool dateControlMixed;
+    };
+    const std::vector<Case> cases = {
+        {"light", [&](ImageRecord& r, bool last) {
+             if (last) r.SetLightLabel(otherOption("MetadataGeneralLight", r.GetLightLabel()));
+         }, QNGeneralBlock::RowLight, false},
+        {"season", [&](ImageRecord& r, bool last) {
+             if (last) r.SetSeasonLabel(otherOption("MetadataGeneralSeason", r.GetSeasonLabel()));
+         }, QNGeneralBlock::RowSeason, false},
+        {"colour", [&](ImageRecord& r, bool last) {
+             if (last) r.SetColorLabel(otherOption("MetadataGeneralColor", r.GetColorLabel()));
+         }, QNGeneralBlock::RowColor, false},
+        {"texture", [&](ImageRecord& r, bool last) {
+             if (last) r.SetTextureLabel(otherOption("MetadataGeneralTexture", r.GetTextureLabel()));
+         }, QNGeneralBlock::RowTexture, false},
+        {"country", [&](ImageRecord& r, bool last) {
+             if (last) r.SetCreationCountryLabel(otherCountry(r.GetCreationCountryLabel()));
+         }, QNGeneralBlock::RowCountry, false},
+        {"latitude", [](ImageRecord& r, bool last) { if (last) r.SetLatitude(r.GetLatitude() + 1); },
+         QNGeneralBlock::RowLatitude, false},
+        {"longitude", [](ImageRecord& r, bool last) { if (last) r.SetLongitude(r.GetLongitude() + 1); },
+         QNGeneralBlock::RowLongitude, false},
+        {"altitude", [](ImageRecord& r, bool last) { if (last) r.SetAltitude(r.GetAltitude() + 1); },
+         QNGeneralBlock::RowAltitude, false},
+        {"direction", [](ImageRecord& r, bool last) { if (last) r.SetDirection(r.GetDirection() + 1); },
+         QNGeneralBlock::RowDirection, false},
+        {"incline", [](ImageRecord& r, bool last) { if (last) r.SetIncline(r.GetIncline() + 1); },
+         QNGeneralBlock::RowIncline, false},
+        {"day", [&](ImageRecord& r, bool last) { if (last) dateParts(r, 2001, 5, 4); },
+         QNGeneralBlock::RowDate, true},
+        {"minute", [](ImageRecord& r, bool last) {
+             if (!last) return;
+             DateTime v = r.GetCreationDateTime();
+             v.SetMinute(v.GetMinute() + 1);
+             r.SetCreationDateTime(v);
+         }, QNGeneralBlock::RowTime, false},
+        // Without a month the date text is the year alone: days that differ leave the text
+        // shared, while the control still leaves the day empty.
+        {"day without a month", [&](ImageRecord& r, bool last) { dateParts(r, 2001, U, last ? 9 : 3); },
+         -1, true},
+    };
+    const QString multiple = QLabelText("UIBlockElementMultipleValues");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ImageRecord> copies(3, *Record(1));
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            c.change(copies[i], i + 1 == copies.size());
+        ShowRecords({&copies[0], &copies[1], &copies[2]}, false);
+        for (int row = 0; row < QNGeneralBlock::RowCount; ++row) {
+            ASSERT_NE(block->RowText(row), nullptr) << row;
+            EXPECT_EQ(block->RowText(row)->text() == multiple, row == c.mixedRow) << row;
+        }
+        EXPECT_EQ(block->DateControl()->HasMixedValues(), c.dateControlMixed);
+        EXPECT_EQ(block->TimeControl()->HasMixedValues(), c.mixedRow == QNGeneralBlock::RowTime);
+        view->ClearBlocks();
+        block.reset();
+    }
 }
 
 TEST_F(GeneralBlockTest, NullRecordsAreLeftOut)

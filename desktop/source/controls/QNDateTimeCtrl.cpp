@@ -211,27 +211,38 @@ void QNDateTimeCtrl::SetValue(const DateTime& value)
 
 void QNDateTimeCtrl::SetValues(std::vector<DateTime> values)
 {
+    if (values.empty()) {
+        const bool none[3] = {false, false, false};
+        SetSharedParts(DateTime(DateTime::Unknown), none);
+        return;
+    }
+    auto partsOf = [this](const DateTime& v, int out[3]) {
+        out[0] = m_timeMode ? v.GetHour() : v.GetDay();
+        out[1] = m_timeMode ? v.GetMinute() : v.GetMonth();
+        out[2] = m_timeMode ? v.GetSecond() : v.GetYear();
+    };
+    int parts[3];
+    partsOf(values.front(), parts);
+    bool differs[3] = {false, false, false};
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        int other[3];
+        partsOf(values[i], other);
+        for (int p = 0; p < 3; ++p)
+            differs[p] = differs[p] || other[p] != parts[p];
+    }
+    SetSharedParts(values.front(), differs);
+}
+
+void QNDateTimeCtrl::SetSharedParts(const DateTime& first, const bool mixed[3])
+{
+    int parts[3] = {m_timeMode ? first.GetHour() : first.GetDay(),
+                    m_timeMode ? first.GetMinute() : first.GetMonth(),
+                    m_timeMode ? first.GetSecond() : first.GetYear()};
     m_mixedValues = false;
-    int parts[3] = {DateTime::Unknown, DateTime::Unknown, DateTime::Unknown};
-    if (!values.empty()) {
-        auto partsOf = [this](const DateTime& v, int out[3]) {
-            out[0] = m_timeMode ? v.GetHour() : v.GetDay();
-            out[1] = m_timeMode ? v.GetMinute() : v.GetMonth();
-            out[2] = m_timeMode ? v.GetSecond() : v.GetYear();
-        };
-        partsOf(values.front(), parts);
-        bool differs[3] = {false, false, false};
-        for (std::size_t i = 1; i < values.size(); ++i) {
-            int other[3];
-            partsOf(values[i], other);
-            for (int p = 0; p < 3; ++p)
-                differs[p] = differs[p] || other[p] != parts[p];
-        }
-        for (int p = 0; p < 3; ++p) {
-            if (differs[p]) {
-                parts[p] = DateTime::Unknown;
-                m_mixedValues = true;
-            }
+    for (int p = 0; p < 3; ++p) {
+        if (mixed[p]) {
+            parts[p] = DateTime::Unknown;
+            m_mixedValues = true;
         }
     }
     ShowParts(parts);

@@ -63,6 +63,9 @@ public:
     // Shows the parts that all the values share; a part that differs stays empty and sets the
     // mixed flag. No values: three empty fields.
     void SetValues(std::vector<DateTime> values);
+    // The same from the values' first and the parts (in field order) on which they differ: a
+    // caller that compared the values itself needs no copy of them.
+    void SetSharedParts(const DateTime& first, const bool mixed[3]);
     // The entry, or a value with every part unknown when the entry is not valid.
     DateTime GetValue() const;
     // Digits only (up to 4 for the year, 2 otherwise), then DateTime::IsDateValid or IsTimeValid.

@@ -11,6 +11,7 @@
 #include "model/elements/OtherElement.h"
 #include "model/elements/PersonElement.h"
 #include "model/exceptions/QNException.h"
+#include "model/records/ImageRecord.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
@@ -372,16 +373,22 @@ void QNMetadataExplorer::Refresh()
     m_images.clear();
     // A picture without a record is no catalogue entry any more (a delete that failed half
     // way): its blocks would have nothing to show. The records and ids come in the same pass,
-    // so that a large selection reads each picture once.
+    // so that a large selection reads each picture once; the id is the record's own (what
+    // the picture would answer), so each picture is locked once.
     std::vector<ImageRecord*> records;
     std::vector<long> ids;
-    if (tray)
-        for (Image* image : tray->SelectedImages())
+    if (tray) {
+        const std::vector<Image*> selected = tray->SelectedImages();
+        m_images.reserve(selected.size());
+        records.reserve(selected.size());
+        ids.reserve(selected.size());
+        for (Image* image : selected)
             if (ImageRecord* record = image ? image->GetRecord() : nullptr) {
                 m_images.push_back(image);
                 records.push_back(record);
-                ids.push_back(image->GetImageId());
+                ids.push_back(record->GetImageId());
             }
+    }
     m_view->ClearBlocks();
     m_tree->ClearImageItems();
 

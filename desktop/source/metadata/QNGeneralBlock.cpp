@@ -322,28 +322,34 @@ void QNGeneralBlock::ShowTextValue(Row& row, const QString& text, bool multiple)
     row.text->setFont(multiple ? ItalicFont() : DefaultFont());
 }
 
-void QNGeneralBlock::LoadDateTimeRow(Row& row)
+namespace {
+
+// The three parts a date (day, month, year) or time (hour, minute, second) row shows, in the
+// order of the date and time control's fields.
+void PartsOf(const DateTime& v, bool time, int out[3])
+{
+    out[0] = time ? v.GetHour() : v.GetDay();
+    out[1] = time ? v.GetMinute() : v.GetMonth();
+    out[2] = time ? v.GetSecond() : v.GetYear();
+}
+
+} // namespace
+
+void QNGeneralBlock::LoadDateTimeRow(Row& row, const bool partMixed[3], bool textMixed)
 {
     auto* control = qobject_cast<QNDateTimeCtrl*>(row.control);
     if (!control || !row.text)
         return;
     const bool time = row.kind == Kind::Time;
-    std::vector<DateTime> values;
-    for (const ImageRecord* r : m_records)
-        values.push_back(r->GetCreationDateTime());
-    if (values.size() == 1) {
-        const DateTime& v = values.front();
+    const DateTime& v = m_records.front()->GetCreationDateTime();
+    if (m_records.size() == 1) {
         ShowTextValue(row, QString::fromStdString(time ? v.GetTimeText() : v.GetDateText()), false);
         control->SetValue(v);
     } else {
-        control->SetValues(values);
+        control->SetSharedParts(v, partMixed);
         // Read-only: the shared text, or the multiple-values text when the values differ.
-        const std::string first = time ? values.front().GetTimeText() : values.front().GetDateText();
-        const bool same = std::all_of(values.begin(), values.end(), [&](const DateTime& v) {
-            return (time ? v.GetTimeText() : v.GetDateText()) == first;
-        });
-        if (same)
-            ShowTextValue(row, QString::fromStdString(first), false);
+        if (!textMixed)
+            ShowTextValue(row, QString::fromStdString(time ? v.GetTimeText() : v.GetDateText()), false);
         else
             ShowTextValue(row, Label("UIBlockElementMultipleValues"), true);
         if (control->HasMixedValues())
@@ -357,6 +363,73 @@ void QNGeneralBlock::LoadValues()
     if (m_records.empty())
         return;
     const QString multipleText = Label("UIBlockElementMultipleValues");
+
+    // One pass over the records compares every shown row with the first record on the stored
+    // fields; a row leaves the pass once it is known to be mixed. The date and time rows
+    // compare their parts (for the control) and their texts; equal parts give equal texts, so a
+    // text is made only for a record whose parts differ.
+    const ImageRecord& front = *m_records.front();
+    std::array<bool, RowCount> mixed{};
+    std::array<int, RowCount> open{};
+    int openCount = 0;
+    for (int index = 0; index < RowCount; ++index) {
+        const Row& row = m_rows[index];
+        if (row.control && row.text && row.kind != Kind::Date && row.kind != Kind::Time)
+            open[openCount++] = index;
+    }
+    struct DatePass {
+        bool shown;
+        bool time;
+        int first[3];
+        std::string firstText;
+        bool partMixed[3] = {false, false, false};
+        bool textMixed = false;
+        bool Done() const { return !shown || (textMixed && partMixed[0] && partMixed[1] && partMixed[2]); }
+    };
+    DatePass dates[2];
+    for (int d = 0; d < 2; ++d) {
+        const Row& row = m_rows[d == 0 ? RowDate : RowTime];
+        DatePass& pass = dates[d];
+        pass.shown = row.control && row.text;
+        pass.time = d == 1;
+        PartsOf(front.GetCreationDateTime(), pass.time, pass.first);
+        if (pass.shown && m_records.size() > 1)
+            pass.firstText = pass.time ? front.GetCreationDateTime().GetTimeText()
+                                       : front.GetCreationDateTime().GetDateText();
+    }
+    // The first record too: a number that is not equal to itself shows as mixed.
+    for (auto it = m_records.begin();
+         it != m_records.end() && (openCount > 0 || !dates[0].Done() || !dates[1].Done()); ++it) {
+        const ImageRecord& r = **it;
+        for (int i = 0; i < openCount;) {
+            const int index = open[i];
+            const bool same = m_rows[index].kind == Kind::Number
+                                  ? RecordNumber(r, index) == RecordNumber(front, index)
+                                  : RecordPointer(r, index) == RecordPointer(front, index);
+            if (same) {
+                ++i;
+            } else {
+                mixed[index] = true;
+                open[i] = open[--openCount];
+            }
+        }
+        for (DatePass& pass : dates) {
+            if (pass.Done())
+                continue;
+            const DateTime& v = r.GetCreationDateTime();
+            int parts[3];
+            PartsOf(v, pass.time, parts);
+            bool differs = false;
+            for (int p = 0; p < 3; ++p)
+                if (parts[p] != pass.first[p]) {
+                    pass.partMixed[p] = true;
+                    differs = true;
+                }
+            if (differs && !pass.textMixed)
+                pass.textMixed = (pass.time ? v.GetTimeText() : v.GetDateText()) != pass.firstText;
+        }
+    }
+
     for (int index = 0; index < RowCount; ++index) {
         Row& row = m_rows[index];
         if (!row.control || !row.text)
@@ -368,11 +441,8 @@ void QNGeneralBlock::LoadValues()
         case Kind::Option:
         case Kind::Country: {
             auto* combo = static_cast<QComboBox*>(row.control);
-            const void* first = RecordPointer(*m_records.front(), index);
-            const bool same = std::all_of(m_records.begin(), m_records.end(), [&](const ImageRecord* r) {
-                return RecordPointer(*r, index) == first;
-            });
-            if (same) {
+            const void* first = RecordPointer(front, index);
+            if (!mixed[index]) {
                 ShowTextValue(row, PointerText(index, first), false);
                 SelectComboItemByData(combo, ItemPointerData(first), true);
             } else {
@@ -384,12 +454,8 @@ void QNGeneralBlock::LoadValues()
         }
         case Kind::Number: {
             auto* edit = static_cast<QLineEdit*>(row.control);
-            const double first = RecordNumber(*m_records.front(), index);
-            const bool same = std::all_of(m_records.begin(), m_records.end(), [&](const ImageRecord* r) {
-                return RecordNumber(*r, index) == first;
-            });
-            if (same) {
-                const QString text = QString::fromStdString(DoubleToString(first));
+            if (!mixed[index]) {
+                const QString text = QString::fromStdString(DoubleToString(RecordNumber(front, index)));
                 ShowTextValue(row, text, false);
                 edit->setText(text);
             } else {
@@ -401,9 +467,11 @@ void QNGeneralBlock::LoadValues()
             break;
         }
         case Kind::Date:
-        case Kind::Time:
-            LoadDateTimeRow(row);
+        case Kind::Time: {
+            const DatePass& pass = dates[row.kind == Kind::Time ? 1 : 0];
+            LoadDateTimeRow(row, pass.partMixed, pass.textMixed);
             break;
+        }
         }
     }
     ClearModifiedMap();

@@ -121,7 +121,9 @@ private:
     void CreateRow(Row& row, int top);
     void ShowConflict(int id);
     void ShowTextValue(Row& row, const QString& text, bool multiple);
-    void LoadDateTimeRow(Row& row);
+    // Shows the date (or time) row from the first record, with the parts and the text the
+    // records do not share as mixed.
+    void LoadDateTimeRow(Row& row, const bool partMixed[3], bool textMixed);
     // Saves the date (or time) row when it was edited; a refused entry is told and the
     // stored values shown again. False when the block or its window went away meanwhile.
     bool SaveDateTimeRow(Row& row);

@@ -107,17 +107,17 @@ bool SameValue(int row, const ImageRecord& a, const ImageRecord& b)
     case QNTechnicalBlock::RowSource:
         return a.GetSourceLabel() == b.GetSourceLabel();
     case QNTechnicalBlock::RowCamera:
-        return a.GetCamera() == b.GetCamera();
+        return a.CameraView() == b.CameraView();
     case QNTechnicalBlock::RowScanner:
-        return a.GetScanner() == b.GetScanner();
+        return a.ScannerView() == b.ScannerView();
     case QNTechnicalBlock::RowProgram:
-        return a.GetProgram() == b.GetProgram();
+        return a.ProgramView() == b.ProgramView();
     case QNTechnicalBlock::RowPriorMedium:
         return a.GetPriorMediumLabel() == b.GetPriorMediumLabel();
     case QNTechnicalBlock::RowPriorSize:
         return a.GetPriorSizeLabel() == b.GetPriorSizeLabel();
     case QNTechnicalBlock::RowPriorFileName:
-        return a.GetPriorFileName() == b.GetPriorFileName();
+        return a.PriorFileNameView() == b.PriorFileNameView();
     case QNTechnicalBlock::RowColorDepth:
         return a.GetColorDepthLabel() == b.GetColorDepthLabel();
     case QNTechnicalBlock::RowColorSpace:
@@ -297,30 +297,48 @@ void QNTechnicalBlock::LoadValues()
         return;
     m_loading = true;
     std::vector<ImageRecord*> records;
+    records.reserve(images.size());
     for (Image* image : images) {
         if (image && image->GetRecord())
             records.push_back(image->GetRecord());
     }
     if (!records.empty()) {
         const bool several = records.size() > 1;
+        const ImageRecord& front = *records.front();
+        // One pass over the records for all shown rows; a row leaves the comparison once it is
+        // known to be mixed, and the pass ends when every row is.
+        std::array<bool, RowCount> multiple{};
+        std::array<int, RowCount> open{};
+        int openCount = 0;
+        for (int row = 0; row < RowCount; ++row)
+            if (m_rows[row].text)
+                open[openCount++] = row;
+        for (auto it = records.begin() + 1; it != records.end() && openCount > 0; ++it) {
+            const ImageRecord& rec = **it;
+            for (int i = 0; i < openCount;) {
+                const int row = open[i];
+                if (SameValue(row, front, rec)) {
+                    ++i;
+                } else {
+                    multiple[row] = true;
+                    open[i] = open[--openCount];
+                }
+            }
+        }
         for (int row = 0; row < RowCount; ++row) {
             Row& r = m_rows[row];
             if (!r.text)
                 continue;
-            const RowValue first = ValueOf(row, *records.front(), several);
-            const ImageRecord& front = *records.front();
-            const bool multiple = std::any_of(records.begin() + 1, records.end(), [&](ImageRecord* rec) {
-                return !SameValue(row, front, *rec);
-            });
-            ShowRowValue(row, first.text, multiple);
-            if (!multiple && IsOptionRow(row) && r.control) {
-                EnumerationOption* option = row == RowSource        ? records.front()->GetSourceLabel()
-                                            : row == RowPriorMedium ? records.front()->GetPriorMediumLabel()
-                                                                    : records.front()->GetPriorSizeLabel();
+            const bool mixed = multiple[row];
+            ShowRowValue(row, mixed ? QString() : ValueOf(row, front, several).text, mixed);
+            if (!mixed && IsOptionRow(row) && r.control) {
+                EnumerationOption* option = row == RowSource        ? front.GetSourceLabel()
+                                            : row == RowPriorMedium ? front.GetPriorMediumLabel()
+                                                                    : front.GetPriorSizeLabel();
                 const int at = r.control->findData(QVariant::fromValue<void*>(option));
                 r.control->setCurrentIndex(at >= 0 ? at : (r.control->count() > 0 ? 0 : -1));
             }
-            if (!multiple && r.control) {
+            if (!mixed && r.control) {
                 if (QLabel* icon = ConflictIcon(r.id))
                     icon->hide();
                 RemoveTool(r.id);

@@ -47,12 +47,6 @@ ImageRecord::ImageRecord()
 
 ImageRecord::~ImageRecord() = default;
 
-std::string ImageRecord::Text(TextField field) const
-{
-    const std::uint32_t begin = field == 0 ? 0 : m_textEnds[field - 1];
-    return m_texts.substr(begin, m_textEnds[field] - begin);
-}
-
 void ImageRecord::SetText(TextField field, const std::string& value)
 {
     const std::uint32_t begin = field == 0 ? 0 : m_textEnds[field - 1];

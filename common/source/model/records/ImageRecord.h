@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace QN {
 
@@ -29,6 +30,12 @@ public:
     std::string GetProgram() const { return Text(ProgramText); }
     std::string GetOverspillFileName() const { return Text(OverspillFileNameText); }
     std::string GetPriorFileName() const { return Text(PriorFileNameText); }
+    // The same texts without a copy, valid until the record's next text change: comparing
+    // the records of a large selection makes no strings.
+    std::string_view CameraView() const { return TextView(CameraText); }
+    std::string_view ScannerView() const { return TextView(ScannerText); }
+    std::string_view ProgramView() const { return TextView(ProgramText); }
+    std::string_view PriorFileNameView() const { return TextView(PriorFileNameText); }
     long GetImageId() const { return m_imageId; }
     EnumerationOption* GetFormat() const { return m_format; }
     int GetWidth() const { return m_width; }
@@ -97,7 +104,12 @@ public:
 
 private:
     enum TextField { CameraText, ScannerText, ProgramText, OverspillFileNameText, PriorFileNameText, TextFields };
-    std::string Text(TextField field) const;
+    std::string Text(TextField field) const { return std::string(TextView(field)); }
+    std::string_view TextView(TextField field) const
+    {
+        const std::uint32_t begin = field == 0 ? 0 : m_textEnds[field - 1];
+        return std::string_view(m_texts).substr(begin, m_textEnds[field] - begin);
+    }
     void SetText(TextField field, const std::string& value);
 
     // The text columns one after another in one string, text i ending at m_textEnds[i]: most
