@@ -4,8 +4,12 @@
 #include "model/definitions/EnumerationOption.h"
 #include "database/ImageEntity.h"
 #include "database/sqlite/SQLiteImageEntity.h"
+#include "database/sqlite/SQLiteReaderConnection.h"
+#include "model/exceptions/QNException.h"
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -478,12 +482,39 @@ TEST_F(ImageStatisticsTest, CountsByStatusAndAll)
     EXPECT_TRUE(images.GetIdsByStatus(3).empty());
 }
 
+// A count with a stop flag (the main menu's worker) reads on a connection of its own, not
+// under the catalogue's mutex: the same numbers, and a failure once the flag is set (the
+// catalogue's own connection would not look at it).
+TEST_F(ImageStatisticsTest, ACountOnAWorkerReadsOnAConnectionOfItsOwn)
+{
+    Database::Disconnect();
+    struct WriteAhead {
+        WriteAhead() { SQLiteDatabase::SetWriteAheadLog(true); }
+        ~WriteAhead() { SQLiteDatabase::SetWriteAheadLog(false); }
+    } writeAhead;
+    ASSERT_TRUE(Database::Connect());
+    if (!SQLiteReaderConnection::Open())
+        GTEST_SKIP() << "the write-ahead log cannot be used on this file system";
+    std::atomic<bool> stop{false};
+    auto counts = std::async(std::launch::async, [&] {
+        SQLiteImageEntity own;
+        return std::make_pair(own.CountAll(&stop), own.CountByStatus(0, &stop));
+    });
+    EXPECT_EQ(counts.get(), std::make_pair(17, 4));
+    EXPECT_TRUE(images.AnyWithStatus(2));
+    EXPECT_FALSE(images.AnyWithStatus(3));
+    stop = true;
+    EXPECT_THROW(images.CountAll(&stop), QN::QNException);
+    EXPECT_THROW(images.CountByStatus(1, &stop), QN::QNException);
+}
+
 TEST_F(ImageEntityTest, EmptyCatalogueStatistics)
 {
     SQLiteImageEntity images;
     EXPECT_TRUE(images.GetCountsPerMonth().empty());
     EXPECT_EQ(images.CountAll(), 0);
     EXPECT_EQ(images.CountByStatus(1), 0);
+    EXPECT_FALSE(images.AnyWithStatus(1));
     EXPECT_EQ(images.CountByCreationDate(2004, 5), 0);
     EXPECT_EQ(images.CountByCreationDate(U, U), 0);
     for (bool repository : {false, true})
