@@ -68,6 +68,47 @@ TEST(PerceptualHash, FlatAndStructuredPicturesAndDistance)
     EXPECT_EQ(PerceptualHash::Distance(5, 4), 1);
 }
 
+// The turned hashes worked out from the transform are those of the grid really turned, for
+// each quarter, and differ from the other turns' hashes.
+TEST(PerceptualHash, TurnedHashesAreThoseOfTheTurnedGrid)
+{
+    constexpr int N = PerceptualHash::Side;
+    std::mt19937 random(5);
+    std::vector<float> grey(N * N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x)
+            grey[y * N + x] = static_cast<float>(x * 3 + (y * y) % 50 + random() % 90);
+    // Clockwise by a quarter: the value at (x, y) goes to (N - 1 - y, x).
+    const auto quarter = [](const std::vector<float>& g) {
+        std::vector<float> t(N * N);
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x)
+                t[x * N + (N - 1 - y)] = g[y * N + x];
+        return t;
+    };
+    const PerceptualHash::WithTurns hashes = PerceptualHash::FromGreyWithTurns(grey.data());
+    EXPECT_EQ(hashes.hash, PerceptualHash::FromGrey(grey.data()));
+    struct Case {
+        int degrees;
+        int turn; // in hashes.turned
+    };
+    std::vector<float> turned = grey;
+    for (const Case& c : {Case{90, 0}, Case{180, 1}, Case{270, 2}}) {
+        turned = quarter(turned);
+        const std::uint64_t actual = PerceptualHash::FromGrey(turned.data());
+        EXPECT_LE(PerceptualHash::Distance(hashes.turned[static_cast<std::size_t>(c.turn)], actual), 1)
+            << c.degrees << " degrees";
+        // Not merely close to anything: the picture itself and the other turns are far off.
+        EXPECT_GT(PerceptualHash::Distance(hashes.hash, actual), 12) << c.degrees << " degrees";
+        for (int other = 0; other < 3; ++other) {
+            if (other == c.turn)
+                continue;
+            EXPECT_GT(PerceptualHash::Distance(hashes.turned[static_cast<std::size_t>(other)], actual), 12)
+                << c.degrees << " degrees against turn " << other;
+        }
+    }
+}
+
 // The index finds exactly what a comparison with every hash finds, at every distance.
 TEST(PerceptualHashIndex, FindsWhatAFullScanFinds)
 {
