@@ -72,7 +72,7 @@ const PerceptualHashIndex& Index(std::size_t size)
     if (!index) {
         std::vector<std::uint64_t> hashes;
         for (const auto& p : Catalogue(size))
-            hashes.push_back(p.second);
+            hashes.push_back(p.hash);
         index = std::make_unique<PerceptualHashIndex>(std::move(hashes));
     }
     return *index;

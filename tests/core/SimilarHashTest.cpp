@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -158,6 +159,97 @@ TEST(PerceptualHashIndex, EveryPairWithinTheDistanceOnceOverAllSlices)
         using Pairs = std::set<std::pair<std::uint32_t, std::uint32_t>>;
         EXPECT_EQ(Pairs(found.begin(), found.end()), expected) << "distance " << distance;
     }
+}
+
+// The join with another list (filed one part at a time) finds each pair within the distance
+// once, over all parts and slices.
+TEST(PerceptualHashIndex, EveryPairWithAnotherListOnceOverAllPartsAndSlices)
+{
+    std::mt19937_64 random(44);
+    std::vector<std::uint64_t> hashes, others;
+    for (int i = 0; i < 1500; ++i)
+        hashes.push_back(random());
+    for (int i = 0; i < 2000; ++i)
+        others.push_back(i < 600 ? FlipBits(hashes[static_cast<std::size_t>(i)], i % 16, random) : random());
+    // A larger list walked from the other side.
+    for (int i = 0; i < 3; ++i)
+        others.push_back(hashes[7]);
+    const PerceptualHashIndex index(hashes);
+    const PerceptualHashIndex small(std::vector<std::uint64_t>(hashes.begin(), hashes.begin() + 40));
+    const std::atomic<bool> go{false};
+    for (const PerceptualHashIndex* joined : {&index, &small}) {
+        for (const int distance : {0, 3, 8, 12}) {
+            std::set<std::pair<std::uint32_t, std::uint32_t>> expected;
+            for (std::uint32_t i = 0; i < joined->Size(); ++i)
+                for (std::uint32_t j = 0; j < others.size(); ++j)
+                    if (PerceptualHash::Distance(joined->Hash(i), others[j]) <= distance)
+                        expected.emplace(i, j);
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+            for (int part = 0; part < PerceptualHashIndex::Parts; ++part) {
+                const PerceptualHashIndex::Filing filing(others, part);
+                for (int slice = 0; slice < 3; ++slice)
+                    joined->ForEachPairWith(filing, distance, slice, 3, go,
+                                            [&](std::uint32_t a, std::uint32_t b) { found.emplace_back(a, b); });
+            }
+            EXPECT_EQ(found.size(), expected.size()) << "distance " << distance << ", " << joined->Size();
+            using Pairs = std::set<std::pair<std::uint32_t, std::uint32_t>>;
+            EXPECT_EQ(Pairs(found.begin(), found.end()), expected) << "distance " << distance;
+        }
+    }
+}
+
+// Turned hashes link a picture with a copy of it turned, in both directions, also when only
+// one of the two has turned hashes (a row from before they were kept); the whole catalogue
+// and the seeds' look-ups agree.
+TEST(SimilarPictureGroups, TurnedHashesLinkTurnedCopies)
+{
+    std::mt19937_64 random(8);
+    using Turns = std::array<std::uint64_t, 3>;
+    const std::uint64_t a = random();
+    const Turns aTurns = {random(), random(), random()};
+    const std::uint64_t d = random();
+    const Turns dTurns = {random(), random(), random()};
+    const std::uint64_t s = random();
+    std::vector<SimilarPictureGroups::Picture> pictures = {
+        // a, and a copy turned by 90 degrees (its own turns bring it back to a).
+        {10, a, aTurns},
+        {11, FlipBits(aTurns[0], 2, random), Turns{FlipBits(aTurns[1], 1, random), FlipBits(aTurns[2], 2, random), FlipBits(a, 1, random)}},
+        // An older row, within "close" of a turned by 180 degrees.
+        {12, FlipBits(aTurns[1], 6, random)},
+        // d turned by 270 degrees as an older row, found from d's side alone; and an older
+        // row that d turned is close to.
+        {20, d, dTurns},
+        {21, FlipBits(dTurns[2], 1, random)},
+        // A picture that looks the same turned, and a plain copy of it: one pair.
+        {30, s, Turns{FlipBits(s, 1, random), s, FlipBits(s, 2, random)}},
+        {31, FlipBits(s, 1, random), Turns{s, s, s}},
+        // Unrelated, with and without turns.
+        {40, random(), Turns{random(), random(), random()}},
+        {41, random()},
+    };
+    for (long id = 100; id < 5000; ++id)
+        pictures.emplace_back(id, random(), Turns{random(), random(), random()});
+
+    const int exact = SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Exact);
+    const int close = SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Close);
+    using Groups = std::vector<std::vector<long>>;
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, exact), (Groups{{10, 11}, {20, 21}, {30, 31}}));
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, close), (Groups{{10, 11, 12}, {20, 21}, {30, 31}}));
+    for (const int threads : {1, 4}) {
+        // 12 is also close to the copy turned back.
+        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {12}, close, {}, nullptr, threads), (Groups{{10, 11, 12}}));
+        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {11}, exact, {}, nullptr, threads), (Groups{{10, 11}}));
+        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {21}, exact, {}, nullptr, threads), (Groups{{20, 21}}));
+        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {20}, exact, {}, nullptr, threads), (Groups{{20, 21}}));
+        EXPECT_TRUE(SimilarPictureGroups::Find(pictures, {40, 41}, close, {}, nullptr, threads).empty());
+    }
+    // Stopped while the turned hashes are joined: nothing, and it says so.
+    bool cancelled = false;
+    EXPECT_TRUE(SimilarPictureGroups::Find(pictures, {}, close,
+                                           [](std::size_t done, std::size_t total) { return done < total / 2; },
+                                           &cancelled)
+                    .empty());
+    EXPECT_TRUE(cancelled);
 }
 
 TEST(SimilarPictureGroups, GroupsLinkedPicturesAndLeavesTheOthersOut)

@@ -1,10 +1,12 @@
 #include "core/SimilarPictureGroups.h"
 
+#include "core/PerceptualHash.h"
 #include "core/PerceptualHashIndex.h"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <unordered_set>
@@ -51,6 +53,43 @@ int SimilarPictureGroups::DistanceOf(Closeness closeness)
     return 3;
 }
 
+namespace {
+
+using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Runs work(unit, thread) for units 0 .. count - 1 on the threads while this thread reports
+// how far the whole is (before units were done in earlier phases, of total). False when
+// stopped, by progress or before.
+bool RunPhase(std::size_t count, int threads, std::size_t before, std::size_t total,
+              const SimilarPictureGroups::Progress& progress, std::atomic<bool>& stop,
+              const std::function<void(std::size_t unit, std::size_t thread)>& work)
+{
+    if (stop.load())
+        return false;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (std::size_t unit; (unit = next.fetch_add(1)) < count && !stop.load();) {
+                work(unit, static_cast<std::size_t>(t));
+                done.fetch_add(1);
+            }
+        });
+    while (done.load() < count && !stop.load()) {
+        if (progress && !progress(std::min(before + done.load(), total), total)) {
+            stop = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::thread& w : workers)
+        w.join();
+    return !stop.load();
+}
+
+} // namespace
+
 std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Picture>& pictures,
                                                           const std::vector<long>& seeds, int distance,
                                                           const Progress& progress, bool* cancelled,
@@ -58,10 +97,30 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
 {
     if (cancelled)
         *cancelled = false;
+    // The index takes no more; the checks below must agree with it.
+    distance = std::clamp(distance, 0, PerceptualHashIndex::MaxDistance);
     std::vector<std::uint64_t> hashes(pictures.size());
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        hashes[i] = pictures[i].second;
+        hashes[i] = pictures[i].hash;
     const PerceptualHashIndex index(std::move(hashes));
+
+    // The turned hashes, each with its picture's place times 3 plus its turn.
+    std::vector<std::uint64_t> turned;
+    std::vector<std::uint32_t> owners;
+    const std::size_t withTurns = static_cast<std::size_t>(
+        std::count_if(pictures.begin(), pictures.end(), [](const Picture& p) { return p.hasTurnedHashes; }));
+    turned.reserve(withTurns * 3);
+    owners.reserve(withTurns * 3);
+    for (std::uint32_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i].hasTurnedHashes)
+            for (std::uint32_t k = 0; k < 3; ++k) {
+                turned.push_back(pictures[i].turnedHashes[k]);
+                owners.push_back(i * 3 + k);
+            }
+    const auto within = [&](std::uint32_t owner, std::uint32_t picture) {
+        return PerceptualHash::Distance(pictures[owner / 3].turnedHashes[owner % 3], pictures[picture].hash) <=
+               distance;
+    };
 
     // The pictures to look up from: all, or the seeds' places.
     std::vector<std::uint32_t> queries;
@@ -72,67 +131,94 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
     } else {
         const std::unordered_set<long> wanted(seeds.begin(), seeds.end());
         for (std::size_t i = 0; i < pictures.size(); ++i)
-            if (wanted.count(pictures[i].first))
+            if (wanted.count(pictures[i].id))
                 queries.push_back(static_cast<std::uint32_t>(i));
     }
 
     if (threads <= 0)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    threads = std::max(1, std::min<int>(threads, static_cast<int>(queries.size() / 1024) + 1));
     if (queries.empty())
         return {};
+    // Few look-ups are not worth a thread each; the joins with the turned hashes walk the
+    // whole index whatever the number of seeds.
+    const int lookThreads = std::max(1, std::min<int>(threads, static_cast<int>(queries.size() / 1024) + 1));
+    if (turned.empty())
+        threads = lookThreads;
     std::atomic<bool> stop{false};
-    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pairs(static_cast<std::size_t>(threads));
-    std::atomic<std::size_t> done{0};
-    std::size_t total = 0;
-    std::atomic<int> nextSlice{0};
-    std::atomic<std::size_t> nextQuery{0};
-    std::function<void(std::size_t)> work;
+    std::vector<Pairs> pairs(static_cast<std::size_t>(threads));
+    // The turned hashes are joined with the pictures part by part (one filing of them in
+    // memory at a time), after the pictures with one another or the seeds' look-ups.
+    const std::size_t turnPhases = turned.empty() ? 0 : PerceptualHashIndex::Parts;
+    const std::size_t slices = static_cast<std::size_t>(threads) * 16;
+    constexpr std::size_t Chunk = 256;
+    const std::size_t firstUnits = all ? slices : (queries.size() + Chunk - 1) / Chunk;
+    const std::size_t total = firstUnits + turnPhases * slices;
+    bool going = true;
     if (all) {
         // The whole list: buckets joined with their neighbours, sliced over the threads.
-        const int slices = threads * 16;
-        total = static_cast<std::size_t>(slices);
-        work = [&, slices](std::size_t t) {
-            for (int slice; (slice = nextSlice.fetch_add(1)) < slices && !stop.load();) {
-                index.ForEachPair(distance, slice, slices, stop,
-                                  [&](std::uint32_t i, std::uint32_t j) { pairs[t].emplace_back(i, j); });
-                done.fetch_add(1);
-            }
-        };
+        going = RunPhase(slices, lookThreads, 0, total, progress, stop, [&](std::size_t slice, std::size_t t) {
+            index.ForEachPair(distance, static_cast<int>(slice), static_cast<int>(slices), stop,
+                              [&](std::uint32_t i, std::uint32_t j) { pairs[t].emplace_back(i, j); });
+        });
     } else {
-        // The seeds: one look-up each.
-        total = queries.size();
-        work = [&](std::size_t t) {
-            constexpr std::size_t Chunk = 256;
-            for (std::size_t begin; (begin = nextQuery.fetch_add(Chunk)) < queries.size() && !stop.load();) {
-                const std::size_t end = std::min(queries.size(), begin + Chunk);
-                for (std::size_t q = begin; q < end; ++q) {
-                    const std::uint32_t i = queries[q];
-                    index.Find(index.Hash(i), distance, [&](std::uint32_t j, int) {
-                        if (j != i)
-                            pairs[t].emplace_back(i, j);
-                    });
-                }
-                done.fetch_add(end - begin);
+        // The seeds: their own and their turned hashes looked up.
+        going = RunPhase(firstUnits, lookThreads, 0, total, progress, stop, [&](std::size_t chunk, std::size_t t) {
+            const std::size_t end = std::min(queries.size(), (chunk + 1) * Chunk);
+            for (std::size_t q = chunk * Chunk; q < end; ++q) {
+                const std::uint32_t i = queries[q];
+                const auto take = [&](std::uint32_t j, int) {
+                    if (j != i)
+                        pairs[t].emplace_back(i, j);
+                };
+                index.Find(index.Hash(i), distance, take);
+                if (pictures[i].hasTurnedHashes)
+                    for (const std::uint64_t h : pictures[i].turnedHashes)
+                        index.Find(h, distance, take);
             }
-        };
+        });
     }
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(work, static_cast<std::size_t>(t));
-    // This thread reports while the workers look.
-    while (done.load() < total && !stop.load()) {
-        if (progress && !progress(std::min(done.load(), total), total)) {
-            stop = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The other way round: pictures within the distance of a turned hash. With seeds, only
+    // the seeds' hashes are joined with every picture's turned hashes.
+    std::unique_ptr<PerceptualHashIndex> seedIndex;
+    if (!all && turnPhases > 0) {
+        std::vector<std::uint64_t> seedHashes;
+        for (const std::uint32_t i : queries)
+            seedHashes.push_back(pictures[i].hash);
+        seedIndex = std::make_unique<PerceptualHashIndex>(std::move(seedHashes));
     }
-    for (std::thread& w : workers)
-        w.join();
-    if (!stop && progress && !progress(total, total))
+    const PerceptualHashIndex& joined = all ? index : *seedIndex;
+    for (std::size_t phase = 0; going && phase < turnPhases; ++phase) {
+        const PerceptualHashIndex::Filing filing(turned, static_cast<int>(phase));
+        going = RunPhase(slices, threads, firstUnits + phase * slices, total, progress, stop,
+                         [&](std::size_t slice, std::size_t t) {
+            joined.ForEachPairWith(filing, distance, static_cast<int>(slice), static_cast<int>(slices), stop,
+                                   [&](std::uint32_t place, std::uint32_t other) {
+                const std::uint32_t q = all ? place : queries[place];
+                const std::uint32_t owner = owners[other];
+                const std::uint32_t p = owner / 3;
+                // A picture close to its own turn looks alike turned; that pairs it with nothing.
+                if (p == q)
+                    return;
+                if (all) {
+                    // Each pair once: not when the pictures are close as they stand, and
+                    // only from the first turn, of either, that brings them close.
+                    if (PerceptualHash::Distance(pictures[p].hash, pictures[q].hash) <= distance)
+                        return;
+                    for (std::uint32_t k = 0; k < owner % 3; ++k)
+                        if (within(p * 3 + k, q))
+                            return;
+                    if (q < p && pictures[q].hasTurnedHashes)
+                        for (std::uint32_t k = 0; k < 3; ++k)
+                            if (within(q * 3 + k, p))
+                                return;
+                }
+                pairs[t].emplace_back(std::min(p, q), std::max(p, q));
+            });
+        });
+    }
+    if (going && progress && !progress(total, total))
         stop = true;
-    if (stop) {
+    if (!going || stop) {
         if (cancelled)
             *cancelled = true;
         return {};
@@ -159,7 +245,7 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
             slot[r] = static_cast<long>(groups.size());
             groups.emplace_back();
         }
-        groups[static_cast<std::size_t>(slot[r])].push_back(pictures[i].first);
+        groups[static_cast<std::size_t>(slot[r])].push_back(pictures[i].id);
     }
     for (std::vector<long>& group : groups)
         std::sort(group.begin(), group.end());
