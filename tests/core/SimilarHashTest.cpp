@@ -198,31 +198,35 @@ TEST(PerceptualHashIndex, EveryPairWithAnotherListOnceOverAllPartsAndSlices)
     }
 }
 
-// Turned hashes link a picture with a copy of it turned, in both directions, also when only
-// one of the two has turned hashes (a row from before they were kept); the whole catalogue
-// and the seeds' look-ups agree.
-TEST(SimilarPictureGroups, TurnedHashesLinkTurnedCopies)
+// Turned hashes link a picture with a copy of it turned by 90, 180 or 270 degrees: q close to
+// p turned, and p close to q turned back. A picture merely close to another's turned hash is
+// a chance match, and a row without turned hashes (from before they were kept) is linked as
+// it stands only. The whole catalogue and the seeds' look-ups agree.
+TEST(SimilarPictureGroups, TurnedHashesLinkTurnedCopiesBothWays)
 {
     std::mt19937_64 random(8);
     using Turns = std::array<std::uint64_t, 3>;
-    const std::uint64_t a = random();
-    const Turns aTurns = {random(), random(), random()};
-    const std::uint64_t d = random();
-    const Turns dTurns = {random(), random(), random()};
-    const std::uint64_t s = random();
+    const auto near = [&](std::uint64_t h, int bits) { return FlipBits(h, bits, random); };
+    const std::uint64_t a = random(), d = random(), e = random(), s = random();
+    const Turns at = {random(), random(), random()};
+    const Turns dt = {random(), random(), random()};
+    const Turns et = {random(), random(), random()};
     std::vector<SimilarPictureGroups::Picture> pictures = {
-        // a, and a copy turned by 90 degrees (its own turns bring it back to a).
-        {10, a, aTurns},
-        {11, FlipBits(aTurns[0], 2, random), Turns{FlipBits(aTurns[1], 1, random), FlipBits(aTurns[2], 2, random), FlipBits(a, 1, random)}},
-        // An older row, within "close" of a turned by 180 degrees.
-        {12, FlipBits(aTurns[1], 6, random)},
-        // d turned by 270 degrees as an older row, found from d's side alone; and an older
-        // row that d turned is close to.
-        {20, d, dTurns},
-        {21, FlipBits(dTurns[2], 1, random)},
-        // A picture that looks the same turned, and a plain copy of it: one pair.
-        {30, s, Turns{FlipBits(s, 1, random), s, FlipBits(s, 2, random)}},
-        {31, FlipBits(s, 1, random), Turns{s, s, s}},
+        // a, and a copy turned by 90 degrees: its turns are a turned by 180, 270 and 360.
+        {10, a, at},
+        {11, near(at[0], 2), Turns{near(at[1], 1), near(at[2], 2), near(a, 1)}},
+        // Close to a turned by 180 or 270 degrees, but without turned hashes, or with others.
+        {12, near(at[1], 2)},
+        {13, near(at[2], 2), Turns{random(), random(), random()}},
+        // d, and a copy turned by 270 degrees.
+        {20, d, dt},
+        {21, near(dt[2], 2), Turns{near(d, 2), near(dt[0], 1), near(dt[1], 2)}},
+        // A picture that looks the same turned, and a plain copy of it: close as they stand.
+        {30, s, Turns{near(s, 1), s, near(s, 2)}},
+        {31, near(s, 1), Turns{s, s, s}},
+        // e, and a copy turned by 180 degrees.
+        {50, e, et},
+        {51, near(et[1], 2), Turns{near(et[2], 1), near(e, 2), near(et[0], 1)}},
         // Unrelated, with and without turns.
         {40, random(), Turns{random(), random(), random()}},
         {41, random()},
@@ -233,16 +237,17 @@ TEST(SimilarPictureGroups, TurnedHashesLinkTurnedCopies)
     const int exact = SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Exact);
     const int close = SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Close);
     using Groups = std::vector<std::vector<long>>;
-    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, exact), (Groups{{10, 11}, {20, 21}, {30, 31}}));
-    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, close), (Groups{{10, 11, 12}, {20, 21}, {30, 31}}));
-    for (const int threads : {1, 4}) {
-        // 12 is also close to the copy turned back.
-        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {12}, close, {}, nullptr, threads), (Groups{{10, 11, 12}}));
-        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {11}, exact, {}, nullptr, threads), (Groups{{10, 11}}));
-        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {21}, exact, {}, nullptr, threads), (Groups{{20, 21}}));
-        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {20}, exact, {}, nullptr, threads), (Groups{{20, 21}}));
-        EXPECT_TRUE(SimilarPictureGroups::Find(pictures, {40, 41}, close, {}, nullptr, threads).empty());
-    }
+    const Groups expected = {{10, 11}, {20, 21}, {30, 31}, {50, 51}};
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, exact), expected);
+    EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, close), expected);
+    struct Seeded {
+        long seed;
+        Groups groups;
+    };
+    for (const Seeded& c : {Seeded{10, {{10, 11}}}, Seeded{11, {{10, 11}}}, Seeded{20, {{20, 21}}},
+                            Seeded{21, {{20, 21}}}, Seeded{51, {{50, 51}}}, Seeded{12, {}}, Seeded{13, {}},
+                            Seeded{40, {}}, Seeded{41, {}}})
+        EXPECT_EQ(SimilarPictureGroups::Find(pictures, {c.seed}, close), c.groups) << c.seed;
     // Stopped while the turned hashes are joined: nothing, and it says so.
     bool cancelled = false;
     EXPECT_TRUE(SimilarPictureGroups::Find(pictures, {}, close,

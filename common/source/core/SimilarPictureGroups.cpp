@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <numeric>
 #include <thread>
 #include <unordered_set>
@@ -104,27 +103,39 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
         hashes[i] = pictures[i].hash;
     const PerceptualHashIndex index(std::move(hashes));
 
-    // The turned hashes, each with its picture's place times 3 plus its turn.
+    // A turned copy is told from a chance match both ways: q lies close to p turned by a
+    // quarter (turn 0), a half (1) or three quarters (2), and p lies close to q turned back.
+    // Pictures without turned hashes (rows from before they were kept) are linked as they
+    // stand only.
+    const auto close = [&](std::uint64_t a, std::uint64_t b) { return PerceptualHash::Distance(a, b) <= distance; };
+    const auto turnedCopy = [&](std::uint32_t p, std::uint32_t k, std::uint32_t q) {
+        const Picture& a = pictures[p];
+        const Picture& b = pictures[q];
+        return a.hasTurnedHashes && b.hasTurnedHashes && close(a.turnedHashes[k], b.hash) &&
+               close(a.hash, b.turnedHashes[2 - k]);
+    };
+
+    // The quarter and half turns are enough for the whole list: q is p turned by three
+    // quarters exactly when p is q turned by one, which the quarter turns of q find. Each
+    // with its picture's place times 2 plus its turn.
     std::vector<std::uint64_t> turned;
     std::vector<std::uint32_t> owners;
     const std::size_t withTurns = static_cast<std::size_t>(
         std::count_if(pictures.begin(), pictures.end(), [](const Picture& p) { return p.hasTurnedHashes; }));
-    turned.reserve(withTurns * 3);
-    owners.reserve(withTurns * 3);
-    for (std::uint32_t i = 0; i < pictures.size(); ++i)
-        if (pictures[i].hasTurnedHashes)
-            for (std::uint32_t k = 0; k < 3; ++k) {
-                turned.push_back(pictures[i].turnedHashes[k]);
-                owners.push_back(i * 3 + k);
-            }
-    const auto within = [&](std::uint32_t owner, std::uint32_t picture) {
-        return PerceptualHash::Distance(pictures[owner / 3].turnedHashes[owner % 3], pictures[picture].hash) <=
-               distance;
-    };
+    const bool all = seeds.empty();
+    if (all) {
+        turned.reserve(withTurns * 2);
+        owners.reserve(withTurns * 2);
+        for (std::uint32_t i = 0; i < pictures.size(); ++i)
+            if (pictures[i].hasTurnedHashes)
+                for (std::uint32_t k = 0; k < 2; ++k) {
+                    turned.push_back(pictures[i].turnedHashes[k]);
+                    owners.push_back(i * 2 + k);
+                }
+    }
 
     // The pictures to look up from: all, or the seeds' places.
     std::vector<std::uint32_t> queries;
-    const bool all = seeds.empty();
     if (all) {
         queries.resize(pictures.size());
         std::iota(queries.begin(), queries.end(), 0u);
@@ -137,17 +148,13 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
 
     if (threads <= 0)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    threads = std::max(1, std::min<int>(threads, static_cast<int>(queries.size() / 1024) + 1));
     if (queries.empty())
         return {};
-    // Few look-ups are not worth a thread each; the joins with the turned hashes walk the
-    // whole index whatever the number of seeds.
-    const int lookThreads = std::max(1, std::min<int>(threads, static_cast<int>(queries.size() / 1024) + 1));
-    if (turned.empty())
-        threads = lookThreads;
     std::atomic<bool> stop{false};
     std::vector<Pairs> pairs(static_cast<std::size_t>(threads));
     // The turned hashes are joined with the pictures part by part (one filing of them in
-    // memory at a time), after the pictures with one another or the seeds' look-ups.
+    // memory at a time), after the pictures with one another.
     const std::size_t turnPhases = turned.empty() ? 0 : PerceptualHashIndex::Parts;
     const std::size_t slices = static_cast<std::size_t>(threads) * 16;
     constexpr std::size_t Chunk = 256;
@@ -156,63 +163,51 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
     bool going = true;
     if (all) {
         // The whole list: buckets joined with their neighbours, sliced over the threads.
-        going = RunPhase(slices, lookThreads, 0, total, progress, stop, [&](std::size_t slice, std::size_t t) {
+        going = RunPhase(slices, threads, 0, total, progress, stop, [&](std::size_t slice, std::size_t t) {
             index.ForEachPair(distance, static_cast<int>(slice), static_cast<int>(slices), stop,
                               [&](std::uint32_t i, std::uint32_t j) { pairs[t].emplace_back(i, j); });
         });
     } else {
-        // The seeds: their own and their turned hashes looked up.
-        going = RunPhase(firstUnits, lookThreads, 0, total, progress, stop, [&](std::size_t chunk, std::size_t t) {
+        // The seeds: their own hash and their turned hashes looked up.
+        going = RunPhase(firstUnits, threads, 0, total, progress, stop, [&](std::size_t chunk, std::size_t t) {
             const std::size_t end = std::min(queries.size(), (chunk + 1) * Chunk);
             for (std::size_t q = chunk * Chunk; q < end; ++q) {
                 const std::uint32_t i = queries[q];
-                const auto take = [&](std::uint32_t j, int) {
+                index.Find(index.Hash(i), distance, [&](std::uint32_t j, int) {
                     if (j != i)
                         pairs[t].emplace_back(i, j);
-                };
-                index.Find(index.Hash(i), distance, take);
-                if (pictures[i].hasTurnedHashes)
-                    for (const std::uint64_t h : pictures[i].turnedHashes)
-                        index.Find(h, distance, take);
+                });
+                if (!pictures[i].hasTurnedHashes)
+                    continue;
+                for (std::uint32_t k = 0; k < 3; ++k)
+                    index.Find(pictures[i].turnedHashes[k], distance, [&](std::uint32_t j, int) {
+                        if (j != i && turnedCopy(i, k, j))
+                            pairs[t].emplace_back(i, j);
+                    });
             }
         });
     }
-    // The other way round: pictures within the distance of a turned hash. With seeds, only
-    // the seeds' hashes are joined with every picture's turned hashes.
-    std::unique_ptr<PerceptualHashIndex> seedIndex;
-    if (!all && turnPhases > 0) {
-        std::vector<std::uint64_t> seedHashes;
-        for (const std::uint32_t i : queries)
-            seedHashes.push_back(pictures[i].hash);
-        seedIndex = std::make_unique<PerceptualHashIndex>(std::move(seedHashes));
-    }
-    const PerceptualHashIndex& joined = all ? index : *seedIndex;
     for (std::size_t phase = 0; going && phase < turnPhases; ++phase) {
         const PerceptualHashIndex::Filing filing(turned, static_cast<int>(phase));
         going = RunPhase(slices, threads, firstUnits + phase * slices, total, progress, stop,
                          [&](std::size_t slice, std::size_t t) {
-            joined.ForEachPairWith(filing, distance, static_cast<int>(slice), static_cast<int>(slices), stop,
-                                   [&](std::uint32_t place, std::uint32_t other) {
-                const std::uint32_t q = all ? place : queries[place];
-                const std::uint32_t owner = owners[other];
-                const std::uint32_t p = owner / 3;
-                // A picture close to its own turn looks alike turned; that pairs it with nothing.
-                if (p == q)
+            index.ForEachPairWith(filing, distance, static_cast<int>(slice), static_cast<int>(slices), stop,
+                                  [&](std::uint32_t q, std::uint32_t other) {
+                const std::uint32_t p = owners[other] / 2;
+                const std::uint32_t k = owners[other] % 2;
+                // A picture that looks alike turned is no pair with itself; pictures close as
+                // they stand were paired above.
+                if (p == q || close(pictures[p].hash, pictures[q].hash) || !turnedCopy(p, k, q))
                     return;
-                if (all) {
-                    // Each pair once: not when the pictures are close as they stand, and
-                    // only from the first turn, of either, that brings them close.
-                    if (PerceptualHash::Distance(pictures[p].hash, pictures[q].hash) <= distance)
-                        return;
-                    for (std::uint32_t k = 0; k < owner % 3; ++k)
-                        if (within(p * 3 + k, q))
-                            return;
-                    if (q < p && pictures[q].hasTurnedHashes)
-                        for (std::uint32_t k = 0; k < 3; ++k)
-                            if (within(q * 3 + k, p))
-                                return;
-                }
-                pairs[t].emplace_back(std::min(p, q), std::max(p, q));
+                // Each pair once, from the first of: the higher place a quarter turn of the
+                // lower, the lower a quarter turn of the higher, a half turn (found from both).
+                const std::uint32_t low = std::min(p, q);
+                const std::uint32_t high = std::max(p, q);
+                if (k == 0 && p == high && turnedCopy(low, 0, high))
+                    return;
+                if (k == 1 && (p == high || turnedCopy(low, 0, high) || turnedCopy(high, 0, low)))
+                    return;
+                pairs[t].emplace_back(low, high);
             });
         });
     }
