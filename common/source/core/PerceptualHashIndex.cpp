@@ -28,12 +28,28 @@ void FlipBits(std::uint32_t value, int from, int left, Visit& visit)
 using Hits = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 // The pairs of positions (i in a, j in b) whose hashes lie within distance; only i < j when a
-// and b are one bucket.
+// and b are one bucket. Four of a at a time against each of b, with one test for the four:
+// hits are rare, and most of the time goes into these comparisons.
 QN_BIT_COUNT_CLONES
 void Close(const std::uint64_t* a, std::uint32_t na, const std::uint64_t* b, std::uint32_t nb, bool same,
            int distance, Hits& hits)
 {
-    for (std::uint32_t i = 0; i < na; ++i) {
+    std::uint32_t i = 0;
+    if (!same)
+        for (; i + 4 <= na; i += 4) {
+            const std::uint64_t x0 = a[i], x1 = a[i + 1], x2 = a[i + 2], x3 = a[i + 3];
+            for (std::uint32_t j = 0; j < nb; ++j) {
+                const std::uint64_t y = b[j];
+                const bool any = (__builtin_popcountll(x0 ^ y) <= distance) | (__builtin_popcountll(x1 ^ y) <= distance) |
+                                 (__builtin_popcountll(x2 ^ y) <= distance) | (__builtin_popcountll(x3 ^ y) <= distance);
+                if (__builtin_expect(any, 0))
+                    for (std::uint32_t k = 0; k < 4; ++k)
+                        if (__builtin_popcountll(a[i + k] ^ y) <= distance)
+                            hits.emplace_back(i + k, j);
+            }
+        }
+    // The rest, and a bucket with itself, one by one (in the order of the pairs).
+    for (; i < na; ++i) {
         const std::uint64_t x = a[i];
         for (std::uint32_t j = same ? i + 1 : 0; j < nb; ++j)
             if (__builtin_popcountll(x ^ b[j]) <= distance)

@@ -103,17 +103,20 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
         hashes[i] = pictures[i].hash;
     const PerceptualHashIndex index(std::move(hashes));
 
-    // A turned copy is told from a chance match both ways: q lies close to p turned by a
-    // quarter (turn 0), a half (1) or three quarters (2), and p lies close to q turned back.
-    // Pictures without turned hashes (rows from before they were kept) are linked as they
-    // stand only.
-    const auto close = [&](std::uint64_t a, std::uint64_t b) { return PerceptualHash::Distance(a, b) <= distance; };
+    // A turned copy is told from a chance match both ways: q lies within the distance of p
+    // turned by a quarter (turn 0) or a half (turn 1), and p within a little more of q turned
+    // back (a turned thumbnail's hash lies a few bits from the turned hashes). Three quarters
+    // are q's quarter turn the other way round. Pictures without turned hashes (rows from
+    // before they were kept) are linked as they stand only.
+    const int back = std::min(distance + TurnSlack, PerceptualHashIndex::MaxDistance);
     const auto turnedCopy = [&](std::uint32_t p, std::uint32_t k, std::uint32_t q) {
         const Picture& a = pictures[p];
         const Picture& b = pictures[q];
-        return a.hasTurnedHashes && b.hasTurnedHashes && close(a.turnedHashes[k], b.hash) &&
-               close(a.hash, b.turnedHashes[2 - k]);
+        return a.hasTurnedHashes && b.hasTurnedHashes &&
+               PerceptualHash::Distance(a.turnedHashes[k], b.hash) <= distance &&
+               PerceptualHash::Distance(a.hash, b.turnedHashes[2 - k]) <= back;
     };
+    const auto close = [&](std::uint64_t a, std::uint64_t b) { return PerceptualHash::Distance(a, b) <= distance; };
 
     // The quarter and half turns are enough for the whole list: q is p turned by three
     // quarters exactly when p is q turned by one, which the quarter turns of q find. Each
@@ -179,11 +182,16 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
                 });
                 if (!pictures[i].hasTurnedHashes)
                     continue;
-                for (std::uint32_t k = 0; k < 3; ++k)
-                    index.Find(pictures[i].turnedHashes[k], distance, [&](std::uint32_t j, int) {
-                        if (j != i && turnedCopy(i, k, j))
-                            pairs[t].emplace_back(i, j);
-                    });
+                // Every picture that the links above could tie to the seed lies within the
+                // distance of its quarter turn, or within a little more of its other turns.
+                const auto linked = [&](std::uint32_t j, int) {
+                    if (j != i && (turnedCopy(i, 0, j) || turnedCopy(j, 0, i) || turnedCopy(i, 1, j) ||
+                                   turnedCopy(j, 1, i)))
+                        pairs[t].emplace_back(i, j);
+                };
+                index.Find(pictures[i].turnedHashes[0], distance, linked);
+                index.Find(pictures[i].turnedHashes[1], back, linked);
+                index.Find(pictures[i].turnedHashes[2], back, linked);
             }
         });
     }
@@ -199,14 +207,16 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
                 // they stand were paired above.
                 if (p == q || close(pictures[p].hash, pictures[q].hash) || !turnedCopy(p, k, q))
                     return;
-                // Each pair once, from the first of: the higher place a quarter turn of the
-                // lower, the lower a quarter turn of the higher, a half turn (found from both).
+                // Each pair once, from the first of: the higher place the lower turned by a
+                // quarter, the lower the higher turned by a quarter, then the same by a half.
                 const std::uint32_t low = std::min(p, q);
                 const std::uint32_t high = std::max(p, q);
-                if (k == 0 && p == high && turnedCopy(low, 0, high))
-                    return;
-                if (k == 1 && (p == high || turnedCopy(low, 0, high) || turnedCopy(high, 0, low)))
-                    return;
+                const std::uint32_t order = (p == low ? 0 : 1) + 2 * k;
+                for (std::uint32_t earlier = 0; earlier < order; ++earlier) {
+                    const bool fromLow = earlier % 2 == 0;
+                    if (turnedCopy(fromLow ? low : high, earlier / 2, fromLow ? high : low))
+                        return;
+                }
                 pairs[t].emplace_back(low, high);
             });
         });

@@ -11,15 +11,19 @@ namespace QN {
 
 // Groups pictures whose perceptual hashes lie within a distance of one another: two pictures
 // closer than the distance are in one group, and so is everything linked to them that way.
-// A picture's hash also counts as close to another's when it lies within the distance of one
-// of the other's turned hashes (the hashes it would have turned by 90, 180 or 270 degrees), so
-// that turned copies are found. The look-ups go through a PerceptualHashIndex and run on
-// several threads.
+// Turned copies are found too: two pictures are also linked when one lies within the distance
+// of the other's turned hash (the hash it would have turned by 90, 180 or 270 degrees) and the
+// other within the distance plus TurnSlack of the first's hash turned back the same way. Asking
+// both ways keeps chance matches with a turned hash out. The look-ups go through a
+// PerceptualHashIndex and run on several threads.
 class SimilarPictureGroups {
 public:
     // The three settings the user chooses from, as hash distances (bits out of 64).
     enum class Closeness { Exact = 0, Close = 1, Loose = 2 };
     static int DistanceOf(Closeness closeness);
+    // How much farther the way back of a turned link may lie: the hash of a turned thumbnail
+    // lies up to about 4 bits from the turned hashes of the thumbnail.
+    static constexpr int TurnSlack = 4;
 
     struct Picture {
         Picture() = default;
