@@ -1,6 +1,7 @@
 #include "core/PerceptualHashIndex.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
@@ -91,8 +92,18 @@ PerceptualHashIndex::Filing::Filing(const std::vector<std::uint64_t>& hashes, in
 
 PerceptualHashIndex::PerceptualHashIndex(std::vector<std::uint64_t> hashes) : m_hashes(std::move(hashes))
 {
-    for (int p = 0; p < Parts; ++p)
-        m_filings[p] = Filing(m_hashes, p);
+    // The parts' tables side by side on threads of their own when the list is long.
+    if (m_hashes.size() < 100000) {
+        for (int p = 0; p < Parts; ++p)
+            m_filings[p] = Filing(m_hashes, p);
+        return;
+    }
+    std::vector<std::thread> builders;
+    for (int p = 1; p < Parts; ++p)
+        builders.emplace_back([this, p] { m_filings[p] = Filing(m_hashes, p); });
+    m_filings[0] = Filing(m_hashes, 0);
+    for (std::thread& builder : builders)
+        builder.join();
 }
 
 bool PerceptualHashIndex::Earlier(std::uint64_t a, std::uint64_t b, int part, int near)

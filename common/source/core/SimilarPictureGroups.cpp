@@ -195,8 +195,15 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
             }
         });
     }
+    // Each part's filing is made while the part before is joined.
+    PerceptualHashIndex::Filing filing;
+    if (turnPhases > 0)
+        filing = PerceptualHashIndex::Filing(turned, 0);
     for (std::size_t phase = 0; going && phase < turnPhases; ++phase) {
-        const PerceptualHashIndex::Filing filing(turned, static_cast<int>(phase));
+        PerceptualHashIndex::Filing upcoming;
+        std::thread filer;
+        if (phase + 1 < turnPhases)
+            filer = std::thread([&] { upcoming = PerceptualHashIndex::Filing(turned, static_cast<int>(phase + 1)); });
         going = RunPhase(slices, threads, firstUnits + phase * slices, total, progress, stop,
                          [&](std::size_t slice, std::size_t t) {
             index.ForEachPairWith(filing, distance, static_cast<int>(slice), static_cast<int>(slices), stop,
@@ -220,6 +227,9 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
                 pairs[t].emplace_back(low, high);
             });
         });
+        if (filer.joinable())
+            filer.join();
+        filing = std::move(upcoming);
     }
     if (going && progress && !progress(total, total))
         stop = true;

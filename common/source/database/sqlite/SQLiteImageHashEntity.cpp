@@ -160,8 +160,8 @@ long SQLiteImageHashEntity::CountWithoutTurns()
 {
     long count = 0;
     SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { count = row.Long(0); },
-                           "SELECT COUNT(*) FROM QNImageHash WHERE perceptualKnown = 'Y' AND turned90Hash IS NULL "
-                           "AND imageId IN (SELECT imageId FROM QNImage)");
+                           "SELECT COUNT(*) FROM QNImageHash h JOIN QNImage i ON i.imageId = h.imageId "
+                           "WHERE h.perceptualKnown = 'Y' AND h.turned90Hash IS NULL");
     return count;
 }
 
@@ -257,5 +257,8 @@ std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, 
                                afterId, limit);
     return facts;
 }
+
+#undef QN_TURNED_VALUES
+#undef QN_TURNED_ARGUMENTS
 
 } // namespace QN
