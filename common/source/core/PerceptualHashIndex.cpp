@@ -6,8 +6,11 @@
 
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
 // The comparisons use the processor's bit count instruction where it has one: one instruction
-// instead of a library call for each candidate, the most of a look-up's time.
+// instead of a library call for each candidate, the most of a look-up's time. With AVX2, four
+// comparisons go at once.
 #define QN_BIT_COUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#define QN_WIDE_COMPARISONS 1
+#include <immintrin.h>
 #else
 #define QN_BIT_COUNT_CLONES
 #endif
@@ -56,6 +59,55 @@ void Close(const std::uint64_t* a, std::uint32_t na, const std::uint64_t* b, std
             if (__builtin_popcountll(x ^ b[j]) <= distance)
                 hits.emplace_back(i, j);
     }
+}
+
+#ifdef QN_WIDE_COMPARISONS
+// Close for two different buckets, four of a against each of b in one register: the bits of
+// each byte counted by halves through a table, the bytes of each hash summed.
+__attribute__((target("avx2,popcnt"))) void CloseWide(const std::uint64_t* a, std::uint32_t na,
+                                                      const std::uint64_t* b, std::uint32_t nb, int distance,
+                                                      Hits& hits)
+{
+    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1,
+                                           2, 2, 3, 2, 3, 3, 4);
+    const __m256i halves = _mm256_set1_epi8(0x0f);
+    const __m256i limit = _mm256_set1_epi64x(distance);
+    std::uint32_t i = 0;
+    for (; i + 4 <= na; i += 4) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        for (std::uint32_t j = 0; j < nb; ++j) {
+            const __m256i v = _mm256_xor_si256(x, _mm256_set1_epi64x(static_cast<long long>(b[j])));
+            const __m256i low = _mm256_shuffle_epi8(table, _mm256_and_si256(v, halves));
+            const __m256i high = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(v, 4), halves));
+            const __m256i counts = _mm256_sad_epu8(_mm256_add_epi8(low, high), _mm256_setzero_si256());
+            const int over = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(counts, limit)));
+            if (__builtin_expect(over != 0xf, 0))
+                for (std::uint32_t k = 0; k < 4; ++k)
+                    if (((over >> k) & 1) == 0)
+                        hits.emplace_back(i + k, j);
+        }
+    }
+    for (; i < na; ++i) {
+        const std::uint64_t x = a[i];
+        for (std::uint32_t j = 0; j < nb; ++j)
+            if (__builtin_popcountll(x ^ b[j]) <= distance)
+                hits.emplace_back(i, j);
+    }
+}
+
+const bool Wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#endif
+
+void Compare(const std::uint64_t* a, std::uint32_t na, const std::uint64_t* b, std::uint32_t nb, bool same,
+             int distance, Hits& hits)
+{
+#ifdef QN_WIDE_COMPARISONS
+    if (Wide && !same) {
+        CloseWide(a, na, b, nb, distance, hits);
+        return;
+    }
+#endif
+    Close(a, na, b, nb, same, distance, hits);
 }
 
 // The buckets of one slice of the work: a run of neighbouring buckets, whose neighbours in
@@ -125,7 +177,7 @@ void PerceptualHashIndex::Find(std::uint64_t query, int distance,
         auto visit = [&](std::uint32_t bucket) {
             const std::uint32_t begin = filing.m_offsets[bucket];
             hits.clear();
-            Close(&query, 1, filing.m_hashes.data() + begin, filing.m_offsets[bucket + 1] - begin, false, distance,
+            Compare(&query, 1, filing.m_hashes.data() + begin, filing.m_offsets[bucket + 1] - begin, false, distance,
                   hits);
             for (const auto& hit : hits) {
                 const std::uint64_t other = filing.m_hashes[begin + hit.second];
@@ -167,7 +219,7 @@ void PerceptualHashIndex::ForEachPair(int distance, int slice, int slices, const
                     return;
                 const std::uint32_t otherBegin = offsets[other];
                 hits.clear();
-                Close(hashes + begin, end - begin, hashes + otherBegin, offsets[other + 1] - otherBegin,
+                Compare(hashes + begin, end - begin, hashes + otherBegin, offsets[other + 1] - otherBegin,
                       other == bucket, distance, hits);
                 for (const auto& hit : hits) {
                     const std::uint32_t a = begin + hit.first;
@@ -214,7 +266,7 @@ void PerceptualHashIndex::ForEachPairWith(const Filing& others, int distance, in
             if (otherBegin == otherEnd)
                 return;
             hits.clear();
-            Close(walked.m_hashes.data() + begin, end - begin, joined.m_hashes.data() + otherBegin,
+            Compare(walked.m_hashes.data() + begin, end - begin, joined.m_hashes.data() + otherBegin,
                   otherEnd - otherBegin, false, distance, hits);
             for (const auto& hit : hits) {
                 const std::uint32_t a = begin + hit.first;

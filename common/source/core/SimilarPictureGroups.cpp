@@ -182,8 +182,8 @@ std::vector<std::vector<long>> SimilarPictureGroups::Find(const std::vector<Pict
                 });
                 if (!pictures[i].hasTurnedHashes)
                     continue;
-                // Every picture that the links above could tie to the seed lies within the
-                // distance of its quarter turn, or within a little more of its other turns.
+                // Every picture a turned link could tie to the seed lies within the distance
+                // of its quarter turn, or within a little more of its other turns.
                 const auto linked = [&](std::uint32_t j, int) {
                     if (j != i && (turnedCopy(i, 0, j) || turnedCopy(j, 0, i) || turnedCopy(i, 1, j) ||
                                    turnedCopy(j, 1, i)))
