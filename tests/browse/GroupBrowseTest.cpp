@@ -13,6 +13,7 @@
 #include "core/SearchResultList.h"
 #include "browse/QNGroupBrowsePanel.h"
 #include "tray/QNRefreshablePanel.h"
+#include "tray/QNSelectionLinkLoad.h"
 
 #include "core/SelectionLinks.h"
 
@@ -291,6 +292,52 @@ TEST_F(GroupBrowseTest, CountsShownLastStayUntilTheNewOnesArrive)
     again.Refresh();
     EXPECT_EQ(Item(again, "Zoo")->text(), "Zoo - 1");
     WaitForCounts(again);
+}
+
+// A large selection's memberships come from a worker: the ticks shown stay until they
+// arrive, and a tick clicked meanwhile holds for the whole selection.
+TEST_F(GroupBrowseTest, TicksOfALargeSelectionComeFromAWorker)
+{
+    struct WorkerFrom {
+        std::size_t previous = QNSelectionLinkLoad::SetWorkerFrom(1);
+        ~WorkerFrom() { QNSelectionLinkLoad::SetWorkerFrom(previous); }
+    } onWorker;
+    auto waitForTicks = [](const QNGroupBrowsePanel& panel) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!panel.TicksShownNow() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(panel.TicksShownNow());
+    };
+    QNGroupBrowsePanel panel;
+    const std::string before = Links();
+    Select({1, 2});
+    panel.Refresh();
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Unticked);
+    waitForTicks(panel);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Ticked);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "beta")), QNGroupBrowsePanel::Indeterminate);
+    EXPECT_EQ(Links(), before);
+
+    // Picture 3 is in neither: until the worker answers, the last ticks show.
+    Select({3});
+    panel.Refresh();
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Ticked);
+    waitForTicks(panel);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Unticked);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "beta")), QNGroupBrowsePanel::Unticked);
+    EXPECT_EQ(Links(), before);
+
+    // Zoo ticked before the answer: written for both, and still ticked once it has come.
+    Select({1, 3});
+    panel.Refresh();
+    Item(panel, "Zoo")->setCheckState(Qt::Checked);
+    waitForTicks(panel);
+    WaitForCounts(panel);
+    EXPECT_EQ(Sql("SELECT imageId FROM QNGroupImageLink WHERE groupId = 3 ORDER BY imageId;"), "1\n3");
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Ticked);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Indeterminate);
+    EXPECT_TRUE(prompts.empty());
 }
 
 TEST_F(GroupBrowseTest, AHiddenPanelRefreshesWhenItShows)

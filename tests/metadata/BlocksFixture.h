@@ -18,7 +18,7 @@
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataBlock.h"
 #include "controls/QNPrompt.h"
-#include "metadata/QNSelectionLinkLoad.h"
+#include "tray/QNSelectionLinkLoad.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -4,6 +4,7 @@
 
 #include "MetadataFixture.h"
 
+#include "core/ParallelSlices.h"
 #include "model/definitions/CountryDefinition.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/records/ImageRecord.h"
@@ -419,8 +420,13 @@ TEST_F(GeneralBlockTest, OneDifferingFieldShowsMixedInItsRowOnly)
          -1, true},
     };
     const QString multiple = QLabelText("UIBlockElementMultipleValues");
+    // As one pass, and cut into slices of one record each (the way a large selection is
+    // compared on several threads).
+    for (const std::size_t perSlice : {ParallelSlices::MinimumPerSlice(), std::size_t(1)})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(perSlice);
+        const std::size_t previous = ParallelSlices::SetMinimumPerSlice(perSlice);
         std::vector<ImageRecord> copies(3, *Record(1));
         for (std::size_t i = 0; i < copies.size(); ++i)
             c.change(copies[i], i + 1 == copies.size());
@@ -433,6 +439,7 @@ TEST_F(GeneralBlockTest, OneDifferingFieldShowsMixedInItsRowOnly)
         EXPECT_EQ(block->TimeControl()->HasMixedValues(), c.mixedRow == QNGeneralBlock::RowTime);
         view->ClearBlocks();
         block.reset();
+        ParallelSlices::SetMinimumPerSlice(previous);
     }
 }
 

@@ -1,7 +1,7 @@
 // The worker behind the blocks' reads of a large selection: only the answer of the last load
 // started is delivered, in the owner's thread; a replaced or cancelled load is told to stop.
 
-#include "metadata/QNSelectionLinkLoad.h"
+#include "tray/QNSelectionLinkLoad.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,6 +3,7 @@
 
 #include "BlocksFixture.h"
 
+#include "core/ParallelSlices.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/records/ImageRecord.h"
 #include "controls/QNHistoryCombo.h"
@@ -100,6 +101,30 @@ TEST_F(TechnicalBlockTest, DifferentScannersShowTheMultipleTextAndATypedOneIsWri
     EXPECT_EQ(host->Count(QNBlockEvent::BlockSaved), 1);
     EXPECT_EQ(Stored("ScannerCombo"), QStringList{"Flatbed"});
     EXPECT_TRUE(Stored("CameraCombo").isEmpty());  // a row not written adds nothing
+}
+
+// A large selection is compared in slices on several threads: a value that differs only in a
+// later slice still shows as mixed, and the rows that agree keep their value.
+TEST_F(TechnicalBlockTest, ValuesComparedInSlicesShowTheSameAsOnePass)
+{
+    Sql("INSERT INTO QNImage (imageId, camera, scanner, program, sourceLabel, width, height, "
+        "colorDepthLabel, priorFileName, statusLabel) VALUES "
+        "(3, 'Cam', 'Scanner one', 'Paint', 1, 640, 480, 24, 'a.jpg', 1);");
+    ConnectCatalogue();
+    const QString multiple = Label("UIBlockElementMultipleValues");
+    for (const std::size_t perSlice : {ParallelSlices::MinimumPerSlice(), std::size_t(1)}) {
+        SCOPED_TRACE(perSlice);
+        const std::size_t previous = ParallelSlices::SetMinimumPerSlice(perSlice);
+        QNTechnicalBlock block(host.get());
+        // Picture 2 (the other scanner) last.
+        Show(block, {Picture(1), Picture(3), Picture(2)});
+        EXPECT_EQ(Text(block, Row::RowScanner), multiple);
+        EXPECT_EQ(Text(block, Row::RowId), multiple);
+        EXPECT_EQ(Text(block, Row::RowCamera), "Cam");
+        EXPECT_EQ(Text(block, Row::RowProgram), "Paint");
+        EXPECT_EQ(Text(block, Row::RowPriorFileName), "a.jpg");
+        ParallelSlices::SetMinimumPerSlice(previous);
+    }
 }
 
 TEST_F(TechnicalBlockTest, OnePictureFormatsItsDepthAndRevertRestoresTheLoadedTexts)

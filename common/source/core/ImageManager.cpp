@@ -872,16 +872,22 @@ void ImageManager::LoadThumbnail(ByteBuffer& bytes, long imageId)
 
 // ---- Statistics
 
-int ImageManager::CountImagesByStatus(int status)
+int ImageManager::CountImagesByStatus(int status, const std::atomic<bool>* stop)
 {
     std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
-    return entity->CountByStatus(status);
+    return entity->CountByStatus(status, stop);
 }
 
-int ImageManager::CountAllImages()
+bool ImageManager::AnyImageWithStatus(int status)
 {
     std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
-    return entity->CountAll();
+    return entity->AnyWithStatus(status);
+}
+
+int ImageManager::CountAllImages(const std::atomic<bool>* stop)
+{
+    std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+    return entity->CountAll(stop);
 }
 
 double ImageManager::SumFileSize(int status, bool inRepository, bool onOtherStorages)

@@ -3,6 +3,7 @@
 
 #include "model/values/ByteBuffer.h"
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -186,8 +187,12 @@ public:
     void LoadThumbnail(ByteBuffer& bytes, long imageId);
 
     // ---- Statistics
-    int CountImagesByStatus(int status);
-    int CountAllImages();
+    // With a stop flag (a count on a worker) the count reads on a connection of its own where
+    // one can be opened, and fails once the flag is true.
+    int CountImagesByStatus(int status, const std::atomic<bool>* stop = nullptr);
+    // Whether any picture has the status (quicker than a count of a large catalogue).
+    bool AnyImageWithStatus(int status);
+    int CountAllImages(const std::atomic<bool>* stop = nullptr);
     double SumFileSize(int status, bool inRepository, bool onOtherStorages);
     std::vector<MonthCount> GetImageCountsPerMonth();
 

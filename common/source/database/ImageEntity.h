@@ -37,11 +37,14 @@ public:
     // out; the order is not the ids' order.
     virtual std::vector<std::unique_ptr<ImageEntity>> LoadMany(const std::vector<long>& ids) = 0;
     virtual int CountByCreationDate(int year, int month) = 0;
-    virtual int CountByStatus(int status) = 0;
+    // With a stop flag (a count on a worker), as GetCountsPerMonth.
+    virtual int CountByStatus(int status, const std::atomic<bool>* stop = nullptr) = 0;
+    // Whether any picture has the status: stops at the first one found.
+    virtual bool AnyWithStatus(int status) = 0;
     // With a stop flag (a count on a worker) the statement runs on a connection of its own,
     // without the database mutex, where one can be opened, and fails once the flag is true.
     virtual std::vector<MonthCount> GetCountsPerMonth(const std::atomic<bool>* stop = nullptr) = 0;
-    virtual int CountAll() = 0;
+    virtual int CountAll(const std::atomic<bool>* stop = nullptr) = 0;
     virtual double SumFileSize(int status, bool inRepository, bool onOtherStorages) = 0;
     virtual std::vector<long> GetIdsByStatus(int status) = 0;
     // The first ids of GetIdsByStatus, at most limit of them, in the same order.

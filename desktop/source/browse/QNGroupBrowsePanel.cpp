@@ -262,12 +262,22 @@ void QNGroupBrowsePanel::Refresh()
     const bool hadSelection = selected != nullptr;
     const Group* remembered = ItemGroup(selected);
 
+    // The ticks shown stay until a worker brings the new ones.
+    std::unordered_map<const Group*, int> shownTicks;
+    for (int row = 0; row < m_list->count(); ++row)
+        if (const Group* group = ItemGroup(m_list->item(row)))
+            shownTicks[group] = GetTick(m_list->item(row));
     m_list->clear();
     InsertSorted(MakeItem(LabelText(XercesLabelFile::Instance().GetLabel("UIAllImagesGroup")), nullptr));
     try {
         // The names now, with the counts shown last; the worker brings the new counts.
-        for (Group* group : ImageManager::Instance().GetGroups())
-            InsertSorted(MakeItem(ItemText(group), group));
+        for (Group* group : ImageManager::Instance().GetGroups()) {
+            QListWidgetItem* item = MakeItem(ItemText(group), group);
+            const auto shown = shownTicks.find(group);
+            if (shown != shownTicks.end())
+                SetTick(item, shown->second);
+            InsertSorted(item);
+        }
         StartCounting();
     } catch (const QNException& e) {
         QNBrowseSearch::ReportReadFailure(this, e);
@@ -282,26 +292,61 @@ void QNGroupBrowsePanel::Refresh()
                 break;
             }
 
-    const std::vector<Image*> images = SelectedImages();
-    if (images.empty())
+    LoadTicks(SelectedImages());
+}
+
+void QNGroupBrowsePanel::LoadTicks(const std::vector<Image*>& images)
+{
+    const std::size_t pictures = static_cast<std::size_t>(
+        std::count_if(images.begin(), images.end(), [](const Image* image) { return image; }));
+    if (pictures == 0) {
+        m_tickLoad.Cancel();
+        ShowTicks({}, 0);
         return;
-    try {
-        // One read of the link rows for the whole selection.
-        const std::size_t pictures = static_cast<std::size_t>(
-            std::count_if(images.begin(), images.end(), [](const Image* image) { return image; }));
-        const std::unordered_map<long, std::size_t> members =
-            SelectionLinks::CountLinks(SelectionLinks::Kind::Group, images);
-        for (int row = 0; row < m_list->count(); ++row) {
-            QListWidgetItem* item = m_list->item(row);
-            Group* group = ItemGroup(item);
-            if (!group || pictures == 0)
-                continue;
-            const auto found = members.find(group->GetGroupId());
-            const std::size_t have = found != members.end() ? found->second : 0;
-            SetTick(item, have == 0 ? Unticked : have >= pictures ? Ticked : Indeterminate);
+    }
+    if (!QNSelectionLinkLoad::OnWorker(images.size())) {
+        m_tickLoad.Cancel();
+        try {
+            // One read of the link rows for the whole selection.
+            ShowTicks(SelectionLinks::CountLinks(SelectionLinks::Kind::Group, images), pictures);
+        } catch (const QNException& e) {
+            QNBrowseSearch::ReportReadFailure(this, e);
         }
-    } catch (const QNException& e) {
-        QNBrowseSearch::ReportReadFailure(this, e);
+        return;
+    }
+    std::vector<long> ids = SelectionLinks::IdsOf(images);
+    QPointer<QNGroupBrowsePanel> panel(this);
+    m_tickLoad.Start([panel, ids = std::move(ids), pictures](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
+        try {
+            std::unordered_map<long, std::size_t> members =
+                SelectionLinks::CountLinks(SelectionLinks::Kind::Group, ids, stop);
+            return [panel, members = std::move(members), pictures] {
+                if (panel)
+                    panel->ShowTicks(members, pictures);
+            };
+        } catch (const QNException& e) {
+            if (*stop)
+                return {};
+            return [panel, e] {
+                if (panel)
+                    QNBrowseSearch::ReportReadFailure(panel, e);
+            };
+        }
+    });
+}
+
+void QNGroupBrowsePanel::ShowTicks(const std::unordered_map<long, std::size_t>& members, std::size_t pictures)
+{
+    // Nothing of it may reach the tick handler: it would write group links.
+    const QSignalBlocker block(m_list);
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem* item = m_list->item(row);
+        const Group* group = ItemGroup(item);
+        if (!group)
+            continue;
+        const auto found = members.find(group->GetGroupId());
+        const std::size_t have = found != members.end() ? found->second : 0;
+        SetTick(item, pictures == 0 || have == 0 ? Unticked : have >= pictures ? Ticked : Indeterminate);
     }
 }
 
@@ -389,6 +434,9 @@ void QNGroupBrowsePanel::OnItemChanged(QListWidgetItem* item)
     // catalogue once it has finished with the click.
     if (exact) {
         StartCounting();
+        // The memberships being read may be from before the click: read them again.
+        if (m_tickLoad.Loading())
+            LoadTicks(SelectedImages());
         return;
     }
     if (!m_refreshQueued) {

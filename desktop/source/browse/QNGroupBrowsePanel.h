@@ -3,12 +3,14 @@
 
 #include "model/search/Search.h"
 #include "tray/QNRefreshablePanel.h"
+#include "tray/QNSelectionLinkLoad.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,9 @@ class QRadioButton;
 // out of each unticked one; an indeterminate group keeps its memberships (a click changes one
 // item, so only that group is written). The list is rebuilt on every refresh with its signals
 // blocked, so a refresh never writes a group link.
+//
+// A large selection's memberships are read on a worker: until they arrive each item keeps the
+// tick it showed, and a tick clicked meanwhile applies to the selection as it is.
 //
 // The numbers of pictures per group are counted on a worker thread after each refresh: until
 // they arrive each item shows the number it showed last (only the name before the first
@@ -64,6 +69,8 @@ public:
     bool ApplyTick(const QListWidgetItem* item);
     // The counts of the last refresh have arrived from the worker and are shown.
     bool CountsShownNow() const { return !m_counter.joinable() && !m_countAgain; }
+    // The ticks show the selection's memberships (no worker is reading them).
+    bool TicksShownNow() const { return !m_tickLoad.Loading(); }
 
     // The tick of an item, and the group it carries (null for the all-images item).
     static int GetTick(const QListWidgetItem* item);
@@ -111,6 +118,10 @@ private:
     void StartCounting();
     using GroupCounts = std::vector<std::pair<long, unsigned>>;
     void ShowCounts(const GroupCounts& counts, bool counted);
+    // Reads the memberships of the selection (on the worker for a large one) into the ticks.
+    void LoadTicks(const std::vector<Image*>& images);
+    // The ticks for members (group id -> pictures in it) of a selection of pictures.
+    void ShowTicks(const std::unordered_map<long, std::size_t>& members, std::size_t pictures);
 
     QRadioButton* m_all = nullptr;
     QRadioButton* m_new = nullptr;
@@ -122,6 +133,7 @@ private:
     std::shared_ptr<CountRun> m_run;
     std::thread m_counter;
     bool m_countAgain = false;
+    QNSelectionLinkLoad m_tickLoad{this};
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "model/elements/EventElement.h"
 #include "model/definitions/FieldDefinition.h"
 #include "model/exceptions/DebugSink.h"
+#include "core/ParallelSlices.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "model/elements/LocationElement.h"
@@ -379,14 +380,24 @@ void QNMetadataExplorer::Refresh()
     std::vector<long> ids;
     if (tray) {
         const std::vector<Image*> selected = tray->SelectedImages();
+        // A large selection is read in slices on several threads, then gathered in order.
+        std::vector<ImageRecord*> found(selected.size());
+        std::vector<long> foundIds(selected.size());
+        ParallelSlices::Run(selected.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                if (ImageRecord* record = selected[i] ? selected[i]->GetRecord() : nullptr) {
+                    found[i] = record;
+                    foundIds[i] = record->GetImageId();
+                }
+        });
         m_images.reserve(selected.size());
         records.reserve(selected.size());
         ids.reserve(selected.size());
-        for (Image* image : selected)
-            if (ImageRecord* record = image ? image->GetRecord() : nullptr) {
-                m_images.push_back(image);
-                records.push_back(record);
-                ids.push_back(record->GetImageId());
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if (found[i]) {
+                m_images.push_back(selected[i]);
+                records.push_back(found[i]);
+                ids.push_back(foundIds[i]);
             }
     }
     m_view->ClearBlocks();

@@ -263,8 +263,9 @@ void QNMainMenuPanel::StartCounts()
                 QN::DebugOutput(std::string("Main menu: ") + what + " not counted: " + e.what());
             }
         };
-        attempt("the collection", [&] { counts.collection = CollectionCount(); });
-        attempt("the pictures to check", [&] { counts.check = CheckCount(); });
+        // On connections of their own: the window never waits for these reads.
+        attempt("the collection", [&] { counts.collection = CollectionCount(&run->stop); });
+        attempt("the pictures to check", [&] { counts.check = CheckCount(&run->stop); });
         attempt("the complete pictures", [&] {
             counts.completeIds = run->complete->Run();
             counts.completeCounted = true;
@@ -338,9 +339,15 @@ void QNMainMenuPanel::OnInitDialog()
     StartCounts();
 }
 
-int QNMainMenuPanel::CollectionCount() { return ImageManager::Instance().CountAllImages(); }
+int QNMainMenuPanel::CollectionCount(const std::atomic<bool>* stop)
+{
+    return ImageManager::Instance().CountAllImages(stop);
+}
 
-int QNMainMenuPanel::CheckCount() { return ImageManager::Instance().CountImagesByStatus(0); }
+int QNMainMenuPanel::CheckCount(const std::atomic<bool>* stop)
+{
+    return ImageManager::Instance().CountImagesByStatus(0, stop);
+}
 
 int QNMainMenuPanel::CompleteCount()
 {

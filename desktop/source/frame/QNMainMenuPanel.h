@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -52,9 +53,10 @@ public:
     // The pictures: every picture in the catalogue; those waiting to be checked (status 0);
     // those whose cataloguing is complete (the search that finds them replaces the ids of the
     // process-wide result list; the last search is not touched). Each throws what the
-    // catalogue throws.
-    static int CollectionCount();
-    static int CheckCount();
+    // catalogue throws. With a stop flag (the counting worker) a count reads on a connection of
+    // its own, so the window never waits for it.
+    static int CollectionCount(const std::atomic<bool>* stop = nullptr);
+    static int CheckCount(const std::atomic<bool>* stop = nullptr);
     static int CompleteCount();
 
     // The picture drawn for a button (one of the four bitmap numbers), size pixels square.

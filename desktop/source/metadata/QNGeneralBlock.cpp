@@ -1,5 +1,6 @@
 #include "metadata/QNGeneralBlock.h"
 
+#include "core/ParallelSlices.h"
 #include "model/definitions/CountryDefinition.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/definitions/FieldDefinition.h"
@@ -397,36 +398,59 @@ void QNGeneralBlock::LoadValues()
             pass.firstText = pass.time ? front.GetCreationDateTime().GetTimeText()
                                        : front.GetCreationDateTime().GetDateText();
     }
-    // The first record too: a number that is not equal to itself shows as mixed.
-    for (auto it = m_records.begin();
-         it != m_records.end() && (openCount > 0 || !dates[0].Done() || !dates[1].Done()); ++it) {
-        const ImageRecord& r = **it;
-        for (int i = 0; i < openCount;) {
-            const int index = open[i];
-            const bool same = m_rows[index].kind == Kind::Number
-                                  ? RecordNumber(r, index) == RecordNumber(front, index)
-                                  : RecordPointer(r, index) == RecordPointer(front, index);
-            if (same) {
-                ++i;
-            } else {
-                mixed[index] = true;
-                open[i] = open[--openCount];
+    // A large selection is compared in slices on several threads, each from the first record
+    // on its own; what the slices found is joined. The first record is compared too: a number
+    // that is not equal to itself shows as mixed.
+    struct SlicePass {
+        std::array<bool, RowCount> mixed{};
+        DatePass dates[2];
+    };
+    std::vector<SlicePass> slices(ParallelSlices::Count(m_records.size()));
+    ParallelSlices::Run(m_records.size(), [&](std::size_t slice, std::size_t begin, std::size_t end) {
+        SlicePass& found = slices[slice];
+        found.dates[0] = dates[0];
+        found.dates[1] = dates[1];
+        std::array<int, RowCount> sliceOpen = open;
+        int sliceOpenCount = openCount;
+        for (std::size_t at = begin;
+             at < end && (sliceOpenCount > 0 || !found.dates[0].Done() || !found.dates[1].Done()); ++at) {
+            const ImageRecord& r = *m_records[at];
+            for (int i = 0; i < sliceOpenCount;) {
+                const int index = sliceOpen[i];
+                const bool same = m_rows[index].kind == Kind::Number
+                                      ? RecordNumber(r, index) == RecordNumber(front, index)
+                                      : RecordPointer(r, index) == RecordPointer(front, index);
+                if (same) {
+                    ++i;
+                } else {
+                    found.mixed[index] = true;
+                    sliceOpen[i] = sliceOpen[--sliceOpenCount];
+                }
+            }
+            for (DatePass& pass : found.dates) {
+                if (pass.Done())
+                    continue;
+                const DateTime& v = r.GetCreationDateTime();
+                int parts[3];
+                PartsOf(v, pass.time, parts);
+                bool differs = false;
+                for (int p = 0; p < 3; ++p)
+                    if (parts[p] != pass.first[p]) {
+                        pass.partMixed[p] = true;
+                        differs = true;
+                    }
+                if (differs && !pass.textMixed)
+                    pass.textMixed = (pass.time ? v.GetTimeText() : v.GetDateText()) != pass.firstText;
             }
         }
-        for (DatePass& pass : dates) {
-            if (pass.Done())
-                continue;
-            const DateTime& v = r.GetCreationDateTime();
-            int parts[3];
-            PartsOf(v, pass.time, parts);
-            bool differs = false;
+    });
+    for (const SlicePass& found : slices) {
+        for (int index = 0; index < RowCount; ++index)
+            mixed[index] = mixed[index] || found.mixed[index];
+        for (int d = 0; d < 2; ++d) {
             for (int p = 0; p < 3; ++p)
-                if (parts[p] != pass.first[p]) {
-                    pass.partMixed[p] = true;
-                    differs = true;
-                }
-            if (differs && !pass.textMixed)
-                pass.textMixed = (pass.time ? v.GetTimeText() : v.GetDateText()) != pass.firstText;
+                dates[d].partMixed[p] = dates[d].partMixed[p] || found.dates[d].partMixed[p];
+            dates[d].textMixed = dates[d].textMixed || found.dates[d].textMixed;
         }
     }
 

@@ -2,7 +2,7 @@
 #define QN_UI_QNGROUPSBLOCK_H
 
 #include "metadata/QNMetadataBlock.h"
-#include "metadata/QNSelectionLinkLoad.h"
+#include "tray/QNSelectionLinkLoad.h"
 
 #include <cstddef>
 #include <functional>

@@ -2,7 +2,7 @@
 #define QN_UI_QNLINKEDRECORDBLOCK_H
 
 #include "metadata/QNMetadataBlock.h"
-#include "metadata/QNSelectionLinkLoad.h"
+#include "tray/QNSelectionLinkLoad.h"
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 
 #include "model/definitions/EnumerationOption.h"
 #include "model/definitions/FieldDefinition.h"
+#include "core/ParallelSlices.h"
 #include "core/Image.h"
 #include "model/records/ImageRecord.h"
 #include "xml/XercesDataElementManager.h"
@@ -296,35 +297,46 @@ void QNTechnicalBlock::LoadValues()
     if (images.empty() || IsAllFieldsHidden() || !HasWindow())
         return;
     m_loading = true;
-    std::vector<ImageRecord*> records;
-    records.reserve(images.size());
-    for (Image* image : images) {
-        if (image && image->GetRecord())
-            records.push_back(image->GetRecord());
-    }
+    // A large selection is read in slices on several threads.
+    std::vector<ImageRecord*> records(images.size());
+    ParallelSlices::Run(images.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            records[i] = images[i] ? images[i]->GetRecord() : nullptr;
+    });
+    records.erase(std::remove(records.begin(), records.end(), nullptr), records.end());
     if (!records.empty()) {
         const bool several = records.size() > 1;
         const ImageRecord& front = *records.front();
-        // One pass over the records for all shown rows; a row leaves the comparison once it is
-        // known to be mixed, and the pass ends when every row is.
-        std::array<bool, RowCount> multiple{};
-        std::array<int, RowCount> open{};
-        int openCount = 0;
+        // One pass over the records (slice by slice) for all shown rows; a row leaves the
+        // comparison once it is known to be mixed, and a slice ends when every row is.
+        std::array<int, RowCount> shown{};
+        int shownCount = 0;
         for (int row = 0; row < RowCount; ++row)
             if (m_rows[row].text)
-                open[openCount++] = row;
-        for (auto it = records.begin() + 1; it != records.end() && openCount > 0; ++it) {
-            const ImageRecord& rec = **it;
-            for (int i = 0; i < openCount;) {
-                const int row = open[i];
-                if (SameValue(row, front, rec)) {
-                    ++i;
-                } else {
-                    multiple[row] = true;
-                    open[i] = open[--openCount];
+                shown[shownCount++] = row;
+        std::vector<std::array<bool, RowCount>> sliceMultiple(ParallelSlices::Count(records.size()));
+        ParallelSlices::Run(records.size(), [&](std::size_t slice, std::size_t begin, std::size_t end) {
+            std::array<bool, RowCount> multiple{};
+            std::array<int, RowCount> open = shown;
+            int openCount = shownCount;
+            for (std::size_t at = std::max<std::size_t>(begin, 1); at < end && openCount > 0; ++at) {
+                const ImageRecord& rec = *records[at];
+                for (int i = 0; i < openCount;) {
+                    const int row = open[i];
+                    if (SameValue(row, front, rec)) {
+                        ++i;
+                    } else {
+                        multiple[row] = true;
+                        open[i] = open[--openCount];
+                    }
                 }
             }
-        }
+            sliceMultiple[slice] = multiple;
+        });
+        std::array<bool, RowCount> multiple{};
+        for (const std::array<bool, RowCount>& found : sliceMultiple)
+            for (int row = 0; row < RowCount; ++row)
+                multiple[row] = multiple[row] || found[row];
         for (int row = 0; row < RowCount; ++row) {
             Row& r = m_rows[row];
             if (!r.text)
@@ -347,6 +359,7 @@ void QNTechnicalBlock::LoadValues()
         LayOut(Window()->width(), Window()->height());
     }
     m_loading = false;
+    m_valuesCurrent = true;
     ClearModifiedMap();
     PostToParent(QNBlockEvent::BlockReverted);
     EnableButtons(false);
@@ -364,12 +377,23 @@ void QNTechnicalBlock::ApplyEditable()
     }
 }
 
-void QNTechnicalBlock::OnReload() { ApplyEditable(); }
+void QNTechnicalBlock::OnReload()
+{
+    // The view asks a block it has just made to load; the window's creation has loaded the
+    // values already, and nothing changed since: a second pass over a large selection would
+    // only repeat it.
+    if (m_valuesCurrent) {
+        m_valuesCurrent = false;
+        return;
+    }
+    ApplyEditable();
+}
 
 void QNTechnicalBlock::OnFieldChanged(int id)
 {
     if (m_loading)
         return;
+    m_valuesCurrent = false;
     FieldChanged(id);
 }
 
@@ -462,6 +486,7 @@ void QNTechnicalBlock::OnSize(int cx, int)
 
 void QNTechnicalBlock::OnDestroy()
 {
+    m_valuesCurrent = false;
     if (!IsAllFieldsHidden()) {
         for (Row& r : m_rows) {
             if (r.id == 0)

@@ -86,6 +86,8 @@ private:
     std::array<Row, RowCount> m_rows;
     QLabel* m_notice = nullptr;
     bool m_loading = false;
+    // Loaded, and no field edited since (the first reload after a load has nothing to do).
+    bool m_valuesCurrent = false;
 };
 
 #endif

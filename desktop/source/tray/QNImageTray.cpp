@@ -149,13 +149,13 @@ QString QNImageTray::NoticeFor(bool hiddenNotEmpty) const
     case 5: {
         if (hiddenNotEmpty)
             return LabelText(labels.GetLabel("UITrayTrayImagesHiddenBrowse"));
-        int accepted = 0;
+        bool accepted = false;
         try {
-            accepted = ImageManager::Instance().CountImagesByStatus(1);
+            accepted = ImageManager::Instance().AnyImageWithStatus(1);
         } catch (const QNException& e) {
-            QN::DebugOutput("Image tray: accepted pictures not counted: " + e.GetMessage());
+            QN::DebugOutput("Image tray: accepted pictures not looked up: " + e.GetMessage());
         }
-        return LabelText(accepted > 0 ? labels.GetLabel("UITrayTrayNoSelectedImagesBrowse")
+        return LabelText(accepted ? labels.GetLabel("UITrayTrayNoSelectedImagesBrowse")
                                       : labels.GetLabel("UITrayTrayNoImagesBrowse"));
     }
     default:

@@ -2,6 +2,7 @@
 
 #include "model/values/DateTime.h"
 #include "core/Image.h"
+#include "core/ParallelSlices.h"
 #include "model/records/ImageRecord.h"
 #include "tray/ImageTrayHelpers.h"
 #include "tray/QNRefreshablePanel.h"
@@ -10,6 +11,8 @@
 #include <unordered_set>
 #include <climits>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 // The tray's entries: counts, the selection, hiding and showing, removing, the cataloguing
 // marks and sorting.
@@ -110,12 +113,24 @@ void QNImageTray::CountSelectionDetailsUnlocked() const
         return;
     int outside = 0;
     int complete = 0;
-    if (m_selectedCount > 0)
-        for (const TrayEntry& e : m_visible)
-            if (e.selected) {
-                outside += IsOutsideRepository(e.image) ? 1 : 0;
-                complete += IsComplete(e.image) ? 1 : 0;
-            }
+    if (m_selectedCount > 0) {
+        // A large tray is counted in slices on several threads (the lists stay locked here).
+        std::vector<std::pair<int, int>> slices(ParallelSlices::Count(m_visible.size()));
+        ParallelSlices::Run(m_visible.size(), [&](std::size_t slice, std::size_t begin, std::size_t end) {
+            int sliceOutside = 0;
+            int sliceComplete = 0;
+            for (std::size_t i = begin; i < end; ++i)
+                if (m_visible[i].selected) {
+                    sliceOutside += IsOutsideRepository(m_visible[i].image) ? 1 : 0;
+                    sliceComplete += IsComplete(m_visible[i].image) ? 1 : 0;
+                }
+            slices[slice] = {sliceOutside, sliceComplete};
+        });
+        for (const auto& [sliceOutside, sliceComplete] : slices) {
+            outside += sliceOutside;
+            complete += sliceComplete;
+        }
+    }
     m_selectedOutside = outside;
     m_selectedComplete = complete;
 }

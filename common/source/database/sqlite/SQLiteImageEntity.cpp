@@ -11,6 +11,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 
 #include <charconv>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,28 @@ namespace {
 
 // Every failure is a statement failure at the fixed line of its site.
 SQLiteSite Site(int line) { return SQLiteSite{DatabaseCode::StatementFailed, __FILE__, line}; }
+
+// A statement of a count on a worker (stop given) on a connection of its own, so that the
+// catalogue's connection (and its mutex) stays free for the window while every picture is
+// counted. False when no such connection could be opened: the caller reads as usual.
+bool RunOnOwnConnection(const std::atomic<bool>* stop, const SQLiteSite& site, const std::string& sql,
+                        const SQLiteStatement::RowCallback& onRow)
+{
+    if (!stop)
+        return false;
+    std::unique_ptr<SQLiteReaderConnection> reader = SQLiteReaderConnection::Open();
+    if (!reader)
+        return false;
+    reader->SetStopFlag(stop);
+    try {
+        SQLiteStatement::RunTextOnOwn(reader->Handle(), site, sql, onRow);
+    } catch (...) {
+        reader->SetStopFlag(nullptr);
+        throw;
+    }
+    reader->SetStopFlag(nullptr);
+    return true;
+}
 
 // Accepted pictures: the status that the date statistics count.
 constexpr int kAccepted = 1;
@@ -307,12 +330,15 @@ std::vector<long> SQLiteImageEntity::GetFirstIdsByStatus(int status, int limit)
     return ids;
 }
 
-int SQLiteImageEntity::CountAll()
+int SQLiteImageEntity::CountAll(const std::atomic<bool>* stop)
 {
-    DatabaseLock lock;
     int count = 0;
-    SQLiteStatement::Query(Site(527), [&count](const SQLiteRow& row) { count = row.Int(0); },
-                           "SELECT COUNT(*) FROM QNImage");
+    const auto onRow = [&count](const SQLiteRow& row) { count = row.Int(0); };
+    const char* const sql = "SELECT COUNT(*) FROM QNImage";
+    if (RunOnOwnConnection(stop, Site(527), sql, onRow))
+        return count;
+    DatabaseLock lock;
+    SQLiteStatement::Query(Site(527), onRow, sql);
     return count;
 }
 
@@ -340,13 +366,25 @@ int SQLiteImageEntity::CountByCreationDate(int year, int month)
     return count;
 }
 
-int SQLiteImageEntity::CountByStatus(int status)
+int SQLiteImageEntity::CountByStatus(int status, const std::atomic<bool>* stop)
+{
+    int count = 0;
+    const auto onRow = [&count](const SQLiteRow& row) { count = row.Int(0); };
+    const char* const sql = "SELECT COUNT(*) FROM QNImage WHERE statusLabel = '%d'";
+    if (stop && RunOnOwnConnection(stop, Site(603), SQLiteStatement::Format(Site(603), sql, status), onRow))
+        return count;
+    DatabaseLock lock;
+    SQLiteStatement::Query(Site(603), onRow, sql, status);
+    return count;
+}
+
+bool SQLiteImageEntity::AnyWithStatus(int status)
 {
     DatabaseLock lock;
-    int count = 0;
-    SQLiteStatement::Query(Site(603), [&count](const SQLiteRow& row) { count = row.Int(0); },
-                           "SELECT COUNT(*) FROM QNImage WHERE statusLabel = '%d'", status);
-    return count;
+    bool any = false;
+    SQLiteStatement::Query(Site(__LINE__), [&any](const SQLiteRow& row) { any = row.Int(0) != 0; },
+                           "SELECT EXISTS (SELECT 1 FROM QNImage WHERE statusLabel = '%d')", status);
+    return any;
 }
 
 std::vector<ImageEntity::MonthCount> SQLiteImageEntity::GetCountsPerMonth(const std::atomic<bool>* stop)
@@ -359,21 +397,8 @@ std::vector<ImageEntity::MonthCount> SQLiteImageEntity::GetCountsPerMonth(const 
     // An INTEGER date of a year below 1000 has fewer than 8 digits.
     const char* const sql = "SELECT count(imageId), substr(printf('%%08d', creationDate), 1, 6) "
                             "as month FROM QNImage WHERE (statusLabel = '%d') GROUP BY month ORDER BY month ASC";
-    // A count on a worker reads on a connection of its own: the catalogue's connection (and
-    // its mutex) stays free for the window while every picture is counted.
-    if (stop)
-        if (std::unique_ptr<SQLiteReaderConnection> reader = SQLiteReaderConnection::Open()) {
-            reader->SetStopFlag(stop);
-            try {
-                SQLiteStatement::RunTextOnOwn(reader->Handle(), Site(622),
-                                              SQLiteStatement::Format(Site(622), sql, kAccepted), onRow);
-            } catch (...) {
-                reader->SetStopFlag(nullptr);
-                throw;
-            }
-            reader->SetStopFlag(nullptr);
-            return months;
-        }
+    if (stop && RunOnOwnConnection(stop, Site(622), SQLiteStatement::Format(Site(622), sql, kAccepted), onRow))
+        return months;
     DatabaseLock lock;
     SQLiteStatement::Query(Site(622), onRow, sql, kAccepted);
     return months;

@@ -39,10 +39,11 @@ public:
     // counts the dates of the year whose month is unknown, an unknown year the wholly
     // unknown dates.
     int CountByCreationDate(int year, int month) override;
-    int CountByStatus(int status) override;
+    int CountByStatus(int status, const std::atomic<bool>* stop = nullptr) override;
+    bool AnyWithStatus(int status) override;
     // Accepted pictures per creation month, in ascending order.
     std::vector<MonthCount> GetCountsPerMonth(const std::atomic<bool>* stop = nullptr) override;
-    int CountAll() override;
+    int CountAll(const std::atomic<bool>* stop = nullptr) override;
     // The file sizes of the pictures of a status, on the repository, on the other storages
     // or both; 0 when neither is asked for, or when no picture matches.
     double SumFileSize(int status, bool inRepository, bool onOtherStorages) override;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-// A block's read of its selection's links on a worker thread, as the group browse panel counts
-// its groups: the worker reads on a connection of its own with a stop flag, so the window
+// A panel's read of its selection's links on a worker thread (the entry blocks, the group
+// browse panel's ticks): the worker reads on a connection of its own with a stop flag, so the window
 // thread never waits for the catalogue's mutex, and hands its answer back through a queued
 // call. Only the answer of the last load started is shown: starting again (the selection
 // changed) stops the one that runs and drops its answer.

@@ -1,4 +1,4 @@
-#include "metadata/QNSelectionLinkLoad.h"
+#include "tray/QNSelectionLinkLoad.h"
 
 #include "model/exceptions/DebugSink.h"
 
