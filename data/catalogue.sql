@@ -181,13 +181,17 @@ CREATE TABLE QNThumbnail (
 
 -- The hashes of each picture: its file's content hash (32 hexadecimal digits, empty when the
 -- file could not be read) and its thumbnail's perceptual hash (the 64 bits as a signed
--- integer; perceptualKnown "Y" when there is one). Catalogues made before this table get it
--- from the data upgrade at start-up.
+-- integer; perceptualKnown "Y" when there is one), and the perceptual hashes the thumbnail would
+-- have turned clockwise by 90, 180 and 270 degrees (NULL when not known yet). Catalogues made
+-- before this table or these columns get them from the data upgrade at start-up.
 CREATE TABLE QNImageHash (
     imageId         INTEGER PRIMARY KEY,
     contentHash     TEXT    NOT NULL DEFAULT '',
     perceptualHash  INTEGER NOT NULL DEFAULT 0,
-    perceptualKnown TEXT    NOT NULL DEFAULT 'N'
+    perceptualKnown TEXT    NOT NULL DEFAULT 'N',
+    turned90Hash    INTEGER,
+    turned180Hash   INTEGER,
+    turned270Hash   INTEGER
 );
 
 -- Storage 1 is the repository folder (its path comes from the configuration).

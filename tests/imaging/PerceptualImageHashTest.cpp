@@ -3,6 +3,7 @@
 #include "core/PerceptualHash.h"
 #include "core/SimilarPictureGroups.h"
 #include "model/values/ByteBuffer.h"
+#include "imaging/ImageOperations.h"
 #include "imaging/PerceptualImageHash.h"
 #include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,40 @@ TEST_F(PerceptualImageHashTest, CopiesMadeFromOneSourceAreFoundAndOtherViewsOfTh
     EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, exact), (Groups{{1, 10, 11, 13, 14}}));
     EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, close), (Groups{{1, 10, 11, 12, 13, 14}}));
     EXPECT_EQ(SimilarPictureGroups::Find(pictures, {}, loose).front(), (std::vector<long>{1, 10, 11, 12, 13, 14}));
+}
+
+// The hashes worked out for the turns of a thumbnail are, within a bit or two, those of the
+// thumbnail of the picture really turned, whether Qt or the program's own editing turned it;
+// a turned copy is found at "exact", another picture at no setting offered.
+TEST_F(PerceptualImageHashTest, TurnedHashesAgreeWithTheThumbnailsOfTurnedPictures)
+{
+    const QImage source = Landscape(1200, 600).copy(0, 0, 900, 600);
+    const ByteBuffer thumbnail = ThumbnailMaker::FromImage(RasterImage(source)).bytes;
+    PerceptualHash::WithTurns hashes;
+    ASSERT_TRUE(PerceptualImageHash::OfThumbnail(thumbnail, hashes));
+    std::uint64_t plain = 0;
+    ASSERT_TRUE(PerceptualImageHash::OfThumbnail(thumbnail, plain));
+    EXPECT_EQ(hashes.hash, plain);
+    const int exact = SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Exact);
+    const int loose = SimilarPictureGroups::DistanceOf(SimilarPictureGroups::Closeness::Loose);
+
+    struct Case {
+        int degrees;
+        std::size_t turn;
+    };
+    for (const Case& c : {Case{90, 0}, Case{180, 1}, Case{270, 2}}) {
+        RasterImage edited(source);
+        ImageOperations::Rotate(edited, c.degrees * 100, ImageOperations::RotateGrowCanvas, Qt::black);
+        const QImage turned[] = {source.transformed(QTransform().rotate(c.degrees)), edited.GetImage()};
+        for (const QImage& picture : turned) {
+            const std::uint64_t actual = HashOf(picture);
+            EXPECT_LE(PerceptualHash::Distance(hashes.turned[c.turn], actual), 2) << c.degrees << " degrees";
+            EXPECT_GT(PerceptualHash::Distance(plain, actual), loose) << c.degrees << " degrees";
+        }
+        const std::uint64_t other = HashOf(Landscape(1200, 600, 180).copy(0, 0, 900, 600).transformed(
+            QTransform().rotate(c.degrees)));
+        EXPECT_GT(PerceptualHash::Distance(hashes.turned[c.turn], other), exact) << c.degrees << " degrees";
+    }
 }
 
 TEST_F(PerceptualImageHashTest, APictureThatCannotBeReadHasNoHash)

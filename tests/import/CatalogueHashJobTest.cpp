@@ -123,6 +123,65 @@ TEST_F(CatalogueHashing, AStoppedJobKeepsItsBatchesAndTheNextOneGoesOn)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash"), pictures);
 }
 
+// Rows stored before the turned hashes were kept: the upgrade adds their columns once, and the
+// job fills them from the thumbnails alone (the files are not read again), as the import
+// would have, leaving the stored hashes as they were. A picture whose thumbnail cannot be read
+// is passed over; the next run tries it again.
+TEST_F(CatalogueHashing, RowsFromBeforeTheTurnedHashesGetThemFromTheirThumbnails)
+{
+    const int pictures = CatalogueHashJob::BatchSize + 3;
+    QStringList list;
+    for (int i = 0; i < pictures; ++i)
+        list.push_back(QString::fromStdString(Picture("t" + std::to_string(i) + ".png", 40 + i, 30)));
+    QNImportEngine engine;
+    ASSERT_TRUE(engine.RunFileImport(list));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE turned90Hash IS NOT NULL AND "
+                    "turned180Hash IS NOT NULL AND turned270Hash IS NOT NULL"),
+              pictures);
+    // The table as an earlier version made it, with the same rows.
+    Sql("CREATE TABLE ImportedHashes AS SELECT * FROM QNImageHash");
+    Sql("DROP TABLE QNImageHash");
+    Sql("CREATE TABLE QNImageHash (imageId INTEGER PRIMARY KEY, contentHash TEXT NOT NULL DEFAULT '', "
+        "perceptualHash INTEGER NOT NULL DEFAULT 0, perceptualKnown TEXT NOT NULL DEFAULT 'N')");
+    Sql("CREATE INDEX QNImageHashByContent ON QNImageHash (contentHash)");
+    Sql("INSERT INTO QNImageHash SELECT imageId, contentHash, perceptualHash, perceptualKnown FROM ImportedHashes");
+    EXPECT_TRUE(QNDataUpgrade::UpgradeCatalogue());
+    EXPECT_FALSE(QNDataUpgrade::UpgradeCatalogue());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE turned90Hash IS NULL"), pictures);
+
+    std::filesystem::rename(File("repository"), File("repository aside"));
+    const long last = Count("SELECT MAX(imageId) FROM QNImage");
+    Sql("UPDATE QNThumbnail SET thumbnail = 'not a picture' WHERE imageId = '" + std::to_string(last) + "'");
+    std::vector<std::pair<long, long>> heard;
+    CatalogueHashJob job(Repository(), [&](long done, long total) { heard.emplace_back(done, total); });
+    EXPECT_TRUE(job.Run());
+    EXPECT_EQ(job.Failed(), 0);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), (std::pair<long, long>(0, pictures)));
+    EXPECT_EQ(heard.back(), (std::pair<long, long>(pictures, pictures)));
+    const std::string same = "SELECT COUNT(*) FROM QNImageHash h JOIN ImportedHashes i ON i.imageId = h.imageId "
+                             "WHERE h.contentHash = i.contentHash AND h.perceptualHash = i.perceptualHash AND "
+                             "h.perceptualKnown = i.perceptualKnown AND h.turned90Hash = i.turned90Hash AND "
+                             "h.turned180Hash = i.turned180Hash AND h.turned270Hash = i.turned270Hash";
+    EXPECT_EQ(Count(same), pictures - 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE turned90Hash IS NULL AND imageId = '" +
+                    std::to_string(last) + "'"),
+              1);
+
+    // Written only over the hash the row was read with.
+    std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
+    const std::vector<StoredPerceptualHash> left = hashes->PerceptualWithoutTurns(0, 10);
+    ASSERT_EQ(left.size(), 1u);
+    StoredPerceptualHash changed = left.front();
+    changed.hash ^= 1;
+    EXPECT_FALSE(hashes->StoreTurnedHashes(changed));
+
+    heard.clear();
+    EXPECT_TRUE(job.Run());
+    EXPECT_EQ(heard.back(), (std::pair<long, long>(1, 1)));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE turned90Hash IS NULL"), 1);
+}
+
 // No file readable: every picture failed and is told, none is marked done.
 TEST_F(CatalogueHashing, WhenNoFileCanBeReadNothingIsMarkedDone)
 {

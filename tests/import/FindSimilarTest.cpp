@@ -10,6 +10,7 @@
 #include "import/QNImportEngine.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,38 @@ TEST_F(FindSimilar, TheCopiesOfOnePictureFormOneGroup)
     EXPECT_TRUE(SimilarPictureFinder::Find({ids[3]}, close, go).empty());
     const std::atomic<bool> stop{true};
     EXPECT_TRUE(SimilarPictureFinder::Find({}, close, stop).empty());
+}
+
+// Copies turned by 90, 180 and 270 degrees (by Qt, as another program would) are found with
+// the picture, from the whole catalogue and from any one of them; another picture, turned
+// too, is not.
+TEST_F(FindSimilar, TurnedCopiesAreFoundAndOtherPicturesAreNot)
+{
+    const QImage source = Scene(0);
+    QStringList files;
+    const auto save = [&](const std::string& name, const QImage& picture) {
+        const std::string path = File("in/" + name).string();
+        EXPECT_TRUE(picture.save(QString::fromStdString(path)));
+        files.push_back(QString::fromStdString(path));
+    };
+    save("source.png", source);
+    for (const int degrees : {90, 180, 270})
+        save("turned" + std::to_string(degrees) + ".png", source.transformed(QTransform().rotate(degrees)));
+    save("other.png", Scene(1).transformed(QTransform().rotate(90)));
+    QNImportEngine engine;
+    ASSERT_TRUE(engine.RunFileImport(files));
+    const std::vector<long> ids = tray->added;
+    ASSERT_EQ(ids.size(), 5u);
+
+    const std::atomic<bool> go{false};
+    using Groups = std::vector<std::vector<long>>;
+    const Groups turned = {{ids[0], ids[1], ids[2], ids[3]}};
+    for (const auto closeness : {SimilarPictureGroups::Closeness::Exact, SimilarPictureGroups::Closeness::Close}) {
+        const int distance = SimilarPictureGroups::DistanceOf(closeness);
+        EXPECT_EQ(SimilarPictureFinder::Find({}, distance, go), turned) << distance;
+        EXPECT_EQ(SimilarPictureFinder::Find({ids[2]}, distance, go), turned) << distance;
+        EXPECT_TRUE(SimilarPictureFinder::Find({ids[4]}, distance, go).empty()) << distance;
+    }
 }
 
 TEST_F(FindSimilar, TheCommandShowsTheGroupsOrSaysThatThereAreNone)

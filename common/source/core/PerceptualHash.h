@@ -1,6 +1,7 @@
 #ifndef QN_CORE_PERCEPTUALHASH_H
 #define QN_CORE_PERCEPTUALHASH_H
 
+#include <array>
 #include <cstdint>
 
 namespace QN {
@@ -14,8 +15,17 @@ class PerceptualHash {
 public:
     static constexpr int Side = 32;
 
+    // A picture's hash and the hashes it would have turned clockwise by 90, 180 and 270
+    // degrees. A turn only moves the frequencies about and changes the sign of some, so the
+    // turned hashes come from the same transform: no turned copy of the picture is needed.
+    struct WithTurns {
+        std::uint64_t hash = 0;
+        std::array<std::uint64_t, 3> turned{};
+    };
+
     // grey: Side x Side values, row after row, any scale (0 to 255, say).
     static std::uint64_t FromGrey(const float* grey);
+    static WithTurns FromGreyWithTurns(const float* grey);
     static int Distance(std::uint64_t a, std::uint64_t b)
     {
         return __builtin_popcountll(a ^ b);

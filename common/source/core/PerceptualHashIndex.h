@@ -17,9 +17,30 @@ namespace QN {
 // The index is built once over a fixed list and only read afterwards: any number of threads
 // may look up at once.
 class PerceptualHashIndex {
+    static constexpr int PartBits = 16;
+    static constexpr std::uint32_t Buckets = 1u << PartBits;
+
 public:
     // The largest distance a look-up takes (the parts' neighbourhoods grow fast beyond it).
     static constexpr int MaxDistance = 20;
+    static constexpr int Parts = 4;
+
+    // Hashes filed under one part, as the index files its own: a table of buckets with each
+    // bucket's hashes side by side, so that a bucket's candidates are checked in one sweep
+    // through memory.
+    class Filing {
+    public:
+        Filing() = default;
+        Filing(const std::vector<std::uint64_t>& hashes, int part);
+        int GetPart() const { return m_part; }
+
+    private:
+        friend class PerceptualHashIndex;
+        int m_part = 0;
+        std::vector<std::uint32_t> m_offsets; // where each bucket begins (Buckets + 1)
+        std::vector<std::uint64_t> m_hashes;  // the hashes in bucket order
+        std::vector<std::uint32_t> m_places;  // their places in the list filed
+    };
 
     explicit PerceptualHashIndex(std::vector<std::uint64_t> hashes);
 
@@ -40,27 +61,24 @@ public:
     void ForEachPair(int distance, int slice, int slices, const std::atomic<bool>& stop,
                      const std::function<void(std::uint32_t first, std::uint32_t second)>& found) const;
 
-private:
-    static constexpr int Parts = 4;
-    static constexpr int PartBits = 16;
-    static constexpr std::uint32_t Buckets = 1u << PartBits;
+    // Every pair of one of these hashes and one of another list within distance of each
+    // other: found(index here, place in the other list). The other list comes filed under one
+    // part at a time (one Filing in memory at once); over the filings of all Parts parts each
+    // pair is reported once, under the first part in which the two lie close enough. Sliced
+    // and stopped as ForEachPair.
+    void ForEachPairWith(const Filing& others, int distance, int slice, int slices, const std::atomic<bool>& stop,
+                         const std::function<void(std::uint32_t index, std::uint32_t other)>& found) const;
 
+private:
     static std::uint32_t Part(std::uint64_t hash, int part)
     {
         return static_cast<std::uint32_t>((hash >> (part * PartBits)) & (Buckets - 1));
     }
-
-    // A hash filed under one of its parts: the whole hash beside its place, so that a bucket's
-    // candidates are checked in one sweep through memory.
-    struct Entry {
-        std::uint64_t hash;
-        std::uint32_t index;
-    };
+    // Whether a pair found under part lies close enough in an earlier part (and was reported there).
+    static bool Earlier(std::uint64_t a, std::uint64_t b, int part, int near);
 
     std::vector<std::uint64_t> m_hashes;
-    // Per part: where each bucket's entries begin (Buckets + 1 offsets), and the entries.
-    std::vector<std::uint32_t> m_offsets[Parts];
-    std::vector<Entry> m_entries[Parts];
+    Filing m_filings[Parts];
 };
 
 } // namespace QN

@@ -19,11 +19,16 @@ std::vector<std::vector<long>> SimilarPictureFinder::Find(const std::vector<long
     for (;;) {
         if (stop)
             return {};
-        std::vector<std::pair<long, std::uint64_t>> page = entity->LoadPerceptualHashes(after, PageSize);
+        const std::vector<StoredPerceptualHash> page = entity->LoadPerceptualHashes(after, PageSize);
         if (page.empty())
             break;
-        after = page.back().first;
-        pictures.insert(pictures.end(), page.begin(), page.end());
+        after = page.back().imageId;
+        for (const StoredPerceptualHash& row : page) {
+            if (row.hasTurnedHashes)
+                pictures.emplace_back(row.imageId, row.hash, row.turnedHashes);
+            else
+                pictures.emplace_back(row.imageId, row.hash);
+        }
         if (progress)
             progress(std::min(200, 20 * ++pages));
         if (static_cast<int>(page.size()) < PageSize)

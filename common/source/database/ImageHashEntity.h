@@ -1,6 +1,7 @@
 #ifndef QN_DATABASE_IMAGEHASHENTITY_H
 #define QN_DATABASE_IMAGEHASHENTITY_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,12 +11,23 @@ namespace QN {
 
 // The hashes of one picture (table QNImageHash, one row per picture): the content hash of
 // its file (ContentHash, empty when the file could not be read) and the perceptual hash of
-// its thumbnail (when it has one that decodes).
+// its thumbnail (when it has one that decodes), with the perceptual hashes the thumbnail would
+// have turned clockwise by 90, 180 and 270 degrees (rows stored before they were kept have none).
 struct ImageHashes {
     long imageId = -1;
     std::string contentHash;
     bool hasPerceptualHash = false;
     std::uint64_t perceptualHash = 0;
+    bool hasTurnedHashes = false;
+    std::array<std::uint64_t, 3> turnedHashes{};
+};
+
+// A picture's stored perceptual hash, for finding similar pictures.
+struct StoredPerceptualHash {
+    long imageId = -1;
+    std::uint64_t hash = 0;
+    bool hasTurnedHashes = false;
+    std::array<std::uint64_t, 3> turnedHashes{};
 };
 
 // A catalogued picture whose file has a given content hash, and when it came in.
@@ -54,7 +66,8 @@ class ImageHashEntity {
 public:
     virtual ~ImageHashEntity() = default;
 
-    // Adds the table and its index to a catalogue that lacks them; true when it added them.
+    // Adds the table and its index to a catalogue that lacks them, and the turned hashes'
+    // columns to a table made before them; true when it added anything.
     virtual bool EnsureTable() = 0;
     // Writes the picture's row (replacing the one it had), only while the picture exists: the
     // check and the write are one statement, so a picture deleted meanwhile gets no row.
@@ -69,7 +82,15 @@ public:
     virtual std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) = 0;
     // Up to limit pictures above afterId with a perceptual hash, ascending id (a caller reads
     // the catalogue page by page, so that nobody waits long for the database).
-    virtual std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes(long afterId, int limit) = 0;
+    virtual std::vector<StoredPerceptualHash> LoadPerceptualHashes(long afterId, int limit) = 0;
+    // Up to limit pictures above afterId that have a perceptual hash but no turned hashes (rows
+    // stored before those were kept), ascending id; hasTurnedHashes is false in each.
+    virtual std::vector<StoredPerceptualHash> PerceptualWithoutTurns(long afterId, int limit) = 0;
+    // Pictures that PerceptualWithoutTurns would give.
+    virtual long CountWithoutTurns() = 0;
+    // Writes the turned hashes of a row that has still the perceptual hash given and no
+    // turned hashes; true when it wrote them.
+    virtual bool StoreTurnedHashes(const StoredPerceptualHash& hashes) = 0;
     // Up to limit pictures above afterId without a row, ascending id.
     virtual std::vector<ImageFileFacts> FilesWithout(long afterId, int limit) = 0;
     // Pictures without a row.
@@ -88,5 +109,6 @@ using QN::ImageHashEntity;
 using QN::ImageFileFacts;
 using QN::ImageHashes;
 using QN::StoredFileFacts;
+using QN::StoredPerceptualHash;
 
 #endif

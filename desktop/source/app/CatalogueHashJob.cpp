@@ -95,12 +95,14 @@ bool CatalogueHashJob::Run()
         std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
         std::unique_ptr<ThumbnailEntity> thumbnails(Database::CreateThumbnailEntity());
         hashes->RemoveOrphans();
-        const long total = hashes->CountWithout();
+        const long withoutRow = hashes->CountWithout();
+        const long withoutTurns = hashes->CountWithoutTurns();
+        const long total = withoutRow + withoutTurns;
         long done = 0;
         long after = 0;
         if (total > 0 && m_progress)
             m_progress(0, total);
-        while (!m_stop && total > 0) {
+        while (!m_stop && withoutRow > 0) {
             const std::vector<ImageFileFacts> files = hashes->FilesWithout(after, BatchSize);
             if (files.empty())
                 break;
@@ -130,7 +132,11 @@ bool CatalogueHashJob::Run()
                 try {
                     ByteBuffer bytes;
                     thumbnails->Load(bytes, facts.imageId);
-                    row.hasPerceptualHash = PerceptualImageHash::OfThumbnail(bytes, row.perceptualHash);
+                    PerceptualHash::WithTurns perceptual;
+                    row.hasPerceptualHash = PerceptualImageHash::OfThumbnail(bytes, perceptual);
+                    row.perceptualHash = perceptual.hash;
+                    row.hasTurnedHashes = row.hasPerceptualHash;
+                    row.turnedHashes = perceptual.turned;
                 } catch (const QNException&) {
                     // No thumbnail: no perceptual hash.
                 }
@@ -144,6 +150,46 @@ bool CatalogueHashJob::Run()
                 DatabaseTransaction transaction;
                 for (const auto& [row, facts] : batch)
                     hashes->StoreIfUnchanged(row, *facts);
+                transaction.Commit();
+            }
+            done += tried;
+            if (m_progress && !m_stop)
+                m_progress(std::min(done, total), total);
+        }
+        // Rows stored before the turned hashes were kept: only the thumbnail is read again, the
+        // stored hashes stay as they are. A thumbnail that does not decode is passed over (the
+        // walk goes on above its id), to be tried again at the next start.
+        after = 0;
+        while (!m_stop && withoutTurns > 0) {
+            const std::vector<StoredPerceptualHash> rows = hashes->PerceptualWithoutTurns(after, BatchSize);
+            if (rows.empty())
+                break;
+            std::vector<StoredPerceptualHash> batch;
+            long tried = 0;
+            for (const StoredPerceptualHash& row : rows) {
+                if (m_stop)
+                    break;
+                ++tried;
+                after = row.imageId;
+                try {
+                    ByteBuffer bytes;
+                    thumbnails->Load(bytes, row.imageId);
+                    PerceptualHash::WithTurns perceptual;
+                    if (!PerceptualImageHash::OfThumbnail(bytes, perceptual))
+                        continue;
+                    StoredPerceptualHash turned = row;
+                    turned.hasTurnedHashes = true;
+                    turned.turnedHashes = perceptual.turned;
+                    batch.push_back(turned);
+                } catch (const QNException&) {
+                    // No thumbnail: nothing to turn.
+                }
+            }
+            if (!batch.empty()) {
+                // Written only where the row still holds the hash it was read with.
+                DatabaseTransaction transaction;
+                for (const StoredPerceptualHash& row : batch)
+                    hashes->StoreTurnedHashes(row);
                 transaction.Commit();
             }
             done += tried;

@@ -17,6 +17,10 @@
 // gets no hashes and stays to do: the next run tries it again. Failed and FailureReason tell
 // how many failed in the last run and why the first did. A thumbnail that does not decode
 // gives no perceptual hash; that is not tried again.
+//
+// Rows stored before the hashes of the turned thumbnail were kept get those: only the
+// thumbnail is read again, the stored hashes stay. One whose thumbnail does not decode is
+// passed over for the rest of the run.
 class CatalogueHashJob {
 public:
     // Hears (on the job's thread) the pictures hashed so far and how many there were to do;

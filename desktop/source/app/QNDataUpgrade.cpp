@@ -36,6 +36,6 @@ bool QNDataUpgrade::UpgradeCatalogue()
     std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
     if (!hashes->EnsureTable())
         return false;
-    QN::DebugOutput("Adding table QNImageHash\n");
+    QN::DebugOutput("Adding table QNImageHash or its columns\n");
     return true;
 }

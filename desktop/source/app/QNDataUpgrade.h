@@ -20,8 +20,9 @@ public:
     // The steps on a given manager. Additions are written to the file at once by the manager;
     // the search flag only in memory (the manager writes it at exit).
     static void UpgradeDataElements(QN::DataElementManager& manager);
-    // Adds to the connected catalogue the tables that earlier versions lacked (the pictures'
-    // hashes); true when it added any. Database failures pass through.
+    // Adds to the connected catalogue the tables and columns that earlier versions lacked (the
+    // pictures' hashes and their turned hashes); true when it added any. Database failures
+    // pass through.
     static bool UpgradeCatalogue();
 };
 

@@ -1,6 +1,8 @@
 #ifndef QN_IMAGING_PERCEPTUALIMAGEHASH_H
 #define QN_IMAGING_PERCEPTUALIMAGEHASH_H
 
+#include "core/PerceptualHash.h"
+
 #include <cstdint>
 
 class ByteBuffer;
@@ -16,6 +18,9 @@ public:
     static bool OfImage(const QImage& image, std::uint64_t& hash);
     // False when the bytes do not decode.
     static bool OfThumbnail(const ByteBuffer& thumbnail, std::uint64_t& hash);
+    // The same hash, with those of the picture turned by 90, 180 and 270 degrees.
+    static bool OfImage(const QImage& image, PerceptualHash::WithTurns& hashes);
+    static bool OfThumbnail(const ByteBuffer& thumbnail, PerceptualHash::WithTurns& hashes);
 };
 
 #endif

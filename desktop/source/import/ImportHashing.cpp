@@ -15,5 +15,8 @@ void ImportHashing::Fill(ImportItem& item)
         QN::DebugOutput("Import: no content hash: " + e.GetMessage() + "\n");
         item.contentHash.clear();
     }
-    item.hasPerceptualHash = PerceptualImageHash::OfThumbnail(item.thumbnail, item.perceptualHash);
+    PerceptualHash::WithTurns hashes;
+    item.hasPerceptualHash = PerceptualImageHash::OfThumbnail(item.thumbnail, hashes);
+    item.perceptualHash = hashes.hash;
+    item.turnedHashes = hashes.turned;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -115,10 +116,12 @@ struct ImportItem {
     double metadataSeconds = 0;
     double thumbnailSeconds = 0;
     // The content hash of the picture's file as it came (empty when it could not be read)
-    // and the perceptual hash of its thumbnail.
+    // and the perceptual hash of its thumbnail, with those of the thumbnail turned by 90, 180
+    // and 270 degrees.
     std::string contentHash;
     bool hasPerceptualHash = false;
     std::uint64_t perceptualHash = 0;
+    std::array<std::uint64_t, 3> turnedHashes{};
 
     // ---- Set by the writer
     // The duplicate question was answered "import" (or none was due): a batch handled again

@@ -551,6 +551,8 @@ void ImportRun::StoreHashes(const ImportItem& item)
     hashes.contentHash = item.contentHash;
     hashes.hasPerceptualHash = item.hasPerceptualHash;
     hashes.perceptualHash = item.perceptualHash;
+    hashes.hasTurnedHashes = item.hasPerceptualHash;
+    hashes.turnedHashes = item.turnedHashes;
     std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
     entity->Store(hashes);
 }

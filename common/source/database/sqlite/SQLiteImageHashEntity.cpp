@@ -10,6 +10,22 @@ namespace {
 
 SQLiteSite Site(int line) { return SQLiteSite{DatabaseCode::StatementFailed, __FILE__, line}; }
 
+std::string YesNo(bool yes) { return yes ? "Y" : "N"; }
+
+long Signed(std::uint64_t hash) { return static_cast<long>(hash); }
+
+StoredPerceptualHash PerceptualRow(const SQLiteRow& row)
+{
+    StoredPerceptualHash hashes;
+    hashes.imageId = row.Long(0);
+    hashes.hash = static_cast<std::uint64_t>(row.Long(1));
+    hashes.hasTurnedHashes = !row.IsNull(2) && !row.IsNull(3) && !row.IsNull(4);
+    if (hashes.hasTurnedHashes)
+        for (int t = 0; t < 3; ++t)
+            hashes.turnedHashes[static_cast<std::size_t>(t)] = static_cast<std::uint64_t>(row.Long(2 + t));
+    return hashes;
+}
+
 } // namespace
 
 SQLiteImageHashEntity::SQLiteImageHashEntity() = default;
@@ -22,7 +38,11 @@ bool SQLiteImageHashEntity::EnsureTable()
     int tables = 0;
     SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { tables = row.Int(0); },
                            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'QNImageHash'");
+    int turnColumns = 0;
     if (tables > 0)
+        SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { turnColumns = row.Int(0); },
+                               "SELECT COUNT(*) FROM pragma_table_info('QNImageHash') WHERE name = 'turned90Hash'");
+    if (tables > 0 && turnColumns > 0)
         return false;
     // The same definition as data/catalogue.sql.
     Database* database = Database::Instance();
@@ -30,13 +50,22 @@ bool SQLiteImageHashEntity::EnsureTable()
     if (database)
         database->Savepoint(savepoint);
     try {
-        SQLiteStatement::Run(Site(__LINE__),
-                             "CREATE TABLE QNImageHash ("
-                             " imageId INTEGER PRIMARY KEY,"
-                             " contentHash TEXT NOT NULL DEFAULT '',"
-                             " perceptualHash INTEGER NOT NULL DEFAULT 0,"
-                             " perceptualKnown TEXT NOT NULL DEFAULT 'N')");
-        SQLiteStatement::Run(Site(__LINE__), "CREATE INDEX QNImageHashByContent ON QNImageHash (contentHash)");
+        if (tables == 0) {
+            SQLiteStatement::Run(Site(__LINE__),
+                                 "CREATE TABLE QNImageHash ("
+                                 " imageId INTEGER PRIMARY KEY,"
+                                 " contentHash TEXT NOT NULL DEFAULT '',"
+                                 " perceptualHash INTEGER NOT NULL DEFAULT 0,"
+                                 " perceptualKnown TEXT NOT NULL DEFAULT 'N',"
+                                 " turned90Hash INTEGER, turned180Hash INTEGER, turned270Hash INTEGER)");
+            SQLiteStatement::Run(Site(__LINE__), "CREATE INDEX QNImageHashByContent ON QNImageHash (contentHash)");
+        } else {
+            // Columns without a default: SQLite adds them without rewriting the rows, and the
+            // rows read NULL (not known) until the background hashing fills them.
+            SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned90Hash INTEGER");
+            SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned180Hash INTEGER");
+            SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned270Hash INTEGER");
+        }
     } catch (...) {
         if (database)
             database->RollbackToSavepoint(savepoint, false);
@@ -47,26 +76,35 @@ bool SQLiteImageHashEntity::EnsureTable()
     return true;
 }
 
+// The turned hashes are NULL unless they are known (CASE without ELSE).
+#define QN_TURNED_VALUES \
+    "CASE '%q' WHEN 'Y' THEN '%ld' END, CASE '%q' WHEN 'Y' THEN '%ld' END, CASE '%q' WHEN 'Y' THEN '%ld' END"
+#define QN_TURNED_ARGUMENTS(h) \
+    YesNo((h).hasTurnedHashes), Signed((h).turnedHashes[0]), YesNo((h).hasTurnedHashes), \
+        Signed((h).turnedHashes[1]), YesNo((h).hasTurnedHashes), Signed((h).turnedHashes[2])
+
 void SQLiteImageHashEntity::Store(const ImageHashes& hashes)
 {
     SQLiteStatement::Run(Site(__LINE__),
-                         "INSERT OR REPLACE INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown) "
-                         "SELECT imageId, '%q', '%ld', '%q' FROM QNImage WHERE imageId = '%ld'",
-                         hashes.contentHash, static_cast<long>(hashes.perceptualHash),
-                         std::string(hashes.hasPerceptualHash ? "Y" : "N"), hashes.imageId);
+                         "INSERT OR REPLACE INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown, "
+                         "turned90Hash, turned180Hash, turned270Hash) "
+                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES " FROM QNImage WHERE imageId = '%ld'",
+                         hashes.contentHash, Signed(hashes.perceptualHash), YesNo(hashes.hasPerceptualHash),
+                         QN_TURNED_ARGUMENTS(hashes), hashes.imageId);
 }
 
 bool SQLiteImageHashEntity::StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts)
 {
     DatabaseLock lock;
     SQLiteStatement::Run(Site(__LINE__),
-                         "INSERT INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown) "
-                         "SELECT imageId, '%q', '%ld', '%q' FROM QNImage WHERE imageId = '%ld' AND "
+                         "INSERT INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown, "
+                         "turned90Hash, turned180Hash, turned270Hash) "
+                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES " FROM QNImage WHERE imageId = '%ld' AND "
                          "storageId = '%ld' AND formatId = '%ld' AND overspillFileName = '%q' AND "
                          "importDate = '%ld' AND importTime = '%ld' AND fileSize = '%ld' AND "
                          "imageId NOT IN (SELECT imageId FROM QNImageHash)",
-                         hashes.contentHash, static_cast<long>(hashes.perceptualHash),
-                         std::string(hashes.hasPerceptualHash ? "Y" : "N"), hashes.imageId, facts.storageId,
+                         hashes.contentHash, Signed(hashes.perceptualHash), YesNo(hashes.hasPerceptualHash),
+                         QN_TURNED_ARGUMENTS(hashes), hashes.imageId, facts.storageId,
                          facts.formatCode, facts.overspillFileName, facts.importDate, facts.importTime,
                          facts.fileSize);
     long changes = 0;
@@ -95,18 +133,50 @@ std::vector<ContentHashMatch> SQLiteImageHashEntity::FindByContent(const std::st
     return matches;
 }
 
-std::vector<std::pair<long, std::uint64_t>> SQLiteImageHashEntity::LoadPerceptualHashes(long afterId, int limit)
+std::vector<StoredPerceptualHash> SQLiteImageHashEntity::LoadPerceptualHashes(long afterId, int limit)
 {
-    std::vector<std::pair<long, std::uint64_t>> hashes;
-    SQLiteStatement::Query(Site(__LINE__),
-                           [&](const SQLiteRow& row) {
-                               hashes.emplace_back(row.Long(0), static_cast<std::uint64_t>(row.Long(1)));
-                           },
-                           "SELECT h.imageId, h.perceptualHash FROM QNImageHash h "
+    std::vector<StoredPerceptualHash> hashes;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { hashes.push_back(PerceptualRow(row)); },
+                           "SELECT h.imageId, h.perceptualHash, h.turned90Hash, h.turned180Hash, h.turned270Hash "
+                           "FROM QNImageHash h "
                            "JOIN QNImage i ON i.imageId = h.imageId WHERE h.imageId > '%ld' AND "
                            "h.perceptualKnown = 'Y' ORDER BY h.imageId LIMIT %d",
                            afterId, limit);
     return hashes;
+}
+
+std::vector<StoredPerceptualHash> SQLiteImageHashEntity::PerceptualWithoutTurns(long afterId, int limit)
+{
+    std::vector<StoredPerceptualHash> hashes;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { hashes.push_back(PerceptualRow(row)); },
+                           "SELECT h.imageId, h.perceptualHash, NULL, NULL, NULL FROM QNImageHash h "
+                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.imageId > '%ld' AND "
+                           "h.perceptualKnown = 'Y' AND h.turned90Hash IS NULL ORDER BY h.imageId LIMIT %d",
+                           afterId, limit);
+    return hashes;
+}
+
+long SQLiteImageHashEntity::CountWithoutTurns()
+{
+    long count = 0;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { count = row.Long(0); },
+                           "SELECT COUNT(*) FROM QNImageHash h JOIN QNImage i ON i.imageId = h.imageId "
+                           "WHERE h.perceptualKnown = 'Y' AND h.turned90Hash IS NULL");
+    return count;
+}
+
+bool SQLiteImageHashEntity::StoreTurnedHashes(const StoredPerceptualHash& hashes)
+{
+    DatabaseLock lock;
+    SQLiteStatement::Run(Site(__LINE__),
+                         "UPDATE QNImageHash SET turned90Hash = '%ld', turned180Hash = '%ld', turned270Hash = '%ld' "
+                         "WHERE imageId = '%ld' AND perceptualKnown = 'Y' AND perceptualHash = '%ld' AND "
+                         "turned90Hash IS NULL",
+                         Signed(hashes.turnedHashes[0]), Signed(hashes.turnedHashes[1]),
+                         Signed(hashes.turnedHashes[2]), hashes.imageId, Signed(hashes.hash));
+    long changes = 0;
+    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { changes = row.Long(0); }, "SELECT changes()");
+    return changes > 0;
 }
 
 std::vector<ImageFileFacts> SQLiteImageHashEntity::FilesWithout(long afterId, int limit)
@@ -187,5 +257,8 @@ std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, 
                                afterId, limit);
     return facts;
 }
+
+#undef QN_TURNED_VALUES
+#undef QN_TURNED_ARGUMENTS
 
 } // namespace QN

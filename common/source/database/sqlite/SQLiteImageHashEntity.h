@@ -6,8 +6,9 @@
 namespace QN {
 
 // The pictures' hashes in table QNImageHash. The perceptual hash is stored as the signed
-// 64-bit integer of the same bits; perceptualKnown ("Y"/"N") says whether it is one. An empty
-// content hash is none.
+// 64-bit integer of the same bits; perceptualKnown ("Y"/"N") says whether it is one. The turned
+// hashes (turned90Hash, turned180Hash, turned270Hash) are stored the same way, NULL when not
+// known. An empty content hash is none.
 class SQLiteImageHashEntity : public ImageHashEntity {
 public:
     SQLiteImageHashEntity();
@@ -18,7 +19,10 @@ public:
     bool StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts) override;
     void Remove(long imageId) override;
     std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) override;
-    std::vector<std::pair<long, std::uint64_t>> LoadPerceptualHashes(long afterId, int limit) override;
+    std::vector<StoredPerceptualHash> LoadPerceptualHashes(long afterId, int limit) override;
+    std::vector<StoredPerceptualHash> PerceptualWithoutTurns(long afterId, int limit) override;
+    long CountWithoutTurns() override;
+    bool StoreTurnedHashes(const StoredPerceptualHash& hashes) override;
     std::vector<ImageFileFacts> FilesWithout(long afterId, int limit) override;
     long CountWithout() override;
     long RemoveOrphans() override;
