@@ -519,6 +519,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("qncatalogue-bench"));
     SQLiteDatabase database;
+    // As the program runs its catalogue: workers' reads go to connections of their own.
+    SQLiteDatabase::SetWriteAheadLog(true);
     benchmark::Initialize(&argc, argv);
     try {
         Catalogue catalogue;
