@@ -5,6 +5,7 @@
 #include "database/ImageEntity.h"
 #include "database/sqlite/SQLiteImageEntity.h"
 #include "database/sqlite/SQLiteReaderConnection.h"
+#include "../support/ScopedWriteAheadLog.h"
 #include "model/exceptions/QNException.h"
 
 #include <algorithm>
@@ -488,10 +489,7 @@ TEST_F(ImageStatisticsTest, CountsByStatusAndAll)
 TEST_F(ImageStatisticsTest, ACountOnAWorkerReadsOnAConnectionOfItsOwn)
 {
     Database::Disconnect();
-    struct WriteAhead {
-        WriteAhead() { SQLiteDatabase::SetWriteAheadLog(true); }
-        ~WriteAhead() { SQLiteDatabase::SetWriteAheadLog(false); }
-    } writeAhead;
+    QNTest::ScopedWriteAheadLog writeAhead;
     ASSERT_TRUE(Database::Connect());
     if (!SQLiteReaderConnection::Open())
         GTEST_SKIP() << "the write-ahead log cannot be used on this file system";

@@ -13,6 +13,7 @@
 #include "../support/HeldReader.h"
 
 #include "database/sqlite/SQLiteReaderConnection.h"
+#include "../support/ScopedWriteAheadLog.h"
 
 #include <atomic>
 #include <future>
@@ -221,11 +222,7 @@ TEST_F(SelectionLinksTest, AFailedWriteLeavesRowsAndListsAsTheyWere)
 // answer as the window's read, and a failure once the flag is set.
 TEST_F(SelectionLinksTest, AWorkersReadByIdGivesTheSameAnswerAndStopsOnTheFlag)
 {
-    // The program's catalogue runs with the write-ahead log, which a reader of its own needs.
-    struct WriteAhead {
-        WriteAhead() { SQLiteDatabase::SetWriteAheadLog(true); }
-        ~WriteAhead() { SQLiteDatabase::SetWriteAheadLog(false); }
-    } writeAhead;
+    QNTest::ScopedWriteAheadLog writeAhead;
     ASSERT_TRUE(Database::Connect());
     if (!SQLiteReaderConnection::Open())
         GTEST_SKIP() << "the write-ahead log cannot be used on this file system";
