@@ -70,6 +70,11 @@ TEST(DamagedHeader, IsALoadFailure)
         {"a size of nothing from Qt", QByteArray("\0\0d\0", 4)},
         // Bits a sample times samples beyond any depth (the product overflowed).
         {"TIFF of 65535 samples of 65535 bits", TiffWith({{256, 1}, {257, 1}, {258, 65535}, {277, 65535}})},
+        // A PNG of 95 bytes whose iTXt chunk gives 1.5 GB (found by the header fuzz target):
+        // libpng would have allocated it all before reading.
+        {"PNG with an iTXt longer than its file",
+         QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAcAAAAFAQMAAACzVGSbAAAABlBMVEX///8AAABVwtN+XwAACWlUWHRw/wAAAFXC034AAAAJ"
+                                "cEhZcwAAD2EAAA9hAahj+MdORK5CYII=")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +99,33 @@ TEST(DamagedHeader, IsALoadFailure)
     Put(huge, 0x8A2A, 2);
     huge.append(QByteArray(107 - huge.size(), '\0'));
     EXPECT_THROW(ImageFileReader::LoadBytes(huge), QNImagingException);
+}
+
+// A TIFF that gives its width twice (found by the header fuzz target, 1359 then 5 pixels):
+// libtiff decodes at the first, so the header reader reads the first too; at the second, a
+// decode 270 times the size charged for it ran past the time limit.
+TEST(DamagedHeader, ATiffTagGivenTwiceCountsAtItsFirstEntry)
+{
+    // Two by two grey pixels of 8 bits in one strip, the width given again as 1.
+    QByteArray b("II*\0", 4);
+    Put(b, 8, 4);
+    const std::vector<std::pair<int, std::uint32_t>> entries = {
+        {256, 2}, {256, 1}, {257, 2}, {258, 8}, {262, 1}, {273, 0}, {277, 1}, {278, 2}, {279, 4}};
+    const std::uint32_t pixelsAt = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+    Put(b, static_cast<std::uint32_t>(entries.size()), 2);
+    for (const auto& e : entries) {
+        Put(b, static_cast<std::uint32_t>(e.first), 2);
+        Put(b, e.first == 273 || e.first == 279 ? 4 : 3, 2);
+        Put(b, 1, 4);
+        Put(b, e.first == 273 ? pixelsAt : e.second, 4);
+    }
+    Put(b, 0, 4);
+    b.append("\x10\x20\x30\x40", 4);
+    const ImageFileInfo info = ImageHeaderReader::ReadBytes(b);
+    EXPECT_EQ(info.width, 2);
+    EXPECT_EQ(info.height, 2);
+    const RasterImage image = ImageFileReader::LoadBytes(b);
+    EXPECT_EQ(image.GetImage().width(), info.width);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -120,9 +121,14 @@ TiffFields ReadTiffDirectory(Source& src, qint64 base)
         Unreadable("has a damaged TIFF directory");
     const QByteArray entries =
         src.Read(base + ifd + countBytes, static_cast<qint64>(count) * entrySize);
+    // A tag given twice counts once, as its first entry: libtiff ignores the later ones, and
+    // the size charged must be the size it decodes.
+    std::set<int> seen;
     for (std::uint64_t i = 0; i < count; ++i) {
         const int e = static_cast<int>(i) * entrySize;
         const int tag = static_cast<int>(Get(entries, e, 2, big));
+        if (!seen.insert(tag).second)
+            continue;
         const int type = static_cast<int>(Get(entries, e + 2, 2, big));
         const int valueAt = e + 4 + valueBytes;
         // First value of the entry (SHORT, LONG or LONG8); an array of SHORTs that does not
@@ -239,6 +245,32 @@ bool PngHasTransparency(Source& src)
     return false;
 }
 
+// libpng takes the whole of every chunk but the image data into memory before it reads it, at
+// the length the chunk gives: a chunk that runs past the end of the file (a 95-byte file whose
+// iTXt said 1.5 GB) is damage, refused before the decoder allocates it. Cut image data is left
+// to the decoder, which reads it in pieces.
+void ThrowIfPngChunkCutShort(Source& src)
+{
+    const qint64 size = src.Size();
+    qint64 at = 8;
+    while (at + 8 <= size) {
+        const bool wasShort = src.WasShort();
+        const QByteArray chunk = src.Read(at, 8);
+        if (src.WasShort() != wasShort)
+            return;
+        const QByteArray type = chunk.mid(4, 4);
+        if (type == "IEND")
+            return;
+        const qint64 length = Get(chunk, 0, 4, true);
+        if (type != "IDAT" && length > size - at - 12)
+            QN_THROW_IMAGING(QNImagingException::LoadFailed,
+                             "Picture is cut short (its PNG " + type.toStdString() + " chunk gives " +
+                                 std::to_string(length) + " bytes, its file has " +
+                                 std::to_string(std::max<qint64>(size - at - 8, 0)) + " after the chunk's start)");
+        at += 12 + length;
+    }
+}
+
 ImageFileInfo ReadPng(Source& src)
 {
     const QByteArray h = src.Read(0, 29); // signature, IHDR up to the interlace method
@@ -265,6 +297,7 @@ ImageFileInfo ReadPng(Source& src)
     }
     info.bitsPerPixel = depth * channels;
     info.interlaced = static_cast<unsigned char>(h[28]) != 0;
+    ThrowIfPngChunkCutShort(src);
     info.decodedBytesPerPixel =
         PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
     // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy
