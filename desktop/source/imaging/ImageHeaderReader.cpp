@@ -245,32 +245,6 @@ bool PngHasTransparency(Source& src)
     return false;
 }
 
-// libpng takes the whole of every chunk but the image data into memory before it reads it, at
-// the length the chunk gives: a chunk that runs past the end of the file (a 95-byte file whose
-// iTXt said 1.5 GB) is damage, refused before the decoder allocates it. Cut image data is left
-// to the decoder, which reads it in pieces.
-void ThrowIfPngChunkCutShort(Source& src)
-{
-    const qint64 size = src.Size();
-    qint64 at = 8;
-    while (at + 8 <= size) {
-        const bool wasShort = src.WasShort();
-        const QByteArray chunk = src.Read(at, 8);
-        if (src.WasShort() != wasShort)
-            return;
-        const QByteArray type = chunk.mid(4, 4);
-        if (type == "IEND")
-            return;
-        const qint64 length = Get(chunk, 0, 4, true);
-        if (type != "IDAT" && length > size - at - 12)
-            QN_THROW_IMAGING(QNImagingException::LoadFailed,
-                             "Picture is cut short (its PNG " + type.toStdString() + " chunk gives " +
-                                 std::to_string(length) + " bytes, its file has " +
-                                 std::to_string(std::max<qint64>(size - at - 8, 0)) + " after the chunk's start)");
-        at += 12 + length;
-    }
-}
-
 ImageFileInfo ReadPng(Source& src)
 {
     const QByteArray h = src.Read(0, 29); // signature, IHDR up to the interlace method
@@ -297,13 +271,22 @@ ImageFileInfo ReadPng(Source& src)
     }
     info.bitsPerPixel = depth * channels;
     info.interlaced = static_cast<unsigned char>(h[28]) != 0;
-    ThrowIfPngChunkCutShort(src);
     info.decodedBytesPerPixel =
         PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
     // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy
     // in UTF-16 and its simplified copy (a 2 MB file of 500 compressed chunks took 5.5 GB).
     const std::int64_t most = ImagingLimits::MaxTextBytes;
-    const std::int64_t text = PngTextChunks::InflatedBytes(src.Device(), most + 1);
+    const PngTextChunks::Walk chunks = PngTextChunks::Chunks(src.Device(), most + 1);
+    // libpng takes every chunk but the image data whole into memory, at the length the chunk
+    // gives, before it reads it: one that runs past the end of the file (a 95-byte file whose
+    // iTXt gave 1.5 GB) is damage. Cut image data is left to the decoder, which reads it in
+    // pieces.
+    if (!chunks.cutType.empty())
+        QN_THROW_IMAGING(QNImagingException::LoadFailed,
+                         "Picture is cut short (its PNG " + chunks.cutType + " chunk gives " +
+                             std::to_string(chunks.cutLength) + " bytes, its file has " +
+                             std::to_string(chunks.cutRoom) + " after the chunk's start)");
+    const std::int64_t text = chunks.inflatedBytes;
     if (text > most)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Picture's text chunks inflate to more than " + std::to_string(most >> 20) +

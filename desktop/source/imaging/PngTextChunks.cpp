@@ -54,8 +54,14 @@ std::int64_t PngTextChunks::InflatedBytes(const std::string& path, std::int64_t 
 
 std::int64_t PngTextChunks::InflatedBytes(QIODevice& file, std::int64_t limit)
 {
+    return Chunks(file, limit).inflatedBytes;
+}
+
+PngTextChunks::Walk PngTextChunks::Chunks(QIODevice& file, std::int64_t limit)
+{
+    Walk walk;
     if (!file.seek(0) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return 0;
+        return walk;
     std::int64_t total = 0;
     qint64 at = 8;
     const qint64 size = file.size();
@@ -65,8 +71,16 @@ std::int64_t PngTextChunks::InflatedBytes(QIODevice& file, std::int64_t limit)
             break;
         const qint64 length = BigEndian32(head, 0);
         const QByteArray type = head.mid(4, 4);
-        if (type == "IEND" || length > size - at - 12)
+        if (type == "IEND")
             break;
+        if (length > size - at - 12) {
+            if (type != "IDAT") {
+                walk.cutType = type.toStdString();
+                walk.cutLength = length;
+                walk.cutRoom = size - at - 8;
+            }
+            break;
+        }
         if (type == "tEXt") {
             total += length;
         } else if (type == "zTXt" || type == "iTXt") {
@@ -87,5 +101,6 @@ std::int64_t PngTextChunks::InflatedBytes(QIODevice& file, std::int64_t limit)
         }
         at += 12 + length;
     }
-    return std::min(total, limit);
+    walk.inflatedBytes = std::min(total, limit);
+    return walk;
 }

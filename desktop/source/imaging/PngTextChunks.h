@@ -18,6 +18,17 @@ public:
     static std::int64_t InflatedBytes(const std::string& path, std::int64_t limit);
     // The same for a file or bytes open for reading (its position is left anywhere).
     static std::int64_t InflatedBytes(QIODevice& device, std::int64_t limit);
+
+    // What one walk over the chunks finds: the text bytes as above, and the first chunk
+    // other than the image data that runs past the end of the file (libpng would allocate
+    // the length it gives); its type is empty when there is none.
+    struct Walk {
+        std::int64_t inflatedBytes = 0;
+        std::string cutType;
+        std::int64_t cutLength = 0;
+        std::int64_t cutRoom = 0; // the bytes the file has after that chunk's start
+    };
+    static Walk Chunks(QIODevice& device, std::int64_t limit);
 };
 
 #endif
