@@ -127,9 +127,11 @@ endfunction()
 # window tests made of every .cpp in the calling folder and the shared main (one guarded Qt
 # application on the offscreen platform, the artwork, settings in a temporary folder, one
 # database object), linked against the window library, QTest and LIBS. WORKING_PROFILE runs the
-# suite in a copy of the shipped profile; WATCHDOG ends a run whose one test takes longer.
+# suite in a copy of the shipped profile; WATCHDOG ends a run whose one test takes longer;
+# SCREEN <width>x<height> gives the offscreen platform one screen of that size (its default is
+# far smaller than any laptop's).
 function(qn_add_window_suite name)
-  cmake_parse_arguments(W "WORKING_PROFILE" "WATCHDOG" "LIBS" ${ARGN})
+  cmake_parse_arguments(W "WORKING_PROFILE" "WATCHDOG;SCREEN" "LIBS" ${ARGN})
   find_package(Qt6 REQUIRED COMPONENTS Test)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   qn_add_test(${name} SOURCES ${sources} ${QN_SOURCE_ROOT}/tests/support/WindowTestMain.cpp
@@ -140,5 +142,13 @@ function(qn_add_window_suite name)
   endif()
   if(W_WATCHDOG)
     target_compile_definitions(${name} PRIVATE QN_TEST_WATCHDOG_SECONDS=${W_WATCHDOG})
+  endif()
+  if(W_SCREEN)
+    string(REGEX MATCH "^([0-9]+)x([0-9]+)$" screen "${W_SCREEN}")
+    if(NOT screen)
+      message(FATAL_ERROR "qn_add_window_suite: SCREEN wants <width>x<height>, not ${W_SCREEN}")
+    endif()
+    target_compile_definitions(${name} PRIVATE QN_TEST_SCREEN_WIDTH=${CMAKE_MATCH_1}
+                                               QN_TEST_SCREEN_HEIGHT=${CMAKE_MATCH_2})
   endif()
 endfunction()

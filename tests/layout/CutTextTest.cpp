@@ -2,7 +2,8 @@
 // default font and at one and a half times its point size, shows each of its texts whole: no
 // label, button, check box, radio button, group box title or combo item is wider (or, for a
 // wrapped label, taller) than the room the window gives it. Sheets and wizards keep one size
-// on every page.
+// on every page. Every window, with its frame, fits the available area of the suite's laptop
+// screen at its least size, so that none of its buttons is out of reach.
 
 #include "CutTextChecker.h"
 #include "LayoutFixture.h"
@@ -16,6 +17,8 @@
 #include "model/elements/CommentElement.h"
 #include "model/definitions/FieldDefinition.h"
 #include "model/records/Group.h"
+#include "model/records/Author.h"
+#include "model/records/Company.h"
 #include "model/definitions/LanguageDefinition.h"
 #include "controls/QNProgressWnd.h"
 #include "editor/QNGammaDialog.h"
@@ -33,7 +36,9 @@
 #include "firstrun/QNFirstRunWizard.h"
 #include "firstrun/QNStoragePage.h"
 #include "frame/QNMainFrame.h"
+#include "frame/QNFindSimilarDialog.h"
 #include "frame/QNMainMenuPanel.h"
+#include "frame/QNSimilarGroupsWindow.h"
 #include "frame/QNModeView.h"
 #include "browse/QNBrowseSelectionPanel.h"
 #include "imaging/RasterImage.h"
@@ -48,6 +53,7 @@
 #include "search/QNSearchSheet.h"
 #include "search/QNSearchTermList.h"
 #include "settings/QNAboutDialog.h"
+#include "settings/QNAddressRecordDialog.h"
 #include "settings/QNCompressionQualityDialog.h"
 #include "settings/QNGroupDialog.h"
 #include "settings/QNSettingsSheet.h"
@@ -62,6 +68,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QWizard>
@@ -84,6 +91,25 @@ public:
         const std::vector<CutText> cuts = FindCutTexts(window);
         if (!cuts.empty())
             failures << state + QStringLiteral(":\n") + Describe(cuts);
+        CheckFitsScreen(window, state);
+    }
+    // The least size the window can be given, with its frame, within the screen's available
+    // area; a page that needs more scrolls inside the window.
+    void CheckFitsScreen(const QWidget* window, const QString& state)
+    {
+        const QScreen* screen = window->screen();
+        if (!screen || !window->isWindow())
+            return;
+        const QRect area = screen->availableGeometry();
+        const QSize frame = window->frameGeometry().size() - window->geometry().size();
+        const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint()) + frame;
+        if (least.width() > area.width() || least.height() > area.height())
+            failures << QStringLiteral("%1: the window needs at least %2 x %3 of the screen's %4 x %5\n")
+                            .arg(state)
+                            .arg(least.width())
+                            .arg(least.height())
+                            .arg(area.width())
+                            .arg(area.height());
     }
     // A sheet or wizard keeps its size from page to page.
     void CheckSameSize(const QWidget* window, const QString& state, QSize& first)
@@ -584,6 +610,34 @@ const std::vector<WindowCase>& Cases()
                      }
                  }
              }
+         }},
+        {"FindSimilarDialog",
+         [](Visit& v, LayoutFixture&) {
+             for (bool selection : {false, true}) {
+                 QNFindSimilarDialog dialog(nullptr, selection);
+                 ShowAtSizeHint(&dialog);
+                 v.Check(&dialog, selection ? QStringLiteral("with a selection") : QStringLiteral("without"));
+             }
+         }},
+        {"AddressRecordDialog",
+         [](Visit& v, LayoutFixture&) {
+             ImageManager& manager = ImageManager::Instance();
+             const QN::AddressRecord* author = manager.GetAuthors().front();
+             const QN::AddressRecord* company = manager.GetCompanies().front();
+             for (const auto& [kind, record] :
+                  {std::pair{QNAddressRecordDialog::AuthorKind, author},
+                   std::pair{QNAddressRecordDialog::DistributorKind, company},
+                   std::pair{QNAddressRecordDialog::AuthorKind, static_cast<const QN::AddressRecord*>(nullptr)}}) {
+                 QNAddressRecordDialog dialog(kind, record);
+                 ShowAtSizeHint(&dialog);
+                 v.Check(&dialog, QStringLiteral("address %1%2").arg(kind).arg(record ? "" : ", new"));
+             }
+         }},
+        {"SimilarGroupsWindow",
+         [](Visit& v, LayoutFixture&) {
+             QNSimilarGroupsWindow window(nullptr, {{1, 2}, {2, 3}});
+             window.show();
+             v.Check(&window, QStringLiteral("similar groups"));
          }},
         {"ProgressWindow",
          [](Visit& v, LayoutFixture&) {

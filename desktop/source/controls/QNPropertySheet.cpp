@@ -9,9 +9,12 @@
 #include "controls/QNHelp.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNPropertyPage.h"
+#include "system/QNScreenPlacement.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -104,8 +107,17 @@ void QNPropertySheet::AddPage(QNPropertyPage* page,
     page->m_sheet = this;
     m_pages.push_back(page);
     m_measuringPages.push_back(std::move(makeMeasuringPage));
+    // Each page lies in a scroller of its own, which scrolls only when the screen has less
+    // room than the largest page needs.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(page);
+    scroller->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     m_switching = true;
-    m_tabs->addTab(page, page->Title());
+    m_tabs->addTab(scroller, page->Title());
     m_switching = false;
     if (m_current < 0)
         m_current = m_tabs->currentIndex();
@@ -349,6 +361,46 @@ void QNPropertySheet::FitToLargestPage()
     }
     for (QNPropertyPage* page : m_pages)
         page->setMinimumSize(largest);
+    FitToScreen(largest);
+}
+
+void QNPropertySheet::FitToScreen(const QSize& largest)
+{
+    std::vector<QWidget*> scrollers;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        scrollers.push_back(m_tabs->widget(i));
+    for (QWidget* scroller : scrollers)
+        scroller->setMinimumSize(largest);
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = QNScreenPlacement::AvailableArea(over ? over->frameGeometry() : geometry());
+    if (area.isEmpty())
+        return;
+    // The room inside the sheet's frame: a title bar above, a border on each side.
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+    const QSize room(area.width() - 2 * border,
+                     area.height() - style()->pixelMetric(QStyle::PM_TitleBarHeight) - 2 * border);
+    layout()->activate();
+    const QSize need = layout()->totalMinimumSize();
+    if (need.width() <= room.width() && need.height() <= room.height())
+        return;
+    // A page cut in one direction scrolls there and gets a scroll bar across the other.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize cut = largest;
+    int overWidth = need.width() - room.width();
+    int overHeight = need.height() - room.height();
+    if (overHeight > 0) {
+        cut.rheight() -= overHeight;
+        cut.rwidth() += bar;
+        overWidth += bar;
+    }
+    if (overWidth > 0) {
+        cut.rwidth() -= overWidth;
+        if (overHeight <= 0)
+            cut.rheight() += bar - std::max(0, overHeight + bar);
+    }
+    cut = cut.expandedTo(QSize(bar * 4, bar * 4));
+    for (QWidget* scroller : scrollers)
+        scroller->setMinimumSize(cut);
 }
 
 void QNPropertySheet::OnTabChanged(int index)

@@ -28,7 +28,8 @@ class QTabWidget;
 //     button is enabled while any page is modified. Apply and OK clear every page's mark.
 //   - Leaving a tab asks that page's OnKillActive; false keeps the old tab current.
 //   - When the run ends (OK or Cancel) every created page gets OnDestroy once.
-//   - The sheet opens at the size of its largest page and keeps it from tab to tab: a sheet
+//   - The sheet opens at the size of its largest page and keeps it from tab to tab (a page
+//     scrolls inside its tab where the screen has less room than that): a sheet
 //     that can make a second page of each kind (MakeMeasuringPage) has the pages not shown
 //     yet built once more, only to be measured; those copies are never shown, never asked
 //     for OnOK and gone before the sheet shows.
@@ -135,6 +136,9 @@ private:
     void Initialise();
     // Gives every page the size of the largest one (built or measured).
     void FitToLargestPage();
+    // Keeps the sheet within the available area of its screen: where the largest page does
+    // not fit, every page scrolls inside its tab and the buttons stay in view.
+    void FitToScreen(const QSize& largest);
     void OnTabChanged(int index);
     // The current page's initial focus, when it has one and the sheet shows.
     void FocusActivePage();
