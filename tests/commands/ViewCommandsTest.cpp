@@ -8,7 +8,11 @@
 #include "commands/QNCommandIds.h"
 #include "settings/QNGroupDialog.h"
 #include "tray/QNImageTray.h"
+#include "commands/QNCommandDispatcher.h"
+#include "explorer/QNMetadataExplorer.h"
 #include "explorer/QNMetadataTree.h"
+#include "metadata/QNGeneralBlock.h"
+#include "model/records/ImageRecord.h"
 #include "metadata/QNMetadataView.h"
 #include "search/QNSavedSearchesDialog.h"
 #include "search/QNSearchSheet.h"
@@ -76,6 +80,52 @@ TEST_F(ViewCommandsTest, TheMetadataPaneIsReadOnlyInSearchAndEditableInCatalogue
     Switch(3);
     EXPECT_TRUE(QNMetadataView::Instance()->IsEditable());
     EXPECT_TRUE(QNMetadataTree::Instance()->IsEditable());
+}
+
+// Edit > Save and Revert (Ctrl+S, Ctrl+R) follow the blocks' unsaved edits in Catalogue mode.
+TEST_F(ViewCommandsTest, EditSaveAndRevertFollowTheBlocksEditsInCatalogueMode)
+{
+    MakeFrame();
+    Image* image = Picture(1);
+    Switch(3);
+    QNImageTray* tray = QNImageTray::Instance();
+    QNMetadataExplorer* explorer = QNMetadataExplorer::Instance();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(explorer, nullptr);
+    tray->AddImageWithThumbnail(image, false);
+    tray->SetSelected(tray->GetTotalCount() - 1, true);
+    explorer->Refresh();
+    QNMetadataTree* tree = explorer->GetTree();
+    tree->setCurrentItem(tree->GeneralItem());
+    Settle();
+    const QNCommandDispatcher& commands = frame->GetDispatcher();
+    EXPECT_FALSE(commands.IsEnabled(QNCommand::Save));
+    EXPECT_FALSE(commands.IsEnabled(QNCommand::Revert));
+
+    auto type = [&](const QString& text) {
+        QLineEdit* edit = tree->GetGeneralBlock()->RowEdit(QNGeneralBlock::RowLatitude);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        Settle();
+    };
+    type(QStringLiteral("12.5"));
+    ASSERT_FALSE(explorer->IsUnchanged());
+    EXPECT_TRUE(commands.IsEnabled(QNCommand::Save));
+    EXPECT_TRUE(commands.IsEnabled(QNCommand::Revert));
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Save));
+    Settle();
+    EXPECT_TRUE(explorer->IsUnchanged());
+    EXPECT_DOUBLE_EQ(image->GetRecord()->GetLatitude(), 12.5);
+    EXPECT_FALSE(commands.IsEnabled(QNCommand::Save));
+
+    type(QStringLiteral("40"));
+    ASSERT_FALSE(explorer->IsUnchanged());
+    EXPECT_TRUE(frame->ExecuteCommand(QNCommand::Revert));
+    Settle();
+    EXPECT_TRUE(explorer->IsUnchanged());
+    EXPECT_DOUBLE_EQ(image->GetRecord()->GetLatitude(), 12.5);
+    EXPECT_EQ(tree->GetGeneralBlock()->RowEdit(QNGeneralBlock::RowLatitude)->text(), QStringLiteral("12.5"));
 }
 
 TEST_F(ViewCommandsTest, NewAndEditSearchOpenTheSheetAndFoundPicturesReachTheTray)

@@ -86,8 +86,19 @@ public:
         sheetExisted = QApplication::activeModalWidget() != nullptr;
     }
     void Refresh() override { ++refreshes; }
+    bool ConfirmSaveOrKeep() override
+    {
+        if (!cancel) {
+            ConfirmSave();
+            return true;
+        }
+        ++cancels;
+        return false;
+    }
 
     bool dirty = true;
+    bool cancel = false;  // the answer Cancel (Escape) to the save question
+    int cancels = 0;
     bool sheetExisted = false;
     int confirms = 0;
     int refreshes = 0;
@@ -199,6 +210,28 @@ TEST_F(SettingsSheetTest, RunModalSettlesEditsFirstAndRefreshesThePanelsAfterCan
     EXPECT_FALSE(panel.sheetExisted);  // asked before the sheet was shown
     EXPECT_EQ(panel.refreshes, 1);
     EXPECT_TRUE(prompts.empty());
+}
+
+// Cancel (Escape) on the save question keeps the edits: no sheet opens, nothing is refreshed.
+TEST_F(SettingsSheetTest, RunModalCancelledAtTheSaveQuestionKeepsTheEditsAndOpensNoSheet)
+{
+    FakePanel panel;
+    panel.cancel = true;
+    bool sheetShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* sheet = qobject_cast<QNPropertySheet*>(QApplication::activeModalWidget())) {
+            sheetShown = true;
+            sheet->PressButton(QNPropertySheet::Cancel);
+        }
+    });
+    poll.start(10);
+    EXPECT_EQ(QNSettingsSheet::RunModal(nullptr), QDialog::Rejected);
+    EXPECT_FALSE(sheetShown);
+    EXPECT_EQ(panel.cancels, 1);
+    EXPECT_EQ(panel.confirms, 0);
+    EXPECT_TRUE(panel.dirty);
+    EXPECT_EQ(panel.refreshes, 0);
 }
 
 TEST_F(SettingsSheetTest, FieldsTreeShowsCategoriesByViewOrSearchAndTicksThem)

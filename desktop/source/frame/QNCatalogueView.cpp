@@ -15,10 +15,14 @@
 #include "tray/QNImageTray.h"
 #include "tray/QNImageTrayPanel.h"
 #include "explorer/QNMetadataExplorer.h"
+#include "metadata/QNExplorerHeaderBar.h"
+#include "controls/QNIconButton.h"
 #include "frame/QNMetadataPanel.h"
 #include "controls/QNPrompt.h"
 #include "tray/QNRefreshablePanel.h"
 #include "elements/QNTemplateWindow.h"
+
+#include <QAbstractButton>
 
 QNCatalogueView::QNCatalogueView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
@@ -40,6 +44,28 @@ QNCatalogueView::QNCatalogueView(QNFrameInterface* frame, QWidget* parent) : QNM
         },
         [](QNCommandUI& ui) { ui.Enable(!QNWriteHold::IsHeld() && QNImageTray::AnySelected(true)); });
     m_commands.On(QNCommand::CatalogueDone, [this] { OnDone(); });
+    // Edit > Save and Revert do what the explorer's save-all and revert-all buttons do, and
+    // are enabled while those are: some block holds an unsaved edit.
+    m_commands.On(QNCommand::Save, [] { PressHeaderButton(true); },
+                  [](QNCommandUI& ui) { ui.Enable(HeaderButton(true) != nullptr); });
+    m_commands.On(QNCommand::Revert, [] { PressHeaderButton(false); },
+                  [](QNCommandUI& ui) { ui.Enable(HeaderButton(false) != nullptr); });
+}
+
+QAbstractButton* QNCatalogueView::HeaderButton(bool save)
+{
+    QNMetadataExplorer* explorer = QNMetadataExplorer::Instance();
+    if (!explorer || explorer->IsUnchanged())
+        return nullptr;
+    QNExplorerHeaderBar* bar = explorer->GetHeaderBar();
+    QAbstractButton* button = bar ? (save ? bar->SaveAllButton() : bar->RevertAllButton()) : nullptr;
+    return button && button->isEnabled() && !button->isHidden() ? button : nullptr;
+}
+
+void QNCatalogueView::PressHeaderButton(bool save)
+{
+    if (QAbstractButton* button = HeaderButton(save))
+        button->click();
 }
 
 const QNModeView::PaneColumns& QNCatalogueView::Columns()
@@ -133,7 +159,9 @@ void QNCatalogueView::OnDone()
          QMessageBox::NoButton});
     if (answer != QMessageBox::Yes)
         return;
-    ConfirmPanelChanges();
+    // Cancel on the save question keeps the edits and the mode.
+    if (AnyPanelChanged() && !SettlePanelChanges())
+        return;
     if (m_frame)
         m_frame->GoBack();
 }

@@ -5,11 +5,12 @@
 
 #include <QPointer>
 
+class QAbstractButton;
 class QNTemplateWindow;
 
 // Mode 3, catalogue: the metadata panel (editable) on the left, the tray with the pictures
 // taken into cataloguing on the right (toolbar 401). Done asks, saves what the panels hold
-// and goes back to the mode before.
+// and goes back to the mode before. Edit > Save and Revert save or revert every block.
 class QNCatalogueView : public QNModeView {
     Q_OBJECT
 
@@ -33,6 +34,9 @@ protected:
 private:
     // Add element: a new element for every selected picture, then the panels follow.
     void OnAddElement();
+    // The explorer's save-all or revert-all button while it can be pressed, else null.
+    static QAbstractButton* HeaderButton(bool save);
+    static void PressHeaderButton(bool save);
     void OnDone();
     void CreateTemplateWindow();
     // The Template command: hides a shown template window, else refreshes and shows it.

@@ -62,6 +62,10 @@ int QNSettingsSheet::RunModal(QWidget* parent)
 {
     int result = QDialog::Rejected;
     try {
+        // Pending metadata edits are settled before the sheet opens; Cancel (Escape) keeps
+        // them, and no sheet opens.
+        if (AnyPanelChanged() && !SettlePanelChanges())
+            return result;
         std::unique_ptr<QNSettingsSheet> sheet = std::make_unique<QNSettingsSheet>(parent);
         result = sheet->exec();
     } catch (const QN::QNException& e) {
