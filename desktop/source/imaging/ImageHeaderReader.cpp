@@ -276,7 +276,10 @@ ImageFileInfo ReadPng(Source& src)
         PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
     // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy
     // in UTF-16 and its simplified copy (a 2 MB file of 500 compressed chunks took 5.5 GB).
-    const std::int64_t most = ImagingLimits::MaxTextBytes;
+    // Text past what the decode limit could hold refuses the picture (the comments' reader
+    // leaves out text past its own, smaller limit, and the picture is read without it).
+    constexpr int TextCopies = 5;
+    const std::int64_t most = (std::int64_t(ImagingLimits::AllocationLimitMegabytes) << 20) / TextCopies;
     const PngTextChunks::Walk chunks = PngTextChunks::Chunks(src.Device(), most + 1);
     // libpng takes every chunk but the image data whole into memory, at the length the chunk
     // gives, before it reads it: one that runs past the end of the file (a 95-byte file whose
@@ -292,7 +295,7 @@ ImageFileInfo ReadPng(Source& src)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Picture's text chunks inflate to more than " + std::to_string(most >> 20) +
                              " MB, too much to read");
-    info.decoderBytes += text * 5;
+    info.decoderBytes += text * TextCopies;
     return info;
 }
 
@@ -490,17 +493,11 @@ ImageFileInfo ReadWithQt(QIODevice& device)
 }
 
 // The metadata packets of a JPEG (libjpeg keeps its APP segments for Qt's reader) or a TIFF
-// (libtiff reads its XMP, IPTC and Photoshop tags whole): refused past the limit, else held
-// by the decoder.
+// (libtiff reads its XMP, IPTC and Photoshop tags whole): held by the decoder, so charged
+// (counted up to a size no budget admits); the comments' reader leaves them out past its limit.
 void ChargePackets(Source& src, ImageFileInfo& info)
 {
-    const std::int64_t most = ImagingLimits::MaxTextBytes;
-    const std::int64_t packets = MetadataPackets::Bytes(src.Device(), most + 1);
-    if (packets > most)
-        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
-                         "Picture's metadata packets hold more than " + std::to_string(most >> 20) +
-                             " MB, too much to read");
-    info.decoderBytes += packets;
+    info.decoderBytes += MetadataPackets::Bytes(src.Device(), UnreachableBytes);
 }
 
 ImageFileInfo ReadDevice(QIODevice& device)
