@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -249,6 +250,20 @@ std::pair<int, std::string> FailureOf(const std::function<void()>& call)
     return {0, std::string()};
 }
 
+// Comments past the limit are not read: the list is empty, the descriptions say why, and
+// nothing was charged for them.
+void ExpectLeftOut(const QNImageComments& comments, bool leftOut)
+{
+    const std::vector<std::string> notes = comments.GetDescriptive().notes;
+    const bool noted = std::any_of(notes.begin(), notes.end(),
+                                   [](const std::string& n) { return n.find("metadata was left out") != std::string::npos; });
+    EXPECT_EQ(noted, leftOut);
+    if (leftOut) {
+        EXPECT_TRUE(comments.IsEmpty());
+        EXPECT_EQ(DecodeBudget::Instance().Peak(), 0);
+    }
+}
+
 } // namespace
 
 // A file claiming a large picture is refused from its header when its decode would hold more
@@ -344,9 +359,10 @@ TEST(DecodeCharge, AJpegOfThousandsOfScansIsRefusedBeforeTheDecode)
 }
 
 // Text chunks and the metadata packets in them are counted as they inflate, before exiv2 or
-// Qt's reader hold them: past the limit the picture and its comments are refused with the
-// reason, within it they are read and charged. (A 2 MB file of 500 compressed chunks once took 5.5 GB and ended
-// in std::bad_alloc, a 100 MB packet 946 MB.)
+// Qt's reader hold them: past the comments' limit the comments are left out with a note, and
+// the picture is read and charged the text Qt's reader keeps, unless that passes the decode
+// limit. (A 2 MB file of 500 compressed chunks once took 5.5 GB and ended in std::bad_alloc, a
+// 100 MB packet 946 MB.)
 TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
 {
     const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
@@ -359,17 +375,19 @@ TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
     struct Case {
         const char* name;
         std::vector<std::string> chunks;
-        bool refused;
+        bool refused;        // the comments are left out
+        bool pictureRefused; // and the picture too
     };
     const std::vector<Case> cases = {
-        {"an XMP packet", {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp)}, false},
-        {"a compressed comment of 4 MB", {bomb}, false},
-        {"500 compressed comments of 4 MB", bombs, true},
+        {"an XMP packet", {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp)}, false, false},
+        {"a compressed comment of 4 MB", {bomb}, false, false},
+        {"500 compressed comments of 4 MB", bombs, true, true},
         {"an XMP packet of 40 MB",
-         {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp + std::string(40 << 20, ' '))}, true},
+         {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp + std::string(40 << 20, ' '))}, true,
+         false},
         {"a compressed XMP packet of 40 MB",
          {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + Deflated(xmp + std::string(40 << 20, ' ')))},
-         true},
+         true, false},
     };
     QNTest::TempDir dir;
     for (const Case& c : cases) {
@@ -380,29 +398,24 @@ TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
         DecodeBudget::Instance().ResetPeak();
         QNImageComments comments;
         const auto failure = FailureOf([&] { comments.ReadFromFile(path); });
-        if (c.refused) {
-            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
-            EXPECT_NE(failure.second.find("comments are too large"), std::string::npos) << failure.second;
-            EXPECT_NE(failure.second.find(path), std::string::npos) << failure.second;
-        } else {
-            EXPECT_EQ(failure.first, 0) << failure.second;
-            EXPECT_GT(DecodeBudget::Instance().Peak(), 0);
-        }
+        EXPECT_EQ(failure.first, 0) << failure.second;
+        ExpectLeftOut(comments, c.refused);
         EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
-        // Qt's reader keeps the text beside the pixels: the picture is refused or read alike.
+        // Qt's reader keeps the text beside the pixels: charged, or refused past the limit.
         const auto load = FailureOf([&] { ImageFileReader::Load(path); });
-        EXPECT_EQ(load.first, c.refused ? QNImagingException::PictureTooLarge : 0) << load.second;
-        if (c.refused) {
+        EXPECT_EQ(load.first, c.pictureRefused ? QNImagingException::PictureTooLarge : 0) << load.second;
+        if (c.pictureRefused) {
             EXPECT_NE(load.second.find("text chunks inflate"), std::string::npos) << load.second;
         } else {
-            EXPECT_GT(ImageFileReader::ReadInfo(path).decoderBytes, 0);
+            EXPECT_GT(ImageFileReader::ReadInfo(path).decoderBytes, c.refused ? std::int64_t(40) << 20 : 0);
         }
     }
 }
 
 // The metadata packets of JPEG, TIFF and WebP files are counted from their segment, tag and
-// chunk sizes before libjpeg, libtiff or exiv2 hold them: past the limit the comments (and a
-// JPEG's or TIFF's picture) are refused with the reason, within it they are read and charged.
+// chunk sizes before libjpeg, libtiff or exiv2 hold them: past the limit the comments are left
+// out with a note and the picture is read, charged the packets its decoder holds; within it
+// they are read and charged.
 TEST(DecodeCharge, MetadataPacketsAreCountedAndLimited)
 {
     const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
@@ -446,23 +459,16 @@ TEST(DecodeCharge, MetadataPacketsAreCountedAndLimited)
         DecodeBudget::Instance().ResetPeak();
         QNImageComments comments;
         const auto failure = FailureOf([&] { comments.ReadFromFile(path); });
-        if (c.refused) {
-            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
-            EXPECT_NE(failure.second.find("comments are too large"), std::string::npos) << failure.second;
-            EXPECT_NE(failure.second.find(path), std::string::npos) << failure.second;
-        } else {
-            EXPECT_EQ(failure.first, 0) << failure.second;
+        EXPECT_EQ(failure.first, 0) << failure.second;
+        ExpectLeftOut(comments, c.refused);
+        if (!c.refused) {
             EXPECT_GE(DecodeBudget::Instance().Peak(), std::int64_t(xmp.size()));
         }
         EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
         if (c.picture) {
             const auto load = FailureOf([&] { ImageFileReader::Load(path); });
-            EXPECT_EQ(load.first, c.refused ? QNImagingException::PictureTooLarge : 0) << load.second;
-            if (c.refused) {
-                EXPECT_NE(load.second.find("metadata packets"), std::string::npos) << load.second;
-            } else {
-                EXPECT_GE(ImageFileReader::ReadInfo(path).decoderBytes, std::int64_t(xmp.size()));
-            }
+            EXPECT_EQ(load.first, 0) << load.second;
+            EXPECT_GE(ImageFileReader::ReadInfo(path).decoderBytes, c.refused ? std::int64_t(40) << 20 : std::int64_t(xmp.size()));
         }
     }
 }

@@ -63,20 +63,11 @@ inline bool Encode(const QImage& picture, const char* program, const std::string
 
 // A DNG: IFD 0 the preview (a JPEG of previewColour, previewWidth x previewHeight), its sub-IFD
 // the RGGB mosaic of width x height 16-bit photosites of a grey picture.
-inline bool WriteDng(const std::string& path, int width, int height, int previewWidth, int previewHeight,
-                     QRgb previewColour, int orientation = 1)
+// The same with the preview's bytes given: its tags say previewWidth x previewHeight whatever
+// the JPEG's own header says.
+inline bool WriteDngWithPreview(const std::string& path, int width, int height, int previewWidth, int previewHeight,
+                                QByteArray jpeg, int orientation = 1)
 {
-    QImage preview(previewWidth, previewHeight, QImage::Format_RGB32);
-    preview.fill(previewColour);
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(90);
-        if (!writer.write(preview))
-            return false;
-    }
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif)
         return false;
@@ -133,6 +124,23 @@ inline bool WriteDng(const std::string& path, int width, int height, int preview
     const bool ok = TIFFWriteDirectory(tif) != 0;
     TIFFClose(tif);
     return ok;
+}
+
+inline bool WriteDng(const std::string& path, int width, int height, int previewWidth, int previewHeight,
+                     QRgb previewColour, int orientation = 1)
+{
+    QImage preview(previewWidth, previewHeight, QImage::Format_RGB32);
+    preview.fill(previewColour);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(preview))
+            return false;
+    }
+    return WriteDngWithPreview(path, width, height, previewWidth, previewHeight, jpeg, orientation);
 }
 
 // A 1 x 1 GIF of two frames: red, then blue.

@@ -108,6 +108,27 @@ TEST(LibraryOrientation, JpegXlWebpAndAvifAreShownAsTheirOrientationSays)
         // libheif turns the picture itself (the header gives the size as shown).
         bool turnedByLibrary = false;
     };
+    // An AVIF of that depth a sample (avifenc's -d).
+    auto avif = [&](const char* depth) {
+        return std::function<bool(int, const std::string&, std::string&)>(
+            [&, depth](int orientation, const std::string& out, std::string& why) {
+                const std::string png = out + ".png";
+                if (!raw.save(QString::fromStdString(png), "PNG")) {
+                    why = "the PNG could not be written";
+                    return false;
+                }
+                static const char* const rotation[] = {"", "", "", "2", "", "1", "3", "3", "1"};
+                static const char* const mirror[] = {"", "", "1", "", "0", "0", "", "0", ""};
+                QStringList arguments{QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-l"),
+                                      QStringLiteral("-d"), QString::fromLatin1(depth)};
+                if (*rotation[orientation])
+                    arguments << QStringLiteral("--irot") << QString::fromLatin1(rotation[orientation]);
+                if (*mirror[orientation])
+                    arguments << QStringLiteral("--imir") << QString::fromLatin1(mirror[orientation]);
+                arguments << QString::fromStdString(png) << QString::fromStdString(out);
+                return RunTool(QStringLiteral("avifenc"), arguments, why);
+             });
+    };
     const Format formats[] = {
         // cjxl recompresses a JPEG whole and moves its Exif orientation into the codestream.
         {"jxl",
@@ -136,24 +157,9 @@ TEST(LibraryOrientation, JpegXlWebpAndAvifAreShownAsTheirOrientationSays)
          }},
         // avifenc writes the orientation as HEIF's rotation and mirror properties (rotation
         // counter-clockwise in quarters, then the mirror: 0 top to bottom, 1 left to right).
-        {"avif",
-         [&](int orientation, const std::string& out, std::string& why) {
-             const std::string png = out + ".png";
-             if (!raw.save(QString::fromStdString(png), "PNG")) {
-                 why = "the PNG could not be written";
-                 return false;
-             }
-             static const char* const rotation[] = {"", "", "", "2", "", "1", "3", "3", "1"};
-             static const char* const mirror[] = {"", "", "1", "", "0", "0", "", "0", ""};
-             QStringList arguments{QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-l")};
-             if (*rotation[orientation])
-                 arguments << QStringLiteral("--irot") << QString::fromLatin1(rotation[orientation]);
-             if (*mirror[orientation])
-                 arguments << QStringLiteral("--imir") << QString::fromLatin1(mirror[orientation]);
-             arguments << QString::fromStdString(png) << QString::fromStdString(out);
-             return RunTool(QStringLiteral("avifenc"), arguments, why);
-         },
-         true},
+        {"avif", avif("8"), true},
+        // libheif mirrors 8-bit pictures only: a 10-bit one is turned by the reader.
+        {"avif", avif("10"), true},
     };
     for (const Format& f : formats) {
         for (int orientation = 1; orientation <= 8; ++orientation) {

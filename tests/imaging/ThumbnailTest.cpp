@@ -5,6 +5,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageHeaderReader.h"
+#include "imaging/ImageOperations.h"
 #include "picture/QNImagingException.h"
 #include "imaging/ThumbnailMaker.h"
 
@@ -141,4 +142,37 @@ TEST(Thumbnail, LargeFilesOfFewBitsAreScaledFromThePictureAsStored)
             }
         EXPECT_LE(worst, 24); // the thumbnail's JPEG coding
     }
+}
+
+// A 16-bit picture with soft alpha is scaled as its 8-bit twin is: Qt 6.4's smooth scaling of
+// 64-bit colour with alpha left half alpha at a quarter. The editor's resize keeps the
+// picture's 16-bit format.
+TEST(Thumbnail, SixteenBitPicturesWithSoftAlphaScaleAsTheirEightBitTwins)
+{
+    TempDir dir;
+    QImage eight(400, 300, QImage::Format_ARGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            eight.setPixel(x, y, qRgba(230, 40, 20, x * 255 / 399));
+    const QImage sixteen = eight.convertToFormat(QImage::Format_RGBA64);
+    const QSize small(40, 30);
+    auto expectTwins = [&](const QImage& got) {
+        const QImage twin = eight.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ASSERT_EQ(got.size(), small);
+        for (int x : {4, 20, 35}) {
+            EXPECT_NEAR(qAlpha(got.pixel(x, 15)), qAlpha(twin.pixel(x, 15)), 6) << x;
+            EXPECT_NEAR(qRed(got.pixel(x, 15)), qRed(twin.pixel(x, 15)), 12) << x;
+        }
+    };
+    for (const char* format : {"png", "tiff"}) {
+        SCOPED_TRACE(format);
+        const std::string path = (dir / (std::string("deep.") + format)).string();
+        ASSERT_TRUE(sixteen.save(QString::fromStdString(path), format));
+        ASSERT_EQ(ImageFileReader::ReadInfo(path).bitsPerPixel, 64);
+        expectTwins(ImageFileReader::LoadScaled(path, small).GetImage());
+    }
+    RasterImage resized(sixteen, 64);
+    ImageOperations::Resize(resized, small.width(), small.height(), ImageOperations::ResizeResample);
+    EXPECT_EQ(resized.GetImage().format(), QImage::Format_RGBA64);
+    expectTwins(resized.GetImage());
 }

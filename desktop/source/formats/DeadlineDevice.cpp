@@ -32,8 +32,9 @@ bool DeadlineDevice::seek(qint64 pos)
 qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
 {
     // Decoders that read a byte at a time (Qt's BMP reader) get them from the file's buffer;
-    // the clock is looked at every few hundred reads.
-    if (m_reads++ % 256 == 0 && DecodeDeadline::Passed()) {
+    // the clock is looked at every few hundred such reads, and at every read of a buffer
+    // (Qt's JPEG reader takes 4 KB at a time: a few scans of a progressive picture).
+    if ((maxSize >= 512 || m_reads++ % 256 == 0) && DecodeDeadline::Passed()) {
         m_late = true;
         return -1;
     }

@@ -2,11 +2,14 @@
 
 #include "formats/HeifStructure.h"
 
+#include "picture/SmoothScaling.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
 #include <libheif/heif.h>
+
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +102,8 @@ ImageFileInfo InfoOf(const Opened& o, heif_image_handle* handle)
 // The smallest thumbnail at least as large as the size asked for, or none. A thumbnail larger
 // than the primary image, or whose coded data does not fit its declared size, is never taken:
 // the decode is charged for the primary.
-Handle ThumbnailFor(const Opened& o, heif_image_handle* primary, const QSize& size, const std::string& name)
+Handle ThumbnailFor(const Opened& o, heif_image_handle* primary, const QSize& size, const std::string& name,
+                    heif_item_id& chosen)
 {
     const int count = heif_image_handle_get_number_of_thumbnails(primary);
     if (count <= 0 || count > 16)
@@ -125,8 +129,10 @@ Handle ThumbnailFor(const Opened& o, heif_image_handle* primary, const QSize& si
             continue;
         }
         if (!best || std::int64_t(w) * h <
-                         std::int64_t(heif_image_handle_get_width(best.get())) * heif_image_handle_get_height(best.get()))
+                         std::int64_t(heif_image_handle_get_width(best.get())) * heif_image_handle_get_height(best.get())) {
             best = std::move(thumbnail);
+            chosen = ids[i];
+        }
     }
     return best;
 }
@@ -162,6 +168,27 @@ std::vector<QByteArray> Brands(const QByteArray& head)
 bool HasBrand(const std::vector<QByteArray>& brands, const char* brand)
 {
     return std::find(brands.begin(), brands.end(), QByteArray(brand)) != brands.end();
+}
+
+// The rotation and mirror of an image of more than 8 bits a sample that has a mirror, in the
+// order it lists them, to be applied after a decode without transformations; none when it has
+// no mirror (libheif turns it) or has a crop as well (which libheif's own path handles).
+std::vector<const HeifStructure::Property*> DeepTransforms(const HeifStructure& structure, heif_item_id id)
+{
+    std::vector<const HeifStructure::Property*> transforms;
+    const HeifStructure::Item* item = structure.Find(id);
+    if (!item)
+        return transforms;
+    bool mirror = false;
+    for (const HeifStructure::Property* p : structure.PropertiesOf(*item)) {
+        if (p->type == "clap")
+            return {};
+        if ((p->type == "irot" || p->type == "imir") && !p->payload.isEmpty()) {
+            mirror = mirror || p->type == "imir";
+            transforms.push_back(p);
+        }
+    }
+    return mirror ? transforms : std::vector<const HeifStructure::Property*>();
 }
 
 } // namespace
@@ -206,8 +233,11 @@ QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& 
     ImagingLimits::CheckHeaderSize(now.width, now.height, source.Name());
     if (now.width != info.width || now.height != info.height)
         Fail("changed while it was read", source);
-    Handle thumbnail = rawSize.isValid() ? ThumbnailFor(o, o.primary.get(), rawSize, source.Name()) : Handle();
+    heif_item_id id = 0;
+    Handle thumbnail = rawSize.isValid() ? ThumbnailFor(o, o.primary.get(), rawSize, source.Name(), id) : Handle();
     heif_image_handle* handle = thumbnail ? thumbnail.get() : o.primary.get();
+    if (!thumbnail && heif_context_get_primary_image_ID(o.context.get(), &id).code != heif_error_Ok)
+        id = 0;
     const int width = heif_image_handle_get_width(handle);
     const int height = heif_image_handle_get_height(handle);
     ImagingLimits::CheckHeaderSize(width, height, source.Name());
@@ -219,6 +249,17 @@ QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& 
     // libheif 1.15 has no way to stop a decode under way: the time of one is bounded by the
     // size limit above (and libheif's own), not by a clock.
     std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    // libheif 1.15 mirrors 8-bit pictures only: a deeper one with a mirror is decoded as stored
+    // and turned here (DeepTransforms).
+    const std::vector<const HeifStructure::Property*> transforms =
+        deep ? DeepTransforms(o.structure, id) : std::vector<const HeifStructure::Property*>();
+    bool transposed = false;
+    if (!transforms.empty()) {
+        options->ignore_transformations = 1;
+        for (const HeifStructure::Property* t : transforms)
+            if (t->type == "irot" && (t->payload[0] & 1))
+                transposed = !transposed;
+    }
     heif_image* decoded = nullptr;
     Check(heif_decode_image(handle, &decoded, heif_colorspace_RGB,
                             deep ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA, options.get()),
@@ -228,7 +269,7 @@ QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& 
     const std::uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(decoded, heif_channel_interleaved);
     const int h = heif_image_get_height(decoded, heif_channel_interleaved);
-    if (!plane || w != width || h != height || stride < w * (deep ? 8 : 4))
+    if (!plane || w != (transposed ? height : width) || h != (transposed ? width : height) || stride < w * (deep ? 8 : 4))
         Fail("was decoded to an unexpected layout", source);
     QImage::Format format;
     if (deep)
@@ -252,8 +293,14 @@ QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& 
                     p[4 * x + 3] = 0xFFFF;
             }
     }
+    for (const HeifStructure::Property* t : transforms) {
+        if (t->type == "irot") // anticlockwise, in quarter turns
+            out = out.transformed(QTransform().rotate(-90.0 * (t->payload[0] & 3)));
+        else // the axis: 0 flips top and bottom, 1 left and right
+            out = (t->payload[0] & 1) ? out.mirrored(true, false) : out.mirrored(false, true);
+    }
     if (rawSize.isValid() && out.size() != rawSize)
-        return out.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return SmoothScaling::Scaled(out, rawSize);
     return out;
 }
 

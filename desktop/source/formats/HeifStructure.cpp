@@ -304,6 +304,15 @@ const HeifStructure::Property* HeifStructure::PropertyOf(const Item& item, const
     return nullptr;
 }
 
+std::vector<const HeifStructure::Property*> HeifStructure::PropertiesOf(const Item& item) const
+{
+    std::vector<const Property*> properties;
+    for (const int index : item.properties)
+        if (index >= 1 && index <= static_cast<int>(m_properties.size()))
+            properties.push_back(&m_properties[static_cast<std::size_t>(index - 1)]);
+    return properties;
+}
+
 HeifStructure::CodedSize HeifStructure::DeclaredSize(const Item& item) const
 {
     CodedSize s;

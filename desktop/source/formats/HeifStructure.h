@@ -51,6 +51,8 @@ public:
 
     const Item* Find(std::uint32_t id) const;
     const Property* PropertyOf(const Item& item, const char* type) const;
+    // The item's properties in the order it lists them (its transformations apply in it).
+    std::vector<const Property*> PropertiesOf(const Item& item) const;
     std::uint32_t Primary() const { return m_primary; }
     // The declared size (ispe); 0 x 0 without one.
     CodedSize DeclaredSize(const Item& item) const;

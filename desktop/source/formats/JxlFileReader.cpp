@@ -1,6 +1,7 @@
 #include "formats/JxlFileReader.h"
 
 #include "formats/LibraryDecodeClock.h"
+#include "picture/SmoothScaling.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
@@ -170,7 +171,7 @@ QImage JxlFileReader::Decode(const PictureSource& source, const ImageFileInfo& i
         }
     }
     if (rawSize.isValid())
-        return out.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return SmoothScaling::Scaled(out, rawSize);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "formats/LibraryDecodeClock.h"
 #include "picture/ImagingLimits.h"
+#include "picture/JpegStructure.h"
 #include "picture/QNImagingException.h"
 
 #include <libraw/libraw.h>
@@ -125,12 +126,58 @@ ImageFileInfo InfoOf(const LibRaw& raw)
     return info;
 }
 
-QImage DecodePreview(LibRaw& raw, const PictureSource& source, const QSize& rawSize)
+// Previews larger than this are not read to be checked (a camera's is a few MB).
+constexpr unsigned MostPreviewBytes = 64u << 20;
+
+// The preview's JPEG as a JPEG file is read: its own frame header and scans, which must give
+// the size its tags give.
+JpegStructure::Facts PreviewFacts(LibRaw& raw, const ImageFileInfo& info)
+{
+    const libraw_thumbnail_t& t = raw.imgdata.thumbnail;
+    if (t.tformat != LIBRAW_THUMBNAIL_JPEG || !t.thumb || t.tlength == 0)
+        QN_THROW_IMAGING(QNImagingException::LoadFailed, "Camera RAW preview is no JPEG");
+    const JpegStructure::Facts facts =
+        JpegStructure::Read(QByteArray::fromRawData(t.thumb, static_cast<qsizetype>(t.tlength)));
+    if (facts.width != info.previewWidth || facts.height != info.previewHeight)
+        QN_THROW_IMAGING(QNImagingException::LoadFailed,
+                         "Camera RAW preview is " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
+                             " pixels where its tags say " + std::to_string(info.previewWidth) + " x " +
+                             std::to_string(info.previewHeight));
+    return facts;
+}
+
+// Keeps the preview (and charges its decoder's coefficients) only when its JPEG passes the
+// checks of a JPEG file and matches its tags; else the picture is developed.
+void CheckPreview(LibRaw& raw, ImageFileInfo& info)
+{
+    if (info.previewWidth <= 0 || info.previewHeight <= 0)
+        return;
+    try {
+        if (raw.imgdata.thumbnail.tlength > MostPreviewBytes || raw.unpack_thumb() != LIBRAW_SUCCESS)
+            QN_THROW_IMAGING(QNImagingException::LoadFailed, "Camera RAW preview cannot be read");
+        info.decoderBytes = PreviewFacts(raw, info).coefficientBytes;
+    } catch (const QNImagingException&) {
+        info.previewWidth = 0;
+        info.previewHeight = 0;
+        info.decoderBytes = 0;
+    }
+}
+
+QImage DecodePreview(LibRaw& raw, const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
 {
     Check(raw.unpack_thumb(), "has a damaged preview", source);
     const libraw_thumbnail_t& t = raw.imgdata.thumbnail;
     if (t.tformat != LIBRAW_THUMBNAIL_JPEG || !t.thumb || t.tlength == 0)
         return QImage();
+    // Charged by ReadInfo's facts: a preview that no longer gives them is not decoded.
+    std::int64_t coefficients = 0;
+    try {
+        coefficients = PreviewFacts(raw, info).coefficientBytes;
+    } catch (const QNImagingException& e) {
+        QN_THROW_IMAGING(e.GetCode(), e.GetMessage() + ": " + source.Name());
+    }
+    if (coefficients > info.decoderBytes)
+        Fail("changed while it was read", source);
     QByteArray jpeg = QByteArray::fromRawData(t.thumb, static_cast<qsizetype>(t.tlength));
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::ReadOnly);
@@ -185,9 +232,10 @@ ImageFileInfo RawFileReader::ReadInfo(const PictureSource& source)
 {
     const LibraryDecodeClock deadline;
     Processor p = Open(source, &deadline);
-    const ImageFileInfo info = InfoOf(*p.raw);
+    ImageFileInfo info = InfoOf(*p.raw);
     if (info.width <= 0 || info.height <= 0)
         Fail("gives no picture size", source);
+    CheckPreview(*p.raw, info);
     return info;
 }
 
@@ -204,8 +252,8 @@ QImage RawFileReader::Decode(const PictureSource& source, const ImageFileInfo& i
     const ImageFileInfo now = InfoOf(raw);
     if (now.width != info.width || now.height != info.height)
         Fail("changed while it was read", source);
-    if (PreviewCovers(now, rawSize)) {
-        QImage preview = DecodePreview(raw, source, rawSize);
+    if (PreviewCovers(info, rawSize)) {
+        QImage preview = DecodePreview(raw, source, info, rawSize);
         if (!preview.isNull())
             return preview;
     }
@@ -251,7 +299,7 @@ std::int64_t RawFileReader::DecodeBytes(const ImageFileInfo& info, const QSize& 
     constexpr std::int64_t Processor = 4 * 1024 * 1024;
     if (scaled && PreviewCovers(info, scaledTo)) {
         const std::int64_t preview = std::int64_t(info.previewWidth) * info.previewHeight;
-        return Processor + preview * 3 / 2 + preview * 4 / 16 + target;
+        return Processor + preview * 3 / 2 + preview * 4 / 16 + target + std::max<std::int64_t>(info.decoderBytes, 0);
     }
     const bool half = scaled && scaledTo.width() * 2 <= info.width && scaledTo.height() * 2 <= info.height;
     const std::int64_t developed = half ? pixels / 4 : pixels;

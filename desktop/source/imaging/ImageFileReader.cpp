@@ -8,6 +8,7 @@
 #include "formats/DeadlineDevice.h"
 #include "imaging/ImageHeaderReader.h"
 #include "formats/LibraryFormatReaders.h"
+#include "picture/SmoothScaling.h"
 #include "picture/DecodeCharge.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
@@ -67,8 +68,7 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     if (info.format == "tiff") {
         QImage stored = TiffFileReader::Read(path);
         if (rawSize.isValid())
-            stored = ScaledInBands(info) ? BandReduction::Scaled(stored, rawSize)
-                                         : stored.scaled(rawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            stored = ScaledInBands(info) ? BandReduction::Scaled(stored, rawSize) : SmoothScaling::Scaled(stored, rawSize);
         return OrientedImage::FromExif(stored, info.orientation);
     }
     if (info.format == "bmp")
@@ -82,7 +82,10 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     // picture's colour profile.
     reader->setAutoTransform(false);
     const bool banded = rawSize.isValid() && ScaledInBands(info);
-    if (rawSize.isValid() && !banded) {
+    // 16-bit colour with alpha is decoded whole and scaled here (Qt's reader would scale it
+    // at 16 bits, which is wrong for its alpha).
+    const bool deepAlpha = rawSize.isValid() && HeldBytesPerPixel(info) == 8 && info.bitsPerPixel >= 64;
+    if (rawSize.isValid() && !banded && !deepAlpha) {
         reader->setScaledSize(rawSize);
         reader->setQuality(75); // smooth scaling after the decoder's own reduction
     }
@@ -91,6 +94,8 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
         DecodeDeadline::Check(path);
     if (banded && !image.isNull())
         image = BandReduction::Scaled(image, rawSize);
+    else if (deepAlpha && !image.isNull() && image.size() != rawSize)
+        image = SmoothScaling::Scaled(image, rawSize);
     if (!image.isNull())
         image = OrientedImage::Apply(image, reader->transformation());
     if (image.isNull())

@@ -4,6 +4,7 @@
 #include "imaging/MetadataPackets.h"
 #include "imaging/PngTextChunks.h"
 #include "picture/ImagingLimits.h"
+#include "picture/JpegStructure.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
 
@@ -275,7 +276,10 @@ ImageFileInfo ReadPng(Source& src)
         PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
     // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy
     // in UTF-16 and its simplified copy (a 2 MB file of 500 compressed chunks took 5.5 GB).
-    const std::int64_t most = ImagingLimits::MaxTextBytes;
+    // Text past what the decode limit could hold refuses the picture (the comments' reader
+    // leaves out text past its own, smaller limit, and the picture is read without it).
+    constexpr int TextCopies = 5;
+    const std::int64_t most = (std::int64_t(ImagingLimits::AllocationLimitMegabytes) << 20) / TextCopies;
     const PngTextChunks::Walk chunks = PngTextChunks::Chunks(src.Device(), most + 1);
     // libpng takes every chunk but the image data whole into memory, at the length the chunk
     // gives, before it reads it: one that runs past the end of the file (a 95-byte file whose
@@ -291,142 +295,28 @@ ImageFileInfo ReadPng(Source& src)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Picture's text chunks inflate to more than " + std::to_string(most >> 20) +
                              " MB, too much to read");
-    info.decoderBytes += text * 5;
+    info.decoderBytes += text * TextCopies;
     return info;
-}
-
-// libjpeg holds every coefficient of the picture (two bytes each, 64 a block, blocks rounded
-// to whole units of the sampling) when the file is progressive or its first scan does not hold
-// every component: it cannot give out a row before the last scan has arrived.
-std::int64_t JpegCoefficientBytes(std::int64_t width, std::int64_t height, const QByteArray& sof, int components)
-{
-    int hMax = 1;
-    int vMax = 1;
-    for (int c = 0; c < components; ++c) {
-        const int factors = static_cast<unsigned char>(sof[6 + 3 * c + 1]);
-        hMax = std::max(hMax, std::max(1, factors >> 4));
-        vMax = std::max(vMax, std::max(1, factors & 15));
-    }
-    std::int64_t bytes = 0;
-    for (int c = 0; c < components; ++c) {
-        const int factors = static_cast<unsigned char>(sof[6 + 3 * c + 1]);
-        const std::int64_t h = std::max(1, factors >> 4);
-        const std::int64_t v = std::max(1, factors & 15);
-        const std::int64_t blocksWide = (width * h + 8 * hMax - 1) / (8 * hMax);
-        const std::int64_t blocksHigh = (height * v + 8 * vMax - 1) / (8 * vMax);
-        bytes += ((blocksWide + h - 1) / h * h) * ((blocksHigh + v - 1) / v * v) * 128;
-    }
-    return bytes;
-}
-
-// Far more scans than any encoder writes (a progressive colour picture has about ten; the
-// format allows a few hundred that change something).
-constexpr qint64 kMostJpegScans = 1000;
-
-// The start-of-scan markers from the first one (at) on, counted up to limit: the entropy-coded
-// data between them holds no 0xFF byte but before a zero, a restart marker or a fill byte.
-qint64 CountJpegScans(Source& src, qint64 at, qint64 limit)
-{
-    QIODevice& device = src.Device();
-    if (!device.seek(at))
-        return 0;
-    qint64 scans = 0;
-    bool afterFF = false;
-    constexpr qint64 kChunk = 1 << 16;
-    while (scans < limit) {
-        const QByteArray chunk = device.read(kChunk);
-        if (chunk.isEmpty())
-            break;
-        for (const char c : chunk) {
-            const auto b = static_cast<unsigned char>(c);
-            if (afterFF && b == 0xDA)
-                ++scans;
-            else if (afterFF && b == 0xD9)
-                return scans;
-            afterFF = b == 0xFF;
-        }
-    }
-    return scans;
 }
 
 ImageFileInfo ReadJpeg(Source& src)
 {
+    const JpegStructure::Facts facts = JpegStructure::Read(src.Device());
     ImageFileInfo info;
     info.format = "jpeg";
-    qint64 at = 2;
-    const qint64 size = src.Size();
-    QByteArray sof;
-    bool progressive = false;
-    int components = 0;
-    while (at + 4 <= size) {
-        QByteArray m = src.Read(at, 4);
-        if (static_cast<unsigned char>(m[0]) != 0xFF) {
-            if (!sof.isEmpty())
-                break; // damage after the frame is the decoder's to find
-            Unreadable("has a damaged JPEG marker");
+    info.width = facts.width;
+    info.height = facts.height;
+    info.bitsPerPixel = facts.precision * facts.components;
+    // Grey decodes a byte a pixel, everything else to 32-bit colour.
+    info.decodedBytesPerPixel = facts.components == 1 ? 1 : 4;
+    info.decoderBytes = facts.coefficientBytes;
+    if (facts.exifAt >= 0) {
+        try {
+            info.orientation = ReadTiffDirectory(src, facts.exifAt).orientation;
+        } catch (const QNImagingException&) {
+            info.orientation = 1; // a damaged Exif block leaves the picture as stored
         }
-        int marker = static_cast<unsigned char>(m[1]);
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
-            at += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) {
-            if (sof.isEmpty())
-                break; // end of image or start of scan before any frame header
-            // The first scan: with fewer components than the frame, more scans follow.
-            const int inScan = marker == 0xDA ? static_cast<unsigned char>(src.Read(at + 4, 1)[0]) : components;
-            if (progressive || inScan < components) {
-                info.decoderBytes = JpegCoefficientBytes(info.width, info.height, sof, components);
-                // Every scan refines the whole picture: a few thousand of them keep the
-                // decoder busy for minutes, so they are counted before anything is decoded.
-                const qint64 scans = marker == 0xDA ? CountJpegScans(src, at, kMostJpegScans + 1) : 0;
-                if (scans > kMostJpegScans)
-                    QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
-                                     "Picture has more than " + std::to_string(kMostJpegScans) +
-                                         " JPEG scans, which would take too long to decode");
-            }
-            return info;
-        }
-        const int length = static_cast<int>(Get(m, 2, 2, true));
-        if (length < 2) {
-            if (!sof.isEmpty())
-                break;
-            Unreadable("has a damaged JPEG segment");
-        }
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
-        if (frame && sof.isEmpty()) {
-            components = static_cast<unsigned char>(src.Read(at + 9, 1)[0]);
-            sof = src.Read(at + 4, 6 + 3 * std::max(components, 1));
-            const int precision = static_cast<unsigned char>(sof[0]);
-            info.height = static_cast<int>(Get(sof, 1, 2, true));
-            info.width = static_cast<int>(Get(sof, 3, 2, true));
-            info.bitsPerPixel = precision * components;
-            // Grey decodes a byte a pixel, everything else to 32-bit colour.
-            info.decodedBytesPerPixel = components == 1 ? 1 : 4;
-            // Progressive (Huffman or arithmetic): every scan refines the whole picture.
-            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        }
-        if (marker == 0xE1 && length >= 16 && sof.isEmpty()) {
-            const QByteArray id = src.Read(at + 4, 6);
-            if (id == QByteArray("Exif\0\0", 6)) {
-                try {
-                    info.orientation = ReadTiffDirectory(src, at + 10).orientation;
-                } catch (const QNImagingException&) {
-                    info.orientation = 1; // a damaged Exif block leaves the picture as stored
-                }
-            }
-        }
-        at += 2 + length;
     }
-    if (sof.isEmpty())
-        Unreadable("has no JPEG frame");
-    // The scan is missing: the decoder may still hold every coefficient.
-    info.decoderBytes = JpegCoefficientBytes(info.width, info.height, sof, components);
     return info;
 }
 
@@ -603,17 +493,11 @@ ImageFileInfo ReadWithQt(QIODevice& device)
 }
 
 // The metadata packets of a JPEG (libjpeg keeps its APP segments for Qt's reader) or a TIFF
-// (libtiff reads its XMP, IPTC and Photoshop tags whole): refused past the limit, else held
-// by the decoder.
+// (libtiff reads its XMP, IPTC and Photoshop tags whole): held by the decoder, so charged
+// (counted up to a size no budget admits); the comments' reader leaves them out past its limit.
 void ChargePackets(Source& src, ImageFileInfo& info)
 {
-    const std::int64_t most = ImagingLimits::MaxTextBytes;
-    const std::int64_t packets = MetadataPackets::Bytes(src.Device(), most + 1);
-    if (packets > most)
-        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
-                         "Picture's metadata packets hold more than " + std::to_string(most >> 20) +
-                             " MB, too much to read");
-    info.decoderBytes += packets;
+    info.decoderBytes += MetadataPackets::Bytes(src.Device(), UnreachableBytes);
 }
 
 ImageFileInfo ReadDevice(QIODevice& device)

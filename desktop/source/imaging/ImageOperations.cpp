@@ -1,6 +1,7 @@
 #include "imaging/ImageOperations.h"
 
 #include "model/values/Rectangle.h"
+#include "picture/SmoothScaling.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
@@ -220,7 +221,12 @@ void ImageOperations::Resize(RasterImage& image, int width, int height, int flag
     }
     const Qt::TransformationMode mode =
         (flags & ResizeResample) ? Qt::SmoothTransformation : Qt::FastTransformation;
-    QImage scaled = image.GetImage().scaled(width, height, Qt::IgnoreAspectRatio, mode);
+    const QImage& source = image.GetImage();
+    // Smooth scaling of 16-bit colour with alpha goes through 8 bits (see SmoothScaling); the
+    // picture keeps its format.
+    QImage scaled = mode == Qt::SmoothTransformation && SmoothScaling::NeedsEightBits(source.format())
+                        ? SmoothScaling::Scaled(source, QSize(width, height)).convertToFormat(source.format())
+                        : source.scaled(width, height, Qt::IgnoreAspectRatio, mode);
     if (scaled.isNull())
         QN_THROW_IMAGING(QNImagingException::InvalidArgument, "Picture could not be resized");
     reporter.Report(100);

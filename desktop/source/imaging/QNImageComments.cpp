@@ -40,6 +40,8 @@ struct QNImageComments::Blocks {
     std::string iimBlock;
     std::vector<std::pair<std::string, std::string>> xmpNamespaces;
     std::vector<std::string> notes;
+    // What reading them held (HeldBytes).
+    std::int64_t held = 0;
 };
 
 namespace {
@@ -361,29 +363,50 @@ QNImageComments& QNImageComments::operator=(const QNImageComments& other)
 
 QNImageComments::~QNImageComments() = default;
 
-std::int64_t QNImageComments::HeldBytes(const std::string& path)
+namespace {
+
+// The bytes of the comments as exiv2 reads them: the text chunks inflated and the packets of
+// a JPEG, TIFF or WebP file (read whole); -1 when either passes ImagingLimits::MaxTextBytes.
+std::int64_t CommentBytes(const std::string& path)
 {
-    // exiv2 keeps the inflated text, its decoded copy and, for a metadata packet, the XMP
-    // toolkit's tree of it (measured: a 100 MB packet took 900 MB).
     const std::int64_t most = ImagingLimits::MaxTextBytes;
     const std::int64_t text = PngTextChunks::InflatedBytes(path, most + 1);
-    if (text > most)
-        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
-                         "Picture comments are too large to read (their text chunks inflate to more than " +
-                             std::to_string(most >> 20) + " MB): " + path);
-    // The packets of a JPEG, TIFF or WebP file likewise, as exiv2 reads them whole.
-    const std::int64_t packets = MetadataPackets::Bytes(path, most + 1);
-    if (packets > most)
-        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
-                         "Picture comments are too large to read (their metadata packets hold more than " +
-                             std::to_string(most >> 20) + " MB): " + path);
-    return (text + packets) * 10;
+    const std::int64_t packets = text > most ? 0 : MetadataPackets::Bytes(path, most + 1);
+    if (text > most || packets > most)
+        return -1;
+    return text + packets;
+}
+
+// exiv2 keeps the inflated text, its decoded copy and, for a metadata packet, the XMP
+// toolkit's tree of it and exiv2's list of its values (measured: a 100 MB packet took 900 MB;
+// packets of many small items, a document's ancestors, up to 18 times their bytes).
+constexpr std::int64_t HeldPerByte = 20;
+
+} // namespace
+
+std::int64_t QNImageComments::HeldBytes(const std::string& path)
+{
+    // Comments too large to read are left out: reading them holds nothing.
+    return std::max<std::int64_t>(CommentBytes(path), 0) * HeldPerByte;
+}
+
+std::int64_t QNImageComments::HeldBytes() const
+{
+    return m_blocks->held;
 }
 
 void QNImageComments::ReadFromFile(const std::string& path)
 {
     Clear();
-    const DecodeCharge charge(HeldBytes(path), "comments of " + path);
+    const std::int64_t bytes = CommentBytes(path);
+    if (bytes < 0) {
+        // The picture is read without them.
+        m_blocks->notes.push_back("its metadata was left out: its text chunks or packets hold more than " +
+                                  std::to_string(ImagingLimits::MaxTextBytes >> 20) + " MB, too much to read");
+        return;
+    }
+    const DecodeCharge charge(bytes * HeldPerByte, "comments of " + path);
+    m_blocks->held = bytes * HeldPerByte;
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path);
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
@@ -470,6 +493,7 @@ void QNImageComments::Clear()
     m_blocks->iimBlock.clear();
     m_blocks->xmpNamespaces.clear();
     m_blocks->notes.clear();
+    m_blocks->held = 0;
 }
 
 bool QNImageComments::ReadSidecar(const std::string& path)
@@ -515,6 +539,7 @@ bool QNImageComments::ReadSidecar(const std::string& path)
         return false;
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
+    m_blocks->held += std::int64_t(packet.size()) * HeldPerByte;
     return true;
 }
 

@@ -40,12 +40,15 @@ public:
 
     // Replaces the list with the comments of the file. A file without comments, or one whose
     // comments cannot be read, leaves the list empty (the comments count as missing); text
-    // chunks that inflate past ImagingLimits::MaxTextBytes throw QNImagingException
-    // PictureTooLarge.
+    // chunks or packets past ImagingLimits::MaxTextBytes are not read, with a note in the
+    // descriptions.
     void ReadFromFile(const std::string& path);
     // What reading the comments of the file holds, beside the file (charged by ReadFromFile
-    // unless an outer charge covers it); throws as ReadFromFile does for too much text.
+    // unless an outer charge covers it; 0 for comments too large to be read).
     static std::int64_t HeldBytes(const std::string& path);
+    // What the last read held, the sidecar's XMP included: about what parsing the
+    // descriptions of the list holds.
+    std::int64_t HeldBytes() const;
     // The comments of the file the picture was loaded from (empty for a picture made in memory).
     void ReadFromBitmap(const RasterImage& image);
     // Takes the XMP of a sidecar file (a picture's "name.xmp") when the list holds no XMP of

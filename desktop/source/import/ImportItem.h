@@ -3,6 +3,7 @@
 
 #include "model/values/ByteBuffer.h"
 #include "model/values/DateTime.h"
+#include "imaging/DescriptiveMetadata.h"
 #include "imaging/QNImageComments.h"
 
 #include <QString>
@@ -103,6 +104,10 @@ struct ImportItem {
     std::string workFile;
     std::string workPreview;
     QNImageComments comments;
+    // The IPTC and XMP descriptions of the comments, read here rather than by the writer on
+    // the window thread (a file of a million keywords kept it for minutes).
+    DescriptiveMetadata descriptions;
+    bool descriptionsRead = false;
     int width = 0;
     int height = 0;
     int bits = 0;

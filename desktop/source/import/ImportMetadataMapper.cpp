@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 #include <utility>
 
 using namespace QN;
@@ -70,11 +71,45 @@ ImportMetadataMapper::ImportMetadataMapper(DescriptiveMetadata values, DataEleme
                 break;
             }
     }
+    LimitLists(m_values);
     m_notes = m_values.notes;
 }
 
 ImportMetadataMapper ImportMetadataMapper::FromComments(const QNImageComments& comments, DataElementManager& elements,
                                                         const std::string& firstLocale)
+{
+    return ImportMetadataMapper(ReadDescriptions(comments), elements, firstLocale);
+}
+
+void ImportMetadataMapper::LimitLists(DescriptiveMetadata& values)
+{
+    // A file of a million keywords made a million elements, each its own row.
+    auto limit = [&](std::vector<std::string>& list, const char* what) {
+        std::unordered_set<std::string> seen;
+        std::size_t kept = 0;
+        std::size_t beyond = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (seen.count(list[i]))
+                continue;
+            if (kept == MostListEntries) {
+                ++beyond;
+                continue;
+            }
+            seen.insert(list[i]);
+            if (i != kept)
+                list[kept] = std::move(list[i]);
+            ++kept;
+        }
+        list.resize(kept);
+        if (beyond > 0)
+            values.notes.push_back(std::to_string(beyond) + " " + what + " left out (a picture keeps at most " +
+                                   std::to_string(MostListEntries) + ")");
+    };
+    limit(values.keywords, "keywords");
+    limit(values.persons, "persons shown");
+}
+
+DescriptiveMetadata ImportMetadataMapper::ReadDescriptions(const QNImageComments& comments)
 {
     DescriptiveMetadata values;
     try {
@@ -87,7 +122,8 @@ ImportMetadataMapper ImportMetadataMapper::FromComments(const QNImageComments& c
         values = DescriptiveMetadata();
         values.notes.push_back(std::string("its IPTC and XMP descriptions could not be read (") + e.what() + ")");
     }
-    return ImportMetadataMapper(std::move(values), elements, firstLocale);
+    LimitLists(values);
+    return values;
 }
 
 std::string ImportMetadataMapper::Cut(const std::string& text, std::size_t characters, std::size_t bytes)

@@ -11,6 +11,7 @@
 #include "imaging/RasterImage.h"
 #include "import/ImportHashing.h"
 #include "import/ImportItem.h"
+#include "import/ImportMetadataMapper.h"
 #include "files/ImageFileHelpers.h"
 
 #include <algorithm>
@@ -218,6 +219,16 @@ void ReadSidecar(ImportItem& item)
     }
 }
 
+// The descriptions of the comments read, with their lists limited, charged what the comments'
+// parse holds.
+void ReadDescriptions(ImportItem& item)
+{
+    PhaseTimer timer(item.metadataSeconds);
+    const DecodeCharge charge(item.comments.HeldBytes(), "descriptions of " + SourceName(item));
+    item.descriptions = ImportMetadataMapper::ReadDescriptions(item.comments);
+    item.descriptionsRead = true;
+}
+
 } // namespace
 
 ImportPreparation::ImportPreparation() = default;
@@ -241,6 +252,8 @@ void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& c
         } else if (item.kind == ImportItem::Kind::Page) {
             PreparePage(item);
         }
+        if (item.kind == ImportItem::Kind::File || item.kind == ImportItem::Kind::ArchiveEntry)
+            ReadDescriptions(item);
         if (item.kind != ImportItem::Kind::Note)
             ImportHashing::Fill(item);
         ThrowIfCancelled(cancelled);

@@ -488,7 +488,9 @@ void ImportRun::WritePicture(ImportItem& item)
             record->SetOverspillFileName(item.leaf);
         ReadMetadataFromFileComments(*record, item.comments, elements);
         if (m_settings.readDescriptions) {
-            descriptions.emplace(ImportMetadataMapper::FromComments(item.comments, elements, m_settings.firstLocale));
+            descriptions.emplace(item.descriptionsRead ? std::move(item.descriptions)
+                                                       : ImportMetadataMapper::ReadDescriptions(item.comments),
+                                 elements, m_settings.firstLocale);
             descriptions->FillRecord(*record);
         }
         record->SetWidth(item.width);

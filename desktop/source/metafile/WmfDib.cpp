@@ -1,10 +1,12 @@
 #include "metafile/WmfDib.h"
 
+#include "picture/JpegStructure.h"
 #include "picture/QNImagingException.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -95,7 +97,7 @@ WmfDib::WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLim
     if (!known)
         WmfBytes::Damaged(what + " has a depth or compression that is not understood");
 
-    if (b <= 8) {
+    if (b > 0 && b <= 8) {
         m_colours = used == 0 ? (qsizetype(1) << b) : qsizetype(used);
         if (m_colours > (qsizetype(1) << b))
             WmfBytes::Damaged(what + " colour table is too long");
@@ -118,6 +120,25 @@ WmfDib::WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLim
         WmfBytes::Damaged(what + " holds no pixels");
     }
     m_dib = bytes.Mid(0, bytes.Size());
+    m_heldPixels = width * m_rows;
+    if (m_compression == kJpeg) {
+        // The embedded JPEG passes the checks of a JPEG file by its own frame header, and is
+        // charged what its decoder holds (a progressive one its coefficients).
+        JpegStructure::Facts facts;
+        try {
+            facts = JpegStructure::Read(m_dib.mid(m_pixelsAt));
+        } catch (const QNImagingException& e) {
+            if (e.GetCode() != QNImagingException::LoadFailed)
+                throw;
+            WmfBytes::Damaged(what + " is not a JPEG that can be read");
+        }
+        if (std::int64_t(facts.width) * facts.height > width * m_rows)
+            WmfBytes::Damaged(what + " holds more pixels than its header says");
+        m_heldPixels = std::max(m_heldPixels, (JpegStructure::DecodeBytes(facts, QSize()) + 3) / 4);
+        if (m_heldPixels > pixelLimit)
+            QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                             "Metafile " + what + " needs more memory than the decoding limit admits");
+    }
 }
 
 QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) const

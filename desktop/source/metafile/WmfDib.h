@@ -30,6 +30,9 @@ public:
     // Rows present in the record (the band's for SetDIBitsToDevice, else Height()).
     int Rows() const { return m_rows; }
     int BitsPerPixel() const { return m_bits; }
+    // What a decode holds, in pixels of four bytes: the present rows, or for an embedded JPEG
+    // what its decoder holds when that is more.
+    std::int64_t HeldPixels() const { return m_heldPixels; }
     bool IsBottomUp() const { return m_bottomUp; }
 
     // The present rows as a picture, top row first; palette is used for palette indices
@@ -52,6 +55,7 @@ private:
     int m_bits = 0;
     bool m_bottomUp = true;
     std::int64_t m_pixelLimit = 0;
+    std::int64_t m_heldPixels = 0;
 };
 
 #endif

@@ -149,7 +149,7 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
             width = m_wrapped->dib->Width();
             height = m_wrapped->dib->Rows();
             // Decoded, then scaled when another size is asked for.
-            m_bitmapPixels = width * height;
+            m_bitmapPixels = m_wrapped->dib->HeldPixels();
         } else {
             m_wrapped.reset();
         }

@@ -207,7 +207,7 @@ void WmfPlayer::NeedBitmapPixels(std::int64_t pixels)
 // A drawn bitmap is decoded and converted (two copies) while the pattern brushes are kept.
 void WmfPlayer::DrawnBitmapCost(const WmfDib& dib, const QRectF& dest)
 {
-    const std::int64_t pixels = std::int64_t(dib.Width()) * dib.Rows();
+    const std::int64_t pixels = dib.HeldPixels();
     NeedBitmapPixels(m_patternPixels + 2 * pixels);
     m_cost.Bitmap(pixels, dest);
 }

@@ -174,7 +174,7 @@ void WmfPlayer::CreatePatternBrush(const Record& r)
     o.brush.style = 5; // BS_DIBPATTERN
     if (!m_painter) {
         // Kept decoded while the play lasts: every pattern counts, twice while it is made.
-        const std::int64_t pixels = std::int64_t(dib.Width()) * dib.Rows();
+        const std::int64_t pixels = dib.HeldPixels();
         m_patternPixels += pixels;
         NeedBitmapPixels(m_patternPixels + pixels);
         m_cost.Bitmap(pixels, QRectF());

@@ -1,0 +1,226 @@
+// JPEGs are counted by their segments and bounded by the work of all their scans together,
+// and a JPEG inside another file (a camera RAW's preview, a metafile's bitmap) passes the
+// checks and the charge of a JPEG file by its own frame header.
+
+#include "../support/TestSupport.h"
+#include "LibraryFormatFiles.h"
+#include "MetafileWriter.h"
+
+#include "imaging/ImageFileReader.h"
+#include "picture/DecodeBudget.h"
+#include "picture/QNImagingException.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+using namespace QNImagingTest;
+
+namespace {
+
+std::pair<int, std::string> FailureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const QNImagingException& e) {
+        return {e.GetCode(), e.GetMessage()};
+    }
+    return {0, std::string()};
+}
+
+std::string Encoded(const QImage& image, const char* format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return bytes.toStdString();
+}
+
+// A progressive JPEG of 16 x 16 pixels (grey or colour), its frame header made to claim
+// another size (every component then sampled in full), its last scan given extra times more
+// and, when comment is set, a comment segment holding it after the first scan.
+std::string Progressive(int width, int height, bool grey, int extraScans, const std::string& comment = std::string())
+{
+    QImage image(16, 16, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    image.fill(grey ? qRgb(90, 90, 90) : qRgb(200, 30, 30));
+    std::string s = Encoded(image, "jpeg", true);
+    const std::size_t sof = s.find("\xFF\xC2");
+    EXPECT_NE(sof, std::string::npos);
+    s[sof + 5] = static_cast<char>(height >> 8);
+    s[sof + 6] = static_cast<char>(height & 0xFF);
+    s[sof + 7] = static_cast<char>(width >> 8);
+    s[sof + 8] = static_cast<char>(width & 0xFF);
+    const int components = static_cast<unsigned char>(s[sof + 9]);
+    for (int c = 0; c < components && (width != 16 || height != 16); ++c)
+        s[sof + 10 + 3 * c + 1] = '\x11';
+    const std::size_t end = s.rfind("\xFF\xD9");
+    const std::size_t lastScan = s.rfind("\xFF\xDA");
+    const std::string scan = s.substr(lastScan, end - lastScan);
+    std::string out = s.substr(0, end);
+    if (!comment.empty()) {
+        const std::size_t second = out.find("\xFF\xDA", out.find("\xFF\xDA") + 2);
+        const std::size_t length = comment.size() + 2;
+        out.insert(second, std::string("\xFF\xFE", 2) + static_cast<char>(length >> 8) +
+                               static_cast<char>(length & 0xFF) + comment);
+    }
+    for (int i = 0; i < extraScans; ++i)
+        out += scan;
+    return out + "\xFF\xD9";
+}
+
+// A metafile of one StretchDIB whose bitmap embeds a JPEG or PNG file (BI_JPEG, BI_PNG).
+QByteArray MetafileWithEmbedded(const std::string& file, int width, int height, bool jpeg)
+{
+    QByteArray dib;
+    MetafileWriter::Put32(dib, 40);
+    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(width));
+    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(height));
+    MetafileWriter::Put16(dib, 1);
+    MetafileWriter::Put16(dib, 0); // the depth is the file's
+    MetafileWriter::Put32(dib, jpeg ? 4 : 5);
+    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(file.size()));
+    for (int i = 0; i < 4; ++i)
+        MetafileWriter::Put32(dib, i < 2 ? 2835 : 0);
+    dib.append(QByteArray::fromStdString(file));
+    if (dib.size() % 2)
+        dib.append('\0');
+    MetafileWriter w;
+    w.SetPlaceable(0, 0, width, height, 96);
+    w.WindowExt(width, height);
+    QByteArray p;
+    for (int v : {0x0020, 0x00CC, 0, height, width, 0, 0, height, width, 0, 0})
+        MetafileWriter::Put16(p, static_cast<std::uint16_t>(v));
+    w.AddBytes(0x0F43, p + dib);
+    return w.Bytes();
+}
+
+} // namespace
+
+// The scans are found by the segments' lengths (a comment holding the bytes of an end of image
+// after the first scan hid 30,000 more), and a picture is bounded by the samples its scans
+// refine together, not by their count alone (1,000 scans of 16000 x 16000 took 85 s). A large
+// picture of an encoder's usual scans passes; its header is all that is read.
+TEST(EmbeddedJpeg, ScansAreCountedBySegmentsAndBoundedByThePictureArea)
+{
+    QNTest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"30,000 scans behind a comment holding an end of image", Progressive(4000, 4000, false, 30000, "\xFF\xD9"), true},
+        {"1,000 scans of a grey 16000 x 16000", Progressive(16000, 16000, true, 1000 - 6), true},
+        {"a colour 16384 x 16384 as an encoder writes it", Progressive(16384, 16384, false, 0), false},
+        {"a comment holding an end of image between ordinary scans", Progressive(64, 48, false, 0, "\xFF\xD9"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "scans.jpg").string();
+        QNTest::WriteFile(path, c.bytes);
+        const auto started = std::chrono::steady_clock::now();
+        const auto failure = FailureOf([&] { ImageFileReader::ReadInfo(path); });
+        if (c.refused) {
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("JPEG scans"), std::string::npos) << failure.second;
+            EXPECT_EQ(failure.second.find(path), failure.second.rfind(path)) << failure.second;
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        } else {
+            EXPECT_EQ(failure.first, 0) << failure.second;
+        }
+    }
+    // The small one with the comment decodes as written.
+    const std::string path = (dir / "comment.jpg").string();
+    QNTest::WriteFile(path, Progressive(16, 16, false, 0, "\xFF\xD9"));
+    const QImage image = ImageFileReader::Load(path).GetImage();
+    ASSERT_EQ(image.size(), QSize(16, 16));
+    EXPECT_GT(qRed(image.pixel(8, 8)), 150);
+}
+
+// A DNG's preview is used only when its JPEG passes the checks of a JPEG file and its own
+// header gives the size of the preview's tags; a progressive preview is charged its
+// coefficients. A preview not used leaves the picture to its sensor data.
+TEST(EmbeddedJpeg, ARawPreviewIsCheckedAndChargedByItsOwnHeader)
+{
+    QNTest::TempDir dir;
+    QImage red(160, 120, QImage::Format_RGB32);
+    red.fill(qRgb(220, 20, 20));
+    struct Case {
+        const char* name;
+        std::string jpeg;
+        int tagWidth;
+        int tagHeight;
+        bool used;
+    };
+    const Case cases[] = {
+        {"as the camera wrote it", Encoded(red, "jpeg"), 160, 120, true},
+        {"tags of 160 x 120 on a progressive 16000 x 16000", Progressive(16000, 16000, false, 0), 160, 120, false},
+        {"a preview of 30,000 scans", Progressive(160, 120, false, 30000), 160, 120, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "camera.dng").string();
+        ASSERT_TRUE(QNLibraryFormatFiles::WriteDngWithPreview(path, 320, 240, c.tagWidth, c.tagHeight,
+                                                              QByteArray::fromStdString(c.jpeg)));
+        const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+        EXPECT_EQ(info.previewWidth, c.used ? c.tagWidth : 0);
+        const QImage thumbnail = ImageFileReader::LoadScaled(path, QSize(160, 120)).GetImage();
+        ASSERT_EQ(thumbnail.size(), QSize(160, 120));
+        // The red preview, or the grey mosaic developed.
+        EXPECT_EQ(qRed(thumbnail.pixel(80, 60)) > 2 * qGreen(thumbnail.pixel(80, 60)) + 40, c.used);
+    }
+    // Tags that match a progressive 16000 x 16000 preview: its 1.5 GB of coefficients are
+    // charged, beyond the whole budget, and the thumbnail is refused before any decode.
+    const std::string path = (dir / "huge.dng").string();
+    ASSERT_TRUE(QNLibraryFormatFiles::WriteDngWithPreview(path, 320, 240, 16000, 16000,
+                                                          QByteArray::fromStdString(Progressive(16000, 16000, false, 0))));
+    const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+    EXPECT_EQ(info.previewWidth, 16000);
+    EXPECT_GT(ImageFileReader::DecodeBytes(info, QSize(160, 120)), DecodeBudget::DefaultBytes());
+    const auto failure = FailureOf([&] { ImageFileReader::LoadScaled(path, QSize(160, 120)); });
+    EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+    EXPECT_EQ(failure.second.find(path), failure.second.rfind(path)) << failure.second;
+}
+
+// A metafile's bitmap stored as a JPEG or PNG file is drawn (its depth of 0 means no colour
+// table), and an embedded JPEG passes the JPEG checks: one of 30,000 scans is refused at once.
+TEST(EmbeddedJpeg, AMetafileBitmapThatEmbedsAJpegOrPngIsDrawnAndChecked)
+{
+    QImage blue(40, 30, QImage::Format_RGB32);
+    blue.fill(qRgb(20, 40, 210));
+    struct Case {
+        const char* name;
+        std::string file;
+        bool jpeg;
+        int refused;
+    };
+    const Case cases[] = {
+        {"BI_JPEG", Encoded(blue, "jpeg"), true, 0},
+        {"BI_PNG", Encoded(blue, "png"), false, 0},
+        {"BI_JPEG of 30,000 scans", Progressive(40, 30, false, 30000), true, QNImagingException::PictureTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray wmf = MetafileWithEmbedded(c.file, 40, 30, c.jpeg);
+        const auto started = std::chrono::steady_clock::now();
+        QImage image;
+        const auto failure = FailureOf([&] { image = ImageFileReader::LoadBytes(wmf).GetImage(); });
+        EXPECT_EQ(failure.first, c.refused) << failure.second;
+        if (c.refused) {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+            continue;
+        }
+        ASSERT_EQ(image.size(), QSize(40, 30));
+        EXPECT_GT(qBlue(image.pixel(20, 15)), 180);
+        EXPECT_LT(qRed(image.pixel(20, 15)), 60);
+    }
+}

@@ -1,0 +1,148 @@
+// What a picture's metadata may bring into the catalogue: keywords and persons shown once
+// each and a few thousand at most, named in the report when some are left out; metadata too
+// large to read is left out with a word, and the picture is imported without it.
+
+#include "import/ImportFixture.h"
+
+#include "import/ImportMetadataMapper.h"
+#include "import/QNImportEngine.h"
+#include "model/elements/OtherElement.h"
+#include "model/elements/PersonElement.h"
+#include "support/TestSupport.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace QNImportTest;
+
+namespace {
+
+// An XMP packet of those keywords and persons shown, each a bag.
+std::string Packet(const std::vector<std::string>& keywords, const std::vector<std::string>& persons)
+{
+    std::string p = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                    "xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                    "xmlns:Iptc4xmpExt='http://iptc.org/std/Iptc4xmpExt/2008-02-29/'><dc:subject><rdf:Bag>";
+    for (const std::string& k : keywords)
+        p += "<rdf:li>" + k + "</rdf:li>";
+    p += "</rdf:Bag></dc:subject><Iptc4xmpExt:PersonInImage><rdf:Bag>";
+    for (const std::string& k : persons)
+        p += "<rdf:li>" + k + "</rdf:li>";
+    return p + "</rdf:Bag></Iptc4xmpExt:PersonInImage></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+}
+
+std::vector<std::string> Numbered(const std::string& stem, int count, int repeats)
+{
+    std::vector<std::string> list;
+    for (int r = 0; r < repeats; ++r)
+        for (int i = 0; i < count; ++i)
+            list.push_back(stem + std::to_string(i));
+    return list;
+}
+
+class ImportMetadataLimits : public ImportFixture {
+protected:
+    Image* Import(const std::string& path)
+    {
+        tray->added.clear();
+        EXPECT_TRUE(engine.ImportFile(QString::fromStdString(path))) << engine.LastFailure().toStdString();
+        if (tray->added.empty())
+            return nullptr;
+        return Reloaded(tray->added.back());
+    }
+
+    bool NoteSays(const std::string& words) const
+    {
+        for (const QString& note : engine.RunNotes())
+            if (note.toStdString().find(words) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    QNImportEngine engine;
+};
+
+} // namespace
+
+// Repeated keywords and persons are taken once; beyond the cap the rest is left out and
+// counted in the report. (A file of 1.78 million keywords once made as many elements, each
+// written on the window thread.)
+TEST_F(ImportMetadataLimits, KeywordsAndPersonsAreTakenOnceAndAFewThousandAtMost)
+{
+    const int most = static_cast<int>(ImportMetadataMapper::MostListEntries);
+    struct Case {
+        const char* name;
+        std::vector<std::string> keywords;
+        std::vector<std::string> persons;
+        std::size_t keptKeywords;
+        std::size_t keptPersons;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"each given three times", Numbered("kw", 40, 3), Numbered("Person ", 7, 2), 40, 7, nullptr},
+        {"past the cap, each twice", Numbered("kw", most + 500, 2), Numbered("Person ", most + 20, 1),
+         std::size_t(most), std::size_t(most), "1000 keywords left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture("keywords.png", 32, 24, "PNG");
+        {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+            image->readMetadata();
+            image->setXmpPacket(Packet(c.keywords, c.persons));
+            image->writeXmpFromPacket(true);
+            image->writeMetadata();
+        }
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        std::set<std::string> keywords;
+        for (const OtherElement* e : image->GetOtherElements())
+            for (QN::LanguageDefinition* l : e->GetLanguages())
+                keywords.insert(e->GetSeen(l));
+        EXPECT_EQ(image->GetOtherElements().size(), c.keptKeywords);
+        EXPECT_EQ(keywords.size(), c.keptKeywords); // none twice
+        EXPECT_EQ(image->GetPersonElements().size(), c.keptPersons);
+        EXPECT_EQ(keywords.count("kw0"), 1u);
+        if (c.note) {
+            EXPECT_TRUE(NoteSays(std::string("keywords.png: ") + c.note)) << engine.RunNotes().join("\n").toStdString();
+            EXPECT_TRUE(NoteSays("20 persons shown left out")) << engine.RunNotes().join("\n").toStdString();
+        } else {
+            EXPECT_FALSE(NoteSays("left out")) << engine.RunNotes().join("\n").toStdString();
+        }
+        ImageManager::ResetInstance();
+    }
+}
+
+// Metadata past the comments' limit is left out with a word; the picture is imported (40 MB of
+// XMP in a JPEG's extended packets once refused the whole picture).
+TEST_F(ImportMetadataLimits, MetadataTooLargeToReadIsLeftOutAndThePictureImported)
+{
+    const std::string path = Picture("packets.jpg", 32, 24, "JPEG");
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string id("http://ns.adobe.com/xmp/extension/\0", 35);
+    const std::string head = id + std::string(32, '0') + std::string(8, '\0');
+    std::string segments;
+    for (int i = 0; i < 650; ++i) {
+        const std::string body = head + std::string(65000, ' ');
+        const std::size_t length = body.size() + 2;
+        segments += std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+    }
+    bytes.insert(2, segments);
+    QNTest::WriteFile(path, bytes);
+    Image* image = Import(path);
+    ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
+    EXPECT_EQ(image->GetRecord()->GetWidth(), 32);
+    EXPECT_TRUE(NoteSays("packets.jpg: its metadata was left out")) << engine.RunNotes().join("\n").toStdString();
+}
