@@ -120,6 +120,20 @@ void RemoveOldFile(const std::string& source, const std::string& target)
         QN::DebugOutput("Export: the old file " + source + " stays (" + ec.message() + ")");
 }
 
+// Whether a copy's file says anything of its own about the picture (a file whose comments
+// cannot be read says nothing).
+bool CopyHasOwnDescriptions(const std::string& path)
+{
+    try {
+        QNImageComments own;
+        own.ReadFromFile(path);
+        return own.GetDescriptive().HasDescriptions();
+    } catch (const QNImagingException& e) {
+        QN::DebugOutput("Export: " + e.GetMessage());
+        return false;
+    }
+}
+
 // At most this many kept files are listed in the run's report: the box must fit the screen.
 constexpr int MaxReportLines = 15;
 
@@ -429,7 +443,13 @@ std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& t
     try {
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(IptcXmpWriter::SidecarPath(target)));
-        return ExportMetadataWriter::Write(*image, target, converted);
+        const std::string sidecar = ExportMetadataWriter::Write(*image, target, converted);
+        // A copy whose own descriptions could not be replaced says so: they may be old.
+        if (!sidecar.empty() && !converted && CopyHasOwnDescriptions(target))
+            m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportOwnDescriptionsKept")),
+                                                     {ToWideStringAnsi(FileNameOf(target)),
+                                                      ToWideStringAnsi(FileNameOf(sidecar))}));
+        return sidecar;
     } catch (const QNException& e) {
         m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportDescriptionsNotWritten")),
                                                  {ToWideStringAnsi(FileNameOf(target)),

@@ -474,20 +474,25 @@ void QNImageComments::Clear()
 
 bool QNImageComments::ReadSidecar(const std::string& path)
 {
-    if (HasOwnXmp(m_blocks->xmp))
-        return false;
+    // A picture with XMP of its own takes only a sidecar the program wrote: that one holds
+    // the catalogue's values, which a copy it could not write into kept old ones beside.
+    const bool ownXmp = HasOwnXmp(m_blocks->xmp);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return false;
     const std::string name = std::filesystem::path(path).filename().string();
+    auto note = [&](const std::string& text) {
+        if (!ownXmp)
+            m_blocks->notes.push_back(text);
+    };
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) {
-        m_blocks->notes.push_back("its sidecar " + name + " could not be read (" + ec.message() + ")");
+        note("its sidecar " + name + " could not be read (" + ec.message() + ")");
         return false;
     }
     if (size > MaxPacketBytes) {
-        m_blocks->notes.push_back("its sidecar " + name + " is larger than " +
-                                  std::to_string(MaxPacketBytes / (1024 * 1024)) + " MB and was left out");
+        note("its sidecar " + name + " is larger than " + std::to_string(MaxPacketBytes / (1024 * 1024)) +
+             " MB and was left out");
         return false;
     }
     std::string packet;
@@ -495,7 +500,7 @@ bool QNImageComments::ReadSidecar(const std::string& path)
         std::ifstream in(path, std::ios::binary);
         packet.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
-            m_blocks->notes.push_back("its sidecar " + name + " could not be read");
+            note("its sidecar " + name + " could not be read");
             return false;
         }
     }
@@ -508,11 +513,22 @@ bool QNImageComments::ReadSidecar(const std::string& path)
         failed = 1;
     }
     if (failed != 0) {
-        m_blocks->notes.push_back("its sidecar " + name + " is not well-formed XMP and was left out");
+        note("its sidecar " + name + " is not well-formed XMP and was left out");
         return false;
     }
     if (decoded.empty())
         return false;
+    if (ownXmp) {
+        const bool written = ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
+            return decoded.findKey(Exiv2::XmpKey(ExivAccess::DescribesKey)) != decoded.end();
+        });
+        if (!written)
+            return false;
+        // The file's own descriptions are the old ones: its Exif texts and IIM go too.
+        std::vector<std::string> notes = std::move(m_blocks->notes);
+        DropDescriptions();
+        m_blocks->notes = std::move(notes);
+    }
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
     return true;
