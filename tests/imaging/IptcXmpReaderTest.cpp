@@ -1,11 +1,13 @@
 // The byte-level helpers of the IPTC and XMP reader: where a damaged IIM block stops holding
 // whole datasets, the prefixes an XMP packet binds, and the character set of IIM texts that
-// name none (Windows-1252), read from files exiftool wrote and kept in a described copy.
+// name none (Windows-1252); a JPEG's extended XMP read into its packet and dropped from a
+// described copy. Files are written and read back by exiftool.
 
 #include "imaging/IptcXmpReader.h"
 #include "imaging/IptcXmpWriter.h"
 #include "imaging/QNImageComments.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -139,4 +141,65 @@ TEST(IptcXmpReader, AWindowsWritersIimIsReadAndKeptInUtf8)
     EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-IPTC:SpecialInstructions"), path}),
               "Nur f\u00FCr \u201EPresse\u201C");
     EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-IPTC:By-line"), path}), "Ann");
+}
+
+TEST(IptcXmpReader, AJpegsExtendedXmpIsReadAndADescribedCopyDropsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("many.jpg"));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(path, "JPEG"));
+    auto exiftool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("exiftool"), arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+    };
+    // More keywords than one segment's packet holds: exiftool moves them into the extension.
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                          QStringLiteral("-XMP-dc:Title=Many words")};
+    for (int i = 0; i < 1500; ++i)
+        arguments << QStringLiteral("-XMP-dc:Subject+=keyword number %1 of a long list").arg(i, 4, 10, QLatin1Char('0'));
+    exiftool(arguments << path);
+    ASSERT_NE(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), path}), "");
+
+    QNImageComments comments;
+    comments.ReadFromFile(path.toStdString());
+    DescriptiveMetadata values = comments.GetDescriptive();
+    ASSERT_EQ(values.keywords.size(), 1500u);
+    EXPECT_EQ(values.keywords.back(), "keyword number 1499 of a long list");
+    ASSERT_FALSE(values.title.empty());
+    EXPECT_EQ(values.title.front().second, "Many words");
+
+    // An extension whose parts do not make their whole is left out, with a note.
+    QNImageComments damaged;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        const int last = bytes.lastIndexOf("http://ns.adobe.com/xmp/extension/");
+        ASSERT_GT(last, 0);
+        bytes[last + 35 + 31] = bytes[last + 35 + 31] == 'A' ? 'B' : 'A'; // the last part's GUID
+        const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        damaged.ReadFromFile(cut.toStdString());
+    }
+    const DescriptiveMetadata partial = damaged.GetDescriptive();
+    EXPECT_LT(partial.keywords.size(), 1500u);
+    EXPECT_FALSE(partial.notes.empty());
+
+    // A described copy says the catalogue's keywords only: no stale extension is left.
+    DescriptiveMetadata fresh;
+    fresh.keywords = {"fresh"};
+    IptcXmpWriter::Write(path.toStdString(), fresh);
+    EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), path}), "");
+    EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Subject"), path}), "fresh");
+    EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-Warning"), path}), "");
 }

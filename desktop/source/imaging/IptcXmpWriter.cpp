@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -569,6 +570,10 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     auto descriptions = [&](Exiv2::Image& image) {
         Exiv2::XmpData xmp = image.xmpData();
         EraseOwned(xmp);
+        // The packet is written anew: an extension it named would be stale.
+        // (By its text: the library knows the prefix only once a packet has bound it.)
+        for (auto it = xmp.begin(); it != xmp.end();)
+            it = it->key() == "Xmp.xmpNote.HasExtendedXMP" ? xmp.erase(it) : std::next(it);
         const Exiv2::ExifData& exif = image.exifData();
         Fill(xmp, values, exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")) != exif.end());
         // A sidecar says that the program wrote it, so that its import prefers it to what
@@ -618,6 +623,8 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         if (jpeg)
             JpegSegmentList::PutIptcDigest(work);
     }
+    if (jpeg)
+        JpegSegmentList::DropExtendedXmp(work);
     // What went in is read back: exiv2 writes an empty packet for what it cannot serialise.
     ExivAccess::Guard(failure, [&] {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);

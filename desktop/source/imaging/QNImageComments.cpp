@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <system_error>
 
 struct QNImageComments::Blocks {
@@ -160,6 +161,38 @@ std::string BytesOf(const Exiv2::ExifData& exif, const char* key, Exiv2::ByteOrd
     std::string bytes(static_cast<std::size_t>(it->size()), '\0');
     it->copy(reinterpret_cast<Exiv2::byte*>(&bytes[0]), order);
     return bytes;
+}
+
+// A JPEG's extended XMP (the parts of the GUID its packet names) taken into the packet's
+// values: what the main packet has of a property stays, the rest comes from the extension.
+// Parts that do not make their whole are left out with a note.
+void MergeExtendedXmp(const std::vector<std::string>& segments, Exiv2::XmpData& xmp,
+                      std::vector<std::pair<std::string, std::string>>& namespaces, std::vector<std::string>& notes)
+{
+    // By its text: the library knows the prefix only once a packet has bound it.
+    const auto note = std::find_if(xmp.begin(), xmp.end(), [](const Exiv2::Xmpdatum& datum) {
+        return datum.key() == "Xmp.xmpNote.HasExtendedXMP";
+    });
+    if (note == xmp.end())
+        return;
+    const std::string guid = note->toString();
+    xmp.erase(note);
+    const std::string packet = JpegSegmentList::ExtendedXmp(segments, guid);
+    Exiv2::XmpData extension;
+    if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0) {
+        notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
+        return;
+    }
+    // A property the main packet has (a structure or array with all its parts) stays its own.
+    auto top = [](const std::string& key) { return key.substr(0, key.find_first_of("[/")); };
+    std::set<std::string> own;
+    for (const Exiv2::Xmpdatum& datum : xmp)
+        own.insert(top(datum.key()));
+    for (const Exiv2::Xmpdatum& datum : extension)
+        if (own.count(top(datum.key())) == 0)
+            xmp.add(datum);
+    for (const auto& binding : IptcXmpReader::XmpNamespaces(packet))
+        namespaces.push_back(binding);
 }
 
 // Packets larger than this are not read (a sidecar, libheif's XMP item).
@@ -423,7 +456,9 @@ void QNImageComments::ReadFromFile(const std::string& path)
             }
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
-                for (std::string& segment : JpegHeaderSegments(path))
+                std::vector<std::string> segments = JpegHeaderSegments(path);
+                MergeExtendedXmp(segments, m_blocks->xmp, m_blocks->xmpNamespaces, m_blocks->notes);
+                for (std::string& segment : segments)
                     if (IsCiffSegment(segment))
                         m_blocks->jpegSegments.push_back(std::move(segment));
                     else if (IsPhotoshopSegment(segment))
