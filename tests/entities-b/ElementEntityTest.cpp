@@ -625,5 +625,46 @@ TEST_F(CatalogueTest, KindsOnOnePictureStayApart)
     EXPECT_FALSE(events->LoadForImage(image));
 }
 
+// A comment's purpose lives in its element row (shapeId, unused by shapes): saved, changed,
+// loaded; a row with a shape value of no purpose loads as a comment without one.
+TEST_F(CatalogueTest, ACommentsPurposeIsStoredWithItsElement)
+{
+    const long image = AddImage(1);
+    LanguageDefinition* language = Elements().LanguageByCode(2);
+    struct Case {
+        CommentElement::Purpose saved;
+        CommentElement::Purpose changed;
+        const char* shapeId;
+    } cases[] = {
+        {CommentElement::TitlePurpose, CommentElement::TitlePurpose, "-2"},
+        {CommentElement::HeadlinePurpose, CommentElement::CaptionPurpose, "-4"},
+        {CommentElement::NoPurpose, CommentElement::NoPurpose, "-1"},
+    };
+    std::vector<long> ids;
+    for (const Case& c : cases) {
+        std::unique_ptr<CommentElementEntity> comment(Database::CreateCommentElementEntity());
+        comment->SetImageId(image);
+        comment->AddLanguage(language);
+        comment->SetCommentText(language, "Text");
+        comment->SetPurpose(c.saved);
+        comment->Save();
+        comment->SetPurpose(c.changed);
+        EXPECT_EQ(comment->IsDirty(), c.saved != c.changed);
+        comment->Save();
+        ids.push_back(comment->GetElementId());
+        EXPECT_EQ(Rows("SELECT shapeId FROM QNElement WHERE elementId = " + std::to_string(ids.back())),
+                  (std::vector<Texts>{{c.shapeId}}));
+    }
+    Exec("UPDATE QNElement SET shapeId = 7 WHERE elementId = " + std::to_string(ids.back()));
+    std::unique_ptr<CommentElementEntity> loaded(Database::CreateCommentElementEntity());
+    ASSERT_TRUE(loaded->LoadForImage(image));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(loaded->Next());
+        EXPECT_EQ(loaded->GetPurpose(), c.changed);
+        EXPECT_FALSE(loaded->IsDirty());
+    }
+    EXPECT_FALSE(loaded->Next());
+}
+
 } // namespace
 } // namespace EntitiesTest

@@ -6,7 +6,7 @@
 // own file keeps its maker notes; copies and sidecars get the usual mode; a text that cannot
 // be written is refused with its reason.
 
-#include "export/ExportFixture.h"
+#include "export/DescriptionsFixture.h"
 
 #include "export/QNExportEngine.h"
 #include "imaging/JpegSegmentList.h"
@@ -40,191 +40,6 @@ using namespace QNExportTest;
 using QNImportTest::SetFileExif;
 
 namespace {
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool HaveExifTool()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
-}
-
-// Runs exiftool with the arguments and the file; its output as text.
-std::string RunExifTool(QStringList arguments, const std::string& path)
-{
-    QProcess process;
-    arguments << QStringLiteral("--") << QString::fromStdString(path);
-    process.start(QStringLiteral("exiftool"), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << "exiftool did not finish";
-    return QString::fromUtf8(process.readAllStandardOutput()).toStdString();
-}
-
-// exiftool's reading of a file: "group:tag" (or the bare tag name with the MWG's composite
-// reading) to the value as text, list items joined with "|".
-std::map<std::string, std::string> ExifTool(const std::string& path, bool mwg = false)
-{
-    QStringList arguments{QStringLiteral("-json"), QStringLiteral("-a")};
-    if (mwg)
-        arguments << QStringLiteral("-use") << QStringLiteral("MWG") << QStringLiteral("-MWG:all")
-                  << QStringLiteral("-Warning");
-    else
-        arguments << QStringLiteral("-G1");
-    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(RunExifTool(arguments, path)));
-    std::map<std::string, std::string> tags;
-    if (!json.isArray() || json.array().isEmpty())
-        return tags;
-    const QJsonObject object = json.array().first().toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        std::string text;
-        if (it.value().isArray()) {
-            for (const QJsonValue& item : it.value().toArray())
-                text += (text.empty() ? "" : "|") + item.toVariant().toString().toStdString();
-        } else {
-            text = it.value().toVariant().toString().toStdString();
-        }
-        tags[it.key().toStdString()] = text;
-    }
-    return tags;
-}
-
-// Every value exiftool reads, one text (to look for a word anywhere in the file).
-std::string EverythingIn(const std::string& path)
-{
-    return RunExifTool({QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-b"), QStringLiteral("-All")}, path) +
-           RunExifTool({QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s")}, path);
-}
-
-std::string Get(const std::map<std::string, std::string>& tags, const std::string& key)
-{
-    const auto it = tags.find(key);
-    return it == tags.end() ? std::string("<none>") : it->second;
-}
-
-mode_t UsualMode()
-{
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat st{};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-class ExportDescriptions : public ExportFixture {
-protected:
-    void SetUp() override
-    {
-        ExportFixture::SetUp();
-        if (!HaveExifTool())
-            GTEST_SKIP() << "exiftool is not installed (Debian: libimage-exiftool-perl); it reads the exports back";
-        en = XercesDataElementManager::Instance().LanguageByLocale("en");
-        ASSERT_TRUE(en);
-    }
-
-    // A catalogued picture from a file the test has made.
-    Image* CatalogueFile(const std::string& path)
-    {
-        QNImportEngine engine;
-        EXPECT_TRUE(engine.ImportFile(QString::fromStdString(path))) << engine.LastFailure().toStdString();
-        return tray->added.empty() ? nullptr : Manager().GetImageById(tray->added.back());
-    }
-
-    // The catalogue's descriptions of a picture: its authors, a caption, keywords, a location
-    // and a copyright notice.
-    void Describe(Image* image, const std::vector<std::string>& authors, const std::string& caption,
-                  const std::vector<std::string>& keywords = {}, const std::string& location = {},
-                  const std::string& copyright = {})
-    {
-        for (const std::string& name : authors) {
-            Author values;
-            values.SetName(name);
-            Author* author = Manager().InsertAuthor(values);
-            ASSERT_TRUE(author);
-            ASSERT_TRUE(image->AddAuthor(author));
-        }
-        if (!caption.empty()) {
-            CommentElement comment;
-            comment.AddLanguage(en);
-            comment.SetCommentText(en, caption);
-            image->AddOrUpdateCommentElement(comment, nullptr);
-        }
-        for (const std::string& keyword : keywords) {
-            OtherElement other;
-            other.AddLanguage(en);
-            other.SetSeen(en, keyword);
-            image->AddOrUpdateOtherElement(other, nullptr);
-        }
-        if (!location.empty()) {
-            LocationElement place;
-            place.AddLanguage(en);
-            place.SetSeen(en, location);
-            image->AddOrUpdateLocationElement(place, nullptr);
-        }
-        if (!copyright.empty()) {
-            Limit limit;
-            limit.SetTypeLabel(XercesDataElementManager::Instance().OptionByCode("MetadataLimitType", 1));
-            limit.SetDescription(copyright);
-            image->AddLimit(limit);
-        }
-        image->Save();
-    }
-
-    // The user removes the authors, places, captions and keywords the import took from the file.
-    static void Forget(Image* image)
-    {
-        for (Author* author : image->GetAuthors())
-            image->RemoveAuthor(author);
-        for (LocationElement* place : image->GetLocationElements())
-            image->RemoveLocationElement(place);
-        for (CommentElement* comment : image->GetCommentElements())
-            image->RemoveCommentElement(comment);
-        for (OtherElement* keyword : image->GetOtherElements())
-            image->RemoveOtherElement(keyword);
-        image->Save();
-        EXPECT_TRUE(image->GetAuthors().empty());
-    }
-
-    // One picture exported into "out"; the engine for its notes.
-    std::unique_ptr<QNExportEngine> Export(Image* image, bool descriptions, int format = 0, int widthLimit = -1)
-    {
-        auto engine = std::make_unique<QNExportEngine>(std::vector<Image*>{image});
-        engine->SetTargetFolder(Out());
-        engine->SetWithDescriptions(descriptions);
-        if (format)
-            engine->SetFormatOption(Format(format));
-        engine->SetWidthLimit(widthLimit);
-        EXPECT_TRUE(engine->RunExport()) << engine->LastFailure().toStdString();
-        return engine;
-    }
-
-    // A JPEG as a camera leaves it: make, model, exposure, GPS, Canon maker notes (exiv2 writes
-    // them as the camera would) and an author in Exif.
-    std::string CameraJpeg(const std::string& name, const std::string& artist)
-    {
-        const std::string path = Picture(name, 64, 48, "JPEG");
-        SetFileExif(path, {{"Exif.Image.Make", "Canon"},
-                           {"Exif.Image.Model", "Canon EOS 300D DIGITAL"},
-                           {"Exif.Image.Artist", artist},
-                           {"Exif.Photo.ExposureTime", "1/250"},
-                           {"Exif.Photo.FNumber", "56/10"},
-                           {"Exif.Canon.OwnerName", "Owner of the camera"},
-                           {"Exif.Canon.FirmwareVersion", "Firmware Version 1.1.1"},
-                           {"Exif.GPSInfo.GPSLatitudeRef", "N"},
-                           {"Exif.GPSInfo.GPSLatitude", "48/1 30/1 0/1"},
-                           {"Exif.GPSInfo.GPSLongitudeRef", "E"},
-                           {"Exif.GPSInfo.GPSLongitude", "11/1 0/1 0/1"}});
-        return path;
-    }
-
-    LanguageDefinition* en = nullptr;
-};
 
 TEST_F(ExportDescriptions, PicturesOnlyCarryNoneOfTheCataloguesDescriptions)
 {
@@ -575,25 +390,42 @@ TEST_F(ExportDescriptions, IimStaysWithinItsLengthsAndTheLocationGoesIntoItsFiel
     EXPECT_EQ(Get(mwg, "Warning"), "<none>");
 }
 
-TEST_F(ExportDescriptions, CommentElementsGoOutAsTitleHeadlineAndCaptionByTheirPlaces)
+TEST_F(ExportDescriptions, EachCommentGoesOutInTheFieldOfItsPurpose)
 {
+    using P = CommentElement::Purpose;
+    constexpr P None = CommentElement::NoPurpose, Title = CommentElement::TitlePurpose,
+                Headline = CommentElement::HeadlinePurpose, Caption = CommentElement::CaptionPurpose;
     struct Case {
-        std::vector<std::string> comments;
+        const char* what;
+        std::vector<std::pair<P, std::string>> comments;
         const char* title;
         const char* headline;
         const char* caption;
     } cases[] = {
-        {{"Only a caption"}, "<none>", "<none>", "Only a caption"},
-        {{"A headline", "A caption"}, "<none>", "A headline", "A caption"},
-        {{"A title", "A headline", "A caption"}, "A title", "A headline", "A caption"},
+        {"title and caption", {{Title, "A title"}, {Caption, "A caption"}}, "A title", "<none>", "A caption"},
+        {"a lone title", {{Title, "A title"}}, "A title", "<none>", "<none>"},
+        {"a lone headline", {{Headline, "A headline"}}, "<none>", "A headline", "<none>"},
+        {"all three and a second caption",
+         {{Title, "T"}, {Headline, "H"}, {Caption, "C"}, {Caption, "More"}}, "T", "H", "C\n\nMore"},
+        {"two titles", {{Title, "First"}, {Title, "Second"}}, "First", "<none>", "Second"},
+        // Comments without a purpose go by their places, and a fourth is not left out.
+        {"one without", {{None, "Only a caption"}}, "<none>", "<none>", "Only a caption"},
+        {"four without", {{None, "T"}, {None, "H"}, {None, "C"}, {None, "D"}}, "T", "H", "C\n\nD"},
+        {"with and without", {{Caption, "Caption"}, {None, "Other"}}, "<none>", "<none>", "Caption\n\nOther"},
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.comments.size());
+        SCOPED_TRACE(c.what);
         Image* image = Catalogued("comments" + std::to_string(n++) + ".jpg");
         ASSERT_TRUE(image);
-        for (const std::string& text : c.comments)
-            Describe(image, {}, text);
+        for (const auto& entry : c.comments) {
+            CommentElement comment;
+            comment.AddLanguage(en);
+            comment.SetCommentText(en, entry.second);
+            comment.SetPurpose(entry.first);
+            image->AddOrUpdateCommentElement(comment, nullptr);
+        }
+        image->Save();
         fs::remove_all(Out());
         fs::create_directories(Out());
         Export(image, true);
@@ -604,6 +436,40 @@ TEST_F(ExportDescriptions, CommentElementsGoOutAsTitleHeadlineAndCaptionByTheirP
         EXPECT_EQ(Get(tags, "IPTC:Headline"), c.headline);
         EXPECT_EQ(Get(tags, "XMP-dc:Description"), c.caption);
         EXPECT_EQ(Get(tags, "IPTC:Caption-Abstract"), c.caption);
+    }
+}
+
+TEST_F(ExportDescriptions, TitleHeadlineAndCaptionOfAFileComeBackInTheirFields)
+{
+    struct Case {
+        const char* what;
+        QStringList tags;
+        const char* title;
+        const char* headline;
+        const char* caption;
+    } cases[] = {
+        {"title and caption", {QStringLiteral("-XMP-dc:Title=Morning"), QStringLiteral("-XMP-dc:Description=At dawn")},
+         "Morning", "<none>", "At dawn"},
+        {"a lone title", {QStringLiteral("-XMP-dc:Title=Morning")}, "Morning", "<none>", "<none>"},
+        {"a lone headline", {QStringLiteral("-XMP-photoshop:Headline=News")}, "<none>", "News", "<none>"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = Picture("fields" + std::to_string(n++) + ".jpg", 32, 24, "JPEG");
+        RunExifTool(QStringList{QStringLiteral("-overwrite_original")} + c.tags, source);
+        Image* image = CatalogueFile(source);
+        ASSERT_TRUE(image);
+        // What the catalogue keeps, not only what the import had in memory.
+        const std::string purposes = Value("SELECT group_concat(shapeId) FROM QNElement WHERE imageId = " + Id(image));
+        EXPECT_EQ(purposes.find("-1"), std::string::npos) << purposes;
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        Export(image, true, 1, 16); // converted: nothing of the file's own XMP is left
+        const auto tags = ExifTool(Out(Id(image) + ".jpg"));
+        EXPECT_EQ(Get(tags, "XMP-dc:Title"), c.title);
+        EXPECT_EQ(Get(tags, "XMP-photoshop:Headline"), c.headline);
+        EXPECT_EQ(Get(tags, "XMP-dc:Description"), c.caption);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace QNExportTest;
@@ -330,6 +331,82 @@ TEST_F(ExportReplace, TheProbeOfAFolderFindsHowItComparesNamesAndLeavesNothing)
     EXPECT_EQ(QNVolumeNameCase::EntriesNamed(Out(), "HOLIDAY.JPG"), std::vector<std::string>{"Holiday.jpg"});
     EXPECT_TRUE(QNVolumeNameCase::SameNameIgnoringCase("Ärger.jpg", "äRGER.JPG"));
     EXPECT_FALSE(QNVolumeNameCase::SameNameIgnoringCase("a.jpg", "a.jpeg"));
+}
+
+} // namespace
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// The replace question offers "to All" and Cancel: one answer for the rest of the run, or a
+// stop there without an error; a replaced file or archive keeps the old one's mode.
+TEST_F(ExportReplace, TheReplaceQuestionAnswersForAllOrStopsTheRunAndAReplacedFileKeepsItsMode)
+{
+    std::vector<Image*> images{Catalogued("a.png", 30, 20), Catalogued("b.png", 20, 30), Catalogued("c.png", 25, 25)};
+    struct Case {
+        const char* what;
+        int packaging;
+        QMessageBox::StandardButton answer;
+        std::vector<bool> existing; // which pictures' names are taken before the run
+        bool done;
+        std::vector<const char*> after; // per picture: "new" replaced or written, "old" kept, "kept+_1", "none"
+    } cases[] = {
+        {"yes to all", QNExportEngine::SeparateFiles, QMessageBox::YesToAll, {true, true, true}, true, {"new", "new", "new"}},
+        {"no to all", QNExportEngine::SeparateFiles, QMessageBox::NoToAll, {true, true, true}, true, {"kept+_1", "kept+_1", "kept+_1"}},
+        {"cancel", QNExportEngine::SeparateFiles, QMessageBox::Cancel, {false, true, false}, false, {"new", "old", "none"}},
+        {"archives, yes to all", QNExportEngine::ArchivePerPicture, QMessageBox::YesToAll, {true, false, true}, true, {"new", "new", "new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& name : Everything())
+            fs::remove_all(Out(name));
+        const bool archives = c.packaging == QNExportEngine::ArchivePerPicture;
+        auto nameOf = [&](std::size_t i) { return Id(images[i]) + ".png" + (archives ? ".zip" : ""); };
+        for (std::size_t i = 0; i < images.size(); ++i)
+            if (c.existing[i]) {
+                Write("out/" + nameOf(i), "an old file");
+                ASSERT_EQ(::chmod(Out(nameOf(i)).c_str(), 0640), 0);
+            }
+        prompts.clear();
+        answers = {c.answer};
+        std::vector<QMessageBox::StandardButtons> offered;
+        onPrompt = [&](const QNPrompt::Request& r) { offered.push_back(r.buttons); };
+        auto engine = Engine(images, c.packaging);
+        EXPECT_EQ(engine->RunExport(), c.done);
+        onPrompt = nullptr;
+        EXPECT_FALSE(engine->ErrorsOccurred());
+        EXPECT_EQ(engine->WasCancelled(), !c.done);
+        // Asked once, whatever the number of taken names; nothing else was shown.
+        ASSERT_EQ(prompts.size(), 1u);
+        ASSERT_EQ(offered.size(), 1u);
+        for (QMessageBox::StandardButton b :
+             {QMessageBox::Yes, QMessageBox::YesToAll, QMessageBox::No, QMessageBox::NoToAll, QMessageBox::Cancel})
+            EXPECT_TRUE(offered[0].testFlag(b)) << b;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::string path = Out(nameOf(i));
+            const std::string after = c.after[i];
+            if (after == "none") {
+                EXPECT_FALSE(fs::exists(path));
+            } else if (after == "old" || after == "kept+_1") {
+                EXPECT_EQ(Read("out/" + nameOf(i)), "an old file");
+                EXPECT_EQ(ModeOf(path), 0640u);
+                EXPECT_EQ(fs::exists(Out(Id(images[i]) + "_1.png")), after == "kept+_1");
+            } else {
+                ASSERT_TRUE(fs::exists(path));
+                EXPECT_NE(Read("out/" + nameOf(i)), "an old file");
+                if (c.existing[i]) {
+                    EXPECT_EQ(ModeOf(path), 0640u);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,17 @@
 // The byte-level helpers of the IPTC and XMP reader: where a damaged IIM block stops holding
-// whole datasets, and the prefixes an XMP packet binds.
+// whole datasets, the prefixes an XMP packet binds, and the character set of IIM texts that
+// name none (Windows-1252); a JPEG's extended XMP read into its packet and dropped from a
+// described copy. Files are written and read back by exiftool.
 
 #include "imaging/IptcXmpReader.h"
+#include "imaging/IptcXmpWriter.h"
+#include "imaging/QNImageComments.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +81,125 @@ TEST(IptcXmpReader, ThePrefixesAPacketBindsAreFoundWhateverItsQuotes)
     EXPECT_EQ(IptcXmpReader::XmpNamespaces("xmlns: xmlns:a=b xmlns:c=\"urn:c\" xmlns:d=\"urn:never closed"),
               (Bindings{{"c", "urn:c"}}));
     EXPECT_TRUE(IptcXmpReader::XmpNamespaces("").empty());
+}
+
+TEST(IptcXmpReader, SingleByteIimTextsAreWindows1252UnlessTheyNameLatin1)
+{
+    const std::string cp1252 = "5 \x80 \x96 \x84gut\x93 \x85 \x8A\x9F \xE9";
+    const std::string text = "5 \u20AC \u2013 \u201Egut\u201C \u2026 \u0160\u0178 \u00E9";
+    struct Case {
+        const char* what;
+        std::string read;
+        std::string expected;
+    } cases[] = {
+        {"no character set", IptcXmpReader::IimText(cp1252, false), text},
+        {"not UTF-8 though it says so", IptcXmpReader::IimText(cp1252, true), text},
+        {"UTF-8", IptcXmpReader::IimText(text, true), text},
+        {"named Latin-1", IptcXmpReader::SingleByteText("\x80\xE9", false), "\u0080\u00E9"},
+        {"unassigned bytes", IptcXmpReader::SingleByteText("\x81\x8D", true), "\u0081\u008D"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.read, c.expected) << c.what;
+    bool valid = true;
+    IptcXmpReader::IimText(cp1252, true, &valid);
+    EXPECT_FALSE(valid);
+}
+
+TEST(IptcXmpReader, AWindowsWritersIimIsReadAndKeptInUtf8)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("windows.jpg"));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(path, "JPEG"));
+    auto exiftool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("exiftool"), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+    };
+    // exiftool writes IIM in Windows-1252 and names no character set, as older writers did.
+    const std::string caption = "Preis: 5 \u20AC \u2013 \u201Egut\u201C\u2026";
+    exiftool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+              QStringLiteral("-IPTC:Caption-Abstract=") + QString::fromStdString(caption),
+              QStringLiteral("-IPTC:SpecialInstructions=Nur f\u00FCr \u201EPresse\u201C"), path});
+    ASSERT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-IPTC:CodedCharacterSet"), path}), "");
+
+    QNImageComments comments;
+    comments.ReadFromFile(path.toStdString());
+    const DescriptiveMetadata values = comments.GetDescriptive();
+    ASSERT_FALSE(values.description.empty());
+    EXPECT_EQ(values.description.front().second, caption);
+
+    // A described copy keeps the dataset it does not own, now in UTF-8 as the block then says.
+    DescriptiveMetadata fresh;
+    fresh.creator = "Ann";
+    IptcXmpWriter::Write(path.toStdString(), fresh);
+    EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-IPTC:SpecialInstructions"), path}),
+              "Nur f\u00FCr \u201EPresse\u201C");
+    EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-IPTC:By-line"), path}), "Ann");
+}
+
+TEST(IptcXmpReader, AJpegsExtendedXmpIsReadAndADescribedCopyDropsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("many.jpg"));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(path, "JPEG"));
+    auto exiftool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("exiftool"), arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+    };
+    // More keywords than one segment's packet holds: exiftool moves them into the extension.
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                          QStringLiteral("-XMP-dc:Title=Many words")};
+    for (int i = 0; i < 1500; ++i)
+        arguments << QStringLiteral("-XMP-dc:Subject+=keyword number %1 of a long list").arg(i, 4, 10, QLatin1Char('0'));
+    exiftool(arguments << path);
+    ASSERT_NE(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), path}), "");
+
+    QNImageComments comments;
+    comments.ReadFromFile(path.toStdString());
+    DescriptiveMetadata values = comments.GetDescriptive();
+    ASSERT_EQ(values.keywords.size(), 1500u);
+    EXPECT_EQ(values.keywords.back(), "keyword number 1499 of a long list");
+    ASSERT_FALSE(values.title.empty());
+    EXPECT_EQ(values.title.front().second, "Many words");
+
+    // An extension whose parts do not make their whole is left out, with a note.
+    QNImageComments damaged;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        const int last = bytes.lastIndexOf("http://ns.adobe.com/xmp/extension/");
+        ASSERT_GT(last, 0);
+        bytes[last + 35 + 31] = bytes[last + 35 + 31] == 'A' ? 'B' : 'A'; // the last part's GUID
+        const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        damaged.ReadFromFile(cut.toStdString());
+    }
+    const DescriptiveMetadata partial = damaged.GetDescriptive();
+    EXPECT_LT(partial.keywords.size(), 1500u);
+    EXPECT_FALSE(partial.notes.empty());
+
+    // A described copy says the catalogue's keywords only: no stale extension is left.
+    DescriptiveMetadata fresh;
+    fresh.keywords = {"fresh"};
+    IptcXmpWriter::Write(path.toStdString(), fresh);
+    EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), path}), "");
+    EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Subject"), path}), "fresh");
+    EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-Warning"), path}), "");
 }

@@ -1,5 +1,7 @@
 #include "export/ExportMetadataWriter.h"
 
+#include "export/CountryNames.h"
+
 #include "core/Image.h"
 #include "imaging/IptcXmpWriter.h"
 #include "model/records/Author.h"
@@ -66,10 +68,12 @@ std::string CountryName(const CountryDefinition* country)
 }
 
 // The parts of a location text as the import joins them ("sublocation, city, region,
-// country", the empty ones left out), each into its field: a last part that names a country
-// of the catalogue (the picture's own first) is the country; of the others the last two are
-// city and region when there are three or more, else sublocation and city, and a lone one
-// is the city. The parts keep their order, so the text comes back whole.
+// country", the empty ones left out), each into its field, when the last part names a
+// country: a country of the list in any of the names CountryNames knows, or the picture's
+// creation country (also by its code). Of the other parts the last two are city and region
+// when there are three or more, else sublocation and city, and a lone one is the city. A text
+// whose last part names no country is not split: it goes whole, as the sublocation. The parts
+// keep their order, so the text comes back whole.
 DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementManager& elements,
                                          const CountryDefinition* own)
 {
@@ -82,22 +86,14 @@ DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementMan
         at = comma + 2;
     }
     DescriptiveMetadata::Location location;
-    if (parts.size() == 1) {
+    const bool country = parts.size() > 1 && ((own && CountryNames::Names(parts.back(), *own, elements)) ||
+                                              CountryNames::Find(parts.back(), elements));
+    if (!country) {
         location.sublocation = text;
         return location;
     }
-    auto isCountry = [&](const std::string& name) {
-        if (own && own->GetDBCode() > 0 && own->GetLabelText() == name)
-            return true;
-        for (const CountryDefinition* country : elements.Countries())
-            if (country && country->GetDBCode() > 0 && country->GetLabelText() == name)
-                return true;
-        return false;
-    };
-    if (isCountry(parts.back())) {
-        location.country = parts.back();
-        parts.pop_back();
-    }
+    location.country = parts.back();
+    parts.pop_back();
     auto join = [&](std::size_t from, std::size_t to) {
         std::string joined;
         for (std::size_t i = from; i < to; ++i)
@@ -116,6 +112,19 @@ DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementMan
         location.city = parts[0];
     }
     return location;
+}
+
+// Adds texts to a caption language by language, a blank line between the paragraphs; a
+// language the caption lacks is added.
+void AppendParagraphs(DescriptiveMetadata::LanguageTexts& caption, const DescriptiveMetadata::LanguageTexts& more)
+{
+    for (const auto& entry : more) {
+        auto it = std::find_if(caption.begin(), caption.end(), [&](const auto& c) { return c.first == entry.first; });
+        if (it == caption.end())
+            caption.push_back(entry);
+        else if (!entry.second.empty())
+            it->second += (it->second.empty() ? "" : "\n\n") + entry.second;
+    }
 }
 
 std::string Address(const std::string& street1, const std::string& street2)
@@ -168,17 +177,43 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
     }
 
     // The catalogue has no title or headline field: the import puts them as comment elements
-    // before the description. One comment is the description; of two, the first is the
-    // headline; of three or more, the first is the title and the second the headline.
+    // with their purpose. Comments without one go by their places, as before purposes were
+    // kept: one is the caption; of two, the first is the headline; of three or more, the
+    // first is the title and the second the headline. A title or headline whose field is
+    // taken already, and every caption after the first, is added to the caption, so that no
+    // comment is left out.
     auto comment = [](const CommentElement& e, const LanguageDefinition* l) { return e.GetCommentText(l); };
     const std::vector<CommentElement*> comments = image.GetCommentElements();
-    std::size_t next = 0;
-    if (comments.size() >= 3)
-        m.title = TextsOf(*comments[next++], first, comment);
-    if (comments.size() >= 2)
-        m.headline = DefaultTextOf(*comments[next++], first, comment);
-    if (next < comments.size())
-        m.description = TextsOf(*comments[next], first, comment);
+    std::vector<std::pair<const CommentElement*, CommentElement::Purpose>> placed;
+    std::vector<const CommentElement*> unplaced;
+    for (const CommentElement* c : comments)
+        if (c && c->GetPurpose() != CommentElement::NoPurpose)
+            placed.emplace_back(c, c->GetPurpose());
+        else if (c)
+            unplaced.push_back(c);
+    for (std::size_t i = 0; i < unplaced.size(); ++i) {
+        CommentElement::Purpose purpose = CommentElement::CaptionPurpose;
+        if (unplaced.size() >= 3 && i == 0)
+            purpose = CommentElement::TitlePurpose;
+        else if ((unplaced.size() >= 3 && i == 1) || (unplaced.size() == 2 && i == 0))
+            purpose = CommentElement::HeadlinePurpose;
+        placed.emplace_back(unplaced[i], purpose);
+    }
+    std::vector<const CommentElement*> captions;
+    for (const auto& entry : placed) {
+        if (entry.second == CommentElement::TitlePurpose && m.title.empty())
+            m.title = TextsOf(*entry.first, first, comment);
+        else if (entry.second == CommentElement::HeadlinePurpose && m.headline.empty())
+            m.headline = DefaultTextOf(*entry.first, first, comment);
+        else
+            captions.push_back(entry.first);
+    }
+    // Captions keep the comments' order; several go out as paragraphs of one caption.
+    std::stable_sort(captions.begin(), captions.end(), [&](const CommentElement* a, const CommentElement* b) {
+        return std::find(comments.begin(), comments.end(), a) < std::find(comments.begin(), comments.end(), b);
+    });
+    for (const CommentElement* c : captions)
+        AppendParagraphs(m.description, TextsOf(*c, first, comment));
 
     auto seen = [](const auto& e, const LanguageDefinition* l) { return e.GetSeen(l); };
     for (const OtherElement* other : image.GetOtherElements()) {

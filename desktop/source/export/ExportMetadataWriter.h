@@ -14,7 +14,7 @@ class Image;
 // Puts a catalogued picture's own data into its exported copy, the way the import reads it
 // back (see ImportMetadataMapper and the table in the README): every author as creator (the
 // first with contact info), the first distributor as licensor and credit line, the comment
-// elements as headline and description, other elements as keywords, persons shown, the first
+// elements as title, headline and caption (by their purposes), other elements as keywords, persons shown, the first
 // location (its parts in sublocation, city, region and country) and event, the "Exclusive rights" and "Licence" limits as copyright notice and usage terms,
 // the date created, the country and the GPS position; each element in its languages, the
 // catalogue's first language also as "x-default". The imaging layer writes it (IPTC Core and

@@ -33,6 +33,8 @@
 #include "controls/QNPrompt.h"
 #include "controls/TextConversion.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -118,6 +120,20 @@ void RemoveOldFile(const std::string& source, const std::string& target)
     fs::remove(source, ec);
     if (ec)
         QN::DebugOutput("Export: the old file " + source + " stays (" + ec.message() + ")");
+}
+
+// Whether a copy's file says anything of its own about the picture (a file whose comments
+// cannot be read says nothing).
+bool CopyHasOwnDescriptions(const std::string& path)
+{
+    try {
+        QNImageComments own;
+        own.ReadFromFile(path);
+        return own.GetDescriptive().HasDescriptions();
+    } catch (const QNImagingException& e) {
+        QN::DebugOutput("Export: " + e.GetMessage());
+        return false;
+    }
 }
 
 // At most this many kept files are listed in the run's report: the box must fit the screen.
@@ -282,19 +298,38 @@ std::string QNExportEngine::ChooseTarget(const std::string& source, const std::s
     };
 
     m_replaceConfirmed = false;
+    m_replacedMode = -1;
     const std::string wanted = path(name);
     if (!taken(wanted))
         return wanted;
     const bool catalogueFile = kept(wanted);
     bool overwrite = false;
     if (!catalogueFile) {
-        const std::string existing = IsOnVolume(wanted) ? FileNameOf(wanted) : FileNameOf(wanted) + ".zip";
-        const QString question =
-            LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
-                                   {ToWideStringAnsi(existing)});
-        overwrite = QNPrompt::Show({PromptOwner(), QMessageBox::Warning,
-                                    LabelText(Labels().GetLabel("UIDialogWarning")), question,
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) == QMessageBox::Yes;
+        const std::string existing = IsOnVolume(wanted) ? wanted : ArchiveOf(wanted);
+        if (m_replaceForAll == AskEach) {
+            const QString question =
+                LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportConfirmOverwrite")),
+                                       {ToWideStringAnsi(FileNameOf(existing))});
+            const QMessageBox::StandardButton answer = QNPrompt::Show(
+                {PromptOwner(), QMessageBox::Warning, LabelText(Labels().GetLabel("UIDialogWarning")), question,
+                 QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll |
+                     QMessageBox::Cancel,
+                 QMessageBox::No});
+            if (answer == QMessageBox::Cancel) {
+                m_cancelled = true;
+                QN_THROW(ExportFailed, "the run was stopped at the question whether to replace " + existing);
+            }
+            if (answer == QMessageBox::YesToAll)
+                m_replaceForAll = ReplaceEach;
+            else if (answer == QMessageBox::NoToAll)
+                m_replaceForAll = KeepEach;
+            overwrite = answer == QMessageBox::Yes || answer == QMessageBox::YesToAll;
+        } else {
+            overwrite = m_replaceForAll == ReplaceEach;
+        }
+        struct stat st{};
+        if (overwrite && ::stat(existing.c_str(), &st) == 0)
+            m_replacedMode = static_cast<int>(st.st_mode & 07777);
     }
     if (overwrite) {
         // The file (or the picture's archive) is replaced only once its successor is whole.
@@ -370,6 +405,8 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
     const std::string sidecar = m_withDescriptions ? WriteDescriptions(image, target, !copied) : std::string();
     if (!sidecar.empty() && m_packaging == OneArchive)
         written.push_back(sidecar);
+    if (m_packaging == SeparateFiles)
+        KeepReplacedMode(target);
     if (m_packaging == ArchivePerPicture) {
         PackPerPicture(target);
         if (!sidecar.empty())
@@ -429,7 +466,13 @@ std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& t
     try {
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(IptcXmpWriter::SidecarPath(target)));
-        return ExportMetadataWriter::Write(*image, target, converted);
+        const std::string sidecar = ExportMetadataWriter::Write(*image, target, converted);
+        // A copy whose own descriptions could not be replaced says so: they may be old.
+        if (!sidecar.empty() && !converted && CopyHasOwnDescriptions(target))
+            m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportOwnDescriptionsKept")),
+                                                     {ToWideStringAnsi(FileNameOf(target)),
+                                                      ToWideStringAnsi(FileNameOf(sidecar))}));
+        return sidecar;
     } catch (const QNException& e) {
         m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportDescriptionsNotWritten")),
                                                  {ToWideStringAnsi(FileNameOf(target)),
@@ -445,6 +488,7 @@ void QNExportEngine::PackPerPicture(const std::string& target)
     // The loose file goes only once the archive is complete on disk; an archive the user
     // chose to replace stays until then.
     if (QNExportArchive::Write(archive, {target}, 0, m_replaceConfirmed, reason)) {
+        KeepReplacedMode(archive);
         std::error_code ec;
         fs::remove(target, ec);
         m_exported.push_back(ToWideStringAnsi(FileNameOf(archive)));
@@ -505,6 +549,14 @@ bool QNExportEngine::IsCatalogueName(const std::string& path) const
         if (QNCatalogueFiles::IsCatalogueFile((file.parent_path() / entry).string()))
             return true;
     return false;
+}
+
+void QNExportEngine::KeepReplacedMode(const std::string& path) const
+{
+    if (!m_replaceConfirmed || m_replacedMode < 0)
+        return;
+    if (::chmod(path.c_str(), static_cast<mode_t>(m_replacedMode)) != 0)
+        QN::DebugOutput("Export: " + path + " keeps the usual mode (" + std::generic_category().message(errno) + ")");
 }
 
 void QNExportEngine::DropDescriptionOfReplaced(const std::string& target)
@@ -665,6 +717,8 @@ bool QNExportEngine::RunExport()
     m_notes.clear();
     m_exported.clear();
     m_replaceConfirmed = false;
+    m_replaceForAll = AskEach;
+    m_cancelled = false;
     if (!IsExistingDirectory(m_targetFolder))
         return false;
     ApplyPreset();
@@ -740,6 +794,15 @@ bool QNExportEngine::RunExport()
             if (m_packaging == OneArchive) {
                 written.resize(before);
                 KeepAllLoose(written);
+            }
+            if (m_cancelled) {
+                // The user stopped the run: no error, what was exported stays.
+                m_lastFailure.clear();
+                if (!m_notes.isEmpty())
+                    QNPrompt::Information(m_progress, ReportText(), LabelText(Labels().GetLabel("UIDialogExportTitle")));
+                m_progress = nullptr;
+                progress.reset();
+                return false;
             }
             return fail("UIDialogExportErrorsOccured");
         }

@@ -117,8 +117,13 @@ public:
     // is not an existing directory; else the preset of the export type, then every picture in
     // order. The first picture that fails stops the run: the errors flag is set, the user is
     // told ("UIDialogExportErrorsOccured" with the reason) and false is returned; what was
-    // written before stays, loose, and no run archive is made. True when every picture went.
+    // written before stays, loose, and no run archive is made. An existing file is replaced
+    // or kept as the user answers (Yes, No, or either "to All" for the rest of the run; a
+    // replaced file keeps the old one's mode); Cancel stops the run there as a failure does,
+    // but with no error and no errors flag. True when every picture went.
     bool RunExport();
+    // Whether the last run was stopped by the user at the question whether to replace a file.
+    bool WasCancelled() const { return m_cancelled; }
     // One picture (index: its place in the list, from 0); the path of the file written is
     // appended to written before anything is written. False when it could not be exported
     // (LastFailure says why).
@@ -168,6 +173,8 @@ private:
     // Whether the path is a file of the catalogue as its volume compares names.
     bool IsCatalogueName(const std::string& path) const;
     void DropDescriptionOfReplaced(const std::string& target);
+    // A file that replaced one the user chose to replace takes the old file's mode.
+    void KeepReplacedMode(const std::string& path) const;
     // "Exported: ..." with the names in the folder the run made, or that nothing was.
     QString ExportedText() const;
     // The catalogue's data into the exported copy (or its sidecar, whose path it returns);
@@ -208,6 +215,13 @@ private:
     bool m_ignoresCase = false;
     // The user chose to replace what lies at the current picture's name.
     bool m_replaceConfirmed = false;
+    // The mode of the file (or archive) the user chose to replace, -1 when none.
+    int m_replacedMode = -1;
+    // "Yes to All" / "No to All" for the run's existing files, and whether the user stopped
+    // the run at the question.
+    enum ReplaceForAll { AskEach, ReplaceEach, KeepEach };
+    ReplaceForAll m_replaceForAll = AskEach;
+    bool m_cancelled = false;
     // The files and archives the run has put into the target folder.
     QStringList m_exported;
     QNProgressWnd* m_progress = nullptr;

@@ -36,6 +36,7 @@ void ExivAccess::Initialise()
         // Never destroyed: threads may parse until the process ends.
         static auto* xmpMutex = new std::recursive_mutex;
         Exiv2::XmpParser::initialize(&LockXmpToolkit, xmpMutex);
+        Exiv2::XmpProperties::registerNs(OwnNamespace, "qncat");
         // HEIC, AVIF, CR3 and JPEG XL keep their Exif and XMP in ISO media boxes.
         Exiv2::enableBMFF(true);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);

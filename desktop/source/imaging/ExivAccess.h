@@ -18,6 +18,11 @@ public:
     // at the same time are serialised where the toolkit needs it.
     static void Initialise();
 
+    // The namespace of the program's own XMP properties (bound to the prefix "qncat"): a
+    // sidecar the program wrote says so with Xmp.qncat.Describes, the name of its picture.
+    static constexpr const char* OwnNamespace = "http://ns.qncatalogue.invalid/descriptions/1.0/";
+    static constexpr const char* DescribesKey = "Xmp.qncat.Describes";
+
     // Opens a file for reading or writing its metadata (the metadata not yet read).
     static Exiv2::Image::AutoPtr Open(const std::string& path);
 

@@ -172,6 +172,7 @@ struct IimValue {
     std::string stored;
     std::size_t limit = 0;
     bool utf8 = false;
+    bool latin1 = false; // the block names Latin-1 (else a single-byte text is Windows-1252)
 };
 
 // The largest number of bytes a dataset holds (IIM 4.2, record 2).
@@ -195,6 +196,7 @@ std::size_t IimLimit(const char* key)
 struct Iim {
     const Exiv2::IptcData& data;
     bool utf8 = false;
+    bool latin1 = false;
     std::vector<std::string>* notes = nullptr;
     bool reportedInvalid = false;
 
@@ -209,10 +211,12 @@ struct Iim {
             value.stored = it->toString();
             value.limit = IimLimit(key);
             value.utf8 = utf8;
+            value.latin1 = latin1;
             bool valid = true;
-            value.text = Trimmed(IptcXmpReader::IimText(value.stored, utf8, &valid));
+            value.text = Trimmed(latin1 ? IptcXmpReader::SingleByteText(value.stored, false)
+                                        : IptcXmpReader::IimText(value.stored, utf8, &valid));
             if (!valid && !reportedInvalid && notes) {
-                notes->push_back("IPTC-IIM texts that are not UTF-8 were read as Latin-1");
+                notes->push_back("IPTC-IIM texts that are not UTF-8 were read as Windows-1252");
                 reportedInvalid = true;
             }
             if (!value.text.empty())
@@ -244,20 +248,9 @@ bool IsCutCopy(const IimValue& iim, const std::string& xmp)
         return false;
     if (iim.utf8)
         return xmp.compare(0, iim.stored.size(), iim.stored) == 0;
-    // Latin-1: the XMP text in Latin-1 (a character beyond it cannot have been cut from it).
-    std::string latin1;
-    for (std::size_t i = 0; i < xmp.size() && latin1.size() < iim.stored.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(xmp[i]);
-        if (c < 0x80) {
-            latin1.push_back(static_cast<char>(c));
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < xmp.size()) {
-            latin1.push_back(static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(xmp[i + 1]) & 0x3F)));
-            ++i;
-        } else {
-            return false;
-        }
-    }
-    return latin1 == iim.stored;
+    // A single-byte text is cut at a character's end: its characters begin the XMP text.
+    const std::string decoded = IptcXmpReader::SingleByteText(iim.stored, !iim.latin1);
+    return xmp.compare(0, decoded.size(), decoded) == 0;
 }
 
 // ---- The guidelines' choice between Exif, XMP and IIM
@@ -573,16 +566,37 @@ std::string IptcXmpReader::IimText(const std::string& bytes, bool utf8, bool* va
         return bytes;
     if (utf8 && valid)
         *valid = false;
-    // Latin-1: every byte is the character of that number.
+    return SingleByteText(bytes, true);
+}
+
+bool IptcXmpReader::NamesLatin1(const std::string& characterSet)
+{
+    return characterSet == "\x1b.A" || characterSet == "\x1b-A";
+}
+
+std::string IptcXmpReader::SingleByteText(const std::string& bytes, bool windows1252)
+{
+    // Windows-1252 differs from Latin-1 in 0x80 ... 0x9F, where Latin-1 has control
+    // characters; its five unassigned bytes stay those characters, as Windows reads them.
+    static const char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
     std::string text;
     text.reserve(bytes.size() * 2);
     for (char byte : bytes) {
         const unsigned char c = static_cast<unsigned char>(byte);
-        if (c < 0x80) {
-            text.push_back(static_cast<char>(c));
+        const char32_t code = windows1252 && c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
+        if (code < 0x80) {
+            text.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         } else {
-            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         }
     }
     return text;
@@ -687,9 +701,11 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
     if (charset != iptc.end()) {
         const std::string set = charset->toString();
         iim.utf8 = set == "\x1b%G";
-        // ESC . A and ESC - A name Latin-1 itself; any other set is read as Latin-1 too.
-        if (!iim.utf8 && set != "\x1b.A" && set != "\x1b-A" && !iptc.empty())
-            m.notes.push_back("IPTC-IIM texts of an unknown character set were read as Latin-1");
+        // ESC . A and ESC - A name Latin-1 itself; any other set is read as Windows-1252,
+        // as a block that names none.
+        iim.latin1 = IptcXmpReader::NamesLatin1(set);
+        if (!iim.utf8 && !iim.latin1 && !iptc.empty())
+            m.notes.push_back("IPTC-IIM texts of an unknown character set were read as Windows-1252");
     }
 
     // The digest tells whether IIM was changed after the XMP was written.

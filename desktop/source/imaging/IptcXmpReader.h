@@ -22,8 +22,9 @@
 //   exif:DateTimeOriginal, then photoshop:DateCreated or IIM 2:55/2:60 by the digest rule,
 //   then xmp:CreateDate.
 // XMP names are matched by their namespace, whatever prefix the file binds it to. IIM texts
-// are decoded by the coded character set of dataset 1:90 (ESC % G: UTF-8; none: Latin-1);
-// bytes that are no UTF-8 are read as Latin-1 with a note. Only the imaging layer's sources
+// are decoded by the coded character set of dataset 1:90 (ESC % G: UTF-8; ESC . A or ESC - A:
+// Latin-1; none: Windows-1252, as older Windows writers left them); bytes that are no UTF-8
+// are read as Windows-1252 with a note. Only the imaging layer's sources
 // include this header (it names exiv2 types).
 class IptcXmpReader {
 public:
@@ -60,8 +61,13 @@ public:
     static std::size_t IntactIimBytes(const std::string& block, int* datasets, bool* damaged);
 
     // A text of an IIM dataset as UTF-8: utf8 says the coded character set names UTF-8; bytes
-    // that are not valid UTF-8 are read as Latin-1 (and valid is set false).
+    // that are not valid UTF-8 are read as Windows-1252 (and valid is set false), and so is
+    // every text when utf8 is false.
     static std::string IimText(const std::string& bytes, bool utf8, bool* valid = nullptr);
+    // Single-byte text as UTF-8: Windows-1252, or Latin-1 where a block names it.
+    static std::string SingleByteText(const std::string& bytes, bool windows1252);
+    // Whether the value of dataset 1:90 names Latin-1 (ESC . A, ESC - A).
+    static bool NamesLatin1(const std::string& characterSet);
 };
 
 #endif

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -325,15 +326,16 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
 }
 
 // The texts the block keeps (datasets this writer does not own) in UTF-8, as the character
-// set it then names: a block without that name held Latin-1 (or what it named).
+// set it then names: a block without that name held Windows-1252 (or the Latin-1 it named).
 void TextsToUtf8(Exiv2::IptcData& iptc)
 {
     const auto set = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
     if (set != iptc.end() && set->toString() == "\x1b%G")
         return;
+    const bool latin1 = set != iptc.end() && IptcXmpReader::NamesLatin1(set->toString());
     for (Exiv2::Iptcdatum& datum : iptc)
         if (datum.record() == Exiv2::IptcDataSets::application2 && datum.typeId() == Exiv2::string)
-            datum.setValue(IptcXmpReader::IimText(datum.toString(), false));
+            datum.setValue(IptcXmpReader::SingleByteText(datum.toString(), !latin1));
 }
 
 void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m)
@@ -568,8 +570,16 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     auto descriptions = [&](Exiv2::Image& image) {
         Exiv2::XmpData xmp = image.xmpData();
         EraseOwned(xmp);
+        // The packet is written anew: an extension it named would be stale.
+        // (By its text: the library knows the prefix only once a packet has bound it.)
+        for (auto it = xmp.begin(); it != xmp.end();)
+            it = it->key() == "Xmp.xmpNote.HasExtendedXMP" ? xmp.erase(it) : std::next(it);
         const Exiv2::ExifData& exif = image.exifData();
         Fill(xmp, values, exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")) != exif.end());
+        // A sidecar says that the program wrote it, so that its import prefers it to what
+        // the picture's file itself says (a HEIF copy keeps its own old texts).
+        if (!embed)
+            SetText(xmp, ExivAccess::DescribesKey, fs::path(path).filename().string());
         image.setXmpData(xmp);
         if (embed && image.supportsMetadata(Exiv2::mdIptc)) {
             Exiv2::IptcData iptc = image.iptcData();
@@ -600,7 +610,9 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
             if (embed)
                 image->readMetadata();
             descriptions(*image);
-            if (embed && image->supportsMetadata(Exiv2::mdExif)) {
+            // exiv2 0.27 says a WebP file supports no metadata, yet it reads and writes its
+            // Exif chunk: left alone, the old Artist and caption would outvote the new XMP.
+            if (embed && (image->supportsMetadata(Exiv2::mdExif) || image->imageType() == WebpType)) {
                 Exiv2::ExifData exif = image->exifData();
                 Fill(exif, values);
                 image->setExifData(exif);
@@ -611,6 +623,8 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         if (jpeg)
             JpegSegmentList::PutIptcDigest(work);
     }
+    if (jpeg)
+        JpegSegmentList::DropExtendedXmp(work);
     // What went in is read back: exiv2 writes an empty packet for what it cannot serialise.
     ExivAccess::Guard(failure, [&] {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);

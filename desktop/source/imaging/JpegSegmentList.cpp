@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -222,6 +223,75 @@ std::string Join(const std::vector<Resource>& resources)
 }
 
 } // namespace
+
+namespace {
+
+// "http://ns.adobe.com/xmp/extension/" with its zero byte, after the marker and length.
+const char ExtensionSignature[] = "http://ns.adobe.com/xmp/extension/";
+constexpr std::size_t ExtensionHead = 4 + sizeof ExtensionSignature + 32 + 4 + 4;
+
+bool IsExtendedXmpSegment(const std::string& segment)
+{
+    return segment.size() >= ExtensionHead && static_cast<unsigned char>(segment[1]) == 0xE1 &&
+           segment.compare(4, sizeof ExtensionSignature, ExtensionSignature, sizeof ExtensionSignature) == 0;
+}
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at)
+{
+    return (std::uint32_t(static_cast<unsigned char>(bytes[at])) << 24) |
+           (std::uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+           (std::uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+}
+
+} // namespace
+
+std::string JpegSegmentList::ExtendedXmp(const std::vector<std::string>& segments, const std::string& guid)
+{
+    if (guid.size() != 32)
+        return std::string();
+    struct Part {
+        std::uint32_t offset;
+        std::string data;
+    };
+    std::vector<Part> parts;
+    std::uint32_t whole = 0;
+    std::size_t held = 0;
+    for (const std::string& segment : segments) {
+        if (!IsExtendedXmpSegment(segment))
+            continue;
+        const std::size_t at = 4 + sizeof ExtensionSignature;
+        if (segment.compare(at, 32, guid) != 0)
+            continue;
+        const std::uint32_t length = BigEndian32(segment, at + 32);
+        if (whole != 0 && length != whole)
+            return std::string();
+        whole = length;
+        parts.push_back({BigEndian32(segment, at + 36), segment.substr(ExtensionHead)});
+        held += parts.back().data.size();
+    }
+    // The parts lie within the header, which is read to a bound: so is their whole.
+    if (parts.empty() || whole == 0 || held != whole)
+        return std::string();
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.offset < b.offset; });
+    std::string packet;
+    packet.reserve(whole);
+    for (const Part& part : parts) {
+        if (part.offset != packet.size())
+            return std::string(); // a gap or an overlap
+        packet += part.data;
+    }
+    return packet;
+}
+
+void JpegSegmentList::DropExtendedXmp(const std::string& path)
+{
+    const std::vector<std::string> segments = Read(path);
+    if (std::none_of(segments.begin(), segments.end(), IsExtendedXmpSegment))
+        return;
+    Rewrite(path, [](std::vector<std::string>& all) {
+        all.erase(std::remove_if(all.begin(), all.end(), IsExtendedXmpSegment), all.end());
+    });
+}
 
 void JpegSegmentList::Rewrite(const std::string& path, const std::function<void(std::vector<std::string>&)>& change)
 {

@@ -40,6 +40,15 @@ public:
                                      const std::vector<std::pair<int, std::string>>& texts,
                                      const std::vector<int>& blanks = {});
 
+    // The extended XMP of a JPEG (the APP1 segments "http://ns.adobe.com/xmp/extension/" of the
+    // GUID the main packet names in xmpNote:HasExtendedXMP), put together by the offsets its
+    // parts give; empty when no part has that GUID, or the parts do not make the whole length
+    // they name (nothing is made of them then). segments: as Read gives them.
+    static std::string ExtendedXmp(const std::vector<std::string>& segments, const std::string& guid);
+    // Removes every extended-XMP segment (a rewritten packet names none), through a file
+    // beside it when there are any. Throws MetadataFailed.
+    static void DropExtendedXmp(const std::string& path);
+
 private:
     // The file's header segments, changed by the caller, written back with the rest of the
     // file through a file beside it.

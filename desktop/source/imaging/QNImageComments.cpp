@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <system_error>
 
 struct QNImageComments::Blocks {
@@ -162,6 +163,38 @@ std::string BytesOf(const Exiv2::ExifData& exif, const char* key, Exiv2::ByteOrd
     std::string bytes(static_cast<std::size_t>(it->size()), '\0');
     it->copy(reinterpret_cast<Exiv2::byte*>(&bytes[0]), order);
     return bytes;
+}
+
+// A JPEG's extended XMP (the parts of the GUID its packet names) taken into the packet's
+// values: what the main packet has of a property stays, the rest comes from the extension.
+// Parts that do not make their whole are left out with a note.
+void MergeExtendedXmp(const std::vector<std::string>& segments, Exiv2::XmpData& xmp,
+                      std::vector<std::pair<std::string, std::string>>& namespaces, std::vector<std::string>& notes)
+{
+    // By its text: the library knows the prefix only once a packet has bound it.
+    const auto note = std::find_if(xmp.begin(), xmp.end(), [](const Exiv2::Xmpdatum& datum) {
+        return datum.key() == "Xmp.xmpNote.HasExtendedXMP";
+    });
+    if (note == xmp.end())
+        return;
+    const std::string guid = note->toString();
+    xmp.erase(note);
+    const std::string packet = JpegSegmentList::ExtendedXmp(segments, guid);
+    Exiv2::XmpData extension;
+    if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0) {
+        notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
+        return;
+    }
+    // A property the main packet has (a structure or array with all its parts) stays its own.
+    auto top = [](const std::string& key) { return key.substr(0, key.find_first_of("[/")); };
+    std::set<std::string> own;
+    for (const Exiv2::Xmpdatum& datum : xmp)
+        own.insert(top(datum.key()));
+    for (const Exiv2::Xmpdatum& datum : extension)
+        if (own.count(top(datum.key())) == 0)
+            xmp.add(datum);
+    for (const auto& binding : IptcXmpReader::XmpNamespaces(packet))
+        namespaces.push_back(binding);
 }
 
 // Packets larger than this are not read (a sidecar, libheif's XMP item).
@@ -446,7 +479,9 @@ void QNImageComments::ReadFromFile(const std::string& path)
             }
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
-                for (std::string& segment : JpegHeaderSegments(path))
+                std::vector<std::string> segments = JpegHeaderSegments(path);
+                MergeExtendedXmp(segments, m_blocks->xmp, m_blocks->xmpNamespaces, m_blocks->notes);
+                for (std::string& segment : segments)
                     if (IsCiffSegment(segment))
                         m_blocks->jpegSegments.push_back(std::move(segment));
                     else if (IsPhotoshopSegment(segment))
@@ -498,20 +533,25 @@ void QNImageComments::Clear()
 
 bool QNImageComments::ReadSidecar(const std::string& path)
 {
-    if (HasOwnXmp(m_blocks->xmp))
-        return false;
+    // A picture with XMP of its own takes only a sidecar the program wrote: that one holds
+    // the catalogue's values, which a copy it could not write into kept old ones beside.
+    const bool ownXmp = HasOwnXmp(m_blocks->xmp);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return false;
     const std::string name = std::filesystem::path(path).filename().string();
+    auto note = [&](const std::string& text) {
+        if (!ownXmp)
+            m_blocks->notes.push_back(text);
+    };
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) {
-        m_blocks->notes.push_back("its sidecar " + name + " could not be read (" + ec.message() + ")");
+        note("its sidecar " + name + " could not be read (" + ec.message() + ")");
         return false;
     }
     if (size > MaxPacketBytes) {
-        m_blocks->notes.push_back("its sidecar " + name + " is larger than " +
-                                  std::to_string(MaxPacketBytes / (1024 * 1024)) + " MB and was left out");
+        note("its sidecar " + name + " is larger than " + std::to_string(MaxPacketBytes / (1024 * 1024)) +
+             " MB and was left out");
         return false;
     }
     std::string packet;
@@ -519,7 +559,7 @@ bool QNImageComments::ReadSidecar(const std::string& path)
         std::ifstream in(path, std::ios::binary);
         packet.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
-            m_blocks->notes.push_back("its sidecar " + name + " could not be read");
+            note("its sidecar " + name + " could not be read");
             return false;
         }
     }
@@ -532,11 +572,22 @@ bool QNImageComments::ReadSidecar(const std::string& path)
         failed = 1;
     }
     if (failed != 0) {
-        m_blocks->notes.push_back("its sidecar " + name + " is not well-formed XMP and was left out");
+        note("its sidecar " + name + " is not well-formed XMP and was left out");
         return false;
     }
     if (decoded.empty())
         return false;
+    if (ownXmp) {
+        const bool written = ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
+            return decoded.findKey(Exiv2::XmpKey(ExivAccess::DescribesKey)) != decoded.end();
+        });
+        if (!written)
+            return false;
+        // The file's own descriptions are the old ones: its Exif texts and IIM go too.
+        std::vector<std::string> notes = std::move(m_blocks->notes);
+        DropDescriptions();
+        m_blocks->notes = std::move(notes);
+    }
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
     m_blocks->held += std::int64_t(packet.size()) * HeldPerByte;

@@ -299,6 +299,7 @@ void ImportMetadataMapper::AddElements(Image& image)
     const auto title = Languages(m_values.title, TextBytes, "title");
     if (!title.empty()) {
         CommentElement comment;
+        comment.SetPurpose(CommentElement::TitlePurpose);
         for (const auto& entry : title) {
             comment.AddLanguage(entry.first);
             comment.SetCommentText(entry.first, entry.second);
@@ -307,6 +308,7 @@ void ImportMetadataMapper::AddElements(Image& image)
     }
     if (!m_values.headline.empty()) {
         CommentElement headline;
+        headline.SetPurpose(CommentElement::HeadlinePurpose);
         headline.AddLanguage(m_first);
         headline.SetCommentText(m_first, Fit(m_values.headline, TextBytes, "headline"));
         image.AddOrUpdateCommentElement(headline, nullptr);
@@ -314,6 +316,7 @@ void ImportMetadataMapper::AddElements(Image& image)
     const auto description = Languages(m_values.description, TextBytes, "description");
     if (!description.empty()) {
         CommentElement comment;
+        comment.SetPurpose(CommentElement::CaptionPurpose);
         for (const auto& entry : description) {
             comment.AddLanguage(entry.first);
             comment.SetCommentText(entry.first, entry.second);

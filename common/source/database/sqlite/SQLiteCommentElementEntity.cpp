@@ -38,4 +38,15 @@ void SQLiteCommentElementEntity::SetTexts(const LanguageDefinition* language,
     SetCommentText(language, texts.empty() ? std::string() : texts[0]);
 }
 
+long SQLiteCommentElementEntity::ShapeCode() const
+{
+    return -1 - static_cast<long>(GetPurpose());
+}
+
+void SQLiteCommentElementEntity::SetShapeCode(long shapeId)
+{
+    const long purpose = -1 - shapeId;
+    SetPurpose(purpose >= TitlePurpose && purpose <= CaptionPurpose ? static_cast<Purpose>(purpose) : NoPurpose);
+}
+
 } // namespace QN

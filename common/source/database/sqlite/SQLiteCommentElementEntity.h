@@ -7,6 +7,8 @@
 namespace QN {
 
 // A comment element: QNElement and one QNCommentElement row (the comment text) per language.
+// The comment's purpose (title, headline, caption) is kept in the element row's shapeId, which
+// no shape uses: -2, -3 and -4; -1 is a comment without one.
 class SQLiteCommentElementEntity : public SQLiteElementEntity<CommentElementEntity> {
 public:
     SQLiteCommentElementEntity();
@@ -21,6 +23,8 @@ protected:
                         const LanguageDefinition* language) override;
     void SetTexts(const LanguageDefinition* language,
                   const std::vector<std::string>& texts) override;
+    long ShapeCode() const override;
+    void SetShapeCode(long shapeId) override;
 };
 
 } // namespace QN

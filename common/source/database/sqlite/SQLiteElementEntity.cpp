@@ -20,11 +20,12 @@ namespace QN {
 namespace {
 
 const char* const kInsertElement =
-    "INSERT INTO QNElement (elementId, imageId, shapeId, type) VALUES (NULL, '%ld', '-1', '%d')";
-const char* const kUpdateElement = "UPDATE QNElement SET imageId = '%ld' WHERE elementId = '%ld'";
+    "INSERT INTO QNElement (elementId, imageId, shapeId, type) VALUES (NULL, '%ld', '%ld', '%d')";
+const char* const kUpdateElement =
+    "UPDATE QNElement SET imageId = '%ld', shapeId = '%ld' WHERE elementId = '%ld'";
 const char* const kDeleteElement = "DELETE FROM QNElement WHERE elementId = '%ld'";
 const char* const kSelectElements =
-    "SELECT elementId, imageId FROM QNElement WHERE imageId = '%ld' AND type = '%d'";
+    "SELECT elementId, imageId, shapeId FROM QNElement WHERE imageId = '%ld' AND type = '%d'";
 
 } // namespace
 
@@ -77,7 +78,7 @@ template <class Interface> void SQLiteElementEntity<Interface>::Save()
     if (this->IsStored()) {
         const long elementId = this->GetElementId();
         SQLiteStatement::Run(Site(DatabaseCode::ElementUpdateFailed, m_sites.updateElement),
-                             kUpdateElement, this->GetImageId(), elementId);
+                             kUpdateElement, this->GetImageId(), ShapeCode(), elementId);
         for (LanguageDefinition* language : this->GetLanguages()) {
             if (this->IsLanguageStored(language)) {
                 UpdateLanguage(Site(DatabaseCode::ElementUpdateFailed, m_sites.updateLanguage),
@@ -91,7 +92,7 @@ template <class Interface> void SQLiteElementEntity<Interface>::Save()
         }
     } else {
         SQLiteStatement::Run(Site(DatabaseCode::ElementInsertFailed, m_sites.insertElement),
-                             kInsertElement, this->GetImageId(), Type());
+                             kInsertElement, this->GetImageId(), ShapeCode(), Type());
         this->SetElementId(SQLiteStatement::LastInsertRowId());
         const long elementId = this->GetElementId();
         for (LanguageDefinition* language : this->GetLanguages()) {
@@ -134,7 +135,7 @@ template <class Interface> bool SQLiteElementEntity<Interface>::LoadForImage(lon
     std::vector<ElementRow> rows;
     SQLiteStatement::Query(
         Site(DatabaseCode::ElementLoadFailed, m_sites.selectElements),
-        [&rows](const SQLiteRow& row) { rows.push_back(ElementRow{row.Long(0), row.Long(1)}); },
+        [&rows](const SQLiteRow& row) { rows.push_back(ElementRow{row.Long(0), row.Long(1), row.Long(2)}); },
         kSelectElements, imageId, Type());
     m_elementRows = std::move(rows);
     return !m_elementRows.empty();
@@ -167,6 +168,7 @@ template <class Interface> bool SQLiteElementEntity<Interface>::Next()
     this->Reset();
     this->SetImageId(row.imageId);
     this->SetElementId(row.elementId);
+    SetShapeCode(row.shapeId);
     LoadLanguages(row.elementId);
     DataElementManager& elements = DataElementManager::Instance();
     for (const LanguageRow& languageRow : m_languageRows) {

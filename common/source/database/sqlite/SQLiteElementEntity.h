@@ -78,10 +78,16 @@ protected:
 
     static int LanguageCode(const LanguageDefinition* language);
 
+    // The element row's shapeId column: -1 (no shape) unless a kind keeps something of its
+    // own there; the loaded value is handed back to the kind.
+    virtual long ShapeCode() const { return -1; }
+    virtual void SetShapeCode(long /*shapeId*/) {}
+
 private:
     struct ElementRow {
         long elementId;
         long imageId;
+        long shapeId;
     };
     struct LanguageRow {
         short languageLabel;

@@ -62,12 +62,23 @@ void CommentElement::CopyFrom(const Element* source)
             AddLanguage(language);
         SetCommentText(language, other->GetCommentText(language));
     }
+    if (other->GetPurpose() != NoPurpose)
+        SetPurpose(other->GetPurpose());
 }
 
 void CommentElement::Reset()
 {
     Element::Reset();
     m_languages.Clear();
+    m_purpose = NoPurpose;
+}
+
+void CommentElement::SetPurpose(Purpose purpose)
+{
+    if (purpose == m_purpose)
+        return;
+    m_purpose = purpose;
+    SetDirty(true);
 }
 
 std::string CommentElement::GetCommentText(const LanguageDefinition* language) const

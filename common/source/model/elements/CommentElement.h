@@ -17,6 +17,10 @@ public:
         bool stored = false;
     };
 
+    // What the comment is, where it is known: the import takes a file's title, headline and
+    // caption each into a comment of its own, and the export puts each back in its field.
+    enum Purpose { NoPurpose = 0, TitlePurpose = 1, HeadlinePurpose = 2, CaptionPurpose = 3 };
+
     CommentElement();
     CommentElement(const CommentElement& other) = default;
     CommentElement& operator=(const CommentElement& other) = default;
@@ -38,11 +42,18 @@ public:
     std::string GetCommentText(const LanguageDefinition* language) const;
     bool SetCommentText(const LanguageDefinition* language, const std::string& text);
 
+    // The purpose; setting another one marks the element dirty. CopyFrom takes the source's
+    // purpose when it has one (a value edited without a purpose keeps the element's), Reset
+    // clears it.
+    Purpose GetPurpose() const { return m_purpose; }
+    void SetPurpose(Purpose purpose);
+
 private:
     bool SetText(const LanguageDefinition* language, std::string LanguageEntry::*text,
                  const std::string& value);
 
     LanguageTable<LanguageEntry> m_languages;
+    Purpose m_purpose = NoPurpose;
 };
 
 } // namespace QN
