@@ -9,7 +9,9 @@
 //                             explorer does after a selection change;
 //   GroupBrowsePanel          the group browse panel's refresh for the whole selection;
 //   AuthorBlock               the author block's view of the whole selection;
-//   GroupSave                 one group ticked in the groups block and saved for every picture.
+//   GroupSave                 one group ticked in the groups block and saved for every picture
+//                             (longest_gap_ms: the longest the window's thread went without
+//                             running a 10 ms timer meanwhile).
 //   WindowGaps                the main window driven through the steps below, each measured as
 //                             the longest gap of a 10 ms timer on the window's thread (the step's
 //                             own call included) until the step has settled:
@@ -289,9 +291,12 @@ void AuthorBlock(benchmark::State& state)
 
 void GroupSave(benchmark::State& state)
 {
+    // The longest time the window's thread went without running a 10 ms timer during the save
+    // (the save is sliced for a large selection, with events handled between the slices).
+    double longestGap = 0;
     TimeOnWindowThread(
         state,
-        [](QNImageTray& tray, QWidget& host) {
+        [&longestGap](QNImageTray& tray, QWidget& host) {
             tray.SelectAll(false);
             QNGroupsBlock block(&host);
             block.SetImages(tray.SelectedImages());
@@ -299,9 +304,23 @@ void GroupSave(benchmark::State& state)
                 throw std::runtime_error("no groups block");
             // Group 2 holds a twentieth of the pictures: ticked, every picture joins it.
             block.Entries().at(1).checkBox->click();
+            QElapsedTimer clock;
+            double last = 0;
+            QTimer ticks;
+            ticks.setInterval(10);
+            QObject::connect(&ticks, &QTimer::timeout, [&] {
+                const double now = clock.nsecsElapsed() / 1e6;
+                longestGap = std::max(longestGap, now - last);
+                last = now;
+            });
+            clock.start();
+            ticks.start();
             block.SaveChanges();
+            const double end = clock.nsecsElapsed() / 1e6;
+            longestGap = std::max(longestGap, end - last);
         },
         true);
+    state.counters["longest_gap_ms"] = longestGap;
 }
 
 // The longest time the window's thread went without running a 10 ms timer, from Start on.

@@ -12,6 +12,10 @@
 //                                        picture's row written during the run; unchanged: the
 //                                        catalogue is compared with the newest generation by
 //                                        its digest (one read, nothing written)
+//   ExitDuringCheck                      the exit 2 s after a start that checks the catalogue
+//                                        behind the window (cold)
+//   FirstSeconds/<clean|unclean>         the longest window-thread gap in the first 30 s, with
+//                                        Browse, Search and Catalogue opened (cold)
 //   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
 //                                        (read, write, fsync), the measure for the exit
 //   RepositoryScan                       the start's look for repository files no entry owns,
@@ -27,6 +31,7 @@
 #include "app/QNGuardedApplication.h"
 #include "app/QNProfileLock.h"
 #include "app/QNSplashWnd.h"
+#include "frame/QNMainFrame.h"
 #include "controls/QNPrompt.h"
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
@@ -42,7 +47,9 @@
 #include "database/sqlite/SQLiteStatement.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -50,6 +57,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +273,72 @@ void Exit(benchmark::State& state)
     }
 }
 
+// The exit two seconds after a start that checks the catalogue behind the window (the previous
+// run died), the page cache dropped before the start: the check is still running.
+void ExitDuringCheck(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareLock(false);
+        ResetStores();
+        EvictCatalogue();
+        auto app = std::make_unique<QNApplication>();
+        if (!app->InitInstance())
+            Fail("the start failed");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until)
+            g_qt->processEvents(QEventLoop::AllEvents, 20);
+        state.counters["checking_at_exit"] = app->IsCheckingCatalogue() ? 1 : 0;
+        state.ResumeTiming();
+        app->ExitInstance();
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The first 30 seconds after a start (cold, clean or unclean end before), Browse opened after 4
+// s, Search after 8 s and Catalogue after 12 s: the longest time the window's thread went
+// without running a 10 ms timer (longest_gap_ms), the start itself not included.
+void FirstSeconds(benchmark::State& state)
+{
+    const bool clean = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareLock(clean);
+        ResetStores();
+        EvictCatalogue();
+        auto app = std::make_unique<QNApplication>();
+        if (!app->InitInstance())
+            Fail("the start failed");
+        QNMainFrame* frame = app->GetMainFrame();
+        QElapsedTimer clock;
+        double last = 0;
+        double longest = 0;
+        QTimer ticks;
+        ticks.setInterval(10);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const double now = clock.nsecsElapsed() / 1e6;
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        const std::vector<std::pair<int, int>> modes = {{4000, 5}, {8000, 4}, {12000, 3}};
+        std::size_t next = 0;
+        clock.start();
+        ticks.start();
+        while (clock.elapsed() < 30000) {
+            if (next < modes.size() && clock.elapsed() >= modes[next].first)
+                frame->SetMode(modes[next++].second);
+            g_qt->processEvents(QEventLoop::AllEvents, 5);
+        }
+        ticks.stop();
+        state.counters["longest_gap_ms"] = longest;
+        app->ExitInstance();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
 void PlainCopy(benchmark::State& state)
 {
     const bool cold = state.range(0) != 0;
@@ -337,6 +411,8 @@ BENCHMARK(Exit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+BENCHMARK(ExitDuringCheck)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(FirstSeconds)->Arg(1)->Arg(0)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(PlainCopy)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RepositoryScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -6,6 +6,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteFileCopy.h"
 #include "database/sqlite/SQLitePageCheck.h"
+#include "../support/PageReadWatch.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -766,6 +767,34 @@ TEST_F(SQLiteDatabaseTest, BackupChecksWhatItCannotRelyOn)
     EXPECT_TRUE(ReadFile(Backup1()) == good1);
     EXPECT_TRUE(ReadFile(Backup2()) == good2);
     EXPECT_EQ(StrayFiles(), "");
+}
+
+// A stop asked in the middle of the walk over the pages ends the check there: the exit never
+// waits for a check to read the rest of a large file.
+TEST_F(SQLiteDatabaseTest, TheFullCheckStopsInTheMiddleOfItsWalk)
+{
+    AddRowsTo(DatabasePath(), 20000);
+    std::string finding;
+    long whole = 0;
+    {
+        PageReadWatch watch(nullptr);
+        ASSERT_EQ(SQLitePageCheck::Run(DatabasePath(), finding), SQLitePageCheck::Result::Passed);
+        whole = watch.Reads();
+    }
+    ASSERT_GT(whole, 400);
+    std::atomic<bool> stop{false};
+    std::atomic<long> askedAt{0};
+    PageReadWatch watch([&](long read) {
+        if (read == 100) {
+            // Asked while a page is read; the check is given the time to see it.
+            stop = true;
+            askedAt = read;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    });
+    EXPECT_EQ(SQLitePageCheck::Run(DatabasePath(), finding, &stop), SQLitePageCheck::Result::Stopped);
+    EXPECT_EQ(askedAt.load(), 100);
+    EXPECT_LT(watch.Reads() - askedAt.load(), 10) << "of " << whole;
 }
 
 // The copy and the full check work on connections of their own: the window thread's reads go

@@ -7,12 +7,21 @@
 #include "database/ImageHashEntity.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "import/QNImportEngine.h"
+#include "import/ImportRecovery.h"
+#include "model/exceptions/QNException.h"
+#include "database/ThumbnailEntity.h"
+#include "database/sqlite/SQLiteReaderConnection.h"
+#include "../support/ScopedWriteAheadLog.h"
+#include "../support/PageReadWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -72,6 +81,90 @@ TEST_F(CatalogueHashing, TheUpgradeAddsTheTableOnceAndTheJobHashesEveryPicture)
     heard.clear();
     EXPECT_TRUE(job.Run());
     EXPECT_TRUE(heard.empty());
+}
+
+// The job's reads of the whole catalogue (the orphans, the counts, the pictures without rows)
+// run on a connection of their own: the window thread holding the catalogue's mutex does not
+// keep them waiting, and each ends at once at a stop. Orphans go; a picture's own row stays.
+TEST_F(CatalogueHashing, TheJobsLongReadsTakeNoLockAndEndAtAStop)
+{
+    QNTest::ScopedWriteAheadLog writeAhead;
+    ImportAndForget(3);
+    QNDataUpgrade::UpgradeCatalogue();
+    Database::Disconnect();
+    ASSERT_TRUE(Database::Connect());
+    if (!SQLiteReaderConnection::Open())
+        GTEST_SKIP() << "the write-ahead log cannot be used on this file system";
+    const long first = Count("SELECT MIN(imageId) FROM QNImage");
+    Sql("INSERT INTO QNImageHash (imageId, contentHash) VALUES ('" + std::to_string(first) + "', 'own')");
+    for (long orphan = 900001; orphan <= 900002; ++orphan)
+        Sql("INSERT INTO QNImageHash (imageId, contentHash) VALUES ('" + std::to_string(orphan) + "', 'x')");
+
+    std::atomic<bool> stop{false};
+    std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
+    hashes->SetStopFlag(&stop);
+    {
+        // At every page the job reads, another thread (the window's) can take the mutex.
+        const std::thread::id test = std::this_thread::get_id();
+        std::atomic<long> jobReads{0};
+        std::atomic<long> heldWhileRead{0};
+        PageReadWatch watch([&](long) {
+            if (std::this_thread::get_id() == test)
+                return;
+            ++jobReads;
+            const bool free = std::async(std::launch::async, [] {
+                                  if (!Database::Mutex().try_lock())
+                                      return false;
+                                  Database::Mutex().unlock();
+                                  return true;
+                              }).get();
+            if (!free)
+                ++heldWhileRead;
+        });
+        const std::string answer = std::async(std::launch::async, [&] {
+                                       return std::to_string(hashes->CountWithout()) + " " +
+                                              std::to_string(hashes->CountWithoutTurns()) + " " +
+                                              std::to_string(hashes->FilesWithout(0, 10).size()) + " " +
+                                              std::to_string(hashes->PerceptualWithoutTurns(0, 10).size());
+                                   }).get();
+        EXPECT_EQ(answer, "2 0 2 0");
+        EXPECT_GT(jobReads.load(), 0);
+        EXPECT_EQ(heldWhileRead.load(), 0);
+    }
+    EXPECT_EQ(hashes->RemoveOrphans(), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash"), 1);
+
+    stop = true;
+    const std::vector<std::function<void()>> reads = {
+        [&] { hashes->RemoveOrphans(); },
+        [&] { hashes->CountWithout(); },
+        [&] { hashes->CountWithoutTurns(); },
+        [&] { hashes->FilesWithout(0, 10); },
+        [&] { hashes->PerceptualWithoutTurns(0, 10); },
+    };
+    for (std::size_t i = 0; i < reads.size(); ++i)
+        EXPECT_THROW(reads[i](), QN::QNException) << "read " << i;
+
+    // The look for new pictures without a thumbnail, the job's first step, is a read of the
+    // same kind: beside the held lock, and ended by the stop.
+    const long last = Count("SELECT MAX(imageId) FROM QNImage");
+    Sql("DELETE FROM QNThumbnail WHERE imageId = '" + std::to_string(last) + "'");
+    EXPECT_THROW(ImportRecovery::MakeMissingThumbnails(&stop), QN::QNException);
+    std::atomic<bool> go{false};
+    std::unique_ptr<ThumbnailEntity> thumbnails(Database::CreateThumbnailEntity());
+    std::atomic<long> lookReads{0};
+    std::vector<long> lacking;
+    {
+        const std::thread::id test = std::this_thread::get_id();
+        PageReadWatch watch([&](long) { lookReads += std::this_thread::get_id() == test ? 0 : 1; });
+        lacking = std::async(std::launch::async, [&] { return thumbnails->GetImageIdsWithout(0, &go); }).get();
+    }
+    EXPECT_GT(lookReads.load(), 0); // on a connection of its own
+    EXPECT_EQ(lacking, std::vector<long>{last});
+    CatalogueHashJob job(Repository(), nullptr);
+    job.SetFirstStep([](const std::atomic<bool>* flag) { ImportRecovery::MakeMissingThumbnails(flag); });
+    EXPECT_TRUE(job.Run());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNThumbnail WHERE imageId = '" + std::to_string(last) + "'"), 1);
 }
 
 TEST_F(CatalogueHashing, AStoppedJobKeepsItsBatchesAndTheNextOneGoesOn)

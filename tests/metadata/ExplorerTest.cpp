@@ -16,6 +16,7 @@
 
 #include "controls/QNIconButton.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -75,6 +76,29 @@ TEST_F(ExplorerTest, RootNamesTheSelection)
     EXPECT_EQ(Tree()->RootItem()->text(0), QLabelText("UIExplorerMultipleSelection"));
     EXPECT_EQ(General()->GetRecords().size(), 2u);
     EXPECT_EQ(Tree()->GetTechnicalBlock()->GetImages().size(), 2u);
+}
+
+// While the catalogue's check holds writes the blocks are read-only, editable again when the
+// hold ends; a read-only explorer (Search) stays read-only.
+TEST_F(ExplorerTest, TheBlocksAreReadOnlyWhileWritesAreHeld)
+{
+    FillAndConnect();
+    MakeTray({1}, {0});
+    QNWriteHold::SetHeld(true);
+    MakeExplorer();
+    explorer->SetEditable(true);
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    ASSERT_EQ(View()->ShownBlocks().size(), 1u);
+    EXPECT_FALSE(View()->IsEditable());
+    EXPECT_FALSE(General()->IsEditable());
+    QNWriteHold::SetHeld(false);
+    EXPECT_TRUE(View()->IsEditable());
+    EXPECT_TRUE(General()->IsEditable());
+    explorer->SetEditable(false);
+    QNWriteHold::SetHeld(true);
+    QNWriteHold::SetHeld(false);
+    EXPECT_FALSE(General()->IsEditable());
 }
 
 TEST_F(ExplorerTest, WithoutSelectionATreeClickShowsNothing)

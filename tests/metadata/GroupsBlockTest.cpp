@@ -8,6 +8,10 @@
 #include "settings/QNGroupDialog.h"
 #include "metadata/QNGroupsBlock.h"
 #include "controls/QNWriteHold.h"
+#include "controls/QNProgressWnd.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -106,6 +110,32 @@ TEST_F(GroupsBlockTest, SaveWritesOnlyTheClickedGroups)
     EXPECT_TRUE(block.IsUnchanged());
     EXPECT_FALSE(block.SaveButton()->isEnabled());
     EXPECT_EQ(host->Count(QNBlockEvent::BlockSaved), 1);
+    EXPECT_TRUE(prompts.empty());
+}
+
+// A very large selection is saved in slices behind a progress window: the window thread
+// handles its events between them, and every picture is saved in the end.
+TEST_F(GroupsBlockTest, ALargeSelectionIsSavedInSlicesWithTheWindowAlive)
+{
+    ConnectCatalogue();
+    const std::size_t previous = QNGroupsBlock::SetSaveSlice(1);
+    QNGroupsBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+    Click(block, 2); // None, ticked for both
+    bool handled = false;
+    bool progressShown = false;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            progressShown = progressShown || (qobject_cast<QNProgressWnd*>(w) && w->isVisible());
+    });
+    block.OnSaveButton();
+    QNGroupsBlock::SetSaveSlice(previous);
+    EXPECT_TRUE(handled) << "the window thread was held for the whole save";
+    EXPECT_TRUE(progressShown);
+    Deliver();
+    EXPECT_EQ(Members(3), "1\n2");
+    EXPECT_TRUE(block.IsUnchanged());
     EXPECT_TRUE(prompts.empty());
 }
 

@@ -3,8 +3,12 @@
 
 #include "ShellFixture.h"
 #include "../support/HeldReader.h"
+#include "../support/PageReadWatch.h"
 
 #include "app/QNProfileLock.h"
+#include "app/QNOpenedFiles.h"
+#include "controls/QNWriteHold.h"
+#include "controls/LabelFormatter.h"
 #include "import/RepositorySetAside.h"
 #include "model/exceptions/QNException.h"
 #include "core/RemovalNote.h"
@@ -1086,6 +1090,119 @@ TEST_F(StartupTest, ALargeCatalogueIsCheckedBehindTheWindow)
     ASSERT_TRUE(Restart());
     EXPECT_TRUE(WaitFor([] { return SQLiteDatabase::IsFirstGenerationChecked(); }));
     QNApplication::SetBackgroundCheckFrom(64ull << 20);
+}
+
+// Holds the check behind the window in the middle of its walk over the catalogue's pages (the
+// reads of read-only connections on any thread but the window's) until release says so, and
+// counts what it read after.
+class CheckInTheWay {
+public:
+    explicit CheckInTheWay(std::function<bool()> release)
+        : m_release(std::move(release)), m_window(std::this_thread::get_id()),
+          m_watch([this](long) {
+              if (std::this_thread::get_id() == m_window)
+                  return;
+              if (++m_checkReads == 50) {
+                  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                  while (!m_release() && std::chrono::steady_clock::now() < deadline)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  m_released = m_release();
+                  m_releasedAt = m_checkReads.load();
+              } else if (m_releasedAt > 0) {
+                  // Slow enough that the stop is seen before the walk could end by itself.
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }, true)
+    {
+    }
+    bool Reached() const { return m_checkReads >= 50; }
+    bool Released() const { return m_released; }
+    long ReadsAfterRelease() const { return m_releasedAt > 0 ? m_checkReads - m_releasedAt : -1; }
+
+private:
+    std::function<bool()> m_release;
+    std::thread::id m_window;
+    std::atomic<long> m_checkReads{0};
+    std::atomic<long> m_releasedAt{0};
+    std::atomic<bool> m_released{false};
+    PageReadWatch m_watch;
+};
+
+// An exit while the check runs behind the window: the run says it is ending before it waits
+// for anything (a start meanwhile waits for it instead of refusing), the check ends where it
+// is instead of reading the rest of the file, and the user is told that no backup was made.
+TEST_F(StartupTest, AnExitDuringTheCheckStopsItAtOnceAndSaysNoBackupWasMade)
+{
+    Shell("catalogue.db", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                          "30000) INSERT INTO QNGroup (name, description) SELECT printf('group %d', i), "
+                          "hex(randomblob(40)) FROM n;");
+    const std::string lock = File(QNProfileLock::FileName).string();
+    {
+        CheckInTheWay check([&] { return QNProfileLock::HolderIsExiting(lock); });
+        QNApplication::SetBackgroundCheckFrom(0);
+        ASSERT_TRUE(Start());
+        QNApplication::SetBackgroundCheckFrom(64ull << 20);
+        ASSERT_TRUE(app->IsCheckingCatalogue());
+        ASSERT_TRUE(WaitFor([&] { return check.Reached(); }));
+        prompts.clear();
+        Exit();
+        EXPECT_TRUE(check.Released()) << "the exit waited for the check before it said it ends";
+        EXPECT_GE(check.ReadsAfterRelease(), 0);
+        EXPECT_LT(check.ReadsAfterRelease(), 60);
+    }
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], Label("UIDialogNoBackupUnchecked"));
+    EXPECT_FALSE(fs::exists(File("backup1.db")));
+}
+
+// The work of a run that died reaches a generation as soon as the check behind the window has
+// passed, before anything can be written: a run that is killed too keeps it.
+TEST_F(StartupTest, ACatalogueThatPassedItsCheckBehindTheWindowIsBackedUpAtOnce)
+{
+    Shell("catalogue.db", "INSERT INTO QNGroup (name, description) VALUES ('work of the run that died', '');");
+    fs::remove(File("backup1.db"));
+    QNApplication::SetBackgroundCheckFrom(0);
+    ASSERT_TRUE(Start());
+    QNApplication::SetBackgroundCheckFrom(64ull << 20);
+    EXPECT_TRUE(WaitFor([&] { return !app->IsCheckingCatalogue(); }));
+    EXPECT_EQ(Groups("backup1.db"), "work of the run that died;");
+}
+
+// Pictures opened or handed over while the check holds writes wait for it (the status bar
+// says so) instead of being refused, and are imported once it has passed.
+TEST_F(StartupTest, PicturesOpenedDuringTheCheckWaitAndComeInWhenItPassed)
+{
+    Shell("catalogue.db", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                          "30000) INSERT INTO QNGroup (name, description) SELECT printf('group %d', i), "
+                          "hex(randomblob(40)) FROM n;");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File("opened.png").string())));
+    fs::create_directories(File(XercesConfigurationFile::Instance().GetString("RepositoryPath")));
+    std::atomic<bool> release{false};
+    {
+        CheckInTheWay check([&] { return release.load(); });
+        QNApplication::SetBackgroundCheckFrom(0);
+        ASSERT_TRUE(Start());
+        QNApplication::SetBackgroundCheckFrom(64ull << 20);
+        ASSERT_TRUE(app->IsCheckingCatalogue());
+        prompts.clear();
+        QNOpenedFiles opened(app->GetMainFrame());
+        opened.Open({QString::fromStdString(File("opened.png").string())});
+        ASSERT_TRUE(WaitFor([&] {
+            return app->GetMainFrame()->StatusText().contains(
+                LabelFormatter::Format(LabelText(Label("UIStatusOpenedFilesWait")), {QStringLiteral("1")}));
+        })) << app->GetMainFrame()->StatusText().toStdString();
+        EXPECT_EQ(opened.Pending().size(), 1);
+        EXPECT_TRUE(prompts.empty()) << prompts.front();
+        release = true;
+        ASSERT_TRUE(WaitFor([&] { return !app->IsCheckingCatalogue() && opened.Pending().isEmpty(); }));
+        long pictures = 0;
+        QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNImage",
+                                     [&](const QN::SQLiteRow& row) { pictures = row.Long(0); });
+        EXPECT_EQ(pictures, 1) << (prompts.empty() ? std::string() : prompts.back());
+        Exit();
+    }
 }
 
 // Damage found behind the window still gets the recovery offer before anything was written:

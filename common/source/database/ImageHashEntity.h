@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,12 @@ public:
     virtual long CountWithout() = 0;
     // Drops the rows of pictures that no longer exist; the number dropped.
     virtual long RemoveOrphans() = 0;
+    // With a flag (a background job's): the long reads (the counts, the look-ups of pictures
+    // without rows and of orphans, PerceptualWithoutTurns, FilesWithout) run where they can be
+    // stopped, on a connection of their own where there is one, and fail with a
+    // QNDatabaseException within a moment once the flag is true. Writes stay short. Null: as
+    // before, through the catalogue's connection.
+    virtual void SetStopFlag(const std::atomic<bool>* stop) { (void)stop; }
     // Up to limit pictures above afterId, ascending id, with their content hash where one is
     // stored (also in a catalogue that has no hash table yet).
     virtual std::vector<StoredFileFacts> LoadFileFacts(long afterId, int limit) = 0;

@@ -53,6 +53,7 @@ CatalogueHashJob::~CatalogueHashJob() { Stop(); }
 
 void CatalogueHashJob::Start()
 {
+    std::lock_guard<std::mutex> lock(m_threadMutex);
     if (m_thread.joinable())
         return;
     m_stop = false;
@@ -63,11 +64,19 @@ void CatalogueHashJob::Start()
     });
 }
 
-void CatalogueHashJob::Stop()
+void CatalogueHashJob::Stop(bool wait)
 {
     m_stop = true;
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    if (!wait)
+        return;
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> lock(m_threadMutex);
+        if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
+            return;
+        ending = std::move(m_thread);
+    }
+    ending.join();
 }
 
 std::string CatalogueHashJob::FailureReason() const
@@ -92,8 +101,14 @@ bool CatalogueHashJob::Run()
     };
     // Nothing may leave the thread: a failure ends the job, the next start goes on.
     try {
+        if (m_firstStep)
+            m_firstStep(&m_stop);
+        if (m_stop)
+            return false;
         std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
         std::unique_ptr<ThumbnailEntity> thumbnails(Database::CreateThumbnailEntity());
+        // Its reads of the whole catalogue run beside the window's connection and end at a stop.
+        hashes->SetStopFlag(&m_stop);
         hashes->RemoveOrphans();
         const long withoutRow = hashes->CountWithout();
         const long withoutTurns = hashes->CountWithoutTurns();

@@ -11,7 +11,8 @@
 // came in before the catalogue kept them): the content hash of each picture's file and the
 // perceptual hash of its stored thumbnail, a batch of pictures per transaction. Each batch is
 // stored as it is done, so a job that was killed goes on where it stopped at the next start.
-// The window thread never waits for it longer than one batch's writes.
+// The window thread never waits for it longer than one batch's writes: its reads of the whole
+// catalogue run on a connection of their own.
 //
 // A picture whose file cannot be read (an overspill volume that is not mounted, a file gone)
 // gets no hashes and stays to do: the next run tries it again. Failed and FailureReason tell
@@ -34,8 +35,11 @@ public:
     CatalogueHashJob(const CatalogueHashJob&) = delete;
     CatalogueHashJob& operator=(const CatalogueHashJob&) = delete;
 
+    // Start and Stop may be called from different threads.
     void Start();
-    void Stop();
+    // Asks the job to stop (every statement of it ends within a moment) and, with wait, waits
+    // for its thread.
+    void Stop(bool wait = true);
     // The whole job on the calling thread (Start runs it on its own); false when stopped.
     bool Run();
     bool IsRunning() const { return m_running.load(); }
@@ -46,6 +50,10 @@ public:
 
     static constexpr int BatchSize = 64;
 
+    // Work that runs on the job's thread before the hashing, with the job's stop flag (the
+    // start's look for pictures without thumbnails); what it throws ends the job.
+    void SetFirstStep(std::function<void(const std::atomic<bool>* stop)> step) { m_firstStep = std::move(step); }
+
     // Called on the job's thread after a batch was hashed, before it is stored (the last id of
     // the batch): lets a test change the catalogue in between.
     void SetBeforeStore(std::function<void(long lastId)> hook) { m_beforeStore = std::move(hook); }
@@ -54,11 +62,13 @@ private:
     std::string m_repository;
     Progress m_progress;
     std::function<void(long)> m_beforeStore;
+    std::function<void(const std::atomic<bool>*)> m_firstStep;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
     std::atomic<long> m_failed{0};
     mutable std::mutex m_reasonMutex;
     std::string m_reason;
+    std::mutex m_threadMutex; // guards m_thread
     std::thread m_thread;
 };
 

@@ -281,8 +281,9 @@ void QNApplication::FinishStart()
                             " files a killed run noted");
     }
 
-    // What an import that died with its process left behind.
-    ImportRecovery::Run();
+    // What an import that died with its process left behind (its missing thumbnails are made
+    // behind the window, see StartCatalogueHashing).
+    ImportRecovery::CleanUp();
 
     // After a recovery the repository holds the files of pictures the restored backup does
     // not know: they move aside before any import could give their ids to new entries. The
@@ -392,9 +393,28 @@ void QNApplication::StartChecks()
         if (m_trustedStart)
             SQLiteDatabase::SetLiveFileChecked(false);
     });
+    // A catalogue that passed is backed up at once, while writes are still held, so that the
+    // work of a run that died (or of one that ended before its check passed) reaches a
+    // generation even when this run too ends before its exit backup.
+    std::function<void()> afterPass;
+    if (!catalogue.empty())
+        afterPass = [] {
+            try {
+                SQLiteDatabase::SetLiveFileChecked(true);
+                if (Database* database = Database::Instance())
+                    database->MakeBackup();
+                QN::DebugOutput("Start-up: the checked catalogue was backed up");
+            } catch (const QNException& e) {
+                // The exit's backup tries again and tells the user when it fails.
+                QN::DebugOutput("Start-up: no backup after the check: " + e.GetMessage());
+            } catch (const std::exception& e) {
+                QN::DebugOutput(std::string("Start-up: no backup after the check: ") + e.what());
+            }
+        };
     // The window's first screen reads the catalogue first; the check begins a moment later.
-    QTimer::singleShot(CheckDelayMilliseconds, check,
-                       [check, catalogue, backup] { check->Start(catalogue, backup); });
+    QTimer::singleShot(CheckDelayMilliseconds, check, [check, catalogue, backup, afterPass] {
+        check->Start(catalogue, backup, afterPass);
+    });
 }
 
 void QNApplication::OnCataloguePassed()
@@ -486,6 +506,9 @@ void QNApplication::StartCatalogueHashing()
                     },
                     Qt::QueuedConnection);
             });
+        // New pictures an import that died left without a thumbnail get one first: the look
+        // reads every picture, on a connection of its own, once the window is up.
+        m_hashing->SetFirstStep([](const std::atomic<bool>* stop) { ImportRecovery::MakeMissingThumbnails(stop); });
         // A moment after the window is up, out of the start-up's way.
         QTimer::singleShot(HashingDelayMs, m_frame.get(), [this] {
             if (m_hashing)
@@ -855,15 +878,26 @@ void QNApplication::PromptForProductUpdate()
 
 int QNApplication::ExitInstance()
 {
+    // A start meanwhile waits for this run instead of refusing: the run counts as ending
+    // before anything is waited for.
+    if (m_profileLock.IsHeld())
+        m_profileLock.RecordExiting();
+    // Both are asked to stop at once and then waited for; each ends within a moment.
+    if (m_hashing)
+        m_hashing->Stop(false);
+    if (m_check)
+        m_check->Stop(false);
     // The background hashing ends first: it writes to the catalogue and tells the window.
     m_hashing.reset();
     QNImportEngine::SetSetAsideOffer({});
-    // A check still running ends here; what it has not passed counts as unchecked.
+    // A check still running ends here; what it has not passed counts as unchecked. One that
+    // passed before its word reached the window thread: nothing was written meanwhile.
+    if (m_check && m_check->CatalogueHasPassed() && m_writesHeld) {
+        m_writesHeld = false;
+        SQLiteDatabase::SetLiveFileChecked(true);
+    }
     m_check.reset();
     CloseMainFrame();
-    // A start meanwhile waits for this run instead of refusing.
-    if (m_profileLock.IsHeld())
-        m_profileLock.RecordExiting();
     // The settings first: a run killed during the backup (a logout that times out) keeps them.
     SaveStores();
 
@@ -895,8 +929,12 @@ void QNApplication::BackUpAtExit()
             // A failed start makes no backup.
         } else if (m_writesHeld) {
             // Its check had not passed: nothing was written, and an unchecked file never
-            // replaces a generation. The next start checks again.
+            // replaces a generation. The next start checks again. The user is told, so that
+            // the backups being behind is no surprise.
             QN::DebugOutput("Shutdown: no backup, the check of the catalogue had not passed");
+            QNPrompt::Show({nullptr, QMessageBox::Warning, {},
+                            QNSplashedWork::LabelOrKey("UIDialogNoBackupUnchecked"), QMessageBox::Ok,
+                            QMessageBox::Ok});
         } else {
             // The backup folds the catalogue's log first and compares the content with the
             // newest generation by its digest: an unchanged catalogue costs one read and is

@@ -46,13 +46,17 @@ class QNStartupCheck;
 // too (see ExitInstance). Failures after the connection are reported in a box and the start
 // goes on, except a main window that cannot be built.
 //
-// ExitInstance: closes the main window, notes in the profile lock that the run is ending,
-// writes the configuration and user files and, when modified, the data-element file, then
+// ExitInstance: notes in the profile lock that the run is ending (a start meanwhile waits for
+// it), stops the background hashing and the checks (each ends within a moment, also in the
+// middle of a large file), closes the main window, writes the configuration and user files
+// and, when modified, the data-element file, then
 // disconnects the catalogue and, when it was connected during this run, makes the
 // two-generation backup on a worker under a splash "UISplashBackingUp" (a failure is shown
 // with its reason). The backup copies nothing when the catalogue, its log folded, holds what
 // the newest generation holds (see SQLiteDatabase::MakeBackup), and is skipped when a check
-// of the catalogue had not passed (no write was allowed). A failed start makes no backup.
+// of the catalogue had not passed (no write was allowed; a box says so). A catalogue that
+// passes its check behind the window is backed up at once, before writes are allowed, so that
+// the work of a run that died reaches a generation early. A failed start makes no backup.
 // Then it releases the profile. A catalogue whose log file or folder this user may not reach
 // ends the start as "UIDialogCatalogueNoAccess", one on a full disk as
 // "UIDialogCatalogueDiskFull"; neither is offered a restore.

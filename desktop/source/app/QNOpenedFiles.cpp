@@ -1,7 +1,10 @@
 #include "app/QNOpenedFiles.h"
 
 #include "model/exceptions/QNException.h"
+#include "controls/LabelFormatter.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
+#include "xml/XercesLabelFile.h"
 #include "frame/QNMainFrame.h"
 #include "import/QNImportEngine.h"
 
@@ -17,7 +20,31 @@ constexpr int CheckMode = 2;
 
 } // namespace
 
-QNOpenedFiles::QNOpenedFiles(QNMainFrame* frame, QObject* parent) : QObject(parent), m_frame(frame) {}
+QNOpenedFiles::QNOpenedFiles(QNMainFrame* frame, QObject* parent) : QObject(parent), m_frame(frame)
+{
+    // What waited for the check is imported once it has passed.
+    connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, this, [this](bool held) {
+        if (!held && !m_pending.isEmpty())
+            Schedule(0);
+    });
+}
+
+void QNOpenedFiles::TellWaiting()
+{
+    if (!m_frame)
+        return;
+    QString text;
+    try {
+        XercesLabelFile& labels = XercesLabelFile::Instance();
+        text = LabelText(labels.GetLabel("UIStatusCheckingCatalogue")) + QStringLiteral(" ") +
+               LabelFormatter::Format(LabelText(labels.GetLabel("UIStatusOpenedFilesWait")),
+                                      {QString::number(m_pending.size())});
+    } catch (const QNException&) {
+        text = QStringLiteral("%1 pictures wait: they are imported once the check of the catalogue has passed.")
+                   .arg(m_pending.size());
+    }
+    m_frame->SetStatusText(text);
+}
 
 void QNOpenedFiles::Open(const QStringList& files)
 {
@@ -49,6 +76,12 @@ void QNOpenedFiles::Process()
 {
     if (!m_frame || m_pending.isEmpty())
         return;
+    // While the catalogue is checked nothing can be imported: the files wait for the check
+    // (the hold's end schedules them), and the status bar says so.
+    if (QNWriteHold::IsHeld()) {
+        TellWaiting();
+        return;
+    }
     // Not on top of a dialog (the first-run wizard, a question, another import): later.
     if (m_importing || QApplication::activeModalWidget()) {
         Schedule(RetryMs);
@@ -67,6 +100,10 @@ void QNOpenedFiles::RunImport()
 {
     if (!m_frame || m_pending.isEmpty())
         return;
+    if (QNWriteHold::IsHeld()) {
+        TellWaiting();
+        return;
+    }
     if (m_importing || QApplication::activeModalWidget()) {
         Schedule(RetryMs);
         return;

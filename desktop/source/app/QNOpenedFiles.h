@@ -9,8 +9,9 @@ class QNMainFrame;
 
 // Pictures the program was asked to open (on its command line, from the file manager's
 // "Open with", or handed over by a later start): they are imported into the catalogue in
-// Check mode, as the import wizard would with its settings, once no dialog is open. The main
-// window comes to the front each time.
+// Check mode, as the import wizard would with its settings, once no dialog is open and the
+// catalogue takes writes (while its check runs they wait, the status bar says so, and they are
+// imported when it has passed). The main window comes to the front each time.
 class QNOpenedFiles : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ private:
     void Schedule(int delayMs);
     void Process();
     void RunImport();
+    void TellWaiting();
 
     QPointer<QNMainFrame> m_frame;
     QStringList m_pending;

@@ -4,17 +4,22 @@
 
 QNStartupCheck::~QNStartupCheck() { Stop(); }
 
-void QNStartupCheck::Start(const std::string& catalogue, const std::string& newestBackup)
+void QNStartupCheck::Start(const std::string& catalogue, const std::string& newestBackup,
+                           std::function<void()> afterPass)
 {
     Stop();
     m_stop = false;
+    m_passed = false;
     m_running = true;
-    m_thread = std::thread([this, catalogue, newestBackup] {
+    m_thread = std::thread([this, catalogue, newestBackup, afterPass = std::move(afterPass)] {
         // Signals from this thread are queued to the window thread, where this object lives.
         std::string finding;
         if (!catalogue.empty()) {
             switch (SQLitePageCheck::Run(catalogue, finding, &m_stop)) {
             case SQLitePageCheck::Result::Passed:
+                m_passed = true;
+                if (afterPass)
+                    afterPass();
                 emit CataloguePassed();
                 break;
             case SQLitePageCheck::Result::Damaged:
@@ -47,9 +52,11 @@ void QNStartupCheck::Start(const std::string& catalogue, const std::string& newe
     });
 }
 
-void QNStartupCheck::Stop()
+void QNStartupCheck::Stop(bool wait)
 {
     m_stop = true;
+    if (!wait)
+        return;
     if (m_thread.joinable())
         m_thread.join();
     m_running = false;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -12,7 +13,7 @@
 // of their own (SQLitePageCheck, a connection each, no lock of this program): first the
 // catalogue file when the start could not trust it, then the newest backup generation. The
 // results come to the window thread as signals. Stop (and the destructor) end a running check
-// within a moment and wait for the thread.
+// within a moment, wherever it is in the file, and wait for the thread.
 class QNStartupCheck : public QObject {
     Q_OBJECT
 
@@ -20,10 +21,17 @@ public:
     QNStartupCheck() = default;
     ~QNStartupCheck() override;
 
-    // Either path may be empty (nothing to check there).
-    void Start(const std::string& catalogue, const std::string& newestBackup);
-    void Stop();
+    // Either path may be empty (nothing to check there). afterPass, when given, runs on the
+    // check's thread once the catalogue passed, before CataloguePassed is sent (it must not
+    // throw): the catalogue is then still exactly as checked.
+    void Start(const std::string& catalogue, const std::string& newestBackup,
+               std::function<void()> afterPass = {});
+    // Asks the check to stop (it ends within a moment, also in the middle of a large file)
+    // and, with wait, waits for its thread.
+    void Stop(bool wait = true);
     bool IsRunning() const { return m_running; }
+    // Whether the catalogue passed (true from then on, also before the signal has arrived).
+    bool CatalogueHasPassed() const { return m_passed; }
 
 signals:
     void CataloguePassed();
@@ -37,6 +45,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_passed{false};
 };
 
 #endif

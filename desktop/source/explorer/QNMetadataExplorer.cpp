@@ -1,5 +1,7 @@
 #include "explorer/QNMetadataExplorer.h"
 
+#include "controls/QNWriteHold.h"
+
 #include "model/elements/CommentElement.h"
 #include "model/elements/Element.h"
 #include "model/elements/EventElement.h"
@@ -68,6 +70,10 @@ QNMetadataExplorer::QNMetadataExplorer(QWidget* parent) : QWidget(parent)
     m_splitter->show();
 
     m_view->ShowBlocks(m_tree->GetSelectedBlocks());
+    // While the catalogue's check holds writes, the blocks are read-only (the status bar says
+    // why): an edit begun then could not be stored.
+    connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, this, [this](bool) { ApplyEditable(); });
+    ApplyEditable();
 
     m_headerBar = new QNExplorerHeaderBar(this);
     ControlId::Set(m_headerBar, HeaderBarId);
@@ -116,7 +122,16 @@ QNMetadataExplorer* QNMetadataExplorer::Instance() { return g_instance; }
 
 void QNMetadataExplorer::SetEditable(bool editable)
 {
+    m_wantEditable = editable;
+    ApplyEditable();
+}
+
+void QNMetadataExplorer::ApplyEditable()
+{
+    const bool editable = m_wantEditable && !QNWriteHold::IsHeld();
     if (m_view) {
+        if (m_view->IsEditable() == editable)
+            return;
         m_view->SetEditable(editable);
         // The blocks shown now follow as well.
         for (QNMetadataBlock* block : m_view->ShownBlocks())

@@ -49,7 +49,8 @@ public:
     static QNMetadataExplorer* Instance();
 
     // Editable (Catalogue) or read-only (Search): the view's, then the tree's state. Blocks
-    // already shown are shown again in the new state.
+    // already shown are shown again in the new state. While the catalogue holds writes (its
+    // check runs) an editable explorer is read-only, and editable again once they are taken.
     void SetEditable(bool editable);
 
     // QNRefreshablePanel
@@ -123,6 +124,9 @@ private:
     std::vector<long> m_unstoredIds;
     mutable int m_viewNeedSeen = 0;
     mutable int m_minimumWidthSeen = 0;
+    void ApplyEditable();
+
+    bool m_wantEditable = true;
     bool m_refreshWaiting = false;
     bool m_treeSelWaiting = false;
     // Failures already reported since the last return to the event loop (the save question

@@ -145,12 +145,16 @@ std::string ThumbnailSource(Image* image)
     return path;
 }
 
-int MakeMissingThumbnails()
+} // namespace
+
+int ImportRecovery::MakeMissingThumbnails(const std::atomic<bool>* stop)
 {
     int made = 0;
     std::unique_ptr<ThumbnailEntity> thumbnails(Database::CreateThumbnailEntity());
     ImageManager& manager = ImageManager::Instance();
-    for (long id : thumbnails->GetImageIdsWithout(0)) {
+    for (long id : thumbnails->GetImageIdsWithout(0, stop)) {
+        if (stop && stop->load())
+            break;
         try {
             Image* image = manager.GetImageById(id);
             const std::string source = ThumbnailSource(image);
@@ -167,20 +171,24 @@ int MakeMissingThumbnails()
     return made;
 }
 
-} // namespace
-
-ImportRecovery::Result ImportRecovery::Run()
+int ImportRecovery::CleanUp()
 {
-    Result result;
     try {
         const std::string repository = XercesConfigurationFile::Instance().GetString("RepositoryPath");
         if (!repository.empty())
-            result.removedFiles = CleanWorkFolder(repository);
+            return CleanWorkFolder(repository);
     } catch (const QNException& e) {
         Report("the work folder", e.GetMessage());
     } catch (const std::exception& e) {
         Report("the work folder", e.what());
     }
+    return 0;
+}
+
+ImportRecovery::Result ImportRecovery::Run()
+{
+    Result result;
+    result.removedFiles = CleanUp();
     try {
         result.thumbnailsMade = MakeMissingThumbnails();
     } catch (const QNException& e) {

@@ -1,6 +1,7 @@
 #ifndef QN_IMPORT_IMPORTRECOVERY_H
 #define QN_IMPORT_IMPORTRECOVERY_H
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ public:
         int thumbnailsMade = 0;
     };
     static Result Run();
+    // The first two steps (the start runs them before anything is imported); the number of
+    // files removed. Never throws.
+    static int CleanUp();
+    // The third step alone (a background job runs it once the window is up): the look-up of
+    // every picture reads beside the catalogue's connection, and a stop ends it within a
+    // moment (the look-up then throws QNDatabaseException). The number of thumbnails made.
+    static int MakeMissingThumbnails(const std::atomic<bool>* stop = nullptr);
     // The first two steps alone, for the given repository folder (an import run starts with
     // them when a work folder is there). The number of files removed.
     static int CleanWorkFolder(const std::string& repository);

@@ -11,6 +11,7 @@
 #include "settings/QNGroupDialog.h"
 #include "controls/QNWriteHold.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNProgressWnd.h"
 #include "metadata/QNBlockModalScope.h"
 #include "controls/TextConversion.h"
 
@@ -215,21 +216,57 @@ void QNGroupsBlock::OnGroupClicked(int id)
     PostToParent(QNBlockEvent::BlockChanged);
 }
 
+namespace {
+
+std::size_t g_saveSlice = QNGroupsBlock::DefaultSaveSlice;
+
+} // namespace
+
+std::size_t QNGroupsBlock::SetSaveSlice(std::size_t pictures)
+{
+    const std::size_t previous = g_saveSlice;
+    g_saveSlice = std::max<std::size_t>(1, pictures);
+    return previous;
+}
+
 bool QNGroupsBlock::SaveMembership()
 {
+    const std::size_t SaveSlice = g_saveSlice;
     int failures = 0;
     QString detail;
+    // The selection as it is now: a refresh while the progress window pumps waits for the scope.
+    const std::vector<Image*> images = GetImages();
+    const bool sliced = images.size() > SaveSlice;
     for (GroupEntry& entry : m_entries) {
         if (!entry.changed || !entry.checkBox)
             continue;
         const bool ticked = entry.checkBox->isChecked();
-        try {
-            // All pictures at once, in one transaction.
-            failures += static_cast<int>(SelectionLinks::SetGroup(entry.group, GetImages(), ticked));
-        } catch (const QN::QNException&) {
-            // Nothing was written: picture by picture, so that what can be written is and the
-            // refusals are counted.
-            SaveOneByOne(entry, ticked, failures, detail);
+        if (!sliced) {
+            SaveSlicePart(entry, ticked, images, failures, detail);
+        } else {
+            // A very large selection is written in slices, each in a transaction of its own,
+            // with the window alive between them behind a progress window that cannot be
+            // closed half-way.
+            QNBlockModalScope scope(this);
+            QNProgressWnd progress(Window());
+            progress.SetCloseCancels(false);
+            progress.BeginModal();
+            progress.SetRange(0, static_cast<int>((images.size() + SaveSlice - 1) / SaveSlice));
+            try {
+                progress.SetText(LabelText(XercesLabelFile::Instance().GetLabel("UIProgressSavingGroups")));
+            } catch (const QN::QNException&) {
+                progress.SetText(QStringLiteral("Saving the groups of the selected pictures..."));
+            }
+            for (std::size_t from = 0; from < images.size(); from += SaveSlice) {
+                const std::vector<Image*> slice(images.begin() + static_cast<std::ptrdiff_t>(from),
+                                                images.begin() + static_cast<std::ptrdiff_t>(
+                                                                     std::min(images.size(), from + SaveSlice)));
+                SaveSlicePart(entry, ticked, slice, failures, detail);
+                progress.Step();
+                progress.PumpMessages();
+                if (scope.Gone())
+                    return false;
+            }
         }
         if (entry.conflictIcon)
             entry.conflictIcon->hide();
@@ -252,9 +289,23 @@ bool QNGroupsBlock::SaveMembership()
     return false;
 }
 
-void QNGroupsBlock::SaveOneByOne(const GroupEntry& entry, bool ticked, int& failures, QString& detail)
+void QNGroupsBlock::SaveSlicePart(const GroupEntry& entry, bool ticked, const std::vector<Image*>& images,
+                                  int& failures, QString& detail)
 {
-    for (Image* image : GetImages()) {
+    try {
+        // These pictures at once, in one transaction.
+        failures += static_cast<int>(SelectionLinks::SetGroup(entry.group, images, ticked));
+    } catch (const QN::QNException&) {
+        // Nothing of them was written: picture by picture, so that what can be written is and
+        // the refusals are counted.
+        SaveOneByOne(entry, ticked, images, failures, detail);
+    }
+}
+
+void QNGroupsBlock::SaveOneByOne(const GroupEntry& entry, bool ticked, const std::vector<Image*>& images,
+                                 int& failures, QString& detail)
+{
+    for (Image* image : images) {
         if (!image)
             continue;
         try {

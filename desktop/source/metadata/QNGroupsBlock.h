@@ -30,6 +30,10 @@ class QPushButton;
 class QNGroupsBlock : public QNMetadataBlock {
 public:
     static constexpr int FirstGroupId = 50000;
+    // A selection larger than this is saved in slices of this many pictures (see
+    // SaveMembership; tests lower it); the previous value.
+    static constexpr std::size_t DefaultSaveSlice = 20000;
+    static std::size_t SetSaveSlice(std::size_t pictures);
 
     struct GroupEntry {
         QN::Group* group = nullptr;
@@ -77,7 +81,11 @@ private:
     // Writes the clicked groups; false when some link could not be written or deleted.
     bool SaveMembership();
     // The slow way of one group, when the write of all pictures at once failed.
-    void SaveOneByOne(const GroupEntry& entry, bool ticked, int& failures, QString& detail);
+    // One transaction for the pictures; when it is refused, picture by picture.
+    void SaveSlicePart(const GroupEntry& entry, bool ticked, const std::vector<Image*>& images, int& failures,
+                       QString& detail);
+    void SaveOneByOne(const GroupEntry& entry, bool ticked, const std::vector<Image*>& images, int& failures,
+                      QString& detail);
     void FreeEntries();
     // Shows the number of pictures of each group (by id) among a selection of that many.
     void ShowMembership(const std::unordered_map<long, std::size_t>& members, std::size_t pictures);

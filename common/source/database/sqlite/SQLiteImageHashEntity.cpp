@@ -2,7 +2,12 @@
 
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
+#include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteReaderConnection.h"
 #include "database/sqlite/SQLiteStatement.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace QN {
 
@@ -29,6 +34,12 @@ StoredPerceptualHash PerceptualRow(const SQLiteRow& row)
 } // namespace
 
 SQLiteImageHashEntity::SQLiteImageHashEntity() = default;
+
+void SQLiteImageHashEntity::StoppableQuery(int line, const std::function<void(const SQLiteRow&)>& onRow,
+                                           const std::string& sql)
+{
+    SQLiteReaderConnection::Query(Site(line), sql, onRow, m_stop);
+}
 
 SQLiteImageHashEntity::~SQLiteImageHashEntity() = default;
 
@@ -148,20 +159,21 @@ std::vector<StoredPerceptualHash> SQLiteImageHashEntity::LoadPerceptualHashes(lo
 std::vector<StoredPerceptualHash> SQLiteImageHashEntity::PerceptualWithoutTurns(long afterId, int limit)
 {
     std::vector<StoredPerceptualHash> hashes;
-    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { hashes.push_back(PerceptualRow(row)); },
-                           "SELECT h.imageId, h.perceptualHash, NULL, NULL, NULL FROM QNImageHash h "
-                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.imageId > '%ld' AND "
-                           "h.perceptualKnown = 'Y' AND h.turned90Hash IS NULL ORDER BY h.imageId LIMIT %d",
-                           afterId, limit);
+    StoppableQuery(__LINE__, [&](const SQLiteRow& row) { hashes.push_back(PerceptualRow(row)); },
+                   SQLiteStatement::Format(Site(__LINE__),
+                                           "SELECT h.imageId, h.perceptualHash, NULL, NULL, NULL FROM QNImageHash h "
+                                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.imageId > '%ld' AND "
+                                           "h.perceptualKnown = 'Y' AND h.turned90Hash IS NULL ORDER BY h.imageId LIMIT %d",
+                                           afterId, limit));
     return hashes;
 }
 
 long SQLiteImageHashEntity::CountWithoutTurns()
 {
     long count = 0;
-    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { count = row.Long(0); },
-                           "SELECT COUNT(*) FROM QNImageHash h JOIN QNImage i ON i.imageId = h.imageId "
-                           "WHERE h.perceptualKnown = 'Y' AND h.turned90Hash IS NULL");
+    StoppableQuery(__LINE__, [&](const SQLiteRow& row) { count = row.Long(0); },
+                   "SELECT COUNT(*) FROM QNImageHash h JOIN QNImage i ON i.imageId = h.imageId "
+                   "WHERE h.perceptualKnown = 'Y' AND h.turned90Hash IS NULL");
     return count;
 }
 
@@ -182,7 +194,7 @@ bool SQLiteImageHashEntity::StoreTurnedHashes(const StoredPerceptualHash& hashes
 std::vector<ImageFileFacts> SQLiteImageHashEntity::FilesWithout(long afterId, int limit)
 {
     std::vector<ImageFileFacts> files;
-    SQLiteStatement::Query(Site(__LINE__),
+    StoppableQuery(__LINE__,
                            [&](const SQLiteRow& row) {
                                ImageFileFacts facts;
                                facts.imageId = row.Long(0);
@@ -194,34 +206,49 @@ std::vector<ImageFileFacts> SQLiteImageHashEntity::FilesWithout(long afterId, in
                                facts.fileSize = row.Long(6);
                                files.push_back(std::move(facts));
                            },
-                           "SELECT imageId, storageId, formatId, overspillFileName, importDate, importTime, "
-                           "fileSize FROM QNImage "
-                           "WHERE imageId > '%ld' AND imageId NOT IN (SELECT imageId FROM QNImageHash) "
-                           "ORDER BY imageId LIMIT %d",
-                           afterId, limit);
+                           SQLiteStatement::Format(Site(__LINE__),
+                                                   "SELECT imageId, storageId, formatId, overspillFileName, importDate, "
+                                                   "importTime, fileSize FROM QNImage "
+                                                   "WHERE imageId > '%ld' AND imageId NOT IN (SELECT imageId FROM QNImageHash) "
+                                                   "ORDER BY imageId LIMIT %d",
+                                                   afterId, limit));
     return files;
 }
 
 long SQLiteImageHashEntity::CountWithout()
 {
     long count = 0;
-    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { count = row.Long(0); },
-                           "SELECT COUNT(*) FROM QNImage WHERE imageId NOT IN (SELECT imageId FROM QNImageHash)");
+    StoppableQuery(__LINE__, [&](const SQLiteRow& row) { count = row.Long(0); },
+                   "SELECT COUNT(*) FROM QNImage WHERE imageId NOT IN (SELECT imageId FROM QNImageHash)");
     return count;
 }
 
 long SQLiteImageHashEntity::RemoveOrphans()
 {
-    DatabaseLock lock;
-    // Looked for first: a catalogue without any is not written to.
-    long orphans = 0;
-    SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { orphans = row.Long(0); },
-                           "SELECT COUNT(*) FROM QNImageHash WHERE imageId NOT IN (SELECT imageId FROM QNImage)");
-    if (orphans == 0)
-        return 0;
-    SQLiteStatement::Run(Site(__LINE__),
-                         "DELETE FROM QNImageHash WHERE imageId NOT IN (SELECT imageId FROM QNImage)");
-    return orphans;
+    // Looked for first, where it can be stopped (a read of every row): a catalogue without
+    // any is not written to.
+    std::vector<long> orphans;
+    StoppableQuery(__LINE__, [&](const SQLiteRow& row) { orphans.push_back(row.Long(0)); },
+                   "SELECT imageId FROM QNImageHash WHERE imageId NOT IN (SELECT imageId FROM QNImage) "
+                   "ORDER BY imageId");
+    long removed = 0;
+    for (std::size_t from = 0; from < orphans.size(); from += OrphanSlice) {
+        if (m_stop && m_stop->load())
+            break;
+        std::string list;
+        const std::size_t to = std::min(orphans.size(), from + OrphanSlice);
+        for (std::size_t i = from; i < to; ++i)
+            list += (list.empty() ? "" : ",") + std::to_string(orphans[i]);
+        // A picture that came in meanwhile under such an id keeps its row.
+        DatabaseLock lock;
+        SQLiteStatement::RunText(Site(__LINE__),
+                                 "DELETE FROM QNImageHash WHERE imageId IN (" + list +
+                                     ") AND NOT EXISTS (SELECT 1 FROM QNImage i WHERE i.imageId = "
+                                     "QNImageHash.imageId)");
+        SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { removed += row.Long(0); },
+                               "SELECT changes()");
+    }
+    return removed;
 }
 
 std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, int limit)

@@ -2,6 +2,10 @@
 #define QN_DATABASE_SQLITE_SQLITEIMAGEHASHENTITY_H
 
 #include "database/ImageHashEntity.h"
+#include "database/sqlite/SQLiteRow.h"
+
+#include <functional>
+#include <string>
 
 namespace QN {
 
@@ -27,6 +31,16 @@ public:
     long CountWithout() override;
     long RemoveOrphans() override;
     std::vector<StoredFileFacts> LoadFileFacts(long afterId, int limit) override;
+    void SetStopFlag(const std::atomic<bool>* stop) override { m_stop = stop; }
+
+    // Orphan rows are dropped this many at a time, each slice in a short write of its own.
+    static constexpr int OrphanSlice = 500;
+
+private:
+    // A read that the stop flag can end (see SetStopFlag).
+    void StoppableQuery(int line, const std::function<void(const SQLiteRow&)>& onRow, const std::string& sql);
+
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 } // namespace QN

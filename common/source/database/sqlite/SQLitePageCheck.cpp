@@ -4,7 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace QN {
 
@@ -14,6 +18,47 @@ int StopRequested(void* stop)
 {
     return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
 }
+
+// Interrupts the connection once the stop flag is set, until it is destroyed. SQLite's walk
+// over the pages runs inside one step of the statement, where the progress handler is never
+// called; an interrupt is honoured at every page it visits.
+class InterruptWatch {
+public:
+    InterruptWatch(sqlite3* connection, const std::atomic<bool>* stop)
+    {
+        if (!stop)
+            return;
+        m_thread = std::thread([this, connection, stop] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            while (!m_done) {
+                if (stop->load()) {
+                    sqlite3_interrupt(connection);
+                    return;
+                }
+                m_wake.wait_for(lock, std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~InterruptWatch()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -45,16 +90,23 @@ SQLitePageCheck::Result SQLitePageCheck::Run(const std::string& path, std::strin
                    : Result::Damaged;
     }
     std::string first;
-    int step = sqlite3_step(statement);
-    if (step == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(statement, 0);
-        first = text ? reinterpret_cast<const char*>(text) : "";
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+    int step;
+    int code;
+    std::string message;
+    {
+        // Ended before the connection closes.
+        InterruptWatch watch(raw, stop);
+        step = sqlite3_step(statement);
+        if (step == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            first = text ? reinterpret_cast<const char*>(text) : "";
+            while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            }
         }
+        code = sqlite3_extended_errcode(raw) & 0xff;
+        message = sqlite3_errmsg(raw);
+        sqlite3_finalize(statement);
     }
-    const int code = sqlite3_extended_errcode(raw) & 0xff;
-    const std::string message = sqlite3_errmsg(raw);
-    sqlite3_finalize(statement);
     if (stop && stop->load())
         return Result::Stopped;
     if (step != SQLITE_DONE) {

@@ -15,7 +15,8 @@ public:
     enum class Result { Passed, Damaged, Stopped, Unavailable };
     // Damaged with the first finding in finding; Unavailable (with the reason) when the file
     // cannot be opened or read at all, or another program's lock kept the check out; Stopped
-    // when stop became true meanwhile.
+    // when stop became true meanwhile: the check ends within a few tens of milliseconds of
+    // it, also in the middle of its walk over the pages.
     static Result Run(const std::string& path, std::string& finding,
                       const std::atomic<bool>* stop = nullptr);
 };

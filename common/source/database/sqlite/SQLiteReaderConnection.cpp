@@ -58,4 +58,36 @@ void SQLiteReaderConnection::SetStopFlag(const std::atomic<bool>* stop)
         sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
 }
 
+void SQLiteReaderConnection::Query(const SQLiteSite& site, const std::string& sql,
+                                   const SQLiteStatement::RowCallback& onRow, const std::atomic<bool>* stop)
+{
+    if (!stop) {
+        SQLiteStatement::RunText(site, sql, onRow);
+        return;
+    }
+    if (std::unique_ptr<SQLiteReaderConnection> reader = Open()) {
+        reader->SetStopFlag(stop);
+        SQLiteStatement::RunTextOnOwn(reader->Handle(), site, sql, onRow);
+        return;
+    }
+    DatabaseLock lock;
+    // The flag is watched only while this statement holds the connection.
+    struct Watch {
+        Database* database;
+        Watch(Database* d, const std::atomic<bool>* flag) : database(d)
+        {
+            if (database)
+                database->SetStopFlag(flag);
+        }
+        ~Watch()
+        {
+            if (database)
+                database->SetStopFlag(nullptr);
+        }
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+    } watch(Database::Instance(), stop);
+    SQLiteStatement::RunText(site, sql, onRow);
+}
+
 } // namespace QN

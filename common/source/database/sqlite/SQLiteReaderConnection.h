@@ -1,8 +1,11 @@
 #ifndef QN_DATABASE_SQLITE_SQLITEREADERCONNECTION_H
 #define QN_DATABASE_SQLITE_SQLITEREADERCONNECTION_H
 
+#include "database/sqlite/SQLiteStatement.h"
+
 #include <atomic>
 #include <memory>
+#include <string>
 
 struct sqlite3;
 
@@ -26,6 +29,13 @@ public:
     sqlite3* Handle() const { return m_connection; }
     // While a flag is set, a statement fails ("interrupted") once it is true; null ends that.
     void SetStopFlag(const std::atomic<bool>* stop);
+
+    // One read of a background job that the flag can end within a moment: on a connection of
+    // its own when there can be one (the catalogue's mutex is not taken), else on the
+    // catalogue's connection under its mutex with the flag watched there. Without a flag, as
+    // SQLiteStatement::RunText. A stop fails as a statement does (QNDatabaseException).
+    static void Query(const SQLiteSite& site, const std::string& sql, const SQLiteStatement::RowCallback& onRow,
+                      const std::atomic<bool>* stop);
 
 private:
     explicit SQLiteReaderConnection(sqlite3* connection) : m_connection(connection) {}

@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/BlobText.h"
+#include "database/sqlite/SQLiteReaderConnection.h"
 #include "database/sqlite/SQLiteStatement.h"
 
 #include <string>
@@ -84,14 +85,16 @@ void SQLiteThumbnailEntity::Remove(long imageId)
                          "DELETE FROM QNThumbnail WHERE imageId = '%ld'", imageId);
 }
 
-std::vector<long> SQLiteThumbnailEntity::GetImageIdsWithout(int status)
+std::vector<long> SQLiteThumbnailEntity::GetImageIdsWithout(int status, const std::atomic<bool>* stop)
 {
     std::vector<long> ids;
-    SQLiteStatement::Query(Site(DatabaseCode::StatementFailed, __LINE__),
-                           [&](const SQLiteRow& row) { ids.push_back(row.Long(0)); },
-                           "SELECT imageId FROM QNImage WHERE statusLabel = '%d' AND imageId NOT IN "
-                           "(SELECT imageId FROM QNThumbnail) ORDER BY imageId",
-                           status);
+    const SQLiteSite site = Site(DatabaseCode::StatementFailed, __LINE__);
+    SQLiteReaderConnection::Query(site,
+                                  SQLiteStatement::Format(site,
+                                                          "SELECT imageId FROM QNImage WHERE statusLabel = '%d' AND "
+                                                          "imageId NOT IN (SELECT imageId FROM QNThumbnail) ORDER BY imageId",
+                                                          status),
+                                  [&](const SQLiteRow& row) { ids.push_back(row.Long(0)); }, stop);
     return ids;
 }
 

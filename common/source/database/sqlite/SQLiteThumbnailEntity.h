@@ -20,7 +20,7 @@ public:
     void Load(ByteBuffer& bytes, long imageId) override;
     void Remove(long imageId) override;
     // Code 16 when the select fails.
-    std::vector<long> GetImageIdsWithout(int status) override;
+    std::vector<long> GetImageIdsWithout(int status, const std::atomic<bool>* stop = nullptr) override;
 };
 
 } // namespace QN
