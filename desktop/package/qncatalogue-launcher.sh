@@ -108,4 +108,5 @@ if [ "$setup_only" = 1 ]; then
   exit 0
 fi
 cd "$profile"
-exec "$program" -- "${args[@]}"
+# The program puts back a damaged file of its own from the shipped profile.
+QN_SHIPPED="$shipped" exec "$program" -- "${args[@]}"

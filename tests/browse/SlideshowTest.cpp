@@ -355,7 +355,7 @@ TEST_F(SlideshowTest, QuickNavigationShowsTheLastSlideOnly)
     }));
 }
 
-TEST_F(SlideshowTest, MissingFileShowsBlackAndTheShowGoesOn)
+TEST_F(SlideshowTest, MissingFileSaysSoOnBlackAndTheShowGoesOn)
 {
     std::vector<Image*> images = MakePictures(3);
     std::filesystem::remove(File("repository/image2.png"));
@@ -366,10 +366,14 @@ TEST_F(SlideshowTest, MissingFileShowsBlackAndTheShowGoesOn)
         QTRY_VERIFY(!show.IsLoading());
         EXPECT_FALSE(show.Bitmap().IsAllocated());
         EXPECT_EQ(show.CounterText(), "");
+        const std::string told = show.GetProblem().toStdString();
+        EXPECT_NE(told.find("missing"), std::string::npos) << told;
+        EXPECT_NE(told.find("image2.png"), std::string::npos) << told;
         show.Window()->repaint();
         show.Next();
         QTRY_VERIFY(!show.IsLoading());
         EXPECT_TRUE(show.Bitmap().IsAllocated());
+        EXPECT_TRUE(show.GetProblem().isEmpty());
         EXPECT_EQ(show.CounterText(), "3 / 3");
     }));
     EXPECT_TRUE(prompts.empty());

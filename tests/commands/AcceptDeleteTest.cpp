@@ -2,6 +2,8 @@
 // Delete questions, and failures that end a run, are shown and leave the rest in the tray.
 
 #include "commands/CommandsFixture.h"
+#include "support/UnremovableFile.h"
+#include "core/RemovalNote.h"
 
 #include "model/values/ByteBuffer.h"
 #include "tray/QNImageTrayTarget.h"
@@ -31,6 +33,37 @@ public:
 };
 
 class AcceptDeleteTest : public CommandsFixture {};
+
+// A file that cannot be removed (a read-only repository): the entry goes, the file is named
+// with the reason.
+TEST_F(AcceptDeleteTest, ADeleteWhoseFileStaysSaysWhichAndWhy)
+{
+    Image* a = Picture(0);
+    Image* b = Picture(0);
+    const std::string fileA = a->GetFilePath();
+    const std::string fileB = b->GetFilePath();
+    QNTest::UnremovableFile stays(fileA);
+    if (!stays.Usable())
+        GTEST_SKIP() << "no way here to make a file that cannot be removed";
+    Questions questions;
+    questions.answers = {QMessageBox::Yes};
+
+    EXPECT_EQ(QNModeViewCommands::DeleteImages(nullptr, {a, b}, {}), 2);
+    EXPECT_EQ(Rows("QNImage"), 0);
+    EXPECT_FALSE(fs::exists(fileB));
+    EXPECT_TRUE(fs::exists(fileA));
+    ASSERT_EQ(questions.asked.size(), 2u);
+    const std::string told = questions.asked[1].text.toStdString();
+    EXPECT_EQ(questions.asked[1].icon, QMessageBox::Warning);
+    EXPECT_NE(told.find(fileA), std::string::npos) << told;
+    EXPECT_NE(told.find("Operation not permitted") == std::string::npos ? told.find("ermission")
+                                                                         : told.find("Operation not permitted"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find(fileB), std::string::npos) << told;
+    // Told once.
+    EXPECT_TRUE(RemovalNote::TakeFailures().empty());
+}
 
 TEST_F(AcceptDeleteTest, AcceptStoresStatusOneAfterTakingThePicturesOutOfTheTray)
 {

@@ -160,7 +160,24 @@ TEST_F(EditorTest, ThePictureIsReadWhileTheEditorIsAlreadyUp)
     EXPECT_FALSE(Canvas().Bitmap().IsAllocated());
     for (int id : PictureCommands)
         EXPECT_FALSE(Enabled(id)) << id;
-    EXPECT_TRUE(questions.asked.empty());
+    // The editor says why it shows nothing.
+    ASSERT_EQ(questions.asked.size(), 1u);
+    std::string told = questions.asked[0].text.toStdString();
+    EXPECT_NE(told.find("cannot be read"), std::string::npos) << told;
+    EXPECT_NE(told.find(costly->GetFilePath()), std::string::npos) << told;
+    CloseEditor();
+
+    // A picture whose file is missing says so, naming it.
+    questions.asked.clear();
+    Image* gone = FilePicture(FormatPng, 120, 80);
+    fs::remove(gone->GetFilePath());
+    editor = QNImageEditor::Open(gone, frame.get());
+    QTRY_VERIFY(!Canvas().IsLoading());
+    Settle();
+    ASSERT_EQ(questions.asked.size(), 1u);
+    told = questions.asked[0].text.toStdString();
+    EXPECT_NE(told.find("missing"), std::string::npos) << told;
+    EXPECT_NE(told.find(gone->GetFilePath()), std::string::npos) << told;
 }
 
 // The main window comes back in the state it had (maximised here), raised and active, also

@@ -158,9 +158,9 @@ TEST_F(ExplorerTest, ConflictingOptionChosenAndSavedReachesEveryPicture)
     Pump();
     EXPECT_TRUE(explorer->IsUnchanged());
     EXPECT_FALSE(explorer->GetHeaderBar()->SaveAllButton()->isEnabled());
-    // In memory at once, in the catalogue with the next selection.
+    // In memory and in the catalogue at once.
     EXPECT_EQ(Picture(3)->GetRecord()->GetLightLabel()->GetDBCode(), 1);
-    EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage WHERE imageId = 3"), "2");
+    EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage WHERE imageId = 3"), "1");
     Select({0});
     explorer->Refresh();
     EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage ORDER BY imageId"), "1\n1\n1");
@@ -411,6 +411,46 @@ TEST_F(ExplorerTest, HeaderSaveAllWritesEveryShownBlock)
     EXPECT_TRUE(explorer->IsUnchanged());
     EXPECT_DOUBLE_EQ(Picture(1)->GetRecord()->GetLatitude(), -35.0);
     EXPECT_FALSE(explorer->GetHeaderBar()->RevertAllButton()->isEnabled());
+}
+
+// What a block's Save or the header's save all turned grey is in the catalogue at once, not
+// at the next selection change: a kill right after it loses nothing.
+TEST_F(ExplorerTest, SaveAndSaveAllStoreThePicturesAtOnce)
+{
+    FillAndConnect();
+    MakeTray({1, 2}, {0, 1});
+    MakeExplorer();
+    TypeLatitude(QStringLiteral("7"));
+    General()->OnSaveButton();
+    Pump();
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId IN (1, 2) ORDER BY imageId"), "7.0\n7.0");
+    EXPECT_FALSE(Picture(1)->IsDirty());
+
+    TypeLatitude(QStringLiteral("8"));
+    explorer->GetHeaderBar()->OnSaveAll();
+    Pump();
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId IN (1, 2) ORDER BY imageId"), "8.0\n8.0");
+    EXPECT_TRUE(explorer->GetUnstoredIds().empty());
+}
+
+// One refused picture of a saved selection is told and kept unstored; the others are stored.
+TEST_F(ExplorerTest, ARefusedPictureOfASaveLeavesTheOthersStored)
+{
+    FillAndConnect();
+    MakeTray({1, 2}, {0, 1});
+    MakeExplorer();
+    Sql("CREATE TRIGGER Refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TypeLatitude(QStringLiteral("7"));
+    General()->OnSaveButton();
+    Pump();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("image #1"), std::string::npos) << prompts[0];
+    EXPECT_EQ(explorer->GetUnstoredIds(), std::vector<long>{1});
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId IN (1, 2) ORDER BY imageId"), "48.5\n7.0");
+    // The explorer's end stores it.
+    Sql("DROP TRIGGER Refuse;");
 }
 
 TEST_F(ExplorerTest, SearchModeIsReadOnly)

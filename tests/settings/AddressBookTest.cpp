@@ -297,6 +297,36 @@ TEST_F(AddressBookTest, ADistributorNameIsTakenOnce)
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNAuthor WHERE name = 'Ann'"), "2");
 }
 
+// A stored catalogue may hold two distributors of one name: each stays editable under its
+// own name, and only a new clash is refused.
+TEST_F(AddressBookTest, TwoDistributorsOfOneNameStayEditable)
+{
+    Sql("INSERT INTO QNCompany (companyId, name, contactName) VALUES (2, 'Pictures Ltd', 'Dan'),"
+        " (3, 'Other Ltd', 'Eve');");
+    auto page = ShowPage();
+    // Each in turn: the one not edited yet still has its name as stored.
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        prompts.clear();
+        shown.clear();
+        const auto found = page->List(kDistributor)->findItems(QStringLiteral("Pictures Ltd"), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ASSERT_EQ(found.size(), 2 - turn);
+        page->List(kDistributor)->setCurrentItem(found.front());
+        Answers({{{{0, "pictures ltd"}}, {}}});
+        page->OnEdit(kDistributor);
+        EXPECT_TRUE(prompts.empty()) << prompts.front();
+        EXPECT_EQ(shown.size(), 1u);
+    }
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNCompany WHERE name = 'pictures ltd'"), "2");
+
+    prompts.clear();
+    Select(*page, kDistributor, "Other Ltd");
+    Answers({{{{0, "Pictures Ltd"}}, {}}});
+    page->OnEdit(kDistributor);
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Sql("SELECT name FROM QNCompany WHERE companyId = 3"), "Other Ltd");
+}
+
 // One picture is named in the singular; Enter keeps the record.
 TEST_F(AddressBookTest, TheDeleteQuestionCountsRightAndDefaultsToKeeping)
 {

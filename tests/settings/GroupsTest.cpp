@@ -298,4 +298,22 @@ TEST_F(GroupsTest, GroupDialogNames)
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QNGroup"), "3");  // the dialog changes no group
 }
 
+// Two groups of one name in a stored catalogue: the second keeps its own name too.
+TEST_F(GroupsTest, AGroupSharingItsNameWithAnotherKeepsIt)
+{
+    Sql("INSERT INTO QNGroup (name, description) VALUES ('Alpha', 'second');");
+    ImageManager::ResetInstance();
+    Group* second = nullptr;
+    for (Group* group : ImageManager::Instance().GetGroups())
+        if (group->GetName() == "Alpha" && group != ImageManager::Instance().GetGroupByName("Alpha"))
+            second = group;
+    ASSERT_NE(second, nullptr);
+    prompts.clear();
+    QNGroupDialog dialog(second, nullptr);
+    dialog.show();
+    dialog.accept();
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 } // namespace

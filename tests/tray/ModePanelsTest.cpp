@@ -160,13 +160,25 @@ TEST_F(ModePanelsTest, PreviewFollowsTheCurrentPicture)
         text += painted.pixel(x, preview.height() / 2) != workspace ? 1 : 0;
     EXPECT_GT(text, 0);
 
-    // A picture whose file went away: shown as nothing, nothing thrown.
+    // A picture whose file went away: no picture, nothing thrown, and the panel says that the
+    // file is missing, naming it.
     t->DeselectAll(false);
     std::filesystem::remove(images[1]->GetFilePath());
     click(1, Qt::NoModifier);
     EXPECT_TRUE(preview.IsShowingImage());
     QTRY_VERIFY(!preview.IsLoading());
     EXPECT_TRUE(preview.GetPicture().isNull());
+    const std::string told = preview.GetProblem().toStdString();
+    EXPECT_NE(told.find("missing"), std::string::npos) << told;
+    EXPECT_NE(told.find(images[1]->GetFilePath()), std::string::npos) << told;
+    QImage missing(preview.size(), QImage::Format_RGB32);
+    preview.render(&missing);
+    const QRgb base = preview.palette().color(QPalette::Base).rgb();
+    int words = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); x += 2)
+            words += missing.pixel(x, y) != base ? 1 : 0;
+    EXPECT_GT(words, 100); // the frame alone is less
 
     // Without a tray: nothing.
     trayPanel.reset();

@@ -258,16 +258,6 @@ template <class EntityT> bool AnyDirty(const std::vector<EntityT*>& list)
     return std::any_of(list.begin(), list.end(), [](const EntityT* e) { return e->IsDirty(); });
 }
 
-// A picture file or preview; failures (also the refusal of a path) are ignored.
-void DeleteFileQuietly(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
-    if (ec || !(std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)))
-        return;
-    std::filesystem::remove(path, ec);
-}
-
 } // namespace
 
 namespace {
@@ -968,9 +958,10 @@ void Image::Remove(bool deleteFile, const std::function<void(long imageId)>& mor
             // Noted before the commit: a run killed after it leaves them to the next start.
             for (const std::string& file : files)
                 RemovalNote::Note(file);
+            // One that cannot be removed stays noted and is told (RemovalNote::TakeFailures).
             transaction.AfterCommit([files] {
                 for (const std::string& file : files)
-                    DeleteFileQuietly(file);
+                    RemovalNote::Remove(file);
             });
         }
         transaction.Commit();

@@ -16,6 +16,7 @@
 #include "controls/QNArtwork.h"
 #include "app/CatalogueHashJob.h"
 #include "app/QNDataUpgrade.h"
+#include "app/QNDamagedProfileFile.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
 #include "import/ImportRecovery.h"
@@ -240,8 +241,12 @@ bool QNApplication::InitInstance()
     try {
         if (XercesConfigurationFile::Instance().GetBool("FirstRun")) {
             PlaceForFirstRun();
-            if (RunFirstRunWizard(m_frame.get()))
+            if (RunFirstRunWizard(m_frame.get())) {
                 XercesConfigurationFile::Instance().SetBool("FirstRun", false);
+                // The choices are on disk at once, as the settings sheet's OK writes them: a
+                // run that ends without its exit (killed, the display gone) keeps them.
+                QNProfileSaver::Save(m_frame.get(), m_dataElementsLoaded);
+            }
         }
     } catch (const QNException& e) {
         QNPrompt::ReportException(m_frame.get(), e);
@@ -390,6 +395,9 @@ void QNApplication::StartChecks()
         // because it equals that generation is not trusted any more: its next copy is read
         // in full, and a damaged one is refused (and the next start checks it).
         QN::DebugOutput("Start-up: the newest backup does not verify: " + finding.toStdString());
+        // Replaced at the exit even when the catalogue did not change; the user is told then.
+        SQLiteDatabase::SetFirstGenerationDamaged(true);
+        m_damagedBackupFinding = finding.toStdString();
         if (m_trustedStart)
             SQLiteDatabase::SetLiveFileChecked(false);
     });
@@ -522,33 +530,41 @@ void QNApplication::StartCatalogueHashing()
 
 bool QNApplication::LoadXmlStores()
 {
-    try {
-        XercesConfigurationFile::Instance();
-        XercesLabelFile::Instance();
+    // A file put back from the shipped profile is loaded again; each file is put back once.
+    std::vector<std::string> putBack;
+    for (;;) {
+        try {
+            XercesConfigurationFile::Instance();
+            XercesLabelFile::Instance();
 #ifdef QN_HAVE_ELEMENT_FILE
-        XercesElementFile::Instance();
+            XercesElementFile::Instance();
 #endif
-    } catch (const QNXmlLoadException& e) {
-        // The fixed text, then which file failed and where the parser stopped.
-        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                        QStringLiteral("Failed to load critical files. Application can not start.") +
-                            QStringLiteral("\n\n") + QString::fromStdString(e.Describe()),
-                        QMessageBox::Ok, QMessageBox::Ok});
-        return false;
-    } catch (const QNException& e) {
-        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                        QStringLiteral("Failed to load critical files. Application can not start.") +
-                            QStringLiteral("\n\n") + QString::fromStdString(e.GetMessage()),
-                        QMessageBox::Ok, QMessageBox::Ok});
-        return false;
-    } catch (...) {
-        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                        QStringLiteral("Fatal error during application initialization."),
-                        QMessageBox::Ok, QMessageBox::Ok});
-        return false;
+            // Read here too: every picture's record reads it, from the first start-up step on.
+            XercesDataElementManager::Instance();
+            m_dataElementsLoaded = true;
+        } catch (const QNXmlLoadException& e) {
+            // The fixed text, which file failed, where the parser stopped and what to do.
+            const std::string culprit = QNDamagedProfileFile::Culprit(e);
+            const bool again = std::find(putBack.begin(), putBack.end(), culprit) != putBack.end();
+            if (!QNDamagedProfileFile::Offer(e, !again))
+                return false;
+            putBack.push_back(culprit);
+            continue;
+        } catch (const QNException& e) {
+            QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                            QStringLiteral("Failed to load critical files. Application can not start.") +
+                                QStringLiteral("\n\n") + QString::fromStdString(e.GetMessage()),
+                            QMessageBox::Ok, QMessageBox::Ok});
+            return false;
+        } catch (...) {
+            QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                            QStringLiteral("Fatal error during application initialization."),
+                            QMessageBox::Ok, QMessageBox::Ok});
+            return false;
+        }
+        m_storesLoaded = true;
+        return true;
     }
-    m_storesLoaded = true;
-    return true;
 }
 
 bool QNApplication::ClaimProfile()
@@ -607,7 +623,8 @@ void QNApplication::RemoveLeftovers()
         ec ? std::filesystem::current_path(ec) : configuration.parent_path();
     QNLeftoverJournal::SetPath((folder / LeftoverJournalName).string());
     // The files of deleted pictures, removed after the commit, go into the same note.
-    RemovalNote::Install(&QNLeftoverJournal::NoteRemovalAfterCommit, &QNLeftoverJournal::Clear);
+    RemovalNote::Install(&QNLeftoverJournal::NoteRemovalAfterCommit, &QNLeftoverJournal::Clear,
+                         &QNLeftoverJournal::KeepRemoval);
     int removed = 0;
     for (const char* key : {"DatabasePath", "BackupPath1", "BackupPath2"})
         removed += SQLiteDatabase::RemoveDeadCopies(Setting(key));
@@ -942,6 +959,11 @@ void QNApplication::BackUpAtExit()
             QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashBackingUp"),
                                 [] { Database::Backup(); });
             m_profileLock.RecordCleanEnd(CatalogueStamp(path));
+            if (SQLiteDatabase::WasDamagedGenerationReplaced())
+                QNPrompt::Show({nullptr, QMessageBox::Information, {},
+                                LabelWithReason("UIDialogDamagedBackupReplaced",
+                                                Setting("BackupPath1") + ": " + m_damagedBackupFinding),
+                                QMessageBox::Ok, QMessageBox::Ok});
         }
     } catch (const QNException& e) {
         QN::DebugOutput("Shutdown: " + e.GetMessage());

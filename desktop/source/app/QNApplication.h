@@ -160,6 +160,8 @@ private:
     bool m_recoveredThisRun = false;
     bool m_started = false;
     bool m_dataElementsLoaded = false;
+    // What the check of the newest backup found, when it failed.
+    std::string m_damagedBackupFinding;
     bool m_checkInBackground = false;
     bool m_writesHeld = false;
     bool m_trustedStart = false;

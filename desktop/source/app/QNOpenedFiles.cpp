@@ -7,8 +7,12 @@
 #include "xml/XercesLabelFile.h"
 #include "frame/QNMainFrame.h"
 #include "import/QNImportEngine.h"
+#include "import/QNImportFilesPage.h"
+#include "controls/LabelFormatter.h"
+#include "xml/XercesLabelFile.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <exception>
@@ -108,13 +112,31 @@ void QNOpenedFiles::RunImport()
         Schedule(RetryMs);
         return;
     }
-    const QStringList files = m_pending;
+    // A folder brings what the import wizard's Add folder would: its pictures at all levels.
+    QStringList files;
+    QStringList emptyFolders;
+    for (const QString& path : m_pending) {
+        if (QFileInfo(path).isDir()) {
+            const QStringList below = QNImportFilesPage::FilesOfFolder(path);
+            if (below.isEmpty())
+                emptyFolders << path;
+            files << below;
+        } else {
+            files << path;
+        }
+    }
     m_pending.clear();
     m_importing = true;
     try {
-        // The engine shows its progress and names every file that failed.
-        QNImportEngine engine(m_frame.data());
-        engine.RunFileImport(files);
+        if (!emptyFolders.isEmpty())
+            QNPrompt::Information(
+                m_frame.data(), LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogOpenedFolderEmpty")),
+                                                       {emptyFolders.join(QStringLiteral("\n"))}));
+        if (!files.isEmpty()) {
+            // The engine shows its progress and names every file that failed.
+            QNImportEngine engine(m_frame.data());
+            engine.RunFileImport(files);
+        }
     } catch (const QNException& e) {
         QNPrompt::ReportException(m_frame.data(), e);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/LabelFormatter.h"
+#include "app/QNSessionEnd.h"
 #include "app/QNSplashWnd.h"
 
 #include <QApplication>
@@ -25,7 +26,8 @@ QString QNSplashedWork::LabelOrKey(const char* key)
 
 void QNSplashedWork::Run(const QString& text, const std::function<void()>& work)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // Without a display no splash is shown and no event processed.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || QNSessionEnd::DisplayGone()) {
         work();
         return;
     }

@@ -6,9 +6,11 @@
 #include "app/ProfileUpdate.h"
 #include "app/QNApplication.h"
 #include "app/QNCommandLine.h"
+#include "app/QNDisplayProbe.h"
 #include "app/QNGuardedApplication.h"
 #include "app/QNInstanceChannel.h"
 #include "app/QNOpenedFiles.h"
+#include "app/QNSessionEnd.h"
 #include "app/QNStopRequest.h"
 #include "model/exceptions/DebugSink.h"
 
@@ -62,6 +64,10 @@ int main(int argc, char** argv)
         if (QNInstanceChannel::SendToRunning(profile, files))
             return 0;
     }
+    // Qt aborts when it finds no display: say why instead.
+    std::string noDisplay;
+    if (!QNDisplayProbe::Reachable(noDisplay))
+        return QNDisplayProbe::RefuseStart(profile.toStdString(), noDisplay);
 
     QNGuardedApplication qt(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qncatalogue"));
@@ -80,7 +86,7 @@ int main(int argc, char** argv)
     int code = 1;
     {
         QNApplication app;
-        if (app.InitInstance()) {
+        if (QNGuardedApplication::Guard(QNGuardedApplication::Stage::Start, [&app] { return app.InitInstance(); })) {
             // Later starts hand their files over until the exit begins.
             QNOpenedFiles opened(app.GetMainFrame());
             QNInstanceChannel channel;
@@ -90,9 +96,16 @@ int main(int argc, char** argv)
                 QN::DebugOutput("Later starts cannot hand their files over: " + reason.toStdString());
             if (!files.isEmpty())
                 opened.Open(files);
+            // A session or display that ends exits as a termination request does.
+            QNSessionEnd::Install(&app);
             code = QNStopRequest::Requested() ? 0 : qt.exec();
+            QNSessionEnd::Uninstall();
         }
-        app.ExitInstance();
+        if (!QNGuardedApplication::Guard(QNGuardedApplication::Stage::Exit, [&app] {
+                app.ExitInstance();
+                return true;
+            }))
+            code = code == 0 ? 1 : code;
     }
     return code;
 }

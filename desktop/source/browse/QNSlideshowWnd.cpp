@@ -206,6 +206,7 @@ void QNSlideshowWnd::LoadCurrentImage()
 {
     m_bitmap.Free();
     m_loading = false;
+    m_problem.clear();
     if (m_reader)
         m_reader->Cancel();
     if (m_images.empty() || m_index >= m_images.size() || !m_reader)
@@ -216,6 +217,7 @@ void QNSlideshowWnd::LoadCurrentImage()
         path = ImageFilePath(image, true);
     } catch (const QNException& e) {
         QN::DebugOutput("Slideshow picture not shown: " + e.GetMessage());
+        m_problem = PictureFileProblem(path, e.GetMessage());
     }
     if (path.empty())
         return;
@@ -232,10 +234,12 @@ void QNSlideshowWnd::LoadCurrentImage()
                                         ImageOperations::ResizeFast);
             return picture;
         },
-        [this](RasterImage picture, const std::string& error) {
-            // A picture that failed: the show goes on over a black screen.
-            if (!error.empty())
+        [this, path](RasterImage picture, const std::string& error) {
+            // A picture that failed: the show goes on over a black screen that says why.
+            if (!error.empty()) {
                 QN::DebugOutput("Slideshow picture not shown: " + error);
+                m_problem = PictureFileProblem(path, error);
+            }
             m_bitmap = std::move(picture);
             m_loading = false;
             if (m_window)
@@ -366,6 +370,9 @@ void QNSlideshowWnd::Paint(QWidget* window)
             painter.drawText(QRect(0, client.height() - StripHeight, client.width(), StripHeight),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                              LabelText(XercesLabelFile::Instance().GetLabel("UIPictureLoading")));
+        } else if (!m_problem.isEmpty()) {
+            painter.setPen(QColor(192, 192, 192));
+            painter.drawText(client.adjusted(20, 20, -20, -StripHeight), Qt::AlignCenter | Qt::TextWordWrap, m_problem);
         }
         return;
     }

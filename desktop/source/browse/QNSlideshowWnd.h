@@ -93,6 +93,8 @@ public:
     const RasterImage& Bitmap() const { return m_bitmap; }
     // The current picture is being read.
     bool IsLoading() const { return m_loading; }
+    // What the screen says instead of a picture that could not be read (empty otherwise).
+    const QString& GetProblem() const { return m_problem; }
     // The show whose Run is running (the innermost), else null.
     static QNSlideshowWnd* Running();
     // The window while Run runs, else null.
@@ -127,6 +129,7 @@ private:
     QPushButton* m_close = nullptr;
     QEventLoop* m_loopRunner = nullptr;
     bool m_loading = false;
+    QString m_problem;
     // Reads for the window while it exists.
     std::unique_ptr<BackgroundTask<RasterImage>> m_reader;
 };

@@ -508,10 +508,11 @@ void QNImageEditor::LoadPicture()
         return;
     // Read on a worker: the editor opens at once and shows the picture when it arrives; its
     // commands stay off until then.
-    m_canvas->LoadInBackground(path, [this](const std::string& error) {
+    m_canvas->LoadInBackground(path, [this, path](const std::string& error) {
         if (!error.empty()) {
-            // The editor stays without a picture.
+            // The editor stays without a picture, and says why.
             QN::DebugOutput("Image editor: picture not loaded: " + error);
+            QNPrompt::Warning(this, PictureFileProblem(path, error));
         } else {
             m_canvas->SetToolType(QNEditorCanvas::ToolPan);
             m_canvas->SetZoomMode(QNEditorCanvas::ZoomFit, true);

@@ -10,6 +10,7 @@
 #include "core/ParallelSlices.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "database/DatabaseTransaction.h"
 #include "model/elements/LocationElement.h"
 #include "model/elements/OtherElement.h"
 #include "model/elements/PersonElement.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <unordered_set>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace {
@@ -80,6 +82,9 @@ QNMetadataExplorer::QNMetadataExplorer(QWidget* parent) : QWidget(parent)
     m_headerBar->show();
     m_view->SetHeaderBar(m_headerBar);
     m_headerBar->SetView(m_view);
+    // What the user saved in a block is in the catalogue when its button goes grey, not at
+    // the next selection change.
+    connect(m_view, &QNMetadataView::BlockSaved, this, [this] { StoreSoon(); });
     connect(m_view, &QNMetadataView::MinimumWidthChanged, this, [this](int) {
         updateGeometry();
         FitPanes();
@@ -230,9 +235,35 @@ std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
     return pictures;
 }
 
+void QNMetadataExplorer::StoreSoon()
+{
+    if (m_storeWaiting)
+        return;
+    m_storeWaiting = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_storeWaiting = false;
+            SaveDirtyImages(false);
+        },
+        Qt::QueuedConnection);
+}
+
 std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pictures,
                                                    QString& reason) const
 {
+    if (pictures.empty())
+        return {};
+    // One transaction for all: each picture's rows go in under a savepoint of their own, so
+    // that one that fails leaves the others stored. A failed commit puts every picture back
+    // as unsaved (its flags roll back with its rows).
+    std::unique_ptr<DatabaseTransaction> transaction;
+    try {
+        transaction = std::make_unique<DatabaseTransaction>();
+    } catch (const QNException& e) {
+        reason = QString::fromStdString(e.GetMessage());
+        return pictures;
+    }
     std::vector<Image*> failed;
     for (Image* image : pictures) {
         QString text;
@@ -251,6 +282,12 @@ std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pi
         failed.push_back(image);
         if (reason.isEmpty())
             reason = text;
+    }
+    try {
+        transaction->Commit();
+    } catch (const QNException& e) {
+        reason = QString::fromStdString(e.GetMessage());
+        return pictures;
     }
     return failed;
 }

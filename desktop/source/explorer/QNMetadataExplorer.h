@@ -103,6 +103,9 @@ private:
     // failure's text.
     std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason) const;
     bool IsUnstored(const Image* image) const;
+    // A block's Save or the header's save all: the changed pictures go to the catalogue in
+    // the next turn of the event loop (once for every block saved in the same turn).
+    void StoreSoon();
     // The refresh (with the save question when edits are pending), or the blocks of the
     // tree's new selection, once no box is open.
     void DeferRefresh();
@@ -129,6 +132,7 @@ private:
     bool m_wantEditable = true;
     bool m_refreshWaiting = false;
     bool m_treeSelWaiting = false;
+    bool m_storeWaiting = false;
     // Failures already reported since the last return to the event loop (the save question
     // and the refresh that follows it in one selection change report once).
     std::vector<long> m_reportedIds;

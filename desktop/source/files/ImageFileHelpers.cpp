@@ -421,3 +421,17 @@ bool ReimportImage(Image* image, std::string* reason)
         QN::DebugOutput("Re-import: the old file " + source + " stays (another entry names it)");
     return true;
 }
+
+QString PictureFileProblem(const std::string& path, const std::string& error)
+{
+    std::error_code ec;
+    const bool missing = !path.empty() && !std::filesystem::exists(path, ec) && !ec;
+    const char* key = missing ? "UIPictureFileMissing" : "UIPictureFileUnreadable";
+    const QStringList values = missing ? QStringList{QString::fromStdString(path)}
+                                       : QStringList{QString::fromStdString(path), QString::fromStdString(error)};
+    try {
+        return LabelFormatter::Format(QString::fromStdString(XercesLabelFile::Instance().GetLabel(key)), values);
+    } catch (...) {
+        return QString::fromLatin1(key) + QStringLiteral(": ") + values.join(QStringLiteral(": "));
+    }
+}

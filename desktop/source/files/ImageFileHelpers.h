@@ -83,6 +83,11 @@ std::string ImageFilePath(Image* image, bool askUser);
 // preview file is left behind.
 std::string DisplayImagePath(Image* image);
 
+// What to tell where a picture could not be shown or opened: "UIPictureFileMissing" with the
+// path when the file is not there, else "UIPictureFileUnreadable" with the path and the
+// reading's error. The label key stands in when the label file cannot give it. Never throws.
+QString PictureFileProblem(const std::string& path, const std::string& error);
+
 // Writes the preview of a picture file (a JPEG of PreviewSize) into the given file, as
 // DisplayImagePath makes them. Safe from a worker thread. Throws QNImagingException.
 void MakePreviewFile(const std::string& source, const std::string& preview);

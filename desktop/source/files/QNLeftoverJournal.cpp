@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -23,6 +26,19 @@ std::string& JournalPath()
 {
     static std::string path;
     return path;
+}
+
+// The removals kept (any thread may add or ask: imports place files on their workers).
+std::mutex& KeptMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::string>& KeptRemovals()
+{
+    static std::vector<std::string> kept;
+    return kept;
 }
 
 void Append(char kind, const std::string& path)
@@ -111,7 +127,12 @@ int RemoveFromTemplate(const std::string& pathTemplate)
 
 } // namespace
 
-void QNLeftoverJournal::SetPath(const std::string& path) { JournalPath() = path; }
+void QNLeftoverJournal::SetPath(const std::string& path)
+{
+    JournalPath() = path;
+    std::lock_guard<std::mutex> lock(KeptMutex());
+    KeptRemovals().clear();
+}
 
 const std::string& QNLeftoverJournal::Path() { return JournalPath(); }
 
@@ -125,6 +146,28 @@ void QNLeftoverJournal::NoteTemplate(const std::string& pathTemplate) { Append('
 
 void QNLeftoverJournal::NoteRemovalAfterCommit(const std::string& file) { Append('R', file); }
 
+void QNLeftoverJournal::KeepRemoval(const std::string& file)
+{
+    std::lock_guard<std::mutex> lock(KeptMutex());
+    std::vector<std::string>& kept = KeptRemovals();
+    if (std::find(kept.begin(), kept.end(), file) == kept.end())
+        kept.push_back(file);
+}
+
+bool QNLeftoverJournal::IsKeptRemoval(const std::string& file)
+{
+    std::lock_guard<std::mutex> lock(KeptMutex());
+    const std::vector<std::string>& kept = KeptRemovals();
+    return std::find(kept.begin(), kept.end(), file) != kept.end();
+}
+
+void QNLeftoverJournal::ForgetRemoval(const std::string& file)
+{
+    std::lock_guard<std::mutex> lock(KeptMutex());
+    std::vector<std::string>& kept = KeptRemovals();
+    kept.erase(std::remove(kept.begin(), kept.end(), file), kept.end());
+}
+
 void QNLeftoverJournal::Clear()
 {
     const std::string& journal = JournalPath();
@@ -136,6 +179,10 @@ void QNLeftoverJournal::Clear()
     if (::ftruncate(fd, 0) != 0)
         QN::DebugOutput("Leftover note " + journal + ": " + std::strerror(errno));
     ::close(fd);
+    // What could not be removed stays for a later try.
+    std::lock_guard<std::mutex> lock(KeptMutex());
+    for (const std::string& file : KeptRemovals())
+        Append('R', file);
 }
 
 int QNLeftoverJournal::CleanUp(bool removeOldFiles)
@@ -160,6 +207,8 @@ int QNLeftoverJournal::CleanUp(bool removeOldFiles)
                 std::error_code ec;
                 if (fs::remove(path, ec))
                     ++removed;
+                else if (ec)
+                    KeepRemoval(path);
             }
         } catch (const QNException& e) {
             // Without an answer the file stays.

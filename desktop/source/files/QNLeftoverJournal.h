@@ -23,13 +23,20 @@ public:
     // mkstemp, mkdtemp or QTemporaryFile replace with as many letters and digits.
     static void NoteTemplate(const std::string& pathTemplate);
     static void NoteRemovalAfterCommit(const std::string& file);
-    // The operation is over (every noted file is in place or gone): the note is emptied.
+    // A noted removal that failed (a read-only folder): it stays in the note, through Clear
+    // and the exit, until a later start or import removes it.
+    static void KeepRemoval(const std::string& file);
+    // Whether the file is a removal kept that way; Forget: it is gone now.
+    static bool IsKeptRemoval(const std::string& file);
+    static void ForgetRemoval(const std::string& file);
+    // The operation is over (every noted file is in place or gone): the note is emptied but
+    // for the removals kept.
     static void Clear();
 
     // At start, with the profile locked and the catalogue open: removes what the note names as
     // above (the old files only with removeOldFiles: after a recovery the restored catalogue
     // may not know a picture, and its old file stays), then empties the note. The number of
-    // files removed. Never throws.
+    // files removed. A removal that fails again is kept. Never throws.
     static int CleanUp(bool removeOldFiles);
 };
 

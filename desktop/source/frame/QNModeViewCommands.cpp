@@ -3,6 +3,7 @@
 #include "model/exceptions/DebugSink.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/RemovalNote.h"
 #include "model/records/ImageRecord.h"
 #include "model/exceptions/QNException.h"
 #include "model/records/Storage.h"
@@ -271,6 +272,15 @@ int QNModeViewCommands::DeleteImages(QWidget* owner, const std::vector<Image*>& 
         const bool whole = refused && done < images.size() && images[done] == refused;
         BackIntoTray(images, whole ? done : done + 1);
         failure.Show(owner);
+    }
+    // The entries are gone; a file that stayed (a read-only folder) is named with the reason.
+    const std::vector<std::pair<std::string, std::string>> stayed = RemovalNote::TakeFailures();
+    if (!stayed.empty()) {
+        QStringList lines;
+        for (const auto& [file, reason] : stayed)
+            lines << QString::fromStdString(file) + QStringLiteral(": ") + QString::fromStdString(reason);
+        QNPrompt::Warning(owner, LabelFormatter::Format(Label("UIViewDeleteFilesNotRemoved"),
+                                                        {lines.join(QStringLiteral("\n"))}));
     }
     return static_cast<int>(done);
 }

@@ -91,8 +91,12 @@ void ImportFileFeeder::ChooseFormat(ImportItem& item, bool overspill) const
             if (EnumerationOption* option = elements.OptionByValue(FormatField, byContent); option && option->GetDBCode() > 0)
                 item.detected = option;
     item.format = item.detected;
-    // A format the catalogue refuses (DBCode 0): the entry's insert says so, nothing to prepare.
+    // A format the catalogue refuses (DBCode 0): nothing to prepare, and the user reads why.
     item.writeOnly = !item.format || item.format->GetDBCode() == 0;
+    if (item.writeOnly && item.kind == ImportItem::Kind::File && item.failure.isEmpty()) {
+        item.failure = QStringLiteral("not a picture format this program reads");
+        return;
+    }
     if (overspill) {
         item.placement = ImportItem::Placement::Overspill;
         return;

@@ -27,6 +27,7 @@
 #include "import/RepositorySetAside.h"
 #include "files/NoReplaceMove.h"
 #include "files/QNCatalogueFiles.h"
+#include "files/QNLeftoverJournal.h"
 #include "tray/QNImageTrayTarget.h"
 
 #include <QAbstractEventDispatcher>
@@ -113,10 +114,21 @@ void Place(const std::string& from, const std::string& to, long imageId, const s
             } catch (const QNException& e) {
                 reason = e.GetMessage();
             }
-            if (owned)
+            std::error_code removal;
+            if (owned) {
                 reason = "it is the file of another picture";
-            else if (RepositorySetAside::MoveAside(repository, to, reason))
+            } else if (QNLeftoverJournal::IsKeptRemoval(to)) {
+                // A deleted picture's file that could not be removed then: never offered as
+                // a picture of its own, removed now when it can be.
+                if (std::filesystem::remove(to, removal)) {
+                    QNLeftoverJournal::ForgetRemoval(to);
+                    error = NoReplaceMove::Move(from, to);
+                }
+                else
+                    reason = "it is the file of a deleted picture that cannot be removed: " + removal.message();
+            } else if (RepositorySetAside::MoveAside(repository, to, reason)) {
                 error = NoReplaceMove::Move(from, to);
+            }
         }
         if (error == EEXIST)
             QN_THROW(ImportFailed, "cannot place the file at " + to + ": something is there already (" + reason +

@@ -315,11 +315,20 @@ void QNImportFilesPage::OnAddDirectory()
 
 void QNImportFilesPage::AddDirectory(const QString& folder)
 {
-    std::set<std::pair<unsigned long, unsigned long>> seen;
-    ScanFolder(ToAnsiString(folder), seen);
+    for (const QString& file : FilesOfFolder(folder))
+        AddFile(file);
 }
 
-void QNImportFilesPage::ScanFolder(const std::string& folder, std::set<std::pair<unsigned long, unsigned long>>& seen)
+QStringList QNImportFilesPage::FilesOfFolder(const QString& folder)
+{
+    std::set<std::pair<unsigned long, unsigned long>> seen;
+    QStringList files;
+    ScanFolder(ToAnsiString(folder), seen, files);
+    return files;
+}
+
+void QNImportFilesPage::ScanFolder(const std::string& folder, std::set<std::pair<unsigned long, unsigned long>>& seen,
+                                   QStringList& files)
 {
     // A folder is known by its device and inode: a link back to a folder above is not
     // followed again.
@@ -336,10 +345,13 @@ void QNImportFilesPage::ScanFolder(const std::string& folder, std::set<std::pair
     std::sort(entries.begin(), entries.end());
     for (const fs::path& entry : entries) {
         std::error_code typeError;
-        if (fs::is_directory(entry, typeError))
-            ScanFolder(entry.string(), seen);
-        else if (fs::is_regular_file(entry, typeError))
-            AddFile(ToWideStringAnsi(entry.string()));
+        if (fs::is_directory(entry, typeError)) {
+            ScanFolder(entry.string(), seen, files);
+        } else if (fs::is_regular_file(entry, typeError)) {
+            const QString file = ToWideStringAnsi(entry.string());
+            if (IsImportableFile(file))
+                files << file;
+        }
     }
 }
 

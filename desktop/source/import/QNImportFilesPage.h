@@ -54,6 +54,8 @@ public:
     // Every importable file below the folder, at all levels. The working folder stays as it
     // is; a folder reached twice (through links) is scanned once.
     void AddDirectory(const QString& folder);
+    // The importable files below the folder that AddDirectory adds, in its order.
+    static QStringList FilesOfFolder(const QString& folder);
     void RemoveSelectedFiles();
     void ClearList();
     QStringList Files() const;
@@ -71,7 +73,8 @@ private:
     bool UpdateWizardButtons();
     void OnAddFiles();
     void OnAddDirectory();
-    void ScanFolder(const std::string& folder, std::set<std::pair<unsigned long, unsigned long>>& seen);
+    static void ScanFolder(const std::string& folder, std::set<std::pair<unsigned long, unsigned long>>& seen,
+                           QStringList& files);
 
     bool m_advanced = false;
     QLabel* m_heading = nullptr;

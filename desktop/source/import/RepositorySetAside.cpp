@@ -297,9 +297,9 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
         return Pending(repositoryFolder);
     }
 
-    ImageManager& manager = ImageManager::Instance();
     for (long id : rehome) {
         try {
+            ImageManager& manager = ImageManager::Instance();
             manager.GetImageById(id)->SetStorage(manager.GetStorageById(1));
             QN::DebugOutput("Repository: picture " + std::to_string(id) + " has its file in the repository again");
             // Its preview from the other storage belongs to nobody now.

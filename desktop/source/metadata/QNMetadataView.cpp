@@ -249,6 +249,8 @@ void QNMetadataView::HandleBlockEvent(int message)
     case QNBlockEvent::BlockReverted:
         if (m_headerBar)
             QNBlockEvent::Post(m_headerBar, static_cast<QNBlockEvent::Message>(message));
+        if (message == QNBlockEvent::BlockSaved)
+            emit BlockSaved();
         break;
     default:
         break;

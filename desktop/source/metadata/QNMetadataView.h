@@ -68,6 +68,8 @@ public:
 signals:
     // The width the shown blocks need changed (after a layout).
     void MinimumWidthChanged(int width);
+    // A block saved its edits into its pictures (its Save, or the header's save all).
+    void BlockSaved();
 
 protected:
     bool event(QEvent* event) override;

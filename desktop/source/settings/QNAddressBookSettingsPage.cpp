@@ -141,6 +141,10 @@ bool QNAddressBookSettingsPage::NameTakenByDialog(Kind kind, QNAddressRecordDial
     Company typed;
     dialog.Apply(typed);
     const QString name = QString::fromStdString(typed.GetName());
+    // An edit that keeps the record's name clashes with nothing new: a stored catalogue may
+    // hold two of one name, and each stays editable.
+    if (except && QString::fromStdString(except->GetName()).trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+        return false;
     if (!NameTaken(kind, name, except))
         return false;
     QNPrompt::Error(parent,

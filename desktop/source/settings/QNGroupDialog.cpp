@@ -67,7 +67,10 @@ bool QNGroupDialog::Validate()
         QNPrompt::Error(this, LabelText(labels.GetLabel("UIDialogInvalidGroupName")));
         return false;
     }
-    Group* existing = ImageManager::Instance().GetGroupByName(typed.toStdString());
+    // An edit that keeps the group's name clashes with nothing new (a stored catalogue may
+    // hold two groups of one name).
+    const bool ownName = m_editMode && m_group && QString::fromStdString(m_group->GetName()) == typed;
+    Group* existing = ownName ? nullptr : ImageManager::Instance().GetGroupByName(typed.toStdString());
     if (existing && !(m_editMode && existing == m_group)) {
         QNPrompt::Error(this, LabelText(labels.GetLabel("UIDialogGroupExists")),
                         LabelText(labels.GetLabel("UIDialogError")));

@@ -54,6 +54,7 @@ void QNPreviewPanel::Refresh()
     Image* image = tray ? tray->CurrentImage() : nullptr;
     m_picture = QImage();
     m_path.clear();
+    m_problem.clear();
     m_loading = false;
     m_reader.Cancel();
     if (!image) {
@@ -67,14 +68,17 @@ void QNPreviewPanel::Refresh()
         path = DisplayImagePath(image);
     } catch (const QNException& e) {
         QN::DebugOutput("Preview: picture not shown: " + e.GetMessage());
+        m_problem = PictureFileProblem(path, e.GetMessage());
     }
     m_path = QString::fromLocal8Bit(path.c_str());
     if (!path.empty()) {
         m_loading = true;
         m_reader.Run([path] { return ReadPicture(path); },
-                     [this](QImage picture, const std::string& error) {
-                         if (!error.empty())
+                     [this, path](QImage picture, const std::string& error) {
+                         if (!error.empty()) {
                              QN::DebugOutput("Preview: picture not shown: " + error);
+                             m_problem = PictureFileProblem(path, error);
+                         }
                          m_picture = std::move(picture);
                          m_loading = false;
                          update();
@@ -111,6 +115,9 @@ void QNPreviewPanel::paintEvent(QPaintEvent* event)
             painter.setPen(palette().color(QPalette::PlaceholderText));
             painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
                              LabelText(XercesLabelFile::Instance().GetLabel("UIPictureLoading")));
+        } else if (!m_problem.isEmpty()) {
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_problem);
         }
         return;
     }

@@ -14,7 +14,7 @@
 // "UIPreviewNoImageSelected" in the caption font, centred. The picture is read on a worker
 // thread (a large picture or a costly metafile takes a while): until it arrives the panel
 // says "UIPictureLoading", and a picture that is no longer the current one when it arrives
-// is dropped.
+// is dropped. A picture whose file is missing or cannot be read says so, with the path.
 class QNPreviewPanel : public QFrame, public QNRefreshablePanel {
     Q_OBJECT
 
@@ -38,6 +38,8 @@ public:
     const QImage& GetPicture() const { return m_picture; }
     // The file last shown.
     const QString& GetPicturePath() const { return m_path; }
+    // What the panel says instead of a picture that could not be read (empty otherwise).
+    const QString& GetProblem() const { return m_problem; }
     // Where the picture is drawn in the client area (empty when none).
     QRect PictureRect() const;
 
@@ -49,6 +51,7 @@ private:
     bool m_loading = false;
     QImage m_picture;
     QString m_path;
+    QString m_problem;
     BackgroundTask<QImage> m_reader{this};
 };
 

@@ -98,6 +98,9 @@ std::atomic<bool> g_writesHeld{false};
 // and whether the newest backup generation was read in full.
 std::atomic<bool> g_liveFileChecked{false};
 std::atomic<bool> g_firstGenerationChecked{true};
+// The newest generation failed its check; and a backup replaced one that had.
+std::atomic<bool> g_firstGenerationDamaged{false};
+std::atomic<bool> g_damagedGenerationReplaced{false};
 
 // The name a verified copy has between its check and the rotation: a start finds it there
 // when the rotation was killed and finishes it.
@@ -786,7 +789,16 @@ void SQLiteDatabase::SetFirstGenerationChecked(bool checked) { g_firstGeneration
 
 bool SQLiteDatabase::IsFirstGenerationChecked() { return g_firstGenerationChecked; }
 
-void SQLiteDatabase::StartRun() { g_runGeneration.clear(); }
+void SQLiteDatabase::SetFirstGenerationDamaged(bool damaged) { g_firstGenerationDamaged = damaged; }
+
+bool SQLiteDatabase::WasDamagedGenerationReplaced() { return g_damagedGenerationReplaced; }
+
+void SQLiteDatabase::StartRun()
+{
+    g_runGeneration.clear();
+    g_firstGenerationDamaged = false;
+    g_damagedGenerationReplaced = false;
+}
 
 bool SQLiteDatabase::LastBackupUnchanged() { return g_lastBackupUnchanged; }
 
@@ -831,8 +843,11 @@ bool SQLiteDatabase::MakeBackup()
     DigestNote note = ReadDigestNote(notePath);
     const std::string stamp1 = SQLiteFileCopy::Stamp(backupPath1);
     std::string digest1 = stamp1.empty() ? std::string() : note.generations[stamp1];
+    // A damaged newest generation is replaced whatever the catalogue holds: what is noted for
+    // it describes what it held before the damage.
+    const bool replaceDamaged = g_firstGenerationDamaged;
     SQLiteFileCopy::Request request;
-    if (!digest1.empty() && note.liveDigest == digest1) {
+    if (!replaceDamaged && !digest1.empty() && note.liveDigest == digest1) {
         request.unchangedStamp = note.liveStamp;
         request.unchangedDigest = digest1;
     }
@@ -860,12 +875,14 @@ bool SQLiteDatabase::MakeBackup()
 
     // The same content as the newest generation: nothing to rotate (a generation is never
     // replaced by a copy of the same bytes). Its digest is read once where none was noted.
-    if (!outcome.unchanged && !stamp1.empty() && digest1.empty()) {
+    if (replaceDamaged)
+        digest1.clear();
+    if (!replaceDamaged && !outcome.unchanged && !stamp1.empty() && digest1.empty()) {
         std::string reason;
         if (!SQLiteFileCopy::FileDigest(backupPath1, digest1, reason))
             digest1.clear();
     }
-    if (outcome.unchanged || (!digest1.empty() && outcome.digest == digest1)) {
+    if (!replaceDamaged && (outcome.unchanged || (!digest1.empty() && outcome.digest == digest1))) {
         RemoveQuietly(copy);
         note.generations = {{stamp1, digest1}, {SQLiteFileCopy::Stamp(backupPath2), note.generations[SQLiteFileCopy::Stamp(backupPath2)]}};
         note.liveStamp = outcome.stamp;
@@ -894,7 +911,7 @@ bool SQLiteDatabase::MakeBackup()
                     "Backup refused: the copy of " + databasePath + " does not verify: " +
                         verdict);
     }
-    const bool pushFirst = PushesFirstGeneration(backupPath1, backupPath2);
+    const bool pushFirst = !replaceDamaged && PushesFirstGeneration(backupPath1, backupPath2);
     // Noted before the renames, which keep each file's stamp.
     DigestNote next;
     next.generations[SQLiteFileCopy::Stamp(copy)] = outcome.digest;
@@ -909,6 +926,11 @@ bool SQLiteDatabase::MakeBackup()
     g_runGeneration = SQLiteFileCopy::Stamp(backupPath1);
     // The new generation was read in full only when the catalogue was not trusted.
     g_firstGenerationChecked = !sourceChecked;
+    if (replaceDamaged) {
+        g_firstGenerationDamaged = false;
+        g_damagedGenerationReplaced = true;
+        DebugOutput("Backup: the damaged " + backupPath1 + " was replaced; " + backupPath2 + " kept");
+    }
     return true;
 }
 

@@ -107,6 +107,11 @@ public:
     static bool IsLiveFileChecked();
     static void SetFirstGenerationChecked(bool checked);
     static bool IsFirstGenerationChecked();
+    // The newest generation failed its check: the next backup replaces it with a new copy
+    // even when the catalogue equals what it held, and keeps BackupPath2. Cleared by the
+    // backup that replaced it (WasDamagedGenerationReplaced then answers true until Start Run).
+    static void SetFirstGenerationDamaged(bool damaged);
+    static bool WasDamagedGenerationReplaced();
     // While held, the open connection refuses every write (a check is still running): a
     // write then fails with code 42 (DatabaseCode::CheckRunning) and a message that names the
     // check and says the edit can be made again in a moment.
