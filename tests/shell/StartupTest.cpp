@@ -5,6 +5,7 @@
 #include "../support/HeldReader.h"
 
 #include "app/QNProfileLock.h"
+#include "import/QNImportEngine.h"
 #include "import/RepositorySetAside.h"
 #include "model/exceptions/QNException.h"
 #include "core/RemovalNote.h"
@@ -932,6 +933,125 @@ TEST_F(StartupTest, AfterARestoreAFileUnderAnEntrysNameThatIsAnotherPictureIsSet
     entity->Load(2);
     EXPECT_EQ(entity->GetImageId(), 2);
     EXPECT_EQ(entity->GetPriorFileName(), "deleted after the backup.png");
+}
+
+namespace {
+
+// Two scenes of the same size that look nothing alike.
+QImage Scene(int which)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = which == 0 ? x * 4 : 255 - y * 5;
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    for (int y = 10; y < 30; ++y)
+        for (int x = which == 0 ? 8 : 40; x < (which == 0 ? 24 : 60); ++x)
+            image.setPixel(x, y, which == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return image;
+}
+
+long NewestEntry()
+{
+    long id = -1;
+    QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT MAX(imageId) FROM QNImage",
+                                 [&](const QN::SQLiteRow& row) { id = row.Long(0); });
+    return id;
+}
+
+} // namespace
+
+// What a catalogue put back without the program's restore shows: a run that imported "first"
+// (an uncompressed scan) and ended cleanly, then a run that deleted it and imported "other" of
+// the same size, which got its id. The catalogue of the first run is then put back.
+class PutBackStartupTest : public StartupTest {
+protected:
+    void TwoRuns(const std::function<void()>& beforeSecondExit = {})
+    {
+        Edit("QNConfiguration.xml", "<ConvertBMP>image/png</ConvertBMP>", "<ConvertBMP>Not set</ConvertBMP>");
+        fs::create_directories(File("repository"));
+        fs::create_directories(File("in"));
+        ASSERT_TRUE(Scene(0).save(QString::fromStdString(File("in/first.bmp").string())));
+        ASSERT_TRUE(Scene(1).save(QString::fromStdString(File("in/other.bmp").string())));
+        ASSERT_EQ(fs::file_size(File("in/first.bmp")), fs::file_size(File("in/other.bmp")));
+        ASSERT_TRUE(Start());
+        {
+            QNImportEngine engine(app->GetMainFrame());
+            ASSERT_TRUE(engine.RunFileImport({QString::fromStdString(File("in/first.bmp").string())}));
+        }
+        first = NewestEntry();
+        Exit();
+        ASSERT_TRUE(Restart());
+        ImageManager::Instance().GetImageById(first);
+        ImageManager::Instance().DeleteImage(first, false);
+        {
+            QNImportEngine engine(app->GetMainFrame());
+            ASSERT_TRUE(engine.RunFileImport({QString::fromStdString(File("in/other.bmp").string())}));
+        }
+        ASSERT_EQ(NewestEntry(), first);
+        ASSERT_TRUE(fs::exists(File("repository/image" + std::to_string(first) + ".bmp")));
+        if (beforeSecondExit)
+            beforeSecondExit();
+        Exit();
+    }
+    // The start after the catalogue was put back sets the other picture's file aside and names
+    // the entry, which keeps its descriptions.
+    void ExpectTheOtherPictureSetAside()
+    {
+        answers = {QMessageBox::No};
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        const std::string name = "image" + std::to_string(first) + ".bmp";
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[0];
+        EXPECT_NE(prompts[0].find(name), std::string::npos) << prompts[0];
+        const std::string others = Label("UIDialogRecoveredFilesOthers");
+        EXPECT_NE(prompts[0].find(others.substr(0, others.find('%'))), std::string::npos) << prompts[0];
+        EXPECT_FALSE(fs::exists(File("repository/" + name)));
+        std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+        entity->Load(first);
+        EXPECT_EQ(entity->GetPriorFileName(), "first.bmp");
+    }
+    long first = -1;
+};
+
+// The user undoes the delete by copying the older backup generation over the catalogue.
+TEST_F(PutBackStartupTest, AnOlderGenerationCopiedOverTheCatalogueByHandHasItsFilesMatched)
+{
+    TwoRuns();
+    fs::copy_file(File("backup2.db"), File("catalogue.db"), fs::copy_options::overwrite_existing);
+    ExpectTheOtherPictureSetAside();
+}
+
+class PutBackWriteAheadTest : public PutBackStartupTest {
+protected:
+    void SetUp() override
+    {
+        PutBackStartupTest::SetUp();
+        SQLiteDatabase::SetWriteAheadLog(true);
+    }
+    void TearDown() override
+    {
+        PutBackStartupTest::TearDown();
+        SQLiteDatabase::SetWriteAheadLog(false);
+    }
+};
+
+// The profile was copied without the catalogue's log while the second run was going (and that
+// run died): the copy's catalogue is the first run's.
+TEST_F(PutBackWriteAheadTest, AProfileCopiedWithoutItsLogHasItsFilesMatched)
+{
+    TwoRuns([this] {
+        // Copied by another process, as a user's copy would be: no descriptor of this one
+        // touches the live catalogue.
+        ASSERT_TRUE(fs::exists(File("catalogue.db-wal")));
+        ASSERT_EQ(std::system(("cp '" + File("catalogue.db").string() + "' '" + File("copied.db").string() + "'").c_str()), 0);
+    });
+    fs::copy_file(File("copied.db"), File("catalogue.db"), fs::copy_options::overwrite_existing);
+    fs::remove(File("catalogue.db-wal"));
+    fs::remove(File("catalogue.db-shm"));
+    Write(QNProfileLock::FileName, "4242\n");
+    ExpectTheOtherPictureSetAside();
 }
 
 // Repository files that no entry owns (a profile copied without the catalogue's journal) are
