@@ -935,6 +935,32 @@ TEST_F(StartupTest, AfterARestoreAFileUnderAnEntrysNameThatIsAnotherPictureIsSet
     EXPECT_EQ(entity->GetPriorFileName(), "deleted after the backup.png");
 }
 
+// A file under an entry's name that nothing tells from another picture (the entry has no
+// hashes; the file has the entry's dimensions but another size) stays with its entry after a
+// restore, and the box names the entry.
+TEST_F(StartupTest, AfterARestoreAFileThatCannotBeToldStaysAndItsEntryIsNamed)
+{
+    fs::create_directories(File("repository"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/image1.png").string()), "PNG"));
+    MakeGeneration("backup1.db", "first");
+    Shell("backup1.db", "INSERT INTO QNImage (imageId, formatId, width, height, fileSize, priorFileName) VALUES "
+                        "(1, 2, 40, 30, 999, 'own.png');");
+    Write("catalogue.db", "damaged");
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Start()) << (prompts.empty() ? std::string() : prompts.back());
+    ASSERT_EQ(prompts.size(), 2u);
+    const std::string doubtful = Label("UIDialogRecoveredFilesDoubtful");
+    EXPECT_EQ(prompts[1].rfind(doubtful.substr(0, doubtful.find('%')), 0), 0u) << prompts[1];
+    EXPECT_NE(prompts[1].find(": 1."), std::string::npos) << prompts[1];
+    EXPECT_TRUE(fs::exists(File("repository/image1.png")));
+    EXPECT_FALSE(fs::exists(File(std::string("repository/") + RepositorySetAside::NoteName)));
+    // Answered: the next start says nothing more.
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+}
+
 namespace {
 
 // Two scenes of the same size that look nothing alike.

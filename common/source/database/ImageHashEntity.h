@@ -61,6 +61,8 @@ struct StoredFileFacts {
     long fileSize = 0;
     long width = 0;
     long height = 0;
+    long importDate = 0;     // YYYYMMDD as stored
+    long importTime = 0;     // HHMMSS as stored
     std::string contentHash; // empty: none known
     std::string fileHash;    // its own file's, where stored; empty: not known
     bool hasPerceptualHash = false;

@@ -196,6 +196,26 @@ std::string ExtensionOf(long formatCode)
     return format ? format->GetExtension() : std::string();
 }
 
+// A date and time as the catalogue stores them (local, YYYYMMDD and HHMMSS) in seconds since
+// the epoch; -1 when either is unknown.
+long long LocalSeconds(long date, long time)
+{
+    if (date <= 0 || date >= 99999999 || time < 0 || time > 235959)
+        return -1;
+    std::tm t{};
+    t.tm_year = static_cast<int>(date / 10000) - 1900;
+    t.tm_mon = static_cast<int>(date / 100 % 100) - 1;
+    t.tm_mday = static_cast<int>(date % 100);
+    t.tm_hour = static_cast<int>(time / 10000);
+    t.tm_min = static_cast<int>(time / 100 % 100);
+    t.tm_sec = static_cast<int>(time % 100);
+    t.tm_isdst = -1;
+    if (t.tm_year < 70)
+        return -1;
+    const std::time_t seconds = std::mktime(&t);
+    return seconds == static_cast<std::time_t>(-1) ? -1 : static_cast<long long>(seconds);
+}
+
 // What a file under an entry's name is to that entry.
 enum class Identity {
     Same,      // its picture (perhaps edited since the catalogue was written)
@@ -207,6 +227,8 @@ enum class Identity {
 // moves a picture's hash by a few bits; two different pictures lie about 32 apart.
 constexpr int NearBits = 10;
 constexpr int FarBits = 20;
+// An import moves the picture's file into place right after it takes its import time.
+constexpr long long PlacedWithinSeconds = 10;
 
 // The smallest distance between the file's hash and a hash of the entry, either of them turned.
 int Closest(const PerceptualHash::WithTurns& file, std::uint64_t hash, bool hasTurns,
@@ -231,7 +253,13 @@ Identity IdentityOf(const fs::path& file, const StoredFileFacts& facts, long lon
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
         return Identity::Same;
-    if (changedSince >= 0 && static_cast<long long>(st.st_ctim.tv_sec) < changedSince)
+    const long long changed = static_cast<long long>(st.st_ctim.tv_sec);
+    if (changedSince >= 0 && changed < changedSince)
+        return Identity::Same;
+    // Not changed since its entry's import placed it (a few seconds after the import's time):
+    // a picture that got the id again later has a newer file.
+    const long long imported = LocalSeconds(facts.importDate, facts.importTime);
+    if (imported >= 0 && changed <= imported + PlacedWithinSeconds)
         return Identity::Same;
     try {
         const std::string hash = ContentHash::OfFile(file.string());
@@ -284,29 +312,16 @@ Identity IdentityOf(const fs::path& file, const StoredFileFacts& facts, long lon
     return Identity::Undecided;
 }
 
-// The newest import the catalogue knows, in seconds since the epoch, less a day for a clock
-// or time zone that moved meanwhile; -1 when it knows none. Every file written after the
-// catalogue was is newer.
+// The newest import the catalogue knows, less a day for a clock or time zone that moved
+// meanwhile; -1 when it knows none. Every file written after the catalogue was is newer.
 long long NewestImportSeconds(ImageHashEntity& entity)
 {
     long date = 0;
     long time = 0;
     if (!entity.NewestImport(date, time))
         return -1;
-    std::tm t{};
-    t.tm_year = static_cast<int>(date / 10000) - 1900;
-    t.tm_mon = static_cast<int>(date / 100 % 100) - 1;
-    t.tm_mday = static_cast<int>(date % 100);
-    if (time >= 0 && time <= 235959) {
-        t.tm_hour = static_cast<int>(time / 10000);
-        t.tm_min = static_cast<int>(time / 100 % 100);
-        t.tm_sec = static_cast<int>(time % 100);
-    }
-    t.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&t);
-    if (seconds == static_cast<std::time_t>(-1) || t.tm_year < 70)
-        return -1;
-    return static_cast<long long>(seconds) - 24 * 60 * 60;
+    const long long seconds = LocalSeconds(date, time < 0 || time > 235959 ? 0 : time);
+    return seconds < 0 ? -1 : seconds - 24 * 60 * 60;
 }
 
 bool StorageFileIsMissing(const StoredFileFacts& facts)

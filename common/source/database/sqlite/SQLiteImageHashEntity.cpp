@@ -264,6 +264,8 @@ std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, 
         if (f.hasTurnedHashes)
             for (int t = 0; t < 3; ++t)
                 f.turnedHashes[static_cast<std::size_t>(t)] = static_cast<std::uint64_t>(row.Long(11 + t));
+        f.importDate = row.Long(14);
+        f.importTime = row.Long(15);
         facts.push_back(std::move(f));
     };
     int fileColumns = 0;
@@ -276,7 +278,7 @@ std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, 
                                "SELECT i.imageId, i.storageId, i.formatId, i.overspillFileName, i.fileSize, "
                                "i.width, i.height, COALESCE(h.contentHash, ''), COALESCE(h.fileHash, ''), "
                                "COALESCE(h.perceptualKnown, 'N'), COALESCE(h.perceptualHash, 0), h.turned90Hash, "
-                               "h.turned180Hash, h.turned270Hash FROM QNImage i "
+                               "h.turned180Hash, h.turned270Hash, i.importDate, i.importTime FROM QNImage i "
                                "LEFT JOIN QNImageHash h ON h.imageId = i.imageId WHERE i.imageId > '%ld' "
                                "ORDER BY i.imageId LIMIT %d",
                                afterId, limit);
@@ -285,14 +287,14 @@ std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, 
         SQLiteStatement::Query(Site(__LINE__), take,
                                "SELECT i.imageId, i.storageId, i.formatId, i.overspillFileName, i.fileSize, "
                                "i.width, i.height, COALESCE(h.contentHash, ''), '', "
-                               "COALESCE(h.perceptualKnown, 'N'), COALESCE(h.perceptualHash, 0), NULL, NULL, NULL "
-                               "FROM QNImage i LEFT JOIN QNImageHash h ON h.imageId = i.imageId "
+                               "COALESCE(h.perceptualKnown, 'N'), COALESCE(h.perceptualHash, 0), NULL, NULL, NULL, "
+                               "i.importDate, i.importTime FROM QNImage i LEFT JOIN QNImageHash h ON h.imageId = i.imageId "
                                "WHERE i.imageId > '%ld' ORDER BY i.imageId LIMIT %d",
                                afterId, limit);
     else
         SQLiteStatement::Query(Site(__LINE__), take,
                                "SELECT imageId, storageId, formatId, overspillFileName, fileSize, width, height, '', "
-                               "'', 'N', 0, NULL, NULL, NULL "
+                               "'', 'N', 0, NULL, NULL, NULL, importDate, importTime "
                                "FROM QNImage WHERE imageId > '%ld' ORDER BY imageId LIMIT %d",
                                afterId, limit);
     return facts;
