@@ -5,9 +5,11 @@
 #include "core/ContentHash.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "import/QNImportEngine.h"
+#include "import/ZipTestSupport.h"
 #include "import/RepositorySetAside.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -20,28 +22,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Two scenes that look nothing alike, each with some structure for the perceptual hash.
-QImage Scene(int w, int h, int which)
+// A scene of coloured discs, a different one for each seed.
+QImage Scene(int w, int h, int seed)
 {
     QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int v = which == 0 ? x * 255 / w : 255 - y * 255 / h;
-            image.setPixel(x, y, qRgb(v, v, v));
-        }
+    image.fill(Qt::gray);
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(which == 0 ? Qt::black : Qt::white);
-    if (which == 0)
-        painter.drawEllipse(QPoint(w / 3, h / 2), h / 4, h / 4);
-    else
-        painter.drawRect(w * 2 / 3, 0, w / 4, h / 3);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
+        painter.drawEllipse(QPoint(random.bounded(w), random.bounded(h)), random.bounded(w / 4) + 3,
+                            random.bounded(h / 4) + 3);
+    }
     return image;
 }
 
-// The same scene edited: a small mark and a little brighter.
-QImage Edited(const QImage& scene)
+enum class Change { None, Retouch, Flip };
+
+// The same scene edited: a small mark and a little brighter, or flipped left to right.
+QImage Edited(const QImage& scene, Change edit = Change::Retouch)
 {
+    if (edit == Change::Flip)
+        return scene.mirrored(true, false);
     QImage image = scene;
     QPainter painter(&image);
     painter.fillRect(2, 2, 5, 4, Qt::red);
@@ -94,10 +97,10 @@ protected:
 // (uncompressed scans of one setting): set aside, and the entry named.
 TEST_F(RepositoryIdentity, AnotherPictureOfTheSameSizeAndDimensionsUnderAReusedIdIsSetAside)
 {
-    const long first = Import(Save(Scene(64, 48, 0), "first.bmp"));
+    const long first = Import(Save(Scene(64, 48, 1), "first.bmp"));
     KeepCatalogue();
     Manager().DeleteImage(first, false);
-    const std::string other = Save(Scene(64, 48, 1), "other.bmp");
+    const std::string other = Save(Scene(64, 48, 2), "other.bmp");
     const long reused = Import(other);
     ASSERT_EQ(reused, first);
     const std::string file = RepositoryFile(reused);
@@ -113,27 +116,29 @@ TEST_F(RepositoryIdentity, AnotherPictureOfTheSameSizeAndDimensionsUnderAReusedI
     EXPECT_EQ(Manager().GetImageById(first)->GetRecord()->GetPriorFileName(), "first.bmp");
 }
 
-// A picture edited after the catalogue was written (the same picture and dimensions, other
-// bytes and another size), stored as it came or converted: it stays with its entry, and
+// A picture edited after the catalogue was written (the same picture, other bytes and another
+// size; retouched or flipped), stored as it came or converted: it stays with its entry, and
 // nothing is set aside or named. Nor is a converted picture's file that did not change.
 TEST_F(RepositoryIdentity, APictureEditedSinceStaysWithItsEntry)
 {
     Configuration().SetString("ConvertTIFF", "image/png");
     struct Case {
         const char* name;
-        bool edit;
+        Change edit;
     };
-    const Case cases[] = {{"photo.png", true}, {"scan.tif", true}, {"unchanged.tif", false}};
+    const Case cases[] = {
+        {"photo.png", Change::Retouch}, {"flipped.png", Change::Flip}, {"scan.tif", Change::Retouch}, {"unchanged.tif", Change::None}};
+    int seed = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage scene = Scene(80, 60, 0);
+        const QImage scene = Scene(160, 120, ++seed);
         const long id = Import(Save(scene, c.name));
         const std::string file = RepositoryFile(id);
         KeepCatalogue();
-        if (c.edit) {
-            const auto before = fs::file_size(file);
-            ASSERT_TRUE(Edited(scene).save(QString::fromStdString(file), "PNG"));
-            ASSERT_NE(fs::file_size(file), before);
+        if (c.edit != Change::None) {
+            const std::string before = Slurp(file);
+            ASSERT_TRUE(Edited(scene, c.edit).save(QString::fromStdString(file), "PNG"));
+            ASSERT_NE(Slurp(file), before);
         }
         PutBackCatalogue();
         const RepositorySetAside::Waiting waiting = Look();
@@ -149,7 +154,7 @@ TEST_F(RepositoryIdentity, APictureEditedSinceStaysWithItsEntry)
 // size but not in its dimensions. The file stays with its entry, which the note names.
 TEST_F(RepositoryIdentity, AFileThatCannotBeToldStaysWithItsEntryAndIsNamed)
 {
-    const QImage scene = Scene(80, 60, 0);
+    const QImage scene = Scene(80, 60, 3);
     const long id = Import(Save(scene, "photo.png"));
     const std::string file = RepositoryFile(id);
     QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "UPDATE QNImageHash SET perceptualKnown = 'N'");

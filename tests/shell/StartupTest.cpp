@@ -24,6 +24,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
@@ -963,18 +965,19 @@ TEST_F(StartupTest, AfterARestoreAFileThatCannotBeToldStaysAndItsEntryIsNamed)
 
 namespace {
 
-// Two scenes of the same size that look nothing alike.
-QImage Scene(int which)
+// Scenes of coloured discs of one size, a different one for each seed.
+QImage Scene(int seed)
 {
     QImage image(64, 48, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const int v = which == 0 ? x * 4 : 255 - y * 5;
-            image.setPixel(x, y, qRgb(v, v, v));
-        }
-    for (int y = 10; y < 30; ++y)
-        for (int x = which == 0 ? 8 : 40; x < (which == 0 ? 24 : 60); ++x)
-            image.setPixel(x, y, which == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
+        painter.drawEllipse(QPoint(random.bounded(64), random.bounded(48)), random.bounded(16) + 3,
+                            random.bounded(12) + 3);
+    }
     return image;
 }
 
@@ -998,8 +1001,8 @@ protected:
         Edit("QNConfiguration.xml", "<ConvertBMP>image/png</ConvertBMP>", "<ConvertBMP>Not set</ConvertBMP>");
         fs::create_directories(File("repository"));
         fs::create_directories(File("in"));
-        ASSERT_TRUE(Scene(0).save(QString::fromStdString(File("in/first.bmp").string())));
-        ASSERT_TRUE(Scene(1).save(QString::fromStdString(File("in/other.bmp").string())));
+        ASSERT_TRUE(Scene(1).save(QString::fromStdString(File("in/first.bmp").string())));
+        ASSERT_TRUE(Scene(2).save(QString::fromStdString(File("in/other.bmp").string())));
         ASSERT_EQ(fs::file_size(File("in/first.bmp")), fs::file_size(File("in/other.bmp")));
         ASSERT_TRUE(Start());
         {

@@ -17,6 +17,8 @@
 #include "model/values/DateTime.h"
 #include "xml/XercesDataElementManager.h"
 
+#include <QImage>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -223,8 +225,9 @@ enum class Identity {
     Undecided  // nothing tells: it stays with the entry, and the entry is named
 };
 
-// Perceptual distances (bits of 64): an edit (a save, a retouch, a new compression, a turn)
-// moves a picture's hash by a few bits; two different pictures lie about 32 apart.
+// Perceptual distances (bits of 64): an edit (a save, a retouch, a new compression, a small
+// crop, a turn or a flip) moves a picture's hash by up to about 10 bits; two different
+// pictures lie about 32 apart.
 constexpr int NearBits = 10;
 constexpr int FarBits = 20;
 // An import moves the picture's file into place right after it takes its import time.
@@ -287,17 +290,25 @@ Identity IdentityOf(const fs::path& file, const StoredFileFacts& facts, long lon
     // The entry's look: the perceptual hashes stored with it. (Not its thumbnail: the start
     // makes a missing one from the very file in question.)
     if (facts.hasPerceptualHash) {
-        PerceptualHash::WithTurns seen;
-        bool decoded = false;
+        // The file's look as the import takes it (its thumbnail), and mirrored (the editor's
+        // flips; a flip upside down is a mirror turned half round).
+        std::vector<PerceptualHash::WithTurns> seen;
         try {
-            decoded = PerceptualImageHash::OfThumbnail(ThumbnailMaker::FromFile(file.string()).bytes, seen);
+            const QImage thumbnail = ThumbnailMaker::Decode(ThumbnailMaker::FromFile(file.string()).bytes).GetImage();
+            for (const QImage& look : {thumbnail, thumbnail.mirrored(true, false)}) {
+                PerceptualHash::WithTurns hashes;
+                if (PerceptualImageHash::OfImage(look, hashes))
+                    seen.push_back(hashes);
+            }
         } catch (const QNException&) {
-            decoded = false;
+            seen.clear();
         } catch (const std::exception&) {
-            decoded = false;
+            seen.clear();
         }
-        if (decoded) {
-            const int closest = Closest(seen, facts.perceptualHash, facts.hasTurnedHashes, facts.turnedHashes);
+        if (!seen.empty()) {
+            int closest = 64;
+            for (const PerceptualHash::WithTurns& look : seen)
+                closest = std::min(closest, Closest(look, facts.perceptualHash, facts.hasTurnedHashes, facts.turnedHashes));
             if (closest <= NearBits)
                 return Identity::Same;
             if (closest >= FarBits)
