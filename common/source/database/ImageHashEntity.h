@@ -111,8 +111,9 @@ public:
     // Up to limit pictures above afterId, ascending id, with their hashes where they are
     // stored (also in a catalogue that has no hash table yet).
     virtual std::vector<StoredFileFacts> LoadFileFacts(long afterId, int limit) = 0;
-    // The newest import date and time (YYYYMMDD, HHMMSS as stored) of any picture; false
-    // when no picture has one.
+    // The import date and time (YYYYMMDD, HHMMSS as stored) of the picture that came in last
+    // (the highest id: a new picture takes the next one); false when there is none or its
+    // date is not known.
     virtual bool NewestImport(long& date, long& time) = 0;
 };
 

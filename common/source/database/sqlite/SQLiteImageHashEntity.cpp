@@ -302,16 +302,15 @@ std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, 
 
 bool SQLiteImageHashEntity::NewestImport(long& date, long& time)
 {
-    // Unknown dates are stored as 99999999 and sort last.
+    // New pictures take the next id, so the highest id came in last: one look-up by the key.
     bool found = false;
     SQLiteStatement::Query(Site(__LINE__),
                            [&](const SQLiteRow& row) {
                                date = row.Long(0);
                                time = row.Long(1);
-                               found = true;
+                               found = date > 0 && date < 99999999;
                            },
-                           "SELECT importDate, importTime FROM QNImage WHERE importDate < 99999999 "
-                           "ORDER BY importDate DESC, importTime DESC LIMIT 1");
+                           "SELECT importDate, importTime FROM QNImage ORDER BY imageId DESC LIMIT 1");
     return found;
 }
 
