@@ -179,11 +179,13 @@ CREATE TABLE QNThumbnail (
     thumbnail TEXT    NOT NULL DEFAULT ''
 );
 
--- The hashes of each picture: its file's content hash (32 hexadecimal digits, empty when the
--- file could not be read) and its thumbnail's perceptual hash (the 64 bits as a signed
--- integer; perceptualKnown "Y" when there is one), and the perceptual hashes the thumbnail would
--- have turned clockwise by 90, 180 and 270 degrees (NULL when not known yet). Catalogues made
--- before this table or these columns get them from the data upgrade at start-up.
+-- The hashes of each picture: the content hash of the file it came from (32 hexadecimal digits,
+-- empty when the file could not be read), the content hash of its own file as stored (the same
+-- for a file copied unchanged, another for one converted at import; empty or NULL when not
+-- known), its thumbnail's perceptual hash (the 64 bits as a signed integer; perceptualKnown "Y"
+-- when there is one), and the perceptual hashes the thumbnail would have turned clockwise by
+-- 90, 180 and 270 degrees (NULL when not known yet). Catalogues made before this table or these
+-- columns get them from the data upgrade at start-up.
 CREATE TABLE QNImageHash (
     imageId         INTEGER PRIMARY KEY,
     contentHash     TEXT    NOT NULL DEFAULT '',
@@ -191,7 +193,8 @@ CREATE TABLE QNImageHash (
     perceptualKnown TEXT    NOT NULL DEFAULT 'N',
     turned90Hash    INTEGER,
     turned180Hash   INTEGER,
-    turned270Hash   INTEGER
+    turned270Hash   INTEGER,
+    fileHash        TEXT
 );
 
 -- Storage 1 is the repository folder (its path comes from the configuration).
@@ -223,5 +226,6 @@ CREATE INDEX QNLimitByImage              ON QNLimit (imageId);
 CREATE INDEX QNUsageByImage              ON QNUsage (imageId);
 CREATE INDEX QNThumbnailByImage          ON QNThumbnail (imageId);
 CREATE INDEX QNImageHashByContent        ON QNImageHash (contentHash);
+CREATE INDEX QNImageHashByFile           ON QNImageHash (fileHash);
 
 COMMIT;

@@ -69,6 +69,8 @@ TEST_F(CatalogueHashing, TheUpgradeAddsTheTableOnceAndTheJobHashesEveryPicture)
     CatalogueHashJob job(Repository(), [&](long done, long total) { heard.emplace_back(done, total); });
     EXPECT_TRUE(job.Run());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE perceptualKnown = 'Y' AND contentHash <> ''"), 3);
+    // Read from the pictures' own files: both hashes are theirs.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE fileHash = contentHash"), 3);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), (std::pair<long, long>(0, 3)));
     EXPECT_EQ(heard.back(), (std::pair<long, long>(3, 3)));
@@ -241,6 +243,9 @@ TEST_F(CatalogueHashing, RowsFromBeforeTheTurnedHashesGetThemFromTheirThumbnails
     EXPECT_TRUE(QNDataUpgrade::UpgradeCatalogue());
     EXPECT_FALSE(QNDataUpgrade::UpgradeCatalogue());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE turned90Hash IS NULL"), pictures);
+    // The file hash's column too, not known for these rows, and its index.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QNImageHash WHERE fileHash IS NULL"), pictures);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'QNImageHashByFile'"), 1);
 
     std::filesystem::rename(File("repository"), File("repository aside"));
     const long last = Count("SELECT MAX(imageId) FROM QNImage");

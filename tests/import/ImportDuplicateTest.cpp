@@ -143,6 +143,32 @@ TEST_F(ImportDuplicates, CopiesInsideOneArchiveAndBetweenAnArchiveAndAFileAreAsk
     EXPECT_EQ(RepositoryFiles(), 2);
 }
 
+// A converted picture is known by the file it came from and by its own file: a copy of either
+// (its repository file exported as it is, say) is asked about, naming the picture.
+TEST_F(ImportDuplicates, ACopyOfAConvertedPicturesOwnFileIsAskedAboutToo)
+{
+    Configuration().SetString("ConvertTIFF", "image/png");
+    const std::string tiff = Picture("scan.tif", 80, 60, "TIFF");
+    ASSERT_TRUE(Run({tiff}));
+    const long id = tray->added.at(0);
+    const std::string stored = Manager().GetImageById(id)->GetFilePath();
+    ASSERT_EQ(fs::path(stored).extension(), ".png");
+    const std::string exported = File("in/exported.png").string();
+    fs::copy_file(stored, exported);
+    const std::string tiffAgain = File("in/scan-again.tif").string();
+    fs::copy_file(tiff, tiffAgain);
+
+    duplicateAnswers = {QMessageBox::No, QMessageBox::No};
+    ASSERT_TRUE(Run({exported, tiffAgain}));
+    ASSERT_EQ(duplicateQuestions.size(), 2u);
+    for (const std::string& question : duplicateQuestions)
+        EXPECT_NE(question.find("picture " + std::to_string(id)), std::string::npos) << question;
+    EXPECT_NE(duplicateQuestions[0].find(exported), std::string::npos) << duplicateQuestions[0];
+    EXPECT_EQ(Pictures(), 1);
+    std::unique_ptr<ImageHashEntity> hashes(Database::CreateImageHashEntity());
+    EXPECT_EQ(hashes->FindByContent(ContentHash::OfFile(stored)).size(), 1u);
+}
+
 // A deleted picture is no longer in the catalogue: its file comes in again without a question.
 TEST_F(ImportDuplicates, ADeletedPictureIsNoDuplicate)
 {

@@ -9,6 +9,7 @@
 #include "app/QNOpenedFiles.h"
 #include "controls/QNWriteHold.h"
 #include "controls/LabelFormatter.h"
+#include "import/QNImportEngine.h"
 #include "import/RepositorySetAside.h"
 #include "model/exceptions/QNException.h"
 #include "core/RemovalNote.h"
@@ -27,6 +28,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
@@ -936,6 +939,152 @@ TEST_F(StartupTest, AfterARestoreAFileUnderAnEntrysNameThatIsAnotherPictureIsSet
     entity->Load(2);
     EXPECT_EQ(entity->GetImageId(), 2);
     EXPECT_EQ(entity->GetPriorFileName(), "deleted after the backup.png");
+}
+
+// A file under an entry's name that nothing tells from another picture (the entry has no
+// hashes; the file has the entry's dimensions but another size) stays with its entry after a
+// restore, and the box names the entry.
+TEST_F(StartupTest, AfterARestoreAFileThatCannotBeToldStaysAndItsEntryIsNamed)
+{
+    fs::create_directories(File("repository"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/image1.png").string()), "PNG"));
+    MakeGeneration("backup1.db", "first");
+    Shell("backup1.db", "INSERT INTO QNImage (imageId, formatId, width, height, fileSize, priorFileName) VALUES "
+                        "(1, 2, 40, 30, 999, 'own.png');");
+    Write("catalogue.db", "damaged");
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Start()) << (prompts.empty() ? std::string() : prompts.back());
+    ASSERT_EQ(prompts.size(), 2u);
+    const std::string doubtful = Label("UIDialogRecoveredFilesDoubtful");
+    EXPECT_EQ(prompts[1].rfind(doubtful.substr(0, doubtful.find('%')), 0), 0u) << prompts[1];
+    EXPECT_NE(prompts[1].find(": 1."), std::string::npos) << prompts[1];
+    EXPECT_TRUE(fs::exists(File("repository/image1.png")));
+    EXPECT_FALSE(fs::exists(File(std::string("repository/") + RepositorySetAside::NoteName)));
+    // Answered: the next start says nothing more.
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+}
+
+namespace {
+
+// Scenes of coloured discs of one size, a different one for each seed.
+QImage Scene(int seed)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor(random.bounded(256), random.bounded(256), random.bounded(256)));
+        painter.drawEllipse(QPoint(random.bounded(64), random.bounded(48)), random.bounded(16) + 3,
+                            random.bounded(12) + 3);
+    }
+    return image;
+}
+
+long NewestEntry()
+{
+    long id = -1;
+    QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT MAX(imageId) FROM QNImage",
+                                 [&](const QN::SQLiteRow& row) { id = row.Long(0); });
+    return id;
+}
+
+} // namespace
+
+// What a catalogue put back without the program's restore shows: a run that imported "first"
+// (an uncompressed scan) and ended cleanly, then a run that deleted it and imported "other" of
+// the same size, which got its id. The catalogue of the first run is then put back.
+class PutBackStartupTest : public StartupTest {
+protected:
+    void TwoRuns(const std::function<void()>& beforeSecondExit = {})
+    {
+        Edit("QNConfiguration.xml", "<ConvertBMP>image/png</ConvertBMP>", "<ConvertBMP>Not set</ConvertBMP>");
+        fs::create_directories(File("repository"));
+        fs::create_directories(File("in"));
+        ASSERT_TRUE(Scene(1).save(QString::fromStdString(File("in/first.bmp").string())));
+        ASSERT_TRUE(Scene(2).save(QString::fromStdString(File("in/other.bmp").string())));
+        ASSERT_EQ(fs::file_size(File("in/first.bmp")), fs::file_size(File("in/other.bmp")));
+        ASSERT_TRUE(Start());
+        {
+            QNImportEngine engine(app->GetMainFrame());
+            ASSERT_TRUE(engine.RunFileImport({QString::fromStdString(File("in/first.bmp").string())}));
+        }
+        first = NewestEntry();
+        Exit();
+        ASSERT_TRUE(Restart());
+        ImageManager::Instance().GetImageById(first);
+        ImageManager::Instance().DeleteImage(first, false);
+        {
+            QNImportEngine engine(app->GetMainFrame());
+            ASSERT_TRUE(engine.RunFileImport({QString::fromStdString(File("in/other.bmp").string())}));
+        }
+        ASSERT_EQ(NewestEntry(), first);
+        ASSERT_TRUE(fs::exists(File("repository/image" + std::to_string(first) + ".bmp")));
+        if (beforeSecondExit)
+            beforeSecondExit();
+        Exit();
+    }
+    // The start after the catalogue was put back sets the other picture's file aside and names
+    // the entry, which keeps its descriptions.
+    void ExpectTheOtherPictureSetAside()
+    {
+        answers = {QMessageBox::No};
+        ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+        const std::string name = "image" + std::to_string(first) + ".bmp";
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[0];
+        EXPECT_NE(prompts[0].find(name), std::string::npos) << prompts[0];
+        const std::string others = Label("UIDialogRecoveredFilesOthers");
+        EXPECT_NE(prompts[0].find(others.substr(0, others.find('%'))), std::string::npos) << prompts[0];
+        EXPECT_FALSE(fs::exists(File("repository/" + name)));
+        std::unique_ptr<ImageEntity> entity(Database::CreateImageEntity());
+        entity->Load(first);
+        EXPECT_EQ(entity->GetPriorFileName(), "first.bmp");
+    }
+    long first = -1;
+};
+
+// The user undoes the delete by copying the older backup generation over the catalogue.
+TEST_F(PutBackStartupTest, AnOlderGenerationCopiedOverTheCatalogueByHandHasItsFilesMatched)
+{
+    TwoRuns();
+    fs::copy_file(File("backup2.db"), File("catalogue.db"), fs::copy_options::overwrite_existing);
+    ExpectTheOtherPictureSetAside();
+}
+
+class PutBackWriteAheadTest : public PutBackStartupTest {
+protected:
+    void SetUp() override
+    {
+        PutBackStartupTest::SetUp();
+        SQLiteDatabase::SetWriteAheadLog(true);
+    }
+    void TearDown() override
+    {
+        PutBackStartupTest::TearDown();
+        SQLiteDatabase::SetWriteAheadLog(false);
+    }
+};
+
+// The profile was copied without the catalogue's log while the second run was going (and that
+// run died): the copy's catalogue is the first run's.
+TEST_F(PutBackWriteAheadTest, AProfileCopiedWithoutItsLogHasItsFilesMatched)
+{
+    TwoRuns([this] {
+        // Copied by another process, as a user's copy would be: no descriptor of this one
+        // touches the live catalogue.
+        ASSERT_TRUE(fs::exists(File("catalogue.db-wal")));
+        ASSERT_EQ(std::system(("cp '" + File("catalogue.db").string() + "' '" + File("copied.db").string() + "'").c_str()), 0);
+    });
+    fs::copy_file(File("copied.db"), File("catalogue.db"), fs::copy_options::overwrite_existing);
+    fs::remove(File("catalogue.db-wal"));
+    fs::remove(File("catalogue.db-shm"));
+    Write(QNProfileLock::FileName, "4242\n");
+    ExpectTheOtherPictureSetAside();
 }
 
 // Repository files that no entry owns (a profile copied without the catalogue's journal) are

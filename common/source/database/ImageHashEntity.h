@@ -11,12 +11,15 @@
 namespace QN {
 
 // The hashes of one picture (table QNImageHash, one row per picture): the content hash of
-// its file (ContentHash, empty when the file could not be read) and the perceptual hash of
-// its thumbnail (when it has one that decodes), with the perceptual hashes the thumbnail would
-// have turned clockwise by 90, 180 and 270 degrees (rows stored before they were kept have none).
+// the file it came from (ContentHash, empty when the file could not be read), the content hash
+// of its own file as stored (the same for a picture copied unchanged; another for one converted
+// at import; empty when not known), and the perceptual hash of its thumbnail (when it has one
+// that decodes), with the perceptual hashes the thumbnail would have turned clockwise by 90, 180
+// and 270 degrees (rows stored before they were kept have none).
 struct ImageHashes {
     long imageId = -1;
     std::string contentHash;
+    std::string fileHash;
     bool hasPerceptualHash = false;
     std::uint64_t perceptualHash = 0;
     bool hasTurnedHashes = false;
@@ -59,7 +62,14 @@ struct StoredFileFacts {
     long fileSize = 0;
     long width = 0;
     long height = 0;
+    long importDate = 0;     // YYYYMMDD as stored
+    long importTime = 0;     // HHMMSS as stored
     std::string contentHash; // empty: none known
+    std::string fileHash;    // its own file's, where stored; empty: not known
+    bool hasPerceptualHash = false;
+    std::uint64_t perceptualHash = 0;
+    bool hasTurnedHashes = false;
+    std::array<std::uint64_t, 3> turnedHashes{};
 };
 
 // Storage of the pictures' hashes. Rows of pictures that no longer exist are never reported.
@@ -67,8 +77,8 @@ class ImageHashEntity {
 public:
     virtual ~ImageHashEntity() = default;
 
-    // Adds the table and its index to a catalogue that lacks them, and the turned hashes'
-    // columns to a table made before them; true when it added anything.
+    // Adds the table and its indexes to a catalogue that lacks them, and the turned hashes' and
+    // the file hash's columns to a table made before them; true when it added anything.
     virtual bool EnsureTable() = 0;
     // Writes the picture's row (replacing the one it had), only while the picture exists: the
     // check and the write are one statement, so a picture deleted meanwhile gets no row.
@@ -79,7 +89,8 @@ public:
     // hashes meanwhile). True when the row was written.
     virtual bool StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts) = 0;
     virtual void Remove(long imageId) = 0;
-    // The pictures whose file has this content hash, ascending id.
+    // The pictures that came from a file with this content hash or whose own file has it,
+    // ascending id.
     virtual std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) = 0;
     // Up to limit pictures above afterId with a perceptual hash, ascending id (a caller reads
     // the catalogue page by page, so that nobody waits long for the database).
@@ -104,9 +115,13 @@ public:
     // QNDatabaseException within a moment once the flag is true. Writes stay short. Null: as
     // before, through the catalogue's connection.
     virtual void SetStopFlag(const std::atomic<bool>* stop) { (void)stop; }
-    // Up to limit pictures above afterId, ascending id, with their content hash where one is
+    // Up to limit pictures above afterId, ascending id, with their hashes where they are
     // stored (also in a catalogue that has no hash table yet).
     virtual std::vector<StoredFileFacts> LoadFileFacts(long afterId, int limit) = 0;
+    // The import date and time (YYYYMMDD, HHMMSS as stored) of the picture that came in last
+    // (the highest id: a new picture takes the next one); false when there is none or its
+    // date is not known.
+    virtual bool NewestImport(long& date, long& time) = 0;
 };
 
 } // namespace QN

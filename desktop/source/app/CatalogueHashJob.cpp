@@ -140,6 +140,8 @@ bool CatalogueHashJob::Run()
                         continue;
                     }
                     row.contentHash = ContentHash::OfFile(file);
+                    // Read from the picture's own file: both hashes are that file's.
+                    row.fileHash = row.contentHash;
                 } catch (const QNException& e) {
                     fail(facts.imageId, e.GetMessage());
                     continue;

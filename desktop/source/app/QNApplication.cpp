@@ -809,13 +809,15 @@ std::vector<std::string> QNApplication::SetAsideUnnamedFiles(long long restoredF
     if (!look && !std::filesystem::exists(pending, ec))
         return {};
     RepositorySetAside::Options options;
-    // After a restore a file under an entry's name may be another picture's (an id given
-    // again since the backup): those changed since the backup are looked at.
-    options.checkIdentity = restoredFrom > -2;
-    options.changedSince = restoredFrom;
+    // A catalogue that is not the one the last clean end left (restored, put back by hand, its
+    // log lost, a run that died) may give an entry's name to another picture's file (an id
+    // given again since): those changed since the backup, or since its newest import, are
+    // looked at.
+    options.checkIdentity = look;
+    options.changedSince = restoredFrom > -2 ? restoredFrom : RepositorySetAside::SinceNewestImport;
     RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository, options);
-    if (!waiting.entries.empty() && waiting.files.empty())
-        waiting.files.push_back(waiting.folder);
+    if ((!waiting.entries.empty() || !waiting.doubtful.empty()) && waiting.files.empty())
+        waiting.files.push_back(waiting.folder.empty() ? repository : waiting.folder);
     return waiting.files;
 }
 

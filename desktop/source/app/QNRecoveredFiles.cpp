@@ -41,7 +41,7 @@ void QNRecoveredFiles::Offer(QWidget* parent, const std::string& repository)
     if (offering || repository.empty())
         return;
     const RepositorySetAside::Waiting waiting = RepositorySetAside::Pending(repository);
-    if (waiting.folder.empty())
+    if (waiting.folder.empty() && waiting.doubtful.empty())
         return;
     struct Open {
         bool& flag;
@@ -52,23 +52,33 @@ void QNRecoveredFiles::Offer(QWidget* parent, const std::string& repository)
         if (!IsPreview(std::filesystem::path(file).filename().string()))
             pictures << QString::fromStdString(file);
     }
-    if (pictures.isEmpty() && waiting.entries.empty()) {
+    if (pictures.isEmpty() && waiting.entries.empty() && waiting.doubtful.empty()) {
         RepositorySetAside::Answered(repository);
         return;
     }
-    QString list;
-    const int shown = std::min<int>(static_cast<int>(pictures.size()), 10);
-    for (int i = 0; i < shown; ++i)
-        list += QStringLiteral("\n") + QFileInfo(pictures[i]).fileName();
-    if (pictures.size() > shown)
-        list += QStringLiteral("\n...");
-    QString text = Label("UIDialogRecoveredFiles") + QStringLiteral("\n\n") + QString::fromStdString(waiting.folder) + list;
-    if (!waiting.entries.empty()) {
+    const auto idList = [](const std::vector<long>& entries) {
         QStringList ids;
-        for (long id : waiting.entries)
+        for (long id : entries)
             ids << QString::number(id);
-        text += QStringLiteral("\n\n") + LabelFormatter::Format(Label("UIDialogRecoveredFilesOthers"),
-                                                                {ids.join(QStringLiteral(", "))});
+        return ids.join(QStringLiteral(", "));
+    };
+    QString text;
+    if (!pictures.isEmpty() || !waiting.entries.empty()) {
+        QString list;
+        const int shown = std::min<int>(static_cast<int>(pictures.size()), 10);
+        for (int i = 0; i < shown; ++i)
+            list += QStringLiteral("\n") + QFileInfo(pictures[i]).fileName();
+        if (pictures.size() > shown)
+            list += QStringLiteral("\n...");
+        text = Label("UIDialogRecoveredFiles") + QStringLiteral("\n\n") + QString::fromStdString(waiting.folder) + list;
+    }
+    if (!waiting.entries.empty())
+        text += QStringLiteral("\n\n") +
+                LabelFormatter::Format(Label("UIDialogRecoveredFilesOthers"), {idList(waiting.entries)});
+    if (!waiting.doubtful.empty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += LabelFormatter::Format(Label("UIDialogRecoveredFilesDoubtful"), {idList(waiting.doubtful)});
     }
     if (pictures.isEmpty()) {
         QNPrompt::Show({parent, QMessageBox::Information, {}, text, QMessageBox::Ok, QMessageBox::Ok});
@@ -93,7 +103,8 @@ void QNRecoveredFiles::Offer(QWidget* parent, const std::string& repository)
             std::filesystem::remove(file, ec);
         }
         std::error_code ec;
-        std::filesystem::remove(waiting.folder, ec); // only when empty
+        if (!waiting.folder.empty())
+            std::filesystem::remove(waiting.folder, ec); // only when empty
     }
     // Failed: the engine showed what failed, and every file stays in the folder.
     if (!more)

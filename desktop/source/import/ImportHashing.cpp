@@ -15,6 +15,17 @@ void ImportHashing::Fill(ImportItem& item)
         QN::DebugOutput("Import: no content hash: " + e.GetMessage() + "\n");
         item.contentHash.clear();
     }
+    // The picture's own file: a copy, a saved page or an overspill file holds the bytes just
+    // hashed; a converted one is new bytes.
+    item.fileHash = item.contentHash;
+    if (item.placement == ImportItem::Placement::Convert) {
+        try {
+            item.fileHash = item.workFile.empty() ? std::string() : ContentHash::OfFile(item.workFile);
+        } catch (const QNException& e) {
+            QN::DebugOutput("Import: no content hash of the converted file: " + e.GetMessage() + "\n");
+            item.fileHash.clear();
+        }
+    }
     PerceptualHash::WithTurns hashes;
     item.hasPerceptualHash = PerceptualImageHash::OfThumbnail(item.thumbnail, hashes);
     item.perceptualHash = hashes.hash;

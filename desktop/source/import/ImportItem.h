@@ -124,6 +124,8 @@ struct ImportItem {
     // and the perceptual hash of its thumbnail, with those of the thumbnail turned by 90, 180
     // and 270 degrees.
     std::string contentHash;
+    // The content hash of the picture's own new file (the converted file; else the same).
+    std::string fileHash;
     bool hasPerceptualHash = false;
     std::uint64_t perceptualHash = 0;
     std::array<std::uint64_t, 3> turnedHashes{};

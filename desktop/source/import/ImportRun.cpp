@@ -563,6 +563,7 @@ void ImportRun::StoreHashes(const ImportItem& item)
     ImageHashes hashes;
     hashes.imageId = item.image->GetImageId();
     hashes.contentHash = item.contentHash;
+    hashes.fileHash = item.fileHash;
     hashes.hasPerceptualHash = item.hasPerceptualHash;
     hashes.perceptualHash = item.perceptualHash;
     hashes.hasTurnedHashes = item.hasPerceptualHash;

@@ -7,6 +7,8 @@
 #include "database/ImageHashEntity.h"
 #include "files/NoReplaceMove.h"
 #include "imaging/ImageHeaderReader.h"
+#include "imaging/PerceptualImageHash.h"
+#include "imaging/ThumbnailMaker.h"
 #include "import/ImportRecovery.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/exceptions/DebugSink.h"
@@ -14,6 +16,8 @@
 #include "model/records/Storage.h"
 #include "model/values/DateTime.h"
 #include "xml/XercesDataElementManager.h"
+
+#include <QImage>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -42,9 +47,18 @@ void Report(const std::string& what, const std::string& reason)
 
 struct Note {
     bool present = false;
-    std::string folder; // a plain name in the repository
+    std::string folder; // a plain name in the repository; may be empty with doubts only
     std::vector<long> entries;
+    std::vector<long> doubtful;
 };
+
+// Digits of an id on a note's line, -1 for anything else.
+long IdOnLine(const std::string& digits)
+{
+    if (!digits.empty() && digits.size() < 19 && digits.find_first_not_of("0123456789") == std::string::npos)
+        return std::stol(digits);
+    return -1;
+}
 
 fs::path NotePath(const std::string& repository) { return fs::path(repository) / RepositorySetAside::NoteName; }
 
@@ -61,12 +75,14 @@ Note ReadNote(const std::string& repository)
             if (ImageManager::IsPlainFileName(name))
                 note.folder = name;
         } else if (line.rfind("entry ", 0) == 0) {
-            const std::string digits = line.substr(6);
-            if (!digits.empty() && digits.size() < 19 && digits.find_first_not_of("0123456789") == std::string::npos)
-                note.entries.push_back(std::stol(digits));
+            if (const long id = IdOnLine(line.substr(6)); id >= 0)
+                note.entries.push_back(id);
+        } else if (line.rfind("doubt ", 0) == 0) {
+            if (const long id = IdOnLine(line.substr(6)); id >= 0)
+                note.doubtful.push_back(id);
         }
     }
-    note.present = !note.folder.empty();
+    note.present = !note.folder.empty() || !note.doubtful.empty();
     return note;
 }
 
@@ -82,9 +98,11 @@ void SyncFolder(const std::string& folder)
 // Through a new file and a rename, on the disk before anything moves.
 bool WriteNote(const std::string& repository, const Note& note, std::string& error)
 {
-    std::string text = "folder " + note.folder + "\n";
+    std::string text = note.folder.empty() ? std::string() : "folder " + note.folder + "\n";
     for (long id : note.entries)
         text += "entry " + std::to_string(id) + "\n";
+    for (long id : note.doubtful)
+        text += "doubt " + std::to_string(id) + "\n";
     const std::string path = NotePath(repository).string();
     const std::string temp = path + ".new";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -123,7 +141,7 @@ std::string NewFolderName(const std::string& repository)
 // The note names the folder (written first) and the folder is there.
 bool EnsureFolder(const std::string& repository, Note& note, std::string& error)
 {
-    if (!note.present) {
+    if (note.folder.empty()) {
         note.folder = NewFolderName(repository);
         if (!WriteNote(repository, note, error))
             return false;
@@ -180,35 +198,141 @@ std::string ExtensionOf(long formatCode)
     return format ? format->GetExtension() : std::string();
 }
 
-// Whether the file is the picture the entry describes: its content hash (an entry converted
-// at import hashed its source, so a different hash alone says nothing), else its size and the
-// size its header gives. A file the check cannot read counts as the entry's.
-bool IsPictureOf(const fs::path& file, const StoredFileFacts& facts, long long changedSince)
+// A date and time as the catalogue stores them (local, YYYYMMDD and HHMMSS) in seconds since
+// the epoch; -1 when either is unknown.
+long long LocalSeconds(long date, long time)
+{
+    if (date <= 0 || date >= 99999999 || time < 0 || time > 235959)
+        return -1;
+    std::tm t{};
+    t.tm_year = static_cast<int>(date / 10000) - 1900;
+    t.tm_mon = static_cast<int>(date / 100 % 100) - 1;
+    t.tm_mday = static_cast<int>(date % 100);
+    t.tm_hour = static_cast<int>(time / 10000);
+    t.tm_min = static_cast<int>(time / 100 % 100);
+    t.tm_sec = static_cast<int>(time % 100);
+    t.tm_isdst = -1;
+    if (t.tm_year < 70)
+        return -1;
+    const std::time_t seconds = std::mktime(&t);
+    return seconds == static_cast<std::time_t>(-1) ? -1 : static_cast<long long>(seconds);
+}
+
+// What a file under an entry's name is to that entry.
+enum class Identity {
+    Same,      // its picture (perhaps edited since the catalogue was written)
+    Other,     // another picture's file, or no picture at all
+    Undecided  // nothing tells: it stays with the entry, and the entry is named
+};
+
+// Perceptual distances (bits of 64): an edit (a save, a retouch, a new compression, a small
+// crop, a turn or a flip) moves a picture's hash by up to about 10 bits; two different
+// pictures lie about 32 apart.
+constexpr int NearBits = 10;
+constexpr int FarBits = 20;
+// An import moves the picture's file into place right after it takes its import time.
+constexpr long long PlacedWithinSeconds = 10;
+
+// The smallest distance between the file's hash and a hash of the entry, either of them turned.
+int Closest(const PerceptualHash::WithTurns& file, std::uint64_t hash, bool hasTurns,
+            const std::array<std::uint64_t, 3>& turned)
+{
+    int closest = PerceptualHash::Distance(file.hash, hash);
+    for (std::size_t t = 0; t < 3; ++t) {
+        closest = std::min(closest, PerceptualHash::Distance(file.turned[t], hash));
+        if (hasTurns)
+            closest = std::min(closest, PerceptualHash::Distance(file.hash, turned[t]));
+    }
+    return closest;
+}
+
+// Whether the file is the picture the entry describes. Equal bytes (the hash of the file it
+// came from, or of its own file) say so at once; otherwise the look of the file decides: near
+// the entry's stored perceptual hash (or a turn of it) it is the same picture edited, far from
+// it another one. Without one, only a file of another size and other dimensions is taken for
+// another picture. A file the check cannot read counts as the entry's.
+Identity IdentityOf(const fs::path& file, const StoredFileFacts& facts, long long changedSince)
 {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
-        return true;
-    if (changedSince >= 0 && static_cast<long long>(st.st_ctim.tv_sec) < changedSince)
-        return true;
+        return Identity::Same;
+    const long long changed = static_cast<long long>(st.st_ctim.tv_sec);
+    if (changedSince >= 0 && changed < changedSince)
+        return Identity::Same;
+    // Not changed since its entry's import placed it (a few seconds after the import's time):
+    // a picture that got the id again later has a newer file.
+    const long long imported = LocalSeconds(facts.importDate, facts.importTime);
+    if (imported >= 0 && changed <= imported + PlacedWithinSeconds)
+        return Identity::Same;
     try {
-        if (!facts.contentHash.empty() && ContentHash::OfFile(file.string()) == facts.contentHash)
-            return true;
+        const std::string hash = ContentHash::OfFile(file.string());
+        if ((!facts.contentHash.empty() && hash == facts.contentHash) ||
+            (!facts.fileHash.empty() && hash == facts.fileHash))
+            return Identity::Same;
     } catch (const QNException&) {
-        return true;
+        return Identity::Same;
     }
-    if (facts.fileSize > 0 && static_cast<long long>(st.st_size) != static_cast<long long>(facts.fileSize))
-        return false;
-    if (facts.width <= 0 || facts.height <= 0)
-        return true;
+    // Other bytes than the catalogue knows (or it knows none).
+    const bool knowsBytes = !facts.contentHash.empty() || !facts.fileHash.empty();
+    ImageFileInfo info;
     try {
-        const ImageFileInfo info = ImageHeaderReader::Read(file.string());
-        return (info.width == facts.width && info.height == facts.height) ||
-               (info.width == facts.height && info.height == facts.width);
+        info = ImageHeaderReader::Read(file.string());
     } catch (const QNException&) {
-        return false; // the entry is a picture of that size; this file is none
+        return Identity::Other; // the entry is a picture; this file is none
     } catch (const std::exception&) {
-        return false;
+        return Identity::Other;
     }
+    const bool sameSize = facts.fileSize <= 0 || static_cast<long long>(st.st_size) == facts.fileSize;
+    const bool sameShape = facts.width <= 0 || facts.height <= 0 ||
+                           (info.width == facts.width && info.height == facts.height) ||
+                           (info.width == facts.height && info.height == facts.width);
+
+    // The entry's look: the perceptual hashes stored with it. (Not its thumbnail: the start
+    // makes a missing one from the very file in question.)
+    if (facts.hasPerceptualHash) {
+        // The file's look as the import takes it (its thumbnail), and mirrored (the editor's
+        // flips; a flip upside down is a mirror turned half round).
+        std::vector<PerceptualHash::WithTurns> seen;
+        try {
+            const QImage thumbnail = ThumbnailMaker::Decode(ThumbnailMaker::FromFile(file.string()).bytes).GetImage();
+            for (const QImage& look : {thumbnail, thumbnail.mirrored(true, false)}) {
+                PerceptualHash::WithTurns hashes;
+                if (PerceptualImageHash::OfImage(look, hashes))
+                    seen.push_back(hashes);
+            }
+        } catch (const QNException&) {
+            seen.clear();
+        } catch (const std::exception&) {
+            seen.clear();
+        }
+        if (!seen.empty()) {
+            int closest = 64;
+            for (const PerceptualHash::WithTurns& look : seen)
+                closest = std::min(closest, Closest(look, facts.perceptualHash, facts.hasTurnedHashes, facts.turnedHashes));
+            if (closest <= NearBits)
+                return Identity::Same;
+            if (closest >= FarBits)
+                return Identity::Other;
+            return Identity::Undecided;
+        }
+    }
+    if (!sameSize && !sameShape)
+        return Identity::Other;
+    if (sameSize && sameShape && !knowsBytes)
+        return Identity::Same;
+    return Identity::Undecided;
+}
+
+// The newest import the catalogue knows, less a day for a clock or time zone that moved
+// meanwhile; -1 when it knows none. Every file written after the catalogue was is newer.
+long long NewestImportSeconds(ImageHashEntity& entity)
+{
+    long date = 0;
+    long time = 0;
+    if (!entity.NewestImport(date, time))
+        return -1;
+    const long long seconds = LocalSeconds(date, time < 0 || time > 235959 ? 0 : time);
+    return seconds < 0 ? -1 : seconds - 24 * 60 * 60;
 }
 
 bool StorageFileIsMissing(const StoredFileFacts& facts)
@@ -245,9 +369,13 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
 
     std::vector<fs::path> aside;
     std::vector<long> othersFiles;
+    std::vector<long> doubtful;
     std::vector<long> rehome;
     try {
         std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
+        long long changedSince = options.changedSince;
+        if (options.checkIdentity && changedSince == SinceNewestImport)
+            changedSince = NewestImportSeconds(*entity);
         std::vector<StoredFileFacts> page;
         std::size_t at = 0;    // in page
         long after = -1;       // the catalogue's ids read so far
@@ -277,17 +405,26 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
             }
             const bool ownName = facts && name == ImageManager::RepositoryFileName(id, ExtensionOf(facts->formatCode));
             if (ownName && facts->storageId == 1) {
-                if (options.checkIdentity && !IsPictureOf(file, *facts, options.changedSince)) {
-                    aside.push_back(file);
-                    othersFiles.push_back(id);
+                if (options.checkIdentity) {
+                    const Identity identity = IdentityOf(file, *facts, changedSince);
+                    if (identity == Identity::Other) {
+                        aside.push_back(file);
+                        othersFiles.push_back(id);
+                    } else if (identity == Identity::Undecided) {
+                        doubtful.push_back(id);
+                    }
                 }
                 continue;
             }
-            if (ownName && options.checkIdentity && StorageFileIsMissing(*facts) &&
-                IsPictureOf(file, *facts, -1)) {
-                // Moved into the repository after the backup was made.
-                rehome.push_back(id);
-                continue;
+            if (ownName && options.checkIdentity && StorageFileIsMissing(*facts)) {
+                const Identity identity = IdentityOf(file, *facts, -1);
+                if (identity != Identity::Other) {
+                    // Moved into the repository after the backup was made.
+                    rehome.push_back(id);
+                    if (identity == Identity::Undecided)
+                        doubtful.push_back(id);
+                    continue;
+                }
             }
             aside.push_back(file);
         }
@@ -312,10 +449,18 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
         }
     }
 
-    if (aside.empty())
-        return Pending(repositoryFolder);
     Note note = ReadNote(repositoryFolder);
     std::string error;
+    if (!doubtful.empty()) {
+        // Named in the offer: the file stayed with its entry.
+        for (long id : doubtful)
+            if (std::find(note.doubtful.begin(), note.doubtful.end(), id) == note.doubtful.end())
+                note.doubtful.push_back(id);
+        if (aside.empty() && !WriteNote(repositoryFolder, note, error))
+            Report("the note of the doubtful entries", error);
+    }
+    if (aside.empty())
+        return Pending(repositoryFolder);
     for (long id : othersFiles)
         if (std::find(note.entries.begin(), note.entries.end(), id) == note.entries.end())
             note.entries.push_back(id);
@@ -323,7 +468,7 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
         Report("nothing set aside", error);
         return Pending(repositoryFolder);
     }
-    if (!othersFiles.empty() && !WriteNote(repositoryFolder, note, error))
+    if ((!othersFiles.empty() || !doubtful.empty()) && !WriteNote(repositoryFolder, note, error))
         Report("the note of the entries", error);
     int moved = 0;
     for (const fs::path& file : aside) {
@@ -358,9 +503,12 @@ RepositorySetAside::Waiting RepositorySetAside::Pending(const std::string& repos
     const Note note = ReadNote(repository);
     if (!note.present)
         return waiting;
+    waiting.entries = note.entries;
+    waiting.doubtful = note.doubtful;
+    if (note.folder.empty())
+        return waiting;
     const fs::path folder = fs::path(repository) / note.folder;
     waiting.folder = folder.string();
-    waiting.entries = note.entries;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fileError;

@@ -15,28 +15,38 @@
 // to the next start, which moves them into the same folder and offers all of them.
 //
 // The note also names the entries whose repository file turned out to be another picture's
-// (after a restore): the file went aside, the entry keeps its data, and the offer tells.
+// (after a restore): the file went aside, the entry keeps its data, and the offer tells. And
+// those whose file could not be told from another picture's: the file stayed with its entry,
+// and the offer names them too.
 class RepositorySetAside {
 public:
     static constexpr const char* NoteName = ".qnsetaside";
 
     struct Waiting {
-        std::string folder;             // full path; empty without a note
+        std::string folder;             // full path; empty without a note or a folder
         std::vector<std::string> files; // what is in it now
         std::vector<long> entries;      // entries whose file was another picture's
+        std::vector<long> doubtful;     // entries whose file may be another picture's (it stayed)
     };
 
+    // changedSince: the time of the catalogue's newest import.
+    static constexpr long long SinceNewestImport = -2;
+
     struct Options {
-        // After a restore: a file under an entry's name must also be that entry's picture (its
-        // content hash, or else its size and its header's size, as the entry has them).
+        // When the catalogue is not the one the last run left (restored, put back by hand, its
+        // log lost): a file under an entry's name must also be that entry's picture, by its
+        // bytes or else by its look (the perceptual hashes), so that the same picture edited
+        // stays and another one goes aside.
         bool checkIdentity = false;
         // With checkIdentity: files whose inode did not change since then (seconds since the
-        // epoch, the backup's time) are the backup's own and are not read; -1 reads all.
+        // epoch, the backup's time) are the catalogue's own and are not read; -1 reads all,
+        // SinceNewestImport those changed since about the catalogue's newest import.
         long long changedSince = -1;
     };
 
     // Looks at every file of the repository under the import's names: files that no entry
-    // owns (or, with checkIdentity, that are another picture) go aside. An entry that the
+    // owns (or, with checkIdentity, that are another picture) go aside; those that may be
+    // another picture stay and their entries are noted. An entry that the
     // backup has on another storage, whose file is gone there and is this one, is given its
     // file in the repository back. Needs the catalogue connected; never throws (a file that
     // cannot be looked at stays where it is). Answers what waits for the offer.

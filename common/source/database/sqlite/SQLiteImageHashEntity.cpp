@@ -50,10 +50,14 @@ bool SQLiteImageHashEntity::EnsureTable()
     SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { tables = row.Int(0); },
                            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'QNImageHash'");
     int turnColumns = 0;
-    if (tables > 0)
+    int fileColumns = 0;
+    if (tables > 0) {
         SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { turnColumns = row.Int(0); },
                                "SELECT COUNT(*) FROM pragma_table_info('QNImageHash') WHERE name = 'turned90Hash'");
-    if (tables > 0 && turnColumns > 0)
+        SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { fileColumns = row.Int(0); },
+                               "SELECT COUNT(*) FROM pragma_table_info('QNImageHash') WHERE name = 'fileHash'");
+    }
+    if (tables > 0 && turnColumns > 0 && fileColumns > 0)
         return false;
     // The same definition as data/catalogue.sql.
     Database* database = Database::Instance();
@@ -68,14 +72,23 @@ bool SQLiteImageHashEntity::EnsureTable()
                                  " contentHash TEXT NOT NULL DEFAULT '',"
                                  " perceptualHash INTEGER NOT NULL DEFAULT 0,"
                                  " perceptualKnown TEXT NOT NULL DEFAULT 'N',"
-                                 " turned90Hash INTEGER, turned180Hash INTEGER, turned270Hash INTEGER)");
+                                 " turned90Hash INTEGER, turned180Hash INTEGER, turned270Hash INTEGER,"
+                                 " fileHash TEXT)");
             SQLiteStatement::Run(Site(__LINE__), "CREATE INDEX QNImageHashByContent ON QNImageHash (contentHash)");
+            SQLiteStatement::Run(Site(__LINE__), "CREATE INDEX QNImageHashByFile ON QNImageHash (fileHash)");
         } else {
             // Columns without a default: SQLite adds them without rewriting the rows, and the
             // rows read NULL (not known) until the background hashing fills them.
-            SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned90Hash INTEGER");
-            SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned180Hash INTEGER");
-            SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned270Hash INTEGER");
+            if (turnColumns == 0) {
+                SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned90Hash INTEGER");
+                SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned180Hash INTEGER");
+                SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN turned270Hash INTEGER");
+            }
+            if (fileColumns == 0) {
+                SQLiteStatement::Run(Site(__LINE__), "ALTER TABLE QNImageHash ADD COLUMN fileHash TEXT");
+                SQLiteStatement::Run(Site(__LINE__),
+                                     "CREATE INDEX IF NOT EXISTS QNImageHashByFile ON QNImageHash (fileHash)");
+            }
         }
     } catch (...) {
         if (database)
@@ -98,10 +111,10 @@ void SQLiteImageHashEntity::Store(const ImageHashes& hashes)
 {
     SQLiteStatement::Run(Site(__LINE__),
                          "INSERT OR REPLACE INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown, "
-                         "turned90Hash, turned180Hash, turned270Hash) "
-                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES " FROM QNImage WHERE imageId = '%ld'",
+                         "turned90Hash, turned180Hash, turned270Hash, fileHash) "
+                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES ", '%q' FROM QNImage WHERE imageId = '%ld'",
                          hashes.contentHash, Signed(hashes.perceptualHash), YesNo(hashes.hasPerceptualHash),
-                         QN_TURNED_ARGUMENTS(hashes), hashes.imageId);
+                         QN_TURNED_ARGUMENTS(hashes), hashes.fileHash, hashes.imageId);
 }
 
 bool SQLiteImageHashEntity::StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts)
@@ -109,13 +122,13 @@ bool SQLiteImageHashEntity::StoreIfUnchanged(const ImageHashes& hashes, const Im
     DatabaseLock lock;
     SQLiteStatement::Run(Site(__LINE__),
                          "INSERT INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown, "
-                         "turned90Hash, turned180Hash, turned270Hash) "
-                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES " FROM QNImage WHERE imageId = '%ld' AND "
+                         "turned90Hash, turned180Hash, turned270Hash, fileHash) "
+                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES ", '%q' FROM QNImage WHERE imageId = '%ld' AND "
                          "storageId = '%ld' AND formatId = '%ld' AND overspillFileName = '%q' AND "
                          "importDate = '%ld' AND importTime = '%ld' AND fileSize = '%ld' AND "
                          "imageId NOT IN (SELECT imageId FROM QNImageHash)",
                          hashes.contentHash, Signed(hashes.perceptualHash), YesNo(hashes.hasPerceptualHash),
-                         QN_TURNED_ARGUMENTS(hashes), hashes.imageId, facts.storageId,
+                         QN_TURNED_ARGUMENTS(hashes), hashes.fileHash, hashes.imageId, facts.storageId,
                          facts.formatCode, facts.overspillFileName, facts.importDate, facts.importTime,
                          facts.fileSize);
     long changes = 0;
@@ -133,14 +146,17 @@ std::vector<ContentHashMatch> SQLiteImageHashEntity::FindByContent(const std::st
     std::vector<ContentHashMatch> matches;
     if (contentHash.empty())
         return matches;
+    // Each side through its own index.
     SQLiteStatement::Query(Site(__LINE__),
                            [&](const SQLiteRow& row) {
                                matches.push_back({row.Long(0), row.Long(1), row.Long(2)});
                            },
                            "SELECT h.imageId, i.importDate, i.importTime FROM QNImageHash h "
-                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.contentHash = '%q' "
+                           "JOIN QNImage i ON i.imageId = h.imageId WHERE h.imageId IN "
+                           "(SELECT imageId FROM QNImageHash WHERE contentHash = '%q' UNION "
+                           "SELECT imageId FROM QNImageHash WHERE fileHash = '%q') "
                            "ORDER BY h.imageId",
-                           contentHash);
+                           contentHash, contentHash);
     return matches;
 }
 
@@ -268,21 +284,61 @@ std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, 
         f.width = row.Long(5);
         f.height = row.Long(6);
         f.contentHash = row.Text(7);
+        f.fileHash = row.Text(8);
+        f.hasPerceptualHash = row.Text(9) == "Y";
+        f.perceptualHash = static_cast<std::uint64_t>(row.Long(10));
+        f.hasTurnedHashes = f.hasPerceptualHash && !row.IsNull(11) && !row.IsNull(12) && !row.IsNull(13);
+        if (f.hasTurnedHashes)
+            for (int t = 0; t < 3; ++t)
+                f.turnedHashes[static_cast<std::size_t>(t)] = static_cast<std::uint64_t>(row.Long(11 + t));
+        f.importDate = row.Long(14);
+        f.importTime = row.Long(15);
         facts.push_back(std::move(f));
     };
+    int fileColumns = 0;
     if (tables > 0)
+        SQLiteStatement::Query(Site(__LINE__), [&](const SQLiteRow& row) { fileColumns = row.Int(0); },
+                               "SELECT COUNT(*) FROM pragma_table_info('QNImageHash') WHERE name IN "
+                               "('fileHash', 'turned90Hash')");
+    if (tables > 0 && fileColumns == 2)
         SQLiteStatement::Query(Site(__LINE__), take,
                                "SELECT i.imageId, i.storageId, i.formatId, i.overspillFileName, i.fileSize, "
-                               "i.width, i.height, COALESCE(h.contentHash, '') FROM QNImage i "
+                               "i.width, i.height, COALESCE(h.contentHash, ''), COALESCE(h.fileHash, ''), "
+                               "COALESCE(h.perceptualKnown, 'N'), COALESCE(h.perceptualHash, 0), h.turned90Hash, "
+                               "h.turned180Hash, h.turned270Hash, i.importDate, i.importTime FROM QNImage i "
                                "LEFT JOIN QNImageHash h ON h.imageId = i.imageId WHERE i.imageId > '%ld' "
                                "ORDER BY i.imageId LIMIT %d",
                                afterId, limit);
+    else if (tables > 0)
+        // A table from before the turned hashes and the file hash.
+        SQLiteStatement::Query(Site(__LINE__), take,
+                               "SELECT i.imageId, i.storageId, i.formatId, i.overspillFileName, i.fileSize, "
+                               "i.width, i.height, COALESCE(h.contentHash, ''), '', "
+                               "COALESCE(h.perceptualKnown, 'N'), COALESCE(h.perceptualHash, 0), NULL, NULL, NULL, "
+                               "i.importDate, i.importTime FROM QNImage i LEFT JOIN QNImageHash h ON h.imageId = i.imageId "
+                               "WHERE i.imageId > '%ld' ORDER BY i.imageId LIMIT %d",
+                               afterId, limit);
     else
         SQLiteStatement::Query(Site(__LINE__), take,
-                               "SELECT imageId, storageId, formatId, overspillFileName, fileSize, width, height, '' "
+                               "SELECT imageId, storageId, formatId, overspillFileName, fileSize, width, height, '', "
+                               "'', 'N', 0, NULL, NULL, NULL, importDate, importTime "
                                "FROM QNImage WHERE imageId > '%ld' ORDER BY imageId LIMIT %d",
                                afterId, limit);
     return facts;
+}
+
+bool SQLiteImageHashEntity::NewestImport(long& date, long& time)
+{
+    // New pictures take the next id, so the highest id came in last: one look-up by the key.
+    bool found = false;
+    SQLiteStatement::Query(Site(__LINE__),
+                           [&](const SQLiteRow& row) {
+                               date = row.Long(0);
+                               time = row.Long(1);
+                               found = date > 0 && date < 99999999;
+                           },
+                           "SELECT importDate, importTime FROM QNImage ORDER BY imageId DESC LIMIT 1");
+    return found;
 }
 
 #undef QN_TURNED_VALUES

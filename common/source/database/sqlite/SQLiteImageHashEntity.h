@@ -12,7 +12,8 @@ namespace QN {
 // The pictures' hashes in table QNImageHash. The perceptual hash is stored as the signed
 // 64-bit integer of the same bits; perceptualKnown ("Y"/"N") says whether it is one. The turned
 // hashes (turned90Hash, turned180Hash, turned270Hash) are stored the same way, NULL when not
-// known. An empty content hash is none.
+// known. An empty content hash is none; fileHash is NULL where the row was stored before it
+// was kept.
 class SQLiteImageHashEntity : public ImageHashEntity {
 public:
     SQLiteImageHashEntity();
@@ -31,6 +32,7 @@ public:
     long CountWithout() override;
     long RemoveOrphans() override;
     std::vector<StoredFileFacts> LoadFileFacts(long afterId, int limit) override;
+    bool NewestImport(long& date, long& time) override;
     void SetStopFlag(const std::atomic<bool>* stop) override { m_stop = stop; }
 
     // Orphan rows are dropped this many at a time, each slice in a short write of its own.
