@@ -65,20 +65,31 @@ TEST_F(ExportDescriptions, AWebpCopysExifTextsFollowTheCatalogue)
 
 TEST_F(ExportDescriptions, AHeifCopyIsReportedAndItsSidecarWinsAtTheNextImport)
 {
-    for (const char* encoder : {"heif-enc", "avifenc"}) {
-        SCOPED_TRACE(encoder);
-        const std::string name = std::string("old_") + (encoder[0] == 'h' ? "heif.heic" : "avif.avif");
+    struct Case {
+        const char* encoder;
+        const char* name;
+        bool xmp; // the old texts in XMP and Exif, else in Exif only
+    } cases[] = {
+        {"heif-enc", "old_heif.heic", true},
+        {"avifenc", "old_avif.avif", true},
+        {"heif-enc", "exif_only.heic", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
         const std::string source = File("in/" + name).string();
         std::string why;
-        if (!QNLibraryFormatFiles::Encode(QNImportTest::Pattern(48, 32), encoder, source, why)) {
+        if (!QNLibraryFormatFiles::Encode(QNImportTest::Pattern(48, 32 + 2 * static_cast<int>(&c - cases)), c.encoder,
+                                          source, why)) {
             std::cout << "[ SKIPPED  ] " << name << ": " << why << "\n";
             continue;
         }
-        RunExifTool({QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-dc:Creator=Old Artist"),
-                     QStringLiteral("-XMP-dc:Description=Old caption"), QStringLiteral("-Artist=Old Artist"),
-                     QStringLiteral("-ImageDescription=Old caption")},
-                    source);
-        ASSERT_EQ(Get(ExifTool(source), "XMP-dc:Creator"), "Old Artist");
+        QStringList old{QStringLiteral("-overwrite_original"), QStringLiteral("-Artist=Old Artist"),
+                        QStringLiteral("-ImageDescription=Old caption")};
+        if (c.xmp)
+            old << QStringLiteral("-XMP-dc:Creator=Old Artist") << QStringLiteral("-XMP-dc:Description=Old caption");
+        RunExifTool(old, source);
+        ASSERT_EQ(Get(ExifTool(source), "IFD0:Artist"), "Old Artist");
         Image* image = CatalogueFile(source);
         ASSERT_TRUE(image);
         ASSERT_FALSE(image->GetAuthors().empty());

@@ -1,6 +1,8 @@
 // Colour profiles travel with the pixels: an Adobe RGB picture turned on load by its Exif
 // orientation, turned, mirrored and cut in the editor's operations, flattened and converted
-// to JPEG keeps its profile in the file saved.
+// to JPEG keeps its profile in the file saved. HEIF, AVIF, WebP and JPEG XL files made by their
+// encoders from a Display P3 picture decode with their profile (ICC or nclx), which a JPEG
+// copy keeps and a BMP copy, which holds none, has converted into its sRGB numbers.
 
 #include "ImagingTestSupport.h"
 #include "../support/TestSupport.h"
@@ -12,11 +14,15 @@
 #include "imaging/QNImageComments.h"
 
 #include <QColorSpace>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <string>
 
 using namespace QNImagingTest;
@@ -122,6 +128,74 @@ TEST(ColourProfile, EveryTransformAndTheFlatteningForJpegKeepTheProfile)
                   .GetImage()
                   .colorSpace(),
               AdobeRgb());
+}
+
+TEST(ColourProfile, PicturesOfTheLibraryFormatsDecodeWithTheirProfile)
+{
+    TempDir dir;
+    const QColor p3Colour(200, 60, 40);
+    QImage p3(32, 32, QImage::Format_RGB32);
+    p3.fill(p3Colour);
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const QString tagged = QString::fromStdString((dir.Path() / "p3.png").string());
+    const QString untagged = QString::fromStdString((dir.Path() / "plain.png").string());
+    ASSERT_TRUE(p3.save(tagged, "PNG"));
+    QImage plain = p3;
+    plain.setColorSpace(QColorSpace());
+    ASSERT_TRUE(plain.save(untagged, "PNG"));
+    // The picture as it looks, in sRGB numbers.
+    const QColor expected = p3.convertedToColorSpace(QColorSpace(QColorSpace::SRgb)).pixelColor(5, 5);
+    ASSERT_GT(std::abs(expected.red() - p3Colour.red()) + std::abs(expected.blue() - p3Colour.blue()), 12);
+    auto close = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 5 && std::abs(a.green() - b.green()) <= 5 && std::abs(a.blue() - b.blue()) <= 5;
+    };
+    auto inSrgb = [](const QImage& image) {
+        return image.colorSpace().isValid() ? image.convertedToColorSpace(QColorSpace(QColorSpace::SRgb)).pixelColor(5, 5)
+                                            : image.pixelColor(5, 5);
+    };
+    const struct {
+        const char* file;
+        const char* program;
+        QStringList arguments; // %in and %out
+    } cases[] = {
+        {"icc.heic", "heif-enc", {"-q", "95", "-o", "%out", "%in"}},
+        {"nclx.avif", "avifenc", {"-s", "10", "--cicp", "12/13/6", "%plain", "%out"}},
+        {"icc.avif", "avifenc", {"-s", "10", "%in", "%out"}},
+        {"icc.webp", "cwebp", {"-quiet", "-q", "95", "-metadata", "icc", "%in", "-o", "%out"}},
+        {"icc.jxl", "cjxl", {"%in", "%out", "-q", "95"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (QStandardPaths::findExecutable(QString::fromLatin1(c.program)).isEmpty()) {
+            std::cout << "[ SKIPPED  ] " << c.file << ": " << c.program << " is not installed\n";
+            continue;
+        }
+        const std::string file = (dir.Path() / c.file).string();
+        QStringList arguments;
+        for (const QString& a : c.arguments)
+            arguments << (a == "%in" ? tagged : a == "%plain" ? untagged : a == "%out" ? QString::fromStdString(file) : a);
+        QProcess encoder;
+        encoder.start(QString::fromLatin1(c.program), arguments);
+        ASSERT_TRUE(encoder.waitForFinished(60000));
+        ASSERT_EQ(encoder.exitCode(), 0) << encoder.readAllStandardError().toStdString();
+
+        const RasterImage loaded = ImageFileReader::Load(file);
+        ASSERT_TRUE(loaded.GetImage().colorSpace().isValid());
+        EXPECT_TRUE(close(inSrgb(loaded.GetImage()), expected))
+            << inSrgb(loaded.GetImage()).name().toStdString() << " for " << expected.name().toStdString();
+        // A scaled JPEG copy keeps the profile; a BMP copy has the sRGB numbers.
+        RasterImage scaled = ImageFileReader::Load(file);
+        ImageOperations::Resize(scaled, 16, 16);
+        const std::string jpeg = (dir.Path() / (std::string(c.file) + ".jpg")).string();
+        ImageFileWriter::Save(scaled, jpeg, FileFormatCodes::Jpeg, 24, 2);
+        QImageReader jpegReader(QString::fromStdString(jpeg));
+        EXPECT_TRUE(close(inSrgb(jpegReader.read()), expected));
+        const std::string bmp = (dir.Path() / (std::string(c.file) + ".bmp")).string();
+        ImageFileWriter::Save(loaded, bmp, FileFormatCodes::Bmp, 24, 0);
+        QImageReader bmpReader(QString::fromStdString(bmp));
+        const QImage bmpPixels = bmpReader.read();
+        EXPECT_TRUE(close(bmpPixels.pixelColor(5, 5), expected)) << bmpPixels.pixelColor(5, 5).name().toStdString();
+    }
 }
 
 } // namespace

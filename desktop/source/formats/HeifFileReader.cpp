@@ -7,6 +7,8 @@
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
+#include <QColorSpace>
+
 #include <libheif/heif.h>
 
 #include <QTransform>
@@ -226,6 +228,53 @@ ImageFileInfo HeifFileReader::ReadInfo(const PictureSource& source)
     return info;
 }
 
+namespace {
+
+// The colour space the picture's colour property gives: its ICC profile, else its nclx
+// primaries and transfer; invalid when it has none, or one Qt cannot use (the pixels are then
+// taken as sRGB).
+QColorSpace ColourSpaceOf(const heif_image_handle* handle)
+{
+    constexpr std::size_t MaxProfileBytes = 4u * 1024 * 1024;
+    const std::size_t bytes = heif_image_handle_get_raw_color_profile_size(handle);
+    if (bytes > 0 && bytes <= MaxProfileBytes) {
+        QByteArray icc(static_cast<int>(bytes), '\0');
+        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok) {
+            const QColorSpace space = QColorSpace::fromIccProfile(icc);
+            if (space.isValid())
+                return space;
+        }
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return QColorSpace();
+    std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> owned(nclx, heif_nclx_color_profile_free);
+    QColorSpace::TransferFunction transfer;
+    switch (nclx->transfer_characteristics) {
+    case heif_transfer_characteristic_IEC_61966_2_1: // sRGB
+    case heif_transfer_characteristic_ITU_R_BT_709_5: // and the video curves close to it
+    case heif_transfer_characteristic_ITU_R_BT_601_6:
+    case heif_transfer_characteristic_ITU_R_BT_2020_2_10bit:
+    case heif_transfer_characteristic_ITU_R_BT_2020_2_12bit:
+        transfer = QColorSpace::TransferFunction::SRgb;
+        break;
+    case heif_transfer_characteristic_linear:
+        transfer = QColorSpace::TransferFunction::Linear;
+        break;
+    default: // unspecified, or a curve Qt has none of (PQ, HLG)
+        return QColorSpace();
+    }
+    if (nclx->color_primaries == heif_color_primaries_unspecified)
+        return QColorSpace();
+    const QColorSpace space(QPointF(nclx->color_primary_white_x, nclx->color_primary_white_y),
+                            QPointF(nclx->color_primary_red_x, nclx->color_primary_red_y),
+                            QPointF(nclx->color_primary_green_x, nclx->color_primary_green_y),
+                            QPointF(nclx->color_primary_blue_x, nclx->color_primary_blue_y), transfer);
+    return space;
+}
+
+} // namespace
+
 QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
 {
     const Opened o = Open(source);
@@ -284,6 +333,9 @@ QImage HeifFileReader::Decode(const PictureSource& source, const ImageFileInfo& 
     for (int y = 0; y < h; ++y)
         std::copy_n(plane + std::size_t(y) * stride, rowBytes, out.scanLine(y));
     image.reset();
+    const QColorSpace space = ColourSpaceOf(o.primary.get());
+    if (space.isValid())
+        out.setColorSpace(space);
     if (deep) {
         StretchSamples(out, bits);
         if (!alpha) // the alpha samples of the X formats must be opaque

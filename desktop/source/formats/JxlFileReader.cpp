@@ -6,6 +6,8 @@
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
+#include <QColorSpace>
+
 #include <jxl/decode.h>
 
 #include <algorithm>
@@ -168,6 +170,21 @@ QImage JxlFileReader::Decode(const PictureSource& source, const ImageFileInfo& i
             Fail("holds no frame", source);
         } else if (status == JXL_DEC_ERROR) {
             Fail("is damaged", source);
+        }
+    }
+    // The colour space of the pixels as decoded (the file's profile, or the one libjxl
+    // describes its own encoding with); invalid ones, and grey ones Qt cannot use, are left.
+    constexpr std::size_t MaxProfileBytes = 4u * 1024 * 1024;
+    std::size_t profileBytes = 0;
+    if (JxlDecoderGetICCProfileSize(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &profileBytes) ==
+            JXL_DEC_SUCCESS &&
+        profileBytes > 0 && profileBytes <= MaxProfileBytes) {
+        QByteArray icc(static_cast<int>(profileBytes), '\0');
+        if (JxlDecoderGetColorAsICCProfile(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                           reinterpret_cast<std::uint8_t*>(icc.data()), profileBytes) == JXL_DEC_SUCCESS) {
+            const QColorSpace space = QColorSpace::fromIccProfile(icc);
+            if (space.isValid())
+                out.setColorSpace(space);
         }
     }
     if (rawSize.isValid())

@@ -5,6 +5,8 @@
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
+#include <QColorSpace>
+
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -107,6 +109,31 @@ ImageFileInfo WebpFileReader::ReadInfo(const PictureSource& source)
     return info;
 }
 
+namespace {
+
+// The colour space of the file's ICC profile (chunk ICCP); invalid when it has none, or one Qt
+// cannot use (the pixels are then taken as sRGB).
+QColorSpace ColourSpaceOf(const QByteArray& bytes, const WebPDemuxer* demux)
+{
+    // A still picture was decoded without a demuxer: one for its chunks.
+    std::unique_ptr<WebPDemuxer, DemuxDeleter> own;
+    if (!demux) {
+        const WebPData whole{reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+        own.reset(WebPDemux(&whole));
+        demux = own.get();
+    }
+    QColorSpace space;
+    WebPChunkIterator chunk;
+    if (demux && (WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) && WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+        space = QColorSpace::fromIccProfile(
+            QByteArray(reinterpret_cast<const char*>(chunk.chunk.bytes), static_cast<int>(chunk.chunk.size)));
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    return space;
+}
+
+} // namespace
+
 QImage WebpFileReader::Decode(const PictureSource& source, const ImageFileInfo& info, const QSize& rawSize)
 {
     const LibraryDecodeClock deadline;
@@ -163,6 +190,9 @@ QImage WebpFileReader::Decode(const PictureSource& source, const ImageFileInfo& 
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK)
         Fail(status == VP8_STATUS_SUSPENDED ? "is cut short" : "is damaged", source);
+    const QColorSpace space = ColourSpaceOf(bytes, demux.get());
+    if (space.isValid())
+        out.setColorSpace(space);
     if (!f.animated)
         return out;
 
@@ -170,6 +200,8 @@ QImage WebpFileReader::Decode(const PictureSource& source, const ImageFileInfo& 
     if (canvas.isNull())
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge, "No memory for the WebP picture: " + source.Name());
     canvas.fill(Qt::transparent);
+    if (space.isValid())
+        canvas.setColorSpace(space);
     for (int row = 0; row < out.height(); ++row)
         std::copy_n(out.constScanLine(row), std::size_t(out.width()) * 4, canvas.scanLine(f.y + row) + std::size_t(f.x) * 4);
     if (rawSize.isValid())

@@ -8,6 +8,7 @@
 #include "metafile/WmfContainer.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -136,6 +137,20 @@ bool CarriesComments(int formatCode)
            formatCode == FileFormatCodes::Png || formatCode == FileFormatCodes::Tiff;
 }
 
+// A format that holds no colour profile (BMP, a metafile's bitmap) gets sRGB numbers: the
+// pixels of another colour space are converted, so that the copy looks as the picture does.
+QImage InSrgbUnlessProfiled(const QImage& image, int formatCode)
+{
+    static const QColorSpace srgb(QColorSpace::SRgb);
+    if (CarriesComments(formatCode) || !image.colorSpace().isValid() || image.colorSpace() == srgb)
+        return image;
+    QImage pixels = image.format() == QImage::Format_Indexed8 || image.depth() < 8
+                        ? image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+                        : image;
+    pixels.convertToColorSpace(srgb);
+    return pixels;
+}
+
 } // namespace
 
 QImage ImageFileWriter::ConvertForFormat(const QImage& image, int formatCode, int bits)
@@ -188,7 +203,7 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
     QualityFactorTable::SettingsFor(formatCode, qualityFactor); // refuses unknown codes early
     reporter.Report(0);
     const int bits = bitsPerPixel > 0 ? bitsPerPixel : image.GetBitsPerPixel();
-    const QImage pixels = ConvertForFormat(image.GetImage(), formatCode, bits);
+    const QImage pixels = ConvertForFormat(InSrgbUnlessProfiled(image.GetImage(), formatCode), formatCode, bits);
 
     QTemporaryFile temp(QString::fromStdString(TemporaryTemplate(path)));
     temp.setAutoRemove(true);
@@ -244,6 +259,7 @@ QByteArray ImageFileWriter::SaveToBytes(const RasterImage& image, int formatCode
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    Write(ConvertForFormat(image.GetImage(), formatCode, bits), buffer, formatCode, qualityFactor);
+    Write(ConvertForFormat(InSrgbUnlessProfiled(image.GetImage(), formatCode), formatCode, bits), buffer, formatCode,
+          qualityFactor);
     return bytes;
 }

@@ -20,8 +20,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -55,29 +57,56 @@ const char* const kOwnedIim[] = {
     "Iptc.Application2.TimeCreated",
 };
 
+bool Under(const std::string& key, const char* owned)
+{
+    const std::size_t n = std::strlen(owned);
+    return key.compare(0, n, owned) == 0 && (key.size() == n || key[n] == '/' || key[n] == '[');
+}
+
+// What a copy of the picture's own file keeps of its own where the catalogue has no field:
+// the source (photoshop:Source, 2:115) unless the values name one, and of Location Created
+// all but the country code.
+bool KeptFromOwnFile(const std::string& key, const DescriptiveMetadata& m)
+{
+    if (m.source.empty() && Under(key, "Xmp.photoshop.Source"))
+        return true;
+    return Under(key, "Xmp.iptcExt.LocationCreated") && key.find("CountryCode") == std::string::npos &&
+           key != "Xmp.iptcExt.LocationCreated";
+}
+
 bool Owned(const std::string& key)
 {
-    for (const char* owned : kOwnedXmp) {
-        const std::size_t n = std::strlen(owned);
-        if (key.compare(0, n, owned) == 0 && (key.size() == n || key[n] == '/' || key[n] == '['))
+    for (const char* owned : kOwnedXmp)
+        if (Under(key, owned))
             return true;
-    }
     return false;
 }
 
-void EraseOwned(Exiv2::XmpData& xmp)
+// keep: a copy of the picture's own file (what the catalogue has no field for stays).
+void EraseOwned(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool keep)
 {
     for (auto it = xmp.begin(); it != xmp.end();) {
-        if (Owned(it->key()))
+        const std::string key = it->key();
+        const bool container = key == "Xmp.iptcExt.LocationCreated";
+        if (Owned(key) && !(keep && (KeptFromOwnFile(key, m) || container)))
             it = xmp.erase(it);
         else
             ++it;
     }
+    // A Location Created with nothing left in it goes whole.
+    const bool fields = std::any_of(xmp.begin(), xmp.end(), [](const Exiv2::Xmpdatum& d) {
+        return Under(d.key(), "Xmp.iptcExt.LocationCreated") && d.key().find('/') != std::string::npos;
+    });
+    if (!fields)
+        for (auto it = xmp.begin(); it != xmp.end();)
+            it = Under(it->key(), "Xmp.iptcExt.LocationCreated") ? xmp.erase(it) : std::next(it);
 }
 
-void EraseOwned(Exiv2::IptcData& iptc)
+void EraseOwned(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, bool keep)
 {
     for (const char* key : kOwnedIim) {
+        if (keep && m.source.empty() && std::strcmp(key, "Iptc.Application2.Source") == 0)
+            continue;
         const Exiv2::IptcKey owned(key);
         for (auto it = iptc.begin(); it != iptc.end();) {
             if (it->record() == owned.record() && it->tag() == owned.tag())
@@ -255,6 +284,34 @@ std::string XmpCoordinateText(double value, bool latitude)
     return std::to_string(degrees) + "," + std::string(minutes, end) + hemisphere;
 }
 
+// The texts of a language alternative of the file (x-default first), empty when none.
+LanguageTexts LanguagesOf(const Exiv2::XmpData& xmp, const char* key)
+{
+    LanguageTexts texts;
+    const auto it = xmp.findKey(Exiv2::XmpKey(key));
+    if (it == xmp.end() || it->typeId() != Exiv2::langAlt)
+        return texts;
+    const auto* value = dynamic_cast<const Exiv2::LangAltValue*>(&it->value());
+    if (!value)
+        return texts;
+    for (const auto& entry : value->value_)
+        if (entry.first == "x-default")
+            texts.insert(texts.begin(), entry);
+        else
+            texts.push_back(entry);
+    return texts;
+}
+
+// A text the catalogue holds in one language only: where it is still the file's default
+// text, the file's other languages of it stay (they translate the same text).
+LanguageTexts WithOwnTranslations(const LanguageTexts& catalogue, const LanguageTexts& own)
+{
+    if (catalogue.size() != 1 || own.size() < 2 || own.front().first != "x-default" ||
+        own.front().second != catalogue.front().second)
+        return catalogue;
+    return own;
+}
+
 // exifHasGps: the file's Exif holds the position already (XMP then needs no copy of it).
 void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
 {
@@ -310,7 +367,10 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
         SetText(xmp, "Xmp.photoshop.Country", m.location.country);
     }
     if (!m.countryCode.empty()) {
-        OpenContainer(xmp, "Xmp.iptcExt.LocationCreated", Exiv2::XmpValue::xaBag);
+        // Location Created the file kept (its city, say) gets the country code in its first
+        // location.
+        if (xmp.findKey(Exiv2::XmpKey("Xmp.iptcExt.LocationCreated")) == xmp.end())
+            OpenContainer(xmp, "Xmp.iptcExt.LocationCreated", Exiv2::XmpValue::xaBag);
         SetText(xmp, "Xmp.iptcExt.LocationCreated[1]/iptcExt:CountryCode", m.countryCode);
         SetText(xmp, "Xmp.iptc.CountryCode", m.countryCode);
     }
@@ -338,7 +398,65 @@ void TextsToUtf8(Exiv2::IptcData& iptc)
             datum.setValue(IptcXmpReader::SingleByteText(datum.toString(), !latin1));
 }
 
-void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m)
+// The zone of a time ("+02:00", "-0530", "Z") at the end of a text, in minutes east of UTC.
+std::optional<int> ZoneOfText(const std::string& text)
+{
+    if (!text.empty() && text.back() == 'Z')
+        return 0;
+    const std::size_t sign = text.find_last_of("+-");
+    if (sign == std::string::npos || sign < 8) // not the date's own hyphens
+        return std::nullopt;
+    std::string digits;
+    for (std::size_t i = sign + 1; i < text.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[i])))
+            digits += text[i];
+        else if (text[i] != ':')
+            return std::nullopt;
+    if (digits.size() != 4)
+        return std::nullopt;
+    const int minutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2));
+    if (minutes > 14 * 60)
+        return std::nullopt;
+    return text[sign] == '-' ? -minutes : minutes;
+}
+
+// The zone of the picture's time of creation: the one the file had (IIM 2:60, Exif's
+// OffsetTimeOriginal, XMP's date), else the machine's local zone at that time.
+int CreationZone(const Exiv2::IptcData& iptc, const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp,
+                 const DateTime& created)
+{
+    const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
+    if (time != iptc.end())
+        if (const auto* value = dynamic_cast<const Exiv2::TimeValue*>(&time->value()))
+            return value->getTime().tzHour * 60 + value->getTime().tzMinute;
+    for (const char* key : {"Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTime"}) {
+        const auto offset = exif.findKey(Exiv2::ExifKey(key));
+        if (offset != exif.end())
+            if (const auto zone = ZoneOfText("0000-00-00T00:00:00" + offset->toString()))
+                return *zone;
+    }
+    for (const char* key : {"Xmp.photoshop.DateCreated", "Xmp.exif.DateTimeOriginal"}) {
+        const auto date = std::find_if(xmp.begin(), xmp.end(), [&](const Exiv2::Xmpdatum& d) { return d.key() == key; });
+        if (date != xmp.end())
+            if (const auto zone = ZoneOfText(date->toString()))
+                return *zone;
+    }
+    std::tm local{};
+    local.tm_year = created.GetYear() - 1900;
+    local.tm_mon = created.GetMonth() - 1;
+    local.tm_mday = created.GetDay();
+    local.tm_hour = created.GetHour();
+    local.tm_min = created.GetMinute();
+    local.tm_sec = created.GetSecond() >= 0 ? created.GetSecond() : 0;
+    local.tm_isdst = -1;
+    const std::time_t at = std::mktime(&local);
+    std::tm back{};
+    if (at == static_cast<std::time_t>(-1) || !localtime_r(&at, &back))
+        return 0;
+    return static_cast<int>(back.tm_gmtoff / 60);
+}
+
+void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, int zoneMinutes)
 {
     SetIim(iptc, "Iptc.Envelope.CharacterSet", "\x1b%G");
     for (const std::string& creator : Creators(m))
@@ -362,7 +480,8 @@ void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m)
         iptc.add(Exiv2::IptcKey("Iptc.Application2.DateCreated"), &date);
         const DateTime& t = *m.created;
         if (t.GetHour() >= 0 && t.GetHour() <= 23 && t.GetMinute() >= 0 && t.GetMinute() <= 59) {
-            Exiv2::TimeValue time(t.GetHour(), t.GetMinute(), t.GetSecond() >= 0 ? t.GetSecond() : 0, 0, 0);
+            Exiv2::TimeValue time(t.GetHour(), t.GetMinute(), t.GetSecond() >= 0 ? t.GetSecond() : 0,
+                                  zoneMinutes / 60, zoneMinutes % 60);
             iptc.add(Exiv2::IptcKey("Iptc.Application2.TimeCreated"), &time);
         }
     }
@@ -569,13 +688,20 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     const std::string failure = "Cannot write the descriptions into " + target;
     auto descriptions = [&](Exiv2::Image& image) {
         Exiv2::XmpData xmp = image.xmpData();
-        EraseOwned(xmp);
+        DescriptiveMetadata m = values;
+        if (keepExifBlock) {
+            m.copyright = WithOwnTranslations(values.copyright, LanguagesOf(xmp, "Xmp.dc.rights"));
+            m.usageTerms = WithOwnTranslations(values.usageTerms, LanguagesOf(xmp, "Xmp.xmpRights.UsageTerms"));
+        }
+        const Exiv2::IptcData ownIptc = image.iptcData();
+        const int zone = m.created ? CreationZone(ownIptc, image.exifData(), xmp, *m.created) : 0;
+        EraseOwned(xmp, m, keepExifBlock);
         // The packet is written anew: an extension it named would be stale.
         // (By its text: the library knows the prefix only once a packet has bound it.)
         for (auto it = xmp.begin(); it != xmp.end();)
             it = it->key() == "Xmp.xmpNote.HasExtendedXMP" ? xmp.erase(it) : std::next(it);
         const Exiv2::ExifData& exif = image.exifData();
-        Fill(xmp, values, exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")) != exif.end());
+        Fill(xmp, m, exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")) != exif.end());
         // A sidecar says that the program wrote it, so that its import prefers it to what
         // the picture's file itself says (a HEIF copy keeps its own old texts).
         if (!embed)
@@ -584,8 +710,8 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         if (embed && image.supportsMetadata(Exiv2::mdIptc)) {
             Exiv2::IptcData iptc = image.iptcData();
             TextsToUtf8(iptc);
-            EraseOwned(iptc);
-            Fill(iptc, values);
+            EraseOwned(iptc, m, keepExifBlock);
+            Fill(iptc, m, zone);
             image.setIptcData(iptc);
         }
     };

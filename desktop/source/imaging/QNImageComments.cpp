@@ -577,12 +577,12 @@ bool QNImageComments::ReadSidecar(const std::string& path)
     }
     if (decoded.empty())
         return false;
-    if (ownXmp) {
-        const bool written = ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
-            return decoded.findKey(Exiv2::XmpKey(ExivAccess::DescribesKey)) != decoded.end();
-        });
-        if (!written)
-            return false;
+    const bool written = ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
+        return decoded.findKey(Exiv2::XmpKey(ExivAccess::DescribesKey)) != decoded.end();
+    });
+    if (ownXmp && !written)
+        return false;
+    if (written) {
         // The file's own descriptions are the old ones: its Exif texts and IIM go too.
         std::vector<std::string> notes = std::move(m_blocks->notes);
         DropDescriptions();

@@ -52,8 +52,8 @@ public:
     // The comments of the file the picture was loaded from (empty for a picture made in memory).
     void ReadFromBitmap(const RasterImage& image);
     // Takes the XMP of a sidecar file (a picture's "name.xmp") when the list holds no XMP of
-    // the picture's own, or when the program wrote the sidecar (its values then replace the
-    // file's own descriptions: XMP, IIM and the Exif texts); true when it did. A sidecar too
+    // the picture's own, or when the program wrote the sidecar (its values then replace all
+    // the file's own descriptions: XMP, IIM and the Exif texts); true when it did. A sidecar too
     // large or not well-formed is left out with a note in the descriptions; a missing one is
     // no fault.
     bool ReadSidecar(const std::string& path);
