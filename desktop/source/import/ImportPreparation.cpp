@@ -233,6 +233,9 @@ void ReadDescriptions(ImportItem& item)
     const DecodeCharge charge(item.comments.HeldBytes(), "descriptions of " + SourceName(item));
     item.descriptions = ImportMetadataMapper::ReadDescriptions(item.comments);
     item.descriptionsRead = true;
+    // Read: their blocks are not held while the picture waits to be written (the record takes
+    // the camera's data only).
+    item.comments.DropDescriptions();
 }
 
 } // namespace
