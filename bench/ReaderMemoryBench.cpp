@@ -4,7 +4,8 @@
 // the peak resident memory of the process during the run (VmHWM after a reset), the most the
 // process's decode budget held at once, its limit, and how many of the pictures were refused.
 // Goal: the peak stays under the limit. A second run imports the outside review's files
-// (conversions, text chunks, GIF, JPEG scans) at once.
+// (conversions, text chunks, GIF, JPEG scans) at once, a third those of its second round
+// (scans hidden or many, embedded JPEGs, keyword floods, large XMP).
 //
 //   bench_reader_memory [--benchmark_filter=...]
 //
@@ -17,6 +18,9 @@
 #include "import/ImportItem.h"
 #include "import/ImportPreparation.h"
 #include "picture/DecodeBudget.h"
+
+#include "../tests/imaging/LibraryFormatFiles.h"
+#include "../tests/imaging/MetafileWriter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -384,10 +388,214 @@ void TheReviewsFilesImportedAtOnce(benchmark::State& state)
     fs::remove_all(dir, ec);
 }
 
+// A progressive JPEG of 16 x 16 (grey or colour) claiming the size, its last scan given
+// extra times more and, when hidden, a comment holding an end of image after its first scan.
+std::string Scans(int width, int height, bool grey, int extraScans, bool hidden)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(QImage(16, 16, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32));
+    std::string s = bytes.toStdString();
+    const std::size_t sof = s.find("\xFF\xC2");
+    s[sof + 5] = static_cast<char>(height >> 8);
+    s[sof + 6] = static_cast<char>(height & 0xFF);
+    s[sof + 7] = static_cast<char>(width >> 8);
+    s[sof + 8] = static_cast<char>(width & 0xFF);
+    for (int c = 0; c < static_cast<unsigned char>(s[sof + 9]); ++c)
+        s[sof + 10 + 3 * c + 1] = '\x11';
+    const std::size_t end = s.rfind("\xFF\xD9");
+    const std::size_t last = s.rfind("\xFF\xDA");
+    const std::string scan = s.substr(last, end - last);
+    std::string out = s.substr(0, end);
+    if (hidden)
+        out.insert(out.find("\xFF\xDA", out.find("\xFF\xDA") + 2), std::string("\xFF\xFE\x00\x04\xFF\xD9", 6));
+    for (int i = 0; i < extraScans; ++i)
+        out += scan;
+    return out + "\xFF\xD9";
+}
+
+// A metafile of one StretchDIB whose bitmap is the JPEG (BI_JPEG).
+std::string MetafileWithJpeg(const std::string& jpeg, int width, int height)
+{
+    using QNImagingTest::MetafileWriter;
+    QByteArray dib;
+    MetafileWriter::Put32(dib, 40);
+    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(width));
+    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(height));
+    MetafileWriter::Put16(dib, 1);
+    MetafileWriter::Put16(dib, 0);
+    MetafileWriter::Put32(dib, 4);
+    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(jpeg.size()));
+    for (int i = 0; i < 4; ++i)
+        MetafileWriter::Put32(dib, 0);
+    dib.append(QByteArray::fromStdString(jpeg));
+    if (dib.size() % 2)
+        dib.append('\0');
+    MetafileWriter w;
+    w.SetPlaceable(0, 0, width, height, 96);
+    w.WindowExt(width, height);
+    QByteArray p;
+    for (int v : {0x0020, 0x00CC, 0, height, width, 0, 0, height, width, 0, 0})
+        MetafileWriter::Put16(p, static_cast<std::uint16_t>(v));
+    w.AddBytes(0x0F43, p + dib);
+    return w.Bytes().toStdString();
+}
+
+// An XMP packet of that many distinct keywords.
+std::string KeywordPacket(int count)
+{
+    std::string p = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                    "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                    "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:subject><rdf:Bag>";
+    for (int i = 0; i < count; ++i)
+        p += "<rdf:li>k" + std::to_string(i) + "</rdf:li>";
+    return p + "</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+}
+
+// A small JPEG with that many IIM keywords, in Photoshop segments of some 5,000 each.
+std::string JpegWithIimKeywords(int count)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "jpeg").write(QImage(64, 48, QImage::Format_RGB32));
+    const std::string plain = bytes.toStdString();
+    std::string segments;
+    for (int done = 0; done < count;) {
+        std::string iim;
+        for (int i = 0; i < 5000 && done < count; ++i, ++done) {
+            const std::string k = "kw" + std::to_string(done);
+            iim += std::string("\x1C\x02\x19", 3) + static_cast<char>(k.size() >> 8) + static_cast<char>(k.size() & 0xFF) + k;
+        }
+        std::string resource = std::string("8BIM\x04\x04\0\0", 8);
+        std::string size(4, '\0');
+        Put32(size, 0, static_cast<std::uint32_t>(iim.size()), true);
+        resource += size + iim + (iim.size() % 2 ? std::string(1, '\0') : std::string());
+        const std::string body = std::string("Photoshop 3.0\0", 14) + resource;
+        const std::size_t length = body.size() + 2;
+        segments += std::string("\xFF\xED", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+    }
+    return plain.substr(0, 2) + segments + plain.substr(2);
+}
+
+// A grey TIFF of 64 x 64 whose XMP lists a document's ancestors, that many bytes of them.
+void TiffWithAncestors(const std::string& path, std::size_t bytes)
+{
+    std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                      "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'><photoshop:DocumentAncestors><rdf:Bag>";
+    for (int i = 0; xmp.size() < bytes; ++i)
+        xmp += "<rdf:li>xmp.did:" + std::to_string(i) + "</rdf:li>";
+    xmp += "</rdf:Bag></photoshop:DocumentAncestors></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 64);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
+    TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(xmp.size()), xmp.data());
+    std::vector<char> row(64, 0);
+    for (int y = 0; y < 64; ++y)
+        TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+    TIFFClose(tiff);
+}
+
+// The files of the review's second round, copied as the import copies them, all at once on as
+// many workers: progressive JPEGs whose scans a comment hid (8000 x 8000 of 30,000 scans, 4000
+// x 4000 of 10,000), a grey 16000 x 16000 of 1,000 scans, six DNGs whose preview's tags say 160
+// x 120 over a progressive 16000 x 16000, a metafile whose JPEG bitmap has 30,000 scans, a PNG of
+// 1.2 million XMP keywords (30 MB), a JPEG of 500,000 IIM keywords, four TIFFs of 30 MB of
+// document-ancestor XMP. Reported as above; QN_BENCH_FILES=abc imports only those letters.
+void TheSecondRoundsFilesImportedAtOnce(benchmark::State& state)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qn-reader-second-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "work");
+    std::vector<fs::path> files = {dir / "a.jpg", dir / "b.jpg", dir / "c.jpg"};
+    Write(files[0], Scans(8000, 8000, false, 30000, true));
+    Write(files[1], Scans(4000, 4000, false, 10000, true));
+    Write(files[2], Scans(16000, 16000, true, 1000 - 6, false));
+    const QByteArray preview = QByteArray::fromStdString(Scans(16000, 16000, false, 0, false));
+    for (const char* name : {"d", "e", "f", "g", "h", "i"}) {
+        files.push_back(dir / (std::string(name) + ".dng"));
+        QNLibraryFormatFiles::WriteDngWithPreview(files.back().string(), 640, 480, 160, 120, preview);
+    }
+    files.push_back(dir / "j.wmf");
+    Write(files.back(), MetafileWithJpeg(Scans(400, 300, false, 30000, false), 400, 300));
+    files.push_back(dir / "k.png");
+    Write(files.back(), PngWithText(Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + KeywordPacket(1200000))));
+    files.push_back(dir / "l.jpg");
+    Write(files.back(), JpegWithIimKeywords(500000));
+    for (const char* name : {"m", "n", "o", "p"}) {
+        files.push_back(dir / (std::string(name) + ".tif"));
+        TiffWithAncestors(files.back().string(), std::size_t(30) << 20);
+    }
+    if (const char* only = std::getenv("QN_BENCH_FILES")) {
+        std::vector<fs::path> some;
+        for (const fs::path& f : files)
+            if (std::string(only).find(f.stem().string()) != std::string::npos)
+                some.push_back(f);
+        files = some;
+    }
+    ImagingThreads::Prepare();
+    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
+        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
+    long peak = 0;
+    std::int64_t budgetPeak = 0;
+    int refused = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        DecodeBudget::Instance().ResetPeak();
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<ImportItem> items(files.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ImportItem& item = items[i];
+            item.kind = ImportItem::Kind::File;
+            item.placement = ImportItem::Placement::Copy;
+            item.source = files[i].string();
+            item.shown = QString::fromStdString(item.source);
+            item.workFile = (dir / "work" / (std::to_string(i) + files[i].extension().string())).string();
+            workers.emplace_back([&item] {
+                ImportPreparation preparation;
+                preparation.Prepare(item, [] { return false; });
+            });
+        }
+        for (std::thread& t : workers)
+            t.join();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        peak = PeakResidentKb();
+        budgetPeak = DecodeBudget::Instance().Peak();
+        refused = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ImportItem& item = items[i];
+            if (!item.reason.isEmpty())
+                ++refused;
+            std::fprintf(stderr, "%s: %s (copy %.2f s, comments %.2f s, thumbnail %.2f s; %zu keywords, %zu notes)\n",
+                         files[i].filename().string().c_str(),
+                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str(), item.copySeconds,
+                         item.metadataSeconds, item.thumbnailSeconds, item.descriptions.keywords.size(),
+                         item.descriptions.notes.size());
+        }
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
+    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
+    state.counters["refused"] = refused;
+    state.counters["seconds"] = seconds;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 } // namespace
 
 BENCHMARK(EightClaimingFilesOnEightWorkers)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(TheReviewsFilesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(TheSecondRoundsFilesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

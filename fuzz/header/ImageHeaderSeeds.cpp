@@ -1,5 +1,6 @@
 // Seeds of the header target: small pictures of every format and depth the program writes,
-// written by the program's own writer, and a JPEG and a TIFF with an Exif orientation.
+// written by the program's own writer, a JPEG and a TIFF with an Exif orientation, and a
+// progressive JPEG with a comment between its scans that holds the bytes of an end of image.
 
 #include "FuzzSupport.h"
 
@@ -7,7 +8,9 @@
 #include "imaging/ImageFileWriter.h"
 #include "imaging/RasterImage.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 #include <exiv2/exiv2.hpp>
 
@@ -68,5 +71,14 @@ int main(int argc, char** argv)
         file->setExifData(exif);
         file->writeMetadata();
     }
+    QByteArray progressive;
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(Pattern(16, 16, false));
+    std::string bytes = progressive.toStdString();
+    bytes.insert(bytes.find("\xFF\xDA", bytes.find("\xFF\xDA") + 2), std::string("\xFF\xFE\x00\x04\xFF\xD9", 6));
+    QNFuzz::WriteBytes(out / "scans-comment.jpg", bytes);
     return 0;
 }

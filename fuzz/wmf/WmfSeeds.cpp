@@ -10,7 +10,9 @@
 
 #include "metafile/WmfContainer.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 #include <functional>
 #include <string>
@@ -157,6 +159,31 @@ void Bitmaps(MetafileWriter& w)
     w.Rectangle(150, 60, 195, 110);
 }
 
+// A StretchDIB whose bitmap is a JPEG or PNG file (BI_JPEG, BI_PNG).
+void Embedded(MetafileWriter& w, const char* format, std::uint32_t compression)
+{
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(Pattern(8, 6, QImage::Format_RGB32));
+    w.SetPlaceable(0, 0, 8, 6, 96);
+    w.WindowExt(8, 6);
+    QByteArray record = Bytes({0x0020, 0x00CC, 0, 6, 8, 0, 0, 6, 8, 0, 0});
+    QByteArray dib;
+    MetafileWriter::Put32(dib, 40);
+    MetafileWriter::Put32(dib, 8);
+    MetafileWriter::Put32(dib, 6);
+    MetafileWriter::Put16(dib, 1);
+    MetafileWriter::Put16(dib, 0);
+    MetafileWriter::Put32(dib, compression);
+    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(file.size()));
+    dib.append(QByteArray(16, '\0'));
+    dib.append(file);
+    if (dib.size() % 2)
+        dib.append('\0');
+    w.AddBytes(0x0F43, record + dib);
+}
+
 void Regions(MetafileWriter& w)
 {
     w.SetPlaceable(0, 0, 100, 100, 96);
@@ -202,6 +229,8 @@ int main(int argc, char** argv)
     const std::pair<const char*, std::function<void(MetafileWriter&)>> seeds[] = {
         {"shapes.wmf", Shapes}, {"text.wmf", Text},       {"mapping.wmf", Mapping},
         {"bitmaps.wmf", Bitmaps}, {"regions.wmf", Regions}, {"rops.wmf", RasterOperations},
+        {"jpeg-bitmap.wmf", [](MetafileWriter& w) { Embedded(w, "jpeg", 4); }},
+        {"png-bitmap.wmf", [](MetafileWriter& w) { Embedded(w, "png", 5); }},
     };
     for (const auto& s : seeds) {
         MetafileWriter w;

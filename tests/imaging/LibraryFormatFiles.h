@@ -61,10 +61,9 @@ inline bool Encode(const QImage& picture, const char* program, const std::string
     return true;
 }
 
-// A DNG: IFD 0 the preview (a JPEG of previewColour, previewWidth x previewHeight), its sub-IFD
-// the RGGB mosaic of width x height 16-bit photosites of a grey picture.
-// The same with the preview's bytes given: its tags say previewWidth x previewHeight whatever
-// the JPEG's own header says.
+// A DNG: IFD 0 the preview (the JPEG given, its tags saying previewWidth x previewHeight whatever
+// the JPEG's own header says), its sub-IFD the RGGB mosaic of width x height 16-bit photosites
+// of a grey picture.
 inline bool WriteDngWithPreview(const std::string& path, int width, int height, int previewWidth, int previewHeight,
                                 QByteArray jpeg, int orientation = 1)
 {
@@ -126,6 +125,7 @@ inline bool WriteDngWithPreview(const std::string& path, int width, int height, 
     return ok;
 }
 
+// The same with a preview JPEG of previewColour at its tags' size.
 inline bool WriteDng(const std::string& path, int width, int height, int previewWidth, int previewHeight,
                      QRgb previewColour, int orientation = 1)
 {

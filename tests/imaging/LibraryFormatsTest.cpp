@@ -233,6 +233,58 @@ TEST(LibraryFormats, GifShowsItsFirstFrame)
     EXPECT_EQ(image.GetImage().pixel(0, 0), qRgb(255, 0, 0));
 }
 
+namespace {
+
+std::uint32_t Big32(const std::string& b, std::size_t at)
+{
+    return std::uint32_t(static_cast<unsigned char>(b[at])) << 24 | std::uint32_t(static_cast<unsigned char>(b[at + 1])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(b[at + 2])) << 8 | static_cast<unsigned char>(b[at + 3]);
+}
+
+std::string Size32(std::size_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// The HEIC as a phone writes its Exif now: the item describes the primary image and its first
+// tile (version 0 references). The old meta box is made free space and the new one appended,
+// so that no item data moves. Empty when the file is not laid out as heif-enc writes it.
+std::string ExifDescribingTwoImages(const std::string& heic)
+{
+    std::size_t meta = 0;
+    for (std::size_t at = 0; at + 8 <= heic.size(); at += Big32(heic, at)) {
+        if (heic.compare(at + 4, 4, "meta") == 0) {
+            meta = at;
+            break;
+        }
+        if (Big32(heic, at) < 8)
+            return std::string();
+    }
+    if (meta == 0)
+        return std::string();
+    const std::size_t metaEnd = meta + Big32(heic, meta);
+    std::string body;
+    for (std::size_t at = meta + 12; at + 8 <= metaEnd; at += Big32(heic, at)) {
+        std::string child = heic.substr(at, Big32(heic, at));
+        if (child.compare(4, 4, "iref") == 0) {
+            std::string entries;
+            for (std::size_t e = 12; e + 8 <= child.size(); e += Big32(child, e)) {
+                std::string entry = child.substr(e, Big32(child, e));
+                if (entry.compare(4, 4, "cdsc") == 0) // from, count 2, the first tile and the target
+                    entry = Size32(16) + "cdsc" + entry.substr(8, 2) + std::string("\0\x02\0\x01", 4) + entry.substr(12, 2);
+                entries += entry;
+            }
+            child = Size32(12 + entries.size()) + "iref" + child.substr(8, 4) + entries;
+        }
+        body += child;
+    }
+    std::string out = heic;
+    out.replace(meta + 4, 4, "free");
+    return out + Size32(12 + body.size()) + "meta" + heic.substr(meta + 8, 4) + body;
+}
+
+} // namespace
+
 TEST(LibraryFormats, CameraAndDateComeFromTheExifOfHeicAndDng)
 {
     TempDir dir;
@@ -260,6 +312,20 @@ TEST(LibraryFormats, CameraAndDateComeFromTheExifOfHeicAndDng)
     const FileCommentValues values = comments.GetValues();
     EXPECT_EQ(values.camera.value_or(""), "Phone 9");
     EXPECT_EQ(comments.GetValueText("Exif.Photo.DateTimeOriginal"), "2024:05:06 07:08:09");
+
+    // The newest phones' Exif describes the picture and another image (libheif 1.15 refused
+    // the whole file, "Metadata not correctly assigned to image"): read, its Exif the
+    // picture's.
+    const std::string newest = (dir.Path() / "newest.heic").string();
+    const std::string linked = ExifDescribingTwoImages(QNTest::ReadFile(heic));
+    ASSERT_FALSE(linked.empty());
+    QNTest::WriteFile(newest, linked);
+    const ImageFileInfo info = ImageFileReader::ReadInfo(newest);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(ImageFileReader::LoadScaled(newest, QSize(32, 24)).GetImage().size(), QSize(32, 24));
+    QNImageComments newestComments;
+    newestComments.ReadFromFile(newest);
+    EXPECT_EQ(newestComments.GetValues().camera.value_or(""), "Phone 9");
 }
 
 TEST(LibraryFormats, TenBitAvifAlphaWebpAndAnAnimatedWebpsFirstFrame)

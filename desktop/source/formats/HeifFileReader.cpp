@@ -1,5 +1,6 @@
 #include "formats/HeifFileReader.h"
 
+#include "formats/HeifMetadataLinks.h"
 #include "formats/HeifStructure.h"
 
 #include "picture/SmoothScaling.h"
@@ -69,17 +70,31 @@ Opened Open(const PictureSource& source)
     // bound and its decoder allocates what the coded data says, whatever the file declares.
     o.structure = HeifStructure::Parse(o.bytes, source.Name());
     o.decoderBytes = o.structure.CheckDecode(o.structure.Primary(), source.Name());
-    o.context.reset(heif_context_alloc());
-    if (!o.context)
-        Fail("cannot be read by this libheif", source);
     // libheif's own limits (1.15 has these two): images wider or higher than this are refused
     // before they are allocated, and a grid's tiles are decoded on a known number of threads.
-    heif_context_set_maximum_image_size_limit(
-        o.context.get(), static_cast<int>(std::sqrt(static_cast<double>(ImagingLimits::MaxPixels))));
-    heif_context_set_max_decoding_threads(o.context.get(), DecodingThreads);
-    Check(heif_context_read_from_memory_without_copy(o.context.get(), o.bytes.constData(),
-                                                     static_cast<std::size_t>(o.bytes.size()), nullptr),
-          "cannot be read", source);
+    auto read = [&] {
+        o.context.reset(heif_context_alloc());
+        if (!o.context)
+            Fail("cannot be read by this libheif", source);
+        heif_context_set_maximum_image_size_limit(
+            o.context.get(), static_cast<int>(std::sqrt(static_cast<double>(ImagingLimits::MaxPixels))));
+        heif_context_set_max_decoding_threads(o.context.get(), DecodingThreads);
+        return heif_context_read_from_memory_without_copy(o.context.get(), o.bytes.constData(),
+                                                          static_cast<std::size_t>(o.bytes.size()), nullptr);
+    };
+    heif_error error = read();
+    if (error.code != heif_error_Ok && error.message &&
+        std::string(error.message).find("Metadata not correctly assigned") != std::string::npos) {
+        // A metadata item that describes several images (the newest phones' Exif): libheif
+        // reads a copy in which it describes one.
+        QByteArray repaired = HeifMetadataLinks::SingleLinked(o.bytes, o.structure.Primary());
+        if (!repaired.isEmpty()) {
+            o.context.reset(); // it reads the old bytes in place
+            o.bytes = std::move(repaired);
+            error = read();
+        }
+    }
+    Check(error, "cannot be read", source);
     // The parse is bounded by the counts above; a decode still waiting is given up here.
     DecodeDeadline::Check(source.Name());
     heif_image_handle* handle = nullptr;

@@ -25,8 +25,23 @@ QByteArray ReadAt(QIODevice& device, qint64 at, qint64 length)
     return device.read(length);
 }
 
+// The markup characters ('<') of length bytes from at, read a piece at a time.
+std::int64_t MarkupAt(QIODevice& device, qint64 at, qint64 length)
+{
+    std::int64_t count = 0;
+    constexpr qint64 kPiece = 1 << 20;
+    for (qint64 done = 0; done < length;) {
+        const QByteArray piece = ReadAt(device, at + done, std::min(kPiece, length - done));
+        if (piece.isEmpty())
+            break;
+        count += std::count(piece.begin(), piece.end(), '<');
+        done += piece.size();
+    }
+    return count;
+}
+
 // The segments before the first scan (exiv2 and libjpeg read no further for their header).
-std::int64_t JpegBytes(QIODevice& device, std::int64_t limit)
+std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup)
 {
     std::int64_t bytes = 0;
     qint64 at = 2;
@@ -48,8 +63,11 @@ std::int64_t JpegBytes(QIODevice& device, std::int64_t limit)
         const int length = static_cast<int>(Get(m, 2, 2, true));
         if (length < 2)
             break;
-        if ((marker >= 0xE1 && marker <= 0xEF) || marker == 0xFE)
+        if ((marker >= 0xE1 && marker <= 0xEF) || marker == 0xFE) {
             bytes += length - 2;
+            if (markup)
+                *markup += MarkupAt(device, at + 4, length - 2);
+        }
         at += 2 + length;
     }
     return std::min(bytes, limit + 1);
@@ -75,7 +93,7 @@ std::uint64_t Get64(const QByteArray& b, int at, bool bigEndian)
 
 // The XMP (700), IPTC (33723) and Photoshop (34377) tags of the chain of directories, classic
 // or BigTIFF.
-std::int64_t TiffBytes(QIODevice& device, std::int64_t limit)
+std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup)
 {
     const QByteArray h = ReadAt(device, 0, 16);
     if (h.size() < 8)
@@ -106,7 +124,10 @@ std::int64_t TiffBytes(QIODevice& device, std::int64_t limit)
                 continue;
             const std::uint64_t n = std::min<std::uint64_t>(bigTiff ? Get64(d, e + 4, big) : Get(d, e + 4, 4, big),
                                                             std::uint64_t(limit) + 1);
-            bytes += std::int64_t(n) * TiffTypeBytes(int(Get(d, e + 2, 2, big)));
+            const std::int64_t tagBytes = std::int64_t(n) * TiffTypeBytes(int(Get(d, e + 2, 2, big)));
+            bytes += tagBytes;
+            if (markup && tag == 700 && tagBytes > offsetBytes)
+                *markup += MarkupAt(device, qint64(bigTiff ? Get64(d, e + 12, big) : Get(d, e + 8, 4, big)), tagBytes);
         }
         const int next = int(count) * entryBytes;
         if (d.size() < next + offsetBytes)
@@ -117,7 +138,7 @@ std::int64_t TiffBytes(QIODevice& device, std::int64_t limit)
 }
 
 // The EXIF and XMP chunks of the RIFF container.
-std::int64_t WebpBytes(QIODevice& device, std::int64_t limit)
+std::int64_t WebpBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup)
 {
     std::int64_t bytes = 0;
     qint64 at = 12;
@@ -130,6 +151,8 @@ std::int64_t WebpBytes(QIODevice& device, std::int64_t limit)
         const QByteArray id = c.left(4);
         if (id == "EXIF" || id == "XMP ")
             bytes += size;
+        if (markup && id == "XMP ")
+            *markup += MarkupAt(device, at + 8, size);
         at += 8 + qint64(size) + (size & 1);
     }
     return std::min(bytes, limit + 1);
@@ -147,15 +170,29 @@ std::int64_t MetadataPackets::Bytes(const std::string& path, std::int64_t limit)
 
 std::int64_t MetadataPackets::Bytes(QIODevice& device, std::int64_t limit)
 {
+    return Walk(device, limit, nullptr);
+}
+
+std::int64_t MetadataPackets::Markup(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    std::int64_t markup = 0;
+    if (file.open(QIODevice::ReadOnly))
+        Walk(file, std::int64_t(1) << 40, &markup);
+    return markup;
+}
+
+std::int64_t MetadataPackets::Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup)
+{
     const QByteArray h = ReadAt(device, 0, 12);
     if (h.size() >= 3 && static_cast<unsigned char>(h[0]) == 0xFF && static_cast<unsigned char>(h[1]) == 0xD8)
-        return JpegBytes(device, limit);
+        return JpegBytes(device, limit, markup);
     if (h.size() >= 8 && (h.startsWith("II") || h.startsWith("MM"))) {
         const int magic = int(Get(h, 2, 2, h[0] == 'M'));
         if (magic == 42 || magic == 43)
-            return TiffBytes(device, limit);
+            return TiffBytes(device, limit, markup);
     }
     if (h.size() >= 12 && h.startsWith("RIFF") && h.mid(8, 4) == "WEBP")
-        return WebpBytes(device, limit);
+        return WebpBytes(device, limit, markup);
     return 0;
 }

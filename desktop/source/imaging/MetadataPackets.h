@@ -20,6 +20,12 @@ public:
     static std::int64_t Bytes(const std::string& path, std::int64_t limit);
     // The same for a file or bytes open for reading (its position is left anywhere).
     static std::int64_t Bytes(QIODevice& device, std::int64_t limit);
+    // The markup characters ('<') of the packets (about twice the items of their XMP): what
+    // parsing them holds grows with their items, not their bytes alone. Reads the packets.
+    static std::int64_t Markup(const std::string& path);
+
+private:
+    static std::int64_t Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup);
 };
 
 #endif

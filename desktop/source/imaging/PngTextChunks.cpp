@@ -17,9 +17,15 @@ std::uint32_t BigEndian32(const QByteArray& b, int at)
     return v;
 }
 
-// What a zlib stream inflates to, up to limit bytes (the count stops there); a damaged stream
-// counts what came out before the damage.
-std::int64_t InflatedSize(const QByteArray& packed, qsizetype from, std::int64_t limit)
+// The markup characters ('<') among bytes.
+std::int64_t MarkupIn(const char* bytes, std::size_t count)
+{
+    return std::count(bytes, bytes + count, '<');
+}
+
+// What a zlib stream inflates to, up to limit bytes (the count stops there), and the markup in
+// it; a damaged stream counts what came out before the damage.
+std::int64_t InflatedSize(const QByteArray& packed, qsizetype from, std::int64_t limit, std::int64_t& markup)
 {
     if (from >= packed.size())
         return 0;
@@ -35,6 +41,7 @@ std::int64_t InflatedSize(const QByteArray& packed, qsizetype from, std::int64_t
         z.avail_out = sizeof out;
         const int result = inflate(&z, Z_NO_FLUSH);
         total += static_cast<std::int64_t>(sizeof out - z.avail_out);
+        markup += MarkupIn(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
         if (result != Z_OK)
             break;
     }
@@ -55,6 +62,14 @@ std::int64_t PngTextChunks::InflatedBytes(const std::string& path, std::int64_t 
 std::int64_t PngTextChunks::InflatedBytes(QIODevice& file, std::int64_t limit)
 {
     return Chunks(file, limit).inflatedBytes;
+}
+
+PngTextChunks::Walk PngTextChunks::Chunks(const std::string& path, std::int64_t limit)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return Walk();
+    return Chunks(file, limit);
 }
 
 PngTextChunks::Walk PngTextChunks::Chunks(QIODevice& file, std::int64_t limit)
@@ -81,22 +96,22 @@ PngTextChunks::Walk PngTextChunks::Chunks(QIODevice& file, std::int64_t limit)
             }
             break;
         }
-        if (type == "tEXt") {
-            total += length;
-        } else if (type == "zTXt" || type == "iTXt") {
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             const QByteArray data = file.read(length);
             const qsizetype keyword = data.indexOf('\0');
-            if (keyword < 0) {
+            if (keyword < 0 || type == "tEXt") {
                 total += length;
+                walk.markup += MarkupIn(data.constData(), std::size_t(data.size()));
             } else if (type == "zTXt") {
-                total += InflatedSize(data, keyword + 2, limit - total); // after the method
+                total += InflatedSize(data, keyword + 2, limit - total, walk.markup); // after the method
             } else if (keyword + 2 < data.size() && data[keyword + 1] == '\0') {
                 total += length; // iTXt stored as it is
+                walk.markup += MarkupIn(data.constData(), std::size_t(data.size()));
             } else {
                 // iTXt: flag and method, then a language and a translated keyword.
                 const qsizetype language = data.indexOf('\0', keyword + 3);
                 const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
-                total += translated < 0 ? length : InflatedSize(data, translated + 1, limit - total);
+                total += translated < 0 ? length : InflatedSize(data, translated + 1, limit - total, walk.markup);
             }
         }
         at += 12 + length;

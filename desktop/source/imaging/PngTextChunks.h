@@ -24,11 +24,14 @@ public:
     // the length it gives); its type is empty when there is none.
     struct Walk {
         std::int64_t inflatedBytes = 0;
+        // The markup characters ('<') of the text: about twice the items of its XMP packets.
+        std::int64_t markup = 0;
         std::string cutType;
         std::int64_t cutLength = 0;
         std::int64_t cutRoom = 0; // the bytes the file has after that chunk's start
     };
     static Walk Chunks(QIODevice& device, std::int64_t limit);
+    static Walk Chunks(const std::string& path, std::int64_t limit);
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "imaging/MetadataPackets.h"
 #include "imaging/PngTextChunks.h"
 #include "imaging/RasterImage.h"
+#include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"
 #include "picture/ImagingLimits.h"
 
@@ -398,29 +399,29 @@ QNImageComments::~QNImageComments() = default;
 
 namespace {
 
-// The bytes of the comments as exiv2 reads them: the text chunks inflated and the packets of
-// a JPEG, TIFF or WebP file (read whole); -1 when either passes ImagingLimits::MaxTextBytes.
+// What reading the comments of a file holds: exiv2 keeps the inflated text, its decoded copy
+// and, for a metadata packet, the XMP toolkit's tree of it and exiv2's list of its values
+// (measured: a 100 MB packet of one long text took 900 MB; 30 MB of a document's ancestors, a
+// million small items, 970 MB, some 500 bytes for each markup character). -1 when the text
+// chunks or packets pass ImagingLimits::MaxTextBytes.
 std::int64_t CommentBytes(const std::string& path)
 {
     const std::int64_t most = ImagingLimits::MaxTextBytes;
-    const std::int64_t text = PngTextChunks::InflatedBytes(path, most + 1);
-    const std::int64_t packets = text > most ? 0 : MetadataPackets::Bytes(path, most + 1);
-    if (text > most || packets > most)
+    const PngTextChunks::Walk text = PngTextChunks::Chunks(path, most + 1);
+    const std::int64_t packets = text.inflatedBytes > most ? 0 : MetadataPackets::Bytes(path, most + 1);
+    if (text.inflatedBytes > most || packets > most)
         return -1;
-    return text + packets;
+    const std::int64_t markup = text.markup + (packets > 0 ? MetadataPackets::Markup(path) : 0);
+    return (text.inflatedBytes + packets) * 10 + markup * 512;
 }
-
-// exiv2 keeps the inflated text, its decoded copy and, for a metadata packet, the XMP
-// toolkit's tree of it and exiv2's list of its values (measured: a 100 MB packet took 900 MB;
-// packets of many small items, a document's ancestors, up to 18 times their bytes).
-constexpr std::int64_t HeldPerByte = 20;
 
 } // namespace
 
 std::int64_t QNImageComments::HeldBytes(const std::string& path)
 {
     // Comments too large to read are left out: reading them holds nothing.
-    return std::max<std::int64_t>(CommentBytes(path), 0) * HeldPerByte;
+    const std::int64_t bytes = CommentBytes(path);
+    return bytes < 0 || bytes > DecodeBudget::Instance().Limit() ? 0 : bytes;
 }
 
 std::int64_t QNImageComments::HeldBytes() const
@@ -431,15 +432,20 @@ std::int64_t QNImageComments::HeldBytes() const
 void QNImageComments::ReadFromFile(const std::string& path)
 {
     Clear();
+    // Comments too large to read are left out with a note; the picture is read without them.
     const std::int64_t bytes = CommentBytes(path);
     if (bytes < 0) {
-        // The picture is read without them.
         m_blocks->notes.push_back("its metadata was left out: its text chunks or packets hold more than " +
                                   std::to_string(ImagingLimits::MaxTextBytes >> 20) + " MB, too much to read");
         return;
     }
-    const DecodeCharge charge(bytes * HeldPerByte, "comments of " + path);
-    m_blocks->held = bytes * HeldPerByte;
+    if (bytes > DecodeBudget::Instance().Limit()) {
+        m_blocks->notes.push_back("its metadata was left out: reading it would take " + std::to_string(bytes >> 20) +
+                                  " MB, more than the decoding limit admits");
+        return;
+    }
+    const DecodeCharge charge(bytes, "comments of " + path);
+    m_blocks->held = bytes;
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path);
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
@@ -590,7 +596,7 @@ bool QNImageComments::ReadSidecar(const std::string& path)
     }
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
-    m_blocks->held += std::int64_t(packet.size()) * HeldPerByte;
+    m_blocks->held += std::int64_t(packet.size()) * 10 + std::count(packet.begin(), packet.end(), '<') * 512;
     return true;
 }
 

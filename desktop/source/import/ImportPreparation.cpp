@@ -194,10 +194,16 @@ QString UserText(const ImportItem& item, std::string text)
     replace(item.workPreview);
     if (item.kind == ImportItem::Kind::ArchiveEntry)
         replace(item.source);
-    // The report shows the file before its reason: the reason need not end with it again.
+    // The report shows the file before its reason: the reason need not name it again, at its
+    // end or before the size a refusal gives ("...: name (w x h pixels)").
     const std::string named = ": " + name;
-    while (!name.empty() && text.size() > named.size() && text.compare(text.size() - named.size(), named.size(), named) == 0)
-        text.erase(text.size() - named.size());
+    for (std::size_t at = name.empty() ? std::string::npos : text.find(named); at != std::string::npos; at = text.find(named, at)) {
+        const std::size_t after = at + named.size();
+        if (after == text.size() || text[after] == ' ')
+            text.erase(at, named.size());
+        else
+            at = after;
+    }
     return QString::fromStdString(text);
 }
 
@@ -227,6 +233,9 @@ void ReadDescriptions(ImportItem& item)
     const DecodeCharge charge(item.comments.HeldBytes(), "descriptions of " + SourceName(item));
     item.descriptions = ImportMetadataMapper::ReadDescriptions(item.comments);
     item.descriptionsRead = true;
+    // Read: their blocks are not held while the picture waits to be written (the record takes
+    // the camera's data only).
+    item.comments.DropDescriptions();
 }
 
 } // namespace
