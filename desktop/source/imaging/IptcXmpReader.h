@@ -62,6 +62,10 @@ public:
     // A text of an IIM dataset as UTF-8: utf8 says the coded character set names UTF-8; bytes
     // that are not valid UTF-8 are read as Latin-1 (and valid is set false).
     static std::string IimText(const std::string& bytes, bool utf8, bool* valid = nullptr);
+    // True for a text that cameras write into Exif's ImageDescription on every picture (the
+    // maker's or the model's name, "OLYMPUS DIGITAL CAMERA"): it says nothing of the picture
+    // and counts as blank. Case and surrounding or repeated blanks do not matter.
+    static bool IsCameraBoilerplate(const std::string& text);
 };
 
 #endif
