@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -126,4 +128,30 @@ TEST_F(PromptTest, CaptionsLoseTheMnemonicMarksOfMenuLabels)
     });
     QNPrompt::Information(nullptr, QStringLiteral("text"), QStringLiteral("&Product updates"));
     EXPECT_EQ(seen, QStringLiteral("Product updates"));
+}
+
+// A box without a caption of its own takes the task of the dialog it comes over, else the
+// program's name: never the executable's.
+TEST_F(PromptTest, ABoxWithoutCaptionTakesTheDialogsTaskOrTheProgramsName)
+{
+    std::vector<QString> captions;
+    QNPrompt::ScopedHandler handler([&](const QNPrompt::Request& r) {
+        captions.push_back(r.caption);
+        return QMessageBox::Ok;
+    });
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Back up the catalogue"));
+    auto* inside = new QWidget(&dialog);
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("Main window - Check"));
+    QDialog untitled;
+    QNPrompt::Information(nullptr, QStringLiteral("done"));
+    QNPrompt::Information(inside, QStringLiteral("done"));
+    QNPrompt::Warning(&main, QStringLiteral("stopped"));
+    QNPrompt::AskYesNo(&untitled, QStringLiteral("delete?"));
+    QNPrompt::Information(inside, QStringLiteral("done"), QStringLiteral("Own caption"));
+    const QString program = QString::fromStdString(Label("UITitleSprig"));
+    EXPECT_NE(program, QCoreApplication::applicationName());
+    EXPECT_EQ(captions, (std::vector<QString>{program, QStringLiteral("Back up the catalogue"), program, program,
+                                              QStringLiteral("Own caption")}));
 }

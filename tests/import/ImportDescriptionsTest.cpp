@@ -852,6 +852,40 @@ TEST_F(ImportDescriptions, AnIimValueThatIsOnlyTheXmpTextCutToItsLengthNeverWins
     }
 }
 
+// The texts cameras write into ImageDescription on every picture become no comment, and let
+// a real description from the XMP through; a description that only names a camera stays.
+TEST_F(ImportDescriptions, CameraDefaultTextsInImageDescriptionBecomeNoComment)
+{
+    SKIP_WITHOUT_EXIFTOOL();
+    const struct {
+        const char* name;
+        const char* exif;
+        const char* xmp;  // dc:description, or null
+        const char* comment;
+    } cases[] = {
+        {"olympus.jpg", "OLYMPUS DIGITAL CAMERA         ", nullptr, ""},
+        {"konica.jpg", "KONICA MINOLTA DIGITAL CAMERA", nullptr, ""},
+        {"digimax.jpg", "<Digimax i50 MP3, Samsung #1 MP3>", nullptr, ""},
+        {"sony.jpg", "SONY DSC", nullptr, ""},
+        {"lower.jpg", "olympus digital camera", nullptr, ""},
+        {"withxmp.jpg", "OLYMPUS DIGITAL CAMERA", "Harbour at dusk", "en:Harbour at dusk|"},
+        {"real.jpg", "An Olympus digital camera on the table", nullptr, "en:An Olympus digital camera on the table|"},
+    };
+    int size = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(c.name, ++size, 24, "JPEG");
+        QStringList arguments = {QStringLiteral("-EXIF:ImageDescription=") + c.exif};
+        if (c.xmp)
+            arguments << QStringLiteral("-XMP-dc:Description=") + c.xmp;
+        arguments << Q(path);
+        ASSERT_EQ(Exiftool(arguments), "");
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Described(image)["comment"], c.comment);
+    }
+}
+
 TEST_F(ImportDescriptions, NonBlankExifBeatsXmpAndIimAsExiftoolsMwgReadingSays)
 {
     SKIP_WITHOUT_EXIFTOOL();

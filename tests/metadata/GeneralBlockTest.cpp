@@ -184,6 +184,17 @@ TEST_F(GeneralBlockTest, TypedNumbersAsStored)
     EXPECT_DOUBLE_EQ(Record(1)->GetIncline(), 0);
 }
 
+// The catalogue stores east longitudes negative: the field says so where it is typed.
+TEST_F(GeneralBlockTest, TheLongitudeFieldTellsItsSignConvention)
+{
+    Show({1});
+    QLineEdit* longitude = block->RowEdit(QNGeneralBlock::RowLongitude);
+    ASSERT_NE(longitude, nullptr);
+    const QString tip = longitude->toolTip();
+    EXPECT_TRUE(tip.contains(QStringLiteral("east negative"), Qt::CaseInsensitive)) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("west"), Qt::CaseInsensitive)) << tip.toStdString();
+}
+
 TEST_F(GeneralBlockTest, MixedMonthsShowEmptyAndAnEnteredMonthReachesBoth)
 {
     Show({1, 2});

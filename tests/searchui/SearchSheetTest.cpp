@@ -124,6 +124,22 @@ TEST_F(SearchSheet, IllegalEntriesAreRefusedForSearchAndSave)
     EXPECT_EQ(SearchFileText(), before);
 }
 
+// The saved-search tab with no saved search chosen asks for a choice; it has no values that
+// could be wrong.
+TEST_F(SearchSheet, TheSavedSearchTabWithNoneChosenAsksForAChoice)
+{
+    QNSearchSheet sheet;
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(QNSearchSheet::SavedPageIndex));
+    sheet.OnSearch();
+    sheet.OnSave();
+    const std::string choose = Label("UIDialogSearchNoSavedSearchChosen");
+    EXPECT_NE(choose, "UIDialogSearchNoSavedSearchChosen");
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>(2, choose)));
+    EXPECT_TRUE(handedOver.empty());
+    EXPECT_TRUE(sheet.isVisible());
+}
+
 TEST_F(SearchSheet, EnterSearchesAndEscapeClosesFromAnyControl)
 {
     {

@@ -5,6 +5,7 @@
 #include "tray/TrayFixture.h"
 
 #include "tray/QNImageTrayPanel.h"
+#include "controls/QNElidedLabel.h"
 #include "tray/QNPreviewPanel.h"
 #include "tray/QNRefreshablePanel.h"
 
@@ -62,6 +63,38 @@ TEST_F(ModePanelsTest, StatusLineCountsSelectedTotalAndHidden)
                                                     {QStringLiteral("3"), QStringLiteral("40"), QStringLiteral("5")});
     EXPECT_EQ(panel.GetStatusLine()->text(), expected);
     EXPECT_TRUE(expected.contains(QStringLiteral("40")));
+}
+
+// A panel too narrow for the status text elides it and gives the whole text as the tool tip;
+// wide again, the whole text shows and the tool tip goes.
+TEST_F(ModePanelsTest, ANarrowStatusLineElidesItsTextWithTheWholeTextAsToolTip)
+{
+    const std::vector<Image*> images = Pictures(7);
+    QNImageTrayPanel panel;
+    panel.resize(500, 400);
+    panel.show();
+    QNImageTray* t = panel.GetTray();
+    for (Image* image : images)
+        t->AddImageWithThumbnail(image, false);
+    RefreshAllPanels();
+    const QString whole = LabelFormatter::Format(Label("UITrayNumOfNumSelectedNumHidden"),
+                                                 {QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("0")});
+    QNElidedLabel* status = panel.GetStatusLine();
+    EXPECT_EQ(status->text(), whole);
+    EXPECT_TRUE(status->toolTip().isEmpty());
+
+    panel.resize(status->fontMetrics().horizontalAdvance(whole) / 2, 400);
+    QCoreApplication::processEvents();
+    EXPECT_NE(status->text(), whole);
+    EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width());
+    EXPECT_EQ(status->toolTip(), whole);
+    EXPECT_EQ(status->FullText(), whole);
+
+    panel.resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->text(), whole);
+    EXPECT_TRUE(status->toolTip().isEmpty());
 }
 
 TEST_F(ModePanelsTest, StatusLineFollowsTheLoadersWithoutASelection)

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -27,6 +28,23 @@ QMessageBox::StandardButton EscapeAnswer(QMessageBox::StandardButtons buttons)
         if (buttons.testFlag(b))
             return b;
     return QMessageBox::NoButton;
+}
+
+// A box without a caption of its own: the task of the dialog it comes over (its title), else
+// the program's name (over a main window too, whose title says more than the box's task).
+QString DefaultCaption(const QWidget* parent)
+{
+    if (const QWidget* window = parent ? parent->window() : nullptr)
+        if (!qobject_cast<const QMainWindow*>(window) && !window->windowTitle().isEmpty())
+            return window->windowTitle();
+    try {
+        const std::string name = XercesLabelFile::Instance().GetLabel("UITitleSprig");
+        if (!name.empty() && name != "UITitleSprig")
+            return QString::fromStdString(name);
+    } catch (...) {
+        // No label file yet: the application's own name.
+    }
+    return QGuiApplication::applicationDisplayName();
 }
 
 QString ErrorCaption()
@@ -165,7 +183,7 @@ QMessageBox::StandardButton QNPrompt::Show(const Request& request)
     Request r = request;
     r.caption = CaptionText(r.caption);
     if (r.caption.isEmpty())
-        r.caption = QGuiApplication::applicationDisplayName();
+        r.caption = DefaultCaption(r.parent);
     if (r.buttons == QMessageBox::NoButton)
         r.buttons = QMessageBox::Ok;
 

@@ -26,7 +26,8 @@ class QWidget;
 //         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel});
 //     catch (const QNException& e) { QNPrompt::ReportException(this, e); }
 //
-// An empty caption gives the application's caption (QGuiApplication::applicationDisplayName);
+// An empty caption gives the title of the dialog the box comes over (its task), else the
+// program's name (label "UITitleSprig"; the application's name before labels are loaded);
 // mnemonic marks of a menu label used as caption are dropped.
 //
 // Tests install a handler that sees every request and gives the answer instead of the box:

@@ -142,7 +142,12 @@ void QNMetadataExplorer::ApplyEditable()
         for (QNMetadataBlock* block : m_view->ShownBlocks())
             if (block)
                 block->SetEditable(editable);
+        // Read-only blocks need less room than editable ones: the widths seen in the other
+        // state no longer hold the panel wide.
+        m_viewNeedSeen = 0;
+        m_minimumWidthSeen = 0;
         m_view->LayoutBlocks();
+        updateGeometry();
     }
     if (m_tree)
         m_tree->SetEditable(editable);

@@ -1,4 +1,6 @@
 #include "frame/QNMainFrame.h"
+
+#include "controls/QNElidedLabel.h"
 #include "frame/QNFindSimilarCommand.h"
 #include "database/Database.h"
 
@@ -76,8 +78,8 @@ QNMainFrame::QNMainFrame(QWidget* parent) : QMainWindow(parent)
     QStatusBar* bar = statusBar();
     ControlId::Set(bar, StatusBarId);
     bar->setFont(QNAppFonts::AppDefaultFont());
-    m_statusPane = new QLabel(bar);
-    m_statusPane->setTextFormat(Qt::PlainText);
+    // A long status text is elided, with the whole text as its tool tip.
+    m_statusPane = new QNElidedLabel(QString(), bar);
     bar->addWidget(m_statusPane, 1);
 
     BuildAccelerators();
@@ -409,11 +411,11 @@ const QString& QNMainFrame::ToolTipText(int commandId) const
     return it == m_tooltips.end() ? empty : it->second;
 }
 
-QString QNMainFrame::StatusText() const { return m_statusPane->text(); }
+QString QNMainFrame::StatusText() const { return m_statusPane->FullText(); }
 
 void QNMainFrame::SetStatusText(const QString& text)
 {
-    m_statusPane->setText(text);
+    m_statusPane->SetFullText(text);
     m_statusPane->repaint();
 }
 

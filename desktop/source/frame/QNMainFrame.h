@@ -23,6 +23,7 @@ using QN::Image;
 class QAction;
 class QLabel;
 class QNCommandDispatcher;
+class QNElidedLabel;
 class QNModeView;
 class QTimer;
 class QToolBar;
@@ -177,7 +178,7 @@ private:
     QRect m_provisionalPlacement;
     QString m_appTitle;
     QToolBar* m_toolbar = nullptr;
-    QLabel* m_statusPane = nullptr;
+    QNElidedLabel* m_statusPane = nullptr;
     QObject* m_toolbarActions = nullptr;
     QPixmap m_overspillOverlay;
     QPixmap m_completeOverlay;

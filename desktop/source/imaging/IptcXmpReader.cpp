@@ -323,6 +323,13 @@ std::string ExifDescription(const Exiv2::ExifData& exif, const char* key)
     return IptcXmpReader::IimText(ExifText(exif, key), true);
 }
 
+// Exif's ImageDescription, blank where a camera wrote its default text.
+std::string ExifImageDescription(const Exiv2::ExifData& exif)
+{
+    std::string text = ExifDescription(exif, "Exif.Image.ImageDescription");
+    return IptcXmpReader::IsCameraBoilerplate(text) ? std::string() : text;
+}
+
 // Exif's Artist: the creators separated by semicolons.
 std::vector<std::string> ExifCreators(const Exiv2::ExifData& exif)
 {
@@ -745,7 +752,7 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
 
     m.title = PickTexts(XmpLanguageTexts(xmp, "Xmp.dc.title"), iim.One("Iptc.Application2.ObjectName"), iimChanged);
     m.description = PickTexts(XmpLanguageTexts(xmp, "Xmp.dc.description"), iim.One("Iptc.Application2.Caption"),
-                              iimChanged, ExifDescription(exif, "Exif.Image.ImageDescription"));
+                              iimChanged, ExifImageDescription(exif));
     m.headline = Pick(XmpText(xmp, "Xmp.photoshop.Headline"), iim.One("Iptc.Application2.Headline"), iimChanged);
     m.keywords = PickList(XmpList(xmp, "Xmp.dc.subject"), iim.Values("Iptc.Application2.Keywords"), iimChanged);
     m.persons = XmpList(xmp, "Xmp.iptcExt.PersonInImage");
@@ -829,4 +836,30 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
     if (lacks("Exif.GPSInfo.GPSImgDirection"))
         v.direction = XmpRational(XmpText(xmp, "Xmp.exif.GPSImgDirection"));
     return m;
+}
+
+bool IptcXmpReader::IsCameraBoilerplate(const std::string& text)
+{
+    // Upper case, blanks trimmed and runs of them made one.
+    std::string folded;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)) || c == '\0') {
+            if (!folded.empty() && folded.back() != ' ')
+                folded += ' ';
+        } else {
+            folded += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    if (!folded.empty() && folded.back() == ' ')
+        folded.pop_back();
+    static const std::set<std::string> defaults = {
+        "OLYMPUS DIGITAL CAMERA", "KONICA MINOLTA DIGITAL CAMERA", "MINOLTA DIGITAL CAMERA",
+        "SAMSUNG DIGITAL CAMERA", "SONY DSC",  "DIGITAL CAMERA", "DIGITAL STILL CAMERA",
+        "KODAK DIGITAL STILL CAMERA", "EXIF_JPEG_PICTURE", "JPEG IMAGE", "DEFAULT"};
+    if (defaults.count(folded) > 0)
+        return true;
+    // Samsung's Digimax models name themselves in angle brackets:
+    // "<Digimax i50 MP3, Samsung #1 MP3>".
+    return folded.size() > 2 && folded.front() == '<' && folded.back() == '>' &&
+           (folded.compare(1, 7, "DIGIMAX") == 0 || folded.find("SAMSUNG") != std::string::npos);
 }

@@ -68,6 +68,10 @@ public:
     static std::string SingleByteText(const std::string& bytes, bool windows1252);
     // Whether the value of dataset 1:90 names Latin-1 (ESC . A, ESC - A).
     static bool NamesLatin1(const std::string& characterSet);
+    // True for a text that cameras write into Exif's ImageDescription on every picture (the
+    // maker's or the model's name, "OLYMPUS DIGITAL CAMERA"): it says nothing of the picture
+    // and counts as blank. Case and surrounding or repeated blanks do not matter.
+    static bool IsCameraBoilerplate(const std::string& text);
 };
 
 #endif

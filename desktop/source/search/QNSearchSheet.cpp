@@ -155,12 +155,18 @@ void QNSearchSheet::ShowSearchInPage(Search search)
     page->ShowSearch(search);
 }
 
+const char* QNSearchSheet::InvalidPageMessage(const QNSearchPage* page) const
+{
+    // The saved-search page holds no values of its own: it lacks only a choice.
+    return page && page == m_savedPage ? "UIDialogSearchNoSavedSearchChosen" : "UIDialogSearchIllegalValues";
+}
+
 void QNSearchSheet::OnSearch()
 {
     Guarded([this] {
         QNSearchPage* page = ActiveSearchPage();
         if (!page || !page->IsCreated() || !page->IsValid()) {
-            QNPrompt::Error(this, Label("UIDialogSearchIllegalValues"));
+            QNPrompt::Error(this, Label(InvalidPageMessage(page)));
             return;
         }
         const Search search = page->BuildSearch();
@@ -186,7 +192,7 @@ void QNSearchSheet::OnSave()
     Guarded([this] {
         QNSearchPage* page = ActiveSearchPage();
         if (!page || !page->IsCreated() || !page->IsValid()) {
-            QNPrompt::Error(this, Label("UIDialogSearchIllegalValues"));
+            QNPrompt::Error(this, Label(InvalidPageMessage(page)));
             return;
         }
         const Search search = page->BuildSearch();

@@ -94,6 +94,9 @@ private:
     QNSimpleSearchPage* m_simplePage;
     QNSearchByIdPage* m_byIdPage;
     QNSavedSearchPage* m_savedPage;
+
+    // The label key of the box for a page that cannot make a search.
+    const char* InvalidPageMessage(const QNSearchPage* page) const;
     QNAdvancedSearchPage* m_advancedPage;
 };
 

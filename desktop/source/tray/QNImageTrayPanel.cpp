@@ -1,5 +1,7 @@
 #include "tray/QNImageTrayPanel.h"
 
+#include "controls/QNElidedLabel.h"
+
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
@@ -23,7 +25,7 @@ QNImageTrayPanel::QNImageTrayPanel(QWidget* parent) : QWidget(parent)
     m_tray->setFont(font);
     m_tray->Create(QRect(0, 0, 100, 50), this, QNImageTray::TrayPanelTrayId);
 
-    m_status = new QLabel(LabelText(labels.GetLabel("UITrayStatusBar")), this);
+    m_status = new QNElidedLabel(LabelText(labels.GetLabel("UITrayStatusBar")), this);
     ControlId::Set(m_status, StatusLineId);
     m_status->setFont(font);
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -54,7 +56,7 @@ void QNImageTrayPanel::Refresh()
     if (!m_tray)
         return;
     const QString format = LabelText(XercesLabelFile::Instance().GetLabel("UITrayNumOfNumSelectedNumHidden"));
-    m_status->setText(LabelFormatter::Format(format, {QString::number(m_tray->GetSelectedCount()),
+    m_status->SetFullText(LabelFormatter::Format(format, {QString::number(m_tray->GetSelectedCount()),
                                                       QString::number(m_tray->GetTotalCount()),
                                                       QString::number(m_tray->GetHiddenCount())}));
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QNElidedLabel;
 class QNImageTray;
 class QPushButton;
 
@@ -25,7 +26,7 @@ public:
     ~QNImageTrayPanel() override;
 
     QNImageTray* GetTray() const { return m_tray; }
-    QLabel* GetStatusLine() const { return m_status; }
+    QNElidedLabel* GetStatusLine() const { return m_status; }
     QPushButton* GetToolsButton() const { return m_tools; }
 
     // QNRefreshablePanel: the status line follows the tray; nothing is ever unsaved.
@@ -42,7 +43,7 @@ protected:
 
 private:
     QNImageTray* m_tray;
-    QLabel* m_status;
+    QNElidedLabel* m_status;
     QPushButton* m_tools;
 };
 
