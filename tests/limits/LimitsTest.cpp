@@ -242,11 +242,9 @@ TEST_F(LimitsTest, BlockShowsTheLimitAndSavesOnlyTheEditedParts)
     EXPECT_EQ(limit->GetTypeLabel()->GetDBCode(), 0);
     EXPECT_TRUE(b->IsUnchanged());
     EXPECT_FALSE(b->SaveButton()->isEnabled());
-    // The edits live in memory until the picture is saved.
-    EXPECT_EQ(Sql("SELECT startDate, description FROM QNLimit WHERE limitId = 1;"), "20010503|old");
-    EXPECT_TRUE(Picture(1)->IsDirty());
-    Picture(1)->Save();
+    // In the catalogue once Save has gone grey.
     EXPECT_EQ(Sql("SELECT startDate, description FROM QNLimit WHERE limitId = 1;"), "20010703|new text");
+    EXPECT_FALSE(Picture(1)->IsDirty());
 
     // Another type disables the description; Save stores the type.
     ChooseType(b, 3);

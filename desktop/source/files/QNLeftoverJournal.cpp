@@ -41,6 +41,14 @@ std::vector<std::string>& KeptRemovals()
     return kept;
 }
 
+// One spelling for one file: the repository may be named relative to the profile.
+std::string Normal(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
 void Append(char kind, const std::string& path)
 {
     const std::string& journal = JournalPath();
@@ -148,24 +156,27 @@ void QNLeftoverJournal::NoteRemovalAfterCommit(const std::string& file) { Append
 
 void QNLeftoverJournal::KeepRemoval(const std::string& file)
 {
+    const std::string normal = Normal(file);
     std::lock_guard<std::mutex> lock(KeptMutex());
     std::vector<std::string>& kept = KeptRemovals();
-    if (std::find(kept.begin(), kept.end(), file) == kept.end())
-        kept.push_back(file);
+    if (std::find(kept.begin(), kept.end(), normal) == kept.end())
+        kept.push_back(normal);
 }
 
 bool QNLeftoverJournal::IsKeptRemoval(const std::string& file)
 {
+    const std::string normal = Normal(file);
     std::lock_guard<std::mutex> lock(KeptMutex());
     const std::vector<std::string>& kept = KeptRemovals();
-    return std::find(kept.begin(), kept.end(), file) != kept.end();
+    return std::find(kept.begin(), kept.end(), normal) != kept.end();
 }
 
 void QNLeftoverJournal::ForgetRemoval(const std::string& file)
 {
+    const std::string normal = Normal(file);
     std::lock_guard<std::mutex> lock(KeptMutex());
     std::vector<std::string>& kept = KeptRemovals();
-    kept.erase(std::remove(kept.begin(), kept.end(), file), kept.end());
+    kept.erase(std::remove(kept.begin(), kept.end(), normal), kept.end());
 }
 
 void QNLeftoverJournal::Clear()
