@@ -126,8 +126,10 @@ TEST_F(RepositoryIdentity, APictureEditedSinceStaysWithItsEntry)
         const char* name;
         Change edit;
     };
-    const Case cases[] = {
-        {"photo.png", Change::Retouch}, {"flipped.png", Change::Flip}, {"scan.tif", Change::Retouch}, {"unchanged.tif", Change::None}};
+    const Case cases[] = {{"photo.png", Change::Retouch},
+                          {"flipped.png", Change::Flip},
+                          {"scan.tif", Change::Retouch},
+                          {"unchanged.tif", Change::None}};
     int seed = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

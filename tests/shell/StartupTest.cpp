@@ -1078,7 +1078,8 @@ TEST_F(PutBackWriteAheadTest, AProfileCopiedWithoutItsLogHasItsFilesMatched)
         // Copied by another process, as a user's copy would be: no descriptor of this one
         // touches the live catalogue.
         ASSERT_TRUE(fs::exists(File("catalogue.db-wal")));
-        ASSERT_EQ(std::system(("cp '" + File("catalogue.db").string() + "' '" + File("copied.db").string() + "'").c_str()), 0);
+        const std::string copy = "cp '" + File("catalogue.db").string() + "' '" + File("copied.db").string() + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
     });
     fs::copy_file(File("copied.db"), File("catalogue.db"), fs::copy_options::overwrite_existing);
     fs::remove(File("catalogue.db-wal"));

@@ -308,7 +308,8 @@ Identity IdentityOf(const fs::path& file, const StoredFileFacts& facts, long lon
         if (!seen.empty()) {
             int closest = 64;
             for (const PerceptualHash::WithTurns& look : seen)
-                closest = std::min(closest, Closest(look, facts.perceptualHash, facts.hasTurnedHashes, facts.turnedHashes));
+                closest = std::min(
+                    closest, Closest(look, facts.perceptualHash, facts.hasTurnedHashes, facts.turnedHashes));
             if (closest <= NearBits)
                 return Identity::Same;
             if (closest >= FarBits)

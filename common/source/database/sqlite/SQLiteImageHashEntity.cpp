@@ -112,7 +112,8 @@ void SQLiteImageHashEntity::Store(const ImageHashes& hashes)
     SQLiteStatement::Run(Site(__LINE__),
                          "INSERT OR REPLACE INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown, "
                          "turned90Hash, turned180Hash, turned270Hash, fileHash) "
-                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES ", '%q' FROM QNImage WHERE imageId = '%ld'",
+                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES ", '%q' "
+                         "FROM QNImage WHERE imageId = '%ld'",
                          hashes.contentHash, Signed(hashes.perceptualHash), YesNo(hashes.hasPerceptualHash),
                          QN_TURNED_ARGUMENTS(hashes), hashes.fileHash, hashes.imageId);
 }
@@ -123,7 +124,8 @@ bool SQLiteImageHashEntity::StoreIfUnchanged(const ImageHashes& hashes, const Im
     SQLiteStatement::Run(Site(__LINE__),
                          "INSERT INTO QNImageHash (imageId, contentHash, perceptualHash, perceptualKnown, "
                          "turned90Hash, turned180Hash, turned270Hash, fileHash) "
-                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES ", '%q' FROM QNImage WHERE imageId = '%ld' AND "
+                         "SELECT imageId, '%q', '%ld', '%q', " QN_TURNED_VALUES ", '%q' "
+                         "FROM QNImage WHERE imageId = '%ld' AND "
                          "storageId = '%ld' AND formatId = '%ld' AND overspillFileName = '%q' AND "
                          "importDate = '%ld' AND importTime = '%ld' AND fileSize = '%ld' AND "
                          "imageId NOT IN (SELECT imageId FROM QNImageHash)",
@@ -315,7 +317,8 @@ std::vector<StoredFileFacts> SQLiteImageHashEntity::LoadFileFacts(long afterId, 
                                "SELECT i.imageId, i.storageId, i.formatId, i.overspillFileName, i.fileSize, "
                                "i.width, i.height, COALESCE(h.contentHash, ''), '', "
                                "COALESCE(h.perceptualKnown, 'N'), COALESCE(h.perceptualHash, 0), NULL, NULL, NULL, "
-                               "i.importDate, i.importTime FROM QNImage i LEFT JOIN QNImageHash h ON h.imageId = i.imageId "
+                               "i.importDate, i.importTime FROM QNImage i "
+                               "LEFT JOIN QNImageHash h ON h.imageId = i.imageId "
                                "WHERE i.imageId > '%ld' ORDER BY i.imageId LIMIT %d",
                                afterId, limit);
     else
