@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCursor>
 #include <QLabel>
 #include "ControlsFixture.h"
 
@@ -156,7 +157,11 @@ TEST_F(HelpAndChoosersTest, ChooseWithTheCompletionListOpenChoosesAtOnce)
     // The press goes to the open list, as the platform sends it while the list grabs the mouse.
     const QPoint at = popup->mapFromGlobal(choose->mapToGlobal(choose->rect().center()));
     ASSERT_FALSE(popup->rect().contains(at));
+    const QPoint pointer = QCursor::pos();
     QTest::mousePress(popup, Qt::LeftButton, {}, at);
+    // The button comes up again and the pointer goes back: later tests see no press held.
+    QTest::mouseRelease(choose, Qt::LeftButton);
+    QCursor::setPos(pointer);
     QTest::qWait(50);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
