@@ -126,6 +126,22 @@ TEST_F(ViewCommandsTest, EditSaveAndRevertFollowTheBlocksEditsInCatalogueMode)
     EXPECT_TRUE(explorer->IsUnchanged());
     EXPECT_DOUBLE_EQ(image->GetRecord()->GetLatitude(), 12.5);
     EXPECT_EQ(tree->GetGeneralBlock()->RowEdit(QNGeneralBlock::RowLatitude)->text(), QStringLiteral("12.5"));
+
+    // Done with an unsaved edit: Cancel on the save question keeps the edit and the mode.
+    type(QStringLiteral("33"));
+    ASSERT_FALSE(explorer->IsUnchanged());
+    {
+        Questions questions;
+        questions.answers = {QMessageBox::Yes, QMessageBox::Cancel};
+        EXPECT_TRUE(frame->ExecuteCommand(QNCommand::CatalogueDone));
+        Settle();
+        ASSERT_EQ(questions.asked.size(), 2u);
+        EXPECT_TRUE(questions.asked[1].buttons.testFlag(QMessageBox::Cancel));
+    }
+    EXPECT_EQ(frame->CurrentMode(), 3);
+    EXPECT_FALSE(explorer->IsUnchanged());
+    EXPECT_DOUBLE_EQ(image->GetRecord()->GetLatitude(), 12.5);
+    EXPECT_EQ(tree->GetGeneralBlock()->RowEdit(QNGeneralBlock::RowLatitude)->text(), QStringLiteral("33"));
 }
 
 TEST_F(ViewCommandsTest, NewAndEditSearchOpenTheSheetAndFoundPicturesReachTheTray)

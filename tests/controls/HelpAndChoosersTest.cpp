@@ -1,6 +1,11 @@
 // Help pages, labelled sheet buttons and where the file and folder choosers open.
 
 #include "system/QNFolderDialog.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCursor>
+#include <QLabel>
 #include "ControlsFixture.h"
 
 #include "controls/ControlId.h"
@@ -124,6 +129,73 @@ TEST_F(HelpAndChoosersTest, TheFolderDialogTakesTheFolderAtTheFirstChoose)
         EXPECT_EQ(QFileInfo(dialog.ChosenFolder()).canonicalFilePath(), QFileInfo(c.chosen).canonicalFilePath())
             << c.what << ": " << dialog.ChosenFolder().toStdString();
     }
+}
+
+// With the completion list of a typed path open, one click on Choose chooses: the list does
+// not swallow the click.
+TEST_F(HelpAndChoosersTest, ChooseWithTheCompletionListOpenChoosesAtOnce)
+{
+    const QString start = QDir::currentPath();
+    QDir(start).mkpath(QStringLiteral("typed/inner"));
+    QNFolderDialog dialog(nullptr, QStringLiteral("Folder"), start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.show();
+    QTest::qWait(50);
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("typed"));
+    ASSERT_NE(name->completer(), nullptr);
+    QWidget* popup = name->completer()->popup();
+    name->completer()->complete();
+    QTest::qWait(50);
+    if (!popup->isVisible())
+        popup->show();
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    QPushButton* choose = box->button(QDialogButtonBox::Open);
+    ASSERT_NE(choose, nullptr);
+    // The press goes to the open list, as the platform sends it while the list grabs the mouse.
+    const QPoint at = popup->mapFromGlobal(choose->mapToGlobal(choose->rect().center()));
+    ASSERT_FALSE(popup->rect().contains(at));
+    const QPoint pointer = QCursor::pos();
+    QTest::mousePress(popup, Qt::LeftButton, {}, at);
+    // The button comes up again and the pointer goes back: later tests see no press held.
+    QTest::mouseRelease(choose, Qt::LeftButton);
+    QCursor::setPos(pointer);
+    QTest::qWait(50);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(QFileInfo(dialog.ChosenFolder()).canonicalFilePath(),
+              QFileInfo(start + QStringLiteral("/typed")).canonicalFilePath());
+}
+
+// A question for the user goes inside the dialog, above its folders; the title stays short.
+TEST_F(HelpAndChoosersTest, TheFolderDialogShowsItsQuestionInsideTheWindow)
+{
+    const QString question = QStringLiteral("The picture lies on the volume \"Holiday disc\", which is not where it "
+                                            "was. Choose the folder that holds the picture now.");
+    QNFolderDialog dialog(nullptr, QStringLiteral("Find the volume"), QDir::currentPath());
+    dialog.SetQuestion(question);
+    dialog.show();
+    QTest::qWait(50);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Find the volume"));
+    QLabel* label = dialog.QuestionLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), question);
+    auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_LT(label->mapTo(&dialog, QPoint(0, 0)).y(), list->mapTo(&dialog, QPoint(0, 0)).y());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+
+    // Through the chooser, a handler is asked with the question.
+    QString asked;
+    QNFolderChooser::ScopedHandler folders([&](QWidget*, const QString& title) {
+        asked = title;
+        return QString();
+    });
+    QNFolderChooser::Choose(nullptr, QStringLiteral("Find the volume"), QString(), question);
+    EXPECT_EQ(asked, question);
 }
 
 TEST_F(HelpAndChoosersTest, ChoosersStartInTheLastFolderElseOutsideTheProfile)

@@ -204,6 +204,20 @@ void CheckExplorer(Visit& visit, const std::vector<int>& selected, bool editable
 
 void CheckSheet(Visit& visit, QNPropertySheet& sheet, const QString& name)
 {
+    // Opened as the program opens it, the sheet lies within the screen's available area.
+    sheet.show();
+    Pump();
+    if (const QScreen* screen = sheet.screen()) {
+        const QSize framed = sheet.frameGeometry().size();
+        const QSize area = screen->availableGeometry().size();
+        if (framed.width() > area.width() || framed.height() > area.height())
+            visit.failures << QStringLiteral("%1: opens at %2 x %3 on the screen's %4 x %5\n")
+                                  .arg(name)
+                                  .arg(framed.width())
+                                  .arg(framed.height())
+                                  .arg(area.width())
+                                  .arg(area.height());
+    }
     ShowAtSizeHint(&sheet);
     QSize first;
     for (int i = 0; i < sheet.PageCount(); ++i) {

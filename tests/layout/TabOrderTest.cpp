@@ -20,6 +20,8 @@
 
 #include <vector>
 
+#include <QScrollArea>
+
 namespace QNLayoutTest {
 namespace {
 
@@ -38,13 +40,27 @@ QString Name(const QWidget* w)
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
 }
 
+// The outermost scroll area whose content holds the widget (a sheet's page), or null.
+const QScrollArea* ScrollerOf(const QWidget* w)
+{
+    const QScrollArea* outermost = nullptr;
+    for (const QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (const auto* area = qobject_cast<const QScrollArea*>(p))
+            outermost = area;
+    return outermost;
+}
+
 // Each stop lies below the middle of the one before it, or right of its middle on the same
-// row, or wholly right of it (the top of the next column).
+// row, or wholly right of it (the top of the next column). A step into or out of a scrolled
+// page is not compared (where the page's controls lie depends on its scrolling; the buttons
+// coming last is checked on its own).
 QStringList PlacementFaults(QWidget* window, const QString& state)
 {
     QStringList faults;
     const std::vector<QWidget*> stops = TabStops(window);
     for (std::size_t i = 1; i < stops.size(); ++i) {
+        if (ScrollerOf(stops[i - 1]) != ScrollerOf(stops[i]))
+            continue;
         const QRect a(stops[i - 1]->mapTo(window, QPoint(0, 0)), stops[i - 1]->size());
         const QRect b(stops[i]->mapTo(window, QPoint(0, 0)), stops[i]->size());
         const bool laterRow = b.top() >= a.center().y();

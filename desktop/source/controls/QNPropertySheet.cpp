@@ -375,11 +375,15 @@ void QNPropertySheet::FitToScreen(const QSize& largest)
     const QRect area = QNScreenPlacement::AvailableArea(over ? over->frameGeometry() : geometry());
     if (area.isEmpty())
         return;
-    // The room inside the sheet's frame: a title bar above, a border on each side.
+    // The room inside the sheet's frame: a title bar above (a window manager's grows with the
+    // font), a border on each side.
     const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
-    const QSize room(area.width() - 2 * border,
-                     area.height() - style()->pixelMetric(QStyle::PM_TitleBarHeight) - 2 * border);
-    layout()->activate();
+    const int title = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 2 * fontMetrics().height());
+    const QSize room(area.width() - 2 * border, area.height() - title - 2 * border);
+    // Measured without activating the layout, which would grow the sheet to that size; the
+    // tab control's cached sizes go first.
+    m_tabs->updateGeometry();
+    layout()->invalidate();
     const QSize need = layout()->totalMinimumSize();
     if (need.width() <= room.width() && need.height() <= room.height())
         return;
@@ -401,6 +405,8 @@ void QNPropertySheet::FitToScreen(const QSize& largest)
     cut = cut.expandedTo(QSize(bar * 4, bar * 4));
     for (QWidget* scroller : scrollers)
         scroller->setMinimumSize(cut);
+    m_tabs->updateGeometry();
+    layout()->invalidate();
 }
 
 void QNPropertySheet::OnTabChanged(int index)

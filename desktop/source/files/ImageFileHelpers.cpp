@@ -122,7 +122,9 @@ std::string LocateMissingFile(Image* image)
         ToWideString(labels.GetLabel("UIBrowseForMissingImage")),
         {ToWideString(storage->GetVolumeName())});
     for (;;) {
-        const std::string folder = BrowseForFolder(title);
+        // The question goes inside the dialog, whose title stays short.
+        const std::string folder = ToAnsiString(QNFolderChooser::Choose(
+            MainWindow(), ToWideString(labels.GetLabel("UIDialogLocateVolumeCaption")), QString(), title));
         if (folder.empty())
             return std::string();
         const std::string candidate = JoinPath(folder, name);

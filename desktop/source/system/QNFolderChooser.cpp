@@ -47,17 +47,25 @@ QString QNFolderChooser::LastStartFolder() { return OfferedStart(); }
 
 QString QNFolderChooser::Choose(QWidget* parent, const QString& title, const QString& startFolder)
 {
+    return Choose(parent, title, startFolder, QString());
+}
+
+QString QNFolderChooser::Choose(QWidget* parent, const QString& title, const QString& startFolder,
+                                const QString& question)
+{
     QWidget* owner = parent ? parent : DefaultOwner();
     const QString start =
         !startFolder.isEmpty() && QFileInfo(startFolder).isDir() ? startFolder : StartFolder();
     OfferedStart() = start;
     if (CurrentHandler()) {
-        const QString answer = CurrentHandler()(owner, title);
+        const QString answer = CurrentHandler()(owner, question.isEmpty() ? title : question);
         if (!answer.isEmpty() && QFileInfo(answer).isDir())
             LastChosen() = answer;
         return answer;
     }
     QNFolderDialog dialog(owner, title, start);
+    if (!question.isEmpty())
+        dialog.SetQuestion(question);
     const QString folder = dialog.exec() == QDialog::Accepted ? dialog.ChosenFolder() : QString();
     // The dialog may hand back something that is not a local folder (a remote location of
     // the platform's own dialog): that has no path here.

@@ -27,6 +27,10 @@ public:
     // dialog's Return with an empty name field chooses nothing there: only a folder picked
     // or typed is taken.
     static QString Choose(QWidget* parent, const QString& title, const QString& startFolder);
+    // The same with a question shown inside the dialog, above its folders, under the caption
+    // title (a handler is given the question as its title).
+    static QString Choose(QWidget* parent, const QString& title, const QString& startFolder,
+                          const QString& question);
     // The folder the last Choose opened in (or would have, when a handler answered).
     static QString LastStartFolder();
 
