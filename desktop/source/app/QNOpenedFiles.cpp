@@ -37,17 +37,20 @@ void QNOpenedFiles::TellWaiting()
 {
     if (!m_frame)
         return;
-    QString text;
+    QString waiting;
     try {
-        XercesLabelFile& labels = XercesLabelFile::Instance();
-        text = LabelText(labels.GetLabel("UIStatusCheckingCatalogue")) + QStringLiteral(" ") +
-               LabelFormatter::Format(LabelText(labels.GetLabel("UIStatusOpenedFilesWait")),
-                                      {QString::number(m_pending.size())});
+        waiting = LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIStatusOpenedFilesWait")),
+                                         {QString::number(m_pending.size())});
     } catch (const QNException&) {
-        text = QStringLiteral("%1 pictures wait: they are imported once the check of the catalogue has passed.")
-                   .arg(m_pending.size());
+        waiting = QStringLiteral("%1 pictures to import wait: they are imported as soon as the check has passed.")
+                      .arg(m_pending.size());
     }
-    m_frame->SetStatusText(text);
+    // After what the status bar says about the check (that it runs, or why it could not).
+    QString status = m_frame->StatusText();
+    if (!m_toldWaiting.isEmpty() && status.endsWith(m_toldWaiting))
+        status.chop(m_toldWaiting.size());
+    m_toldWaiting = (status.isEmpty() ? QString() : QStringLiteral(" ")) + waiting;
+    m_frame->SetStatusText(status + m_toldWaiting);
 }
 
 void QNOpenedFiles::Open(const QStringList& files)

@@ -36,6 +36,8 @@ private:
     QStringList m_pending;
     bool m_scheduled = false;
     bool m_importing = false;
+    QString m_toldWaiting; // what TellWaiting added to the status bar
+
 };
 
 #endif
