@@ -135,8 +135,6 @@ void QNMetadataExplorer::ApplyEditable()
 {
     const bool editable = m_wantEditable && !QNWriteHold::IsHeld();
     if (m_view) {
-        if (m_view->IsEditable() == editable)
-            return;
         m_view->SetEditable(editable);
         // The blocks shown now follow as well.
         for (QNMetadataBlock* block : m_view->ShownBlocks())
