@@ -359,10 +359,10 @@ TEST(DecodeCharge, AJpegOfThousandsOfScansIsRefusedBeforeTheDecode)
 }
 
 // Text chunks and the metadata packets in them are counted as they inflate, before exiv2 or
-// Qt's reader hold them: past the comments' limit the comments are left out with a note, and
-// the picture is read and charged the text Qt's reader keeps, unless that passes the decode
-// limit. (A 2 MB file of 500 compressed chunks once took 5.5 GB and ended in std::bad_alloc, a
-// 100 MB packet 946 MB.)
+// Qt's reader hold them: past the limit the comments are left out with a note; Qt's reader
+// keeps the text beside the pixels and cannot be told not to, so the picture is refused there,
+// and charged its text within it. (A 2 MB file of 500 compressed chunks once took 5.5 GB and
+// ended in std::bad_alloc, a 100 MB packet 946 MB.)
 TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
 {
     const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
@@ -375,19 +375,17 @@ TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
     struct Case {
         const char* name;
         std::vector<std::string> chunks;
-        bool refused;        // the comments are left out
-        bool pictureRefused; // and the picture too
+        bool refused; // the comments are left out, the picture refused
     };
     const std::vector<Case> cases = {
-        {"an XMP packet", {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp)}, false, false},
-        {"a compressed comment of 4 MB", {bomb}, false, false},
-        {"500 compressed comments of 4 MB", bombs, true, true},
+        {"an XMP packet", {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp)}, false},
+        {"a compressed comment of 4 MB", {bomb}, false},
+        {"500 compressed comments of 4 MB", bombs, true},
         {"an XMP packet of 40 MB",
-         {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp + std::string(40 << 20, ' '))}, true,
-         false},
+         {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp + std::string(40 << 20, ' '))}, true},
         {"a compressed XMP packet of 40 MB",
          {Chunk("iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + Deflated(xmp + std::string(40 << 20, ' ')))},
-         true, false},
+         true},
     };
     QNTest::TempDir dir;
     for (const Case& c : cases) {
@@ -403,11 +401,11 @@ TEST(DecodeCharge, TextChunksAreCountedInflatedAndLimited)
         EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
         // Qt's reader keeps the text beside the pixels: charged, or refused past the limit.
         const auto load = FailureOf([&] { ImageFileReader::Load(path); });
-        EXPECT_EQ(load.first, c.pictureRefused ? QNImagingException::PictureTooLarge : 0) << load.second;
-        if (c.pictureRefused) {
+        EXPECT_EQ(load.first, c.refused ? QNImagingException::PictureTooLarge : 0) << load.second;
+        if (c.refused) {
             EXPECT_NE(load.second.find("text chunks inflate"), std::string::npos) << load.second;
         } else {
-            EXPECT_GT(ImageFileReader::ReadInfo(path).decoderBytes, c.refused ? std::int64_t(40) << 20 : 0);
+            EXPECT_GT(ImageFileReader::ReadInfo(path).decoderBytes, 0);
         }
     }
 }

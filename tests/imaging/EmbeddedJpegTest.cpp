@@ -7,6 +7,7 @@
 #include "MetafileWriter.h"
 
 #include "imaging/ImageFileReader.h"
+#include "imaging/ImageHeaderReader.h"
 #include "picture/DecodeBudget.h"
 #include "picture/QNImagingException.h"
 
@@ -223,4 +224,10 @@ TEST(EmbeddedJpeg, AMetafileBitmapThatEmbedsAJpegOrPngIsDrawnAndChecked)
         EXPECT_GT(qBlue(image.pixel(20, 15)), 180);
         EXPECT_LT(qRed(image.pixel(20, 15)), 60);
     }
+    // A progressive JPEG bitmap is charged its coefficients beside the metafile's picture.
+    const ImageFileInfo info =
+        ImageHeaderReader::ReadBytes(MetafileWithEmbedded(Progressive(2000, 1500, false, 0), 2000, 1500, true));
+    const std::int64_t picture = std::int64_t(2000) * 1500 * 4;
+    const std::int64_t coefficients = std::int64_t(2000) * 1500 * 3 * 2;
+    EXPECT_GE(ImageFileReader::DecodeBytes(info, QSize()), picture + coefficients);
 }

@@ -155,12 +155,13 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
     const std::int64_t target = scaled ? std::int64_t(scaledTo.width()) * scaledTo.height() * 4 : 0;
     if (LibraryFormatReaders::Handles(info.format))
         return LibraryFormatReaders::DecodeBytes(info, scaledTo);
+    // What the decoder holds beside it (a multi-scan JPEG's coefficients, a TIFF tile, a
+    // metafile's bitmaps).
+    const std::int64_t decoder = std::max<std::int64_t>(info.decoderBytes, 0);
     if (info.format == "wmf") // played straight into a 32-bit picture of the size asked for
-        return scaled ? target : pixels * 4;
+        return (scaled ? target : pixels * 4) + decoder;
     const int bits = info.bitsPerPixel;
     const std::int64_t held = HeldBytesPerPixel(info);
-    // What the decoder holds beside it (a multi-scan JPEG's coefficients, a TIFF tile).
-    const std::int64_t decoder = std::max<std::int64_t>(info.decoderBytes, 0);
     if (!scaled)
         return pixels * held + decoder;
     if (info.format == "jpeg") // reduced by 1/2 to 1/8 inside the decoder

@@ -276,10 +276,9 @@ ImageFileInfo ReadPng(Source& src)
         PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
     // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy
     // in UTF-16 and its simplified copy (a 2 MB file of 500 compressed chunks took 5.5 GB).
-    // Text past what the decode limit could hold refuses the picture (the comments' reader
-    // leaves out text past its own, smaller limit, and the picture is read without it).
+    // It cannot be told to leave them out, so text past the limit refuses the picture.
     constexpr int TextCopies = 5;
-    const std::int64_t most = (std::int64_t(ImagingLimits::AllocationLimitMegabytes) << 20) / TextCopies;
+    const std::int64_t most = ImagingLimits::MaxTextBytes;
     const PngTextChunks::Walk chunks = PngTextChunks::Chunks(src.Device(), most + 1);
     // libpng takes every chunk but the image data whole into memory, at the length the chunk
     // gives, before it reads it: one that runs past the end of the file (a 95-byte file whose

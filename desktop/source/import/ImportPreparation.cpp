@@ -2,6 +2,7 @@
 
 #include "archive/QNZipArchive.h"
 #include "archive/QNZipException.h"
+#include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
@@ -234,8 +235,12 @@ void ReadDescriptions(ImportItem& item)
     item.descriptions = ImportMetadataMapper::ReadDescriptions(item.comments);
     item.descriptionsRead = true;
     // Read: their blocks are not held while the picture waits to be written (the record takes
-    // the camera's data only).
-    item.comments.DropDescriptions();
+    // the camera's data only). Failing to drop them costs memory, not the picture.
+    try {
+        item.comments.DropDescriptions();
+    } catch (const QNException& e) {
+        QN::DebugOutput(e.GetMessage());
+    }
 }
 
 } // namespace

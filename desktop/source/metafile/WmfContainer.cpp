@@ -73,6 +73,7 @@ ImageFileInfo WmfContainer::ReadInfo(const QByteArray& wmf, std::int64_t pixelLi
     info.width = player.NaturalSize().width();
     info.height = player.NaturalSize().height();
     info.bitsPerPixel = player.BitsPerPixel();
+    info.decoderBytes = player.BitmapPixels() * 4;
     return info;
 }
 

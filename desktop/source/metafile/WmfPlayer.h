@@ -44,6 +44,8 @@ public:
     QSize NaturalSize() const { return m_naturalSize; }
     // 24 for a drawing; a wrapped bitmap's own depth.
     int BitsPerPixel() const;
+    // The pixels its bitmaps hold at most while it plays (an embedded JPEG's decoder counted).
+    std::int64_t BitmapPixels() const { return m_bitmapPixels; }
     bool IsWrappedBitmap() const { return m_wrapped != nullptr; }
 
     // The picture at the given size (the natural size when the size is not valid). Throws
