@@ -9,6 +9,7 @@
 #include "controls/ControlId.h"
 #include "browse/QNScreenSaverInhibitor.h"
 #include "browse/QNSlideshowWnd.h"
+#include "picture/DecodeBudget.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -375,6 +376,35 @@ TEST_F(SlideshowTest, MissingFileSaysSoOnBlackAndTheShowGoesOn)
         EXPECT_TRUE(show.Bitmap().IsAllocated());
         EXPECT_TRUE(show.GetProblem().isEmpty());
         EXPECT_EQ(show.CounterText(), "3 / 3");
+    }));
+    EXPECT_TRUE(prompts.empty());
+}
+
+// A picture too large to decode whole within the decoding limit is shown from a reduced
+// decode, and the strip says so beside the counter.
+TEST_F(SlideshowTest, APictureTooLargeToDecodeWholeIsShownReducedWithAWord)
+{
+    std::vector<Image*> images = MakePictures(2);
+    QImage large(2000, 1000, QImage::Format_RGB32);
+    large.fill(QColor(0, 90, 0));
+    ASSERT_TRUE(large.save(QString::fromStdString(File("repository/image2.png").string())));
+    DecodeBudget::Instance().SetLimit(5 << 20); // 8 MB whole; row by row far less
+    struct Restore {
+        ~Restore() { DecodeBudget::Instance().SetLimit(0); }
+    } restore;
+    QNSlideshowWnd show(images);
+    EXPECT_TRUE(RunShow(show, nullptr, [&] {
+        QTRY_VERIFY(!show.IsLoading());
+        EXPECT_EQ(show.CounterText(), "1 / 2");
+        show.Next();
+        QTRY_VERIFY(!show.IsLoading());
+        EXPECT_TRUE(show.GetProblem().isEmpty()) << show.GetProblem().toStdString();
+        ASSERT_TRUE(show.Bitmap().IsAllocated());
+        EXPECT_TRUE(show.Bitmap().IsReduced());
+        const QString counter = show.CounterText();
+        EXPECT_TRUE(counter.startsWith(QStringLiteral("2 / 2 - "))) << counter.toStdString();
+        EXPECT_TRUE(counter.contains(QStringLiteral("2000 x 1000"))) << counter.toStdString();
+        show.Window()->repaint();
     }));
     EXPECT_TRUE(prompts.empty());
 }

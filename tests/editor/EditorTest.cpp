@@ -11,6 +11,7 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
 #include "imaging/ImageFileReader.h"
+#include "picture/DecodeBudget.h"
 #include "commands/QNCommandIds.h"
 #include "editor/QNGammaDialog.h"
 #include "controls/QNWriteHold.h"
@@ -465,6 +466,47 @@ TEST_F(EditorTest, WhileWritesAreHeldEveryPictureOpensReadOnly)
     for (int id : PictureCommands)
         EXPECT_FALSE(editor->QueryCommand(id).IsEnabled()) << id;
     CloseEditor();
+}
+
+// A picture too large to decode whole within the decoding limit opens at the largest size the
+// limit allows, read-only: the status bar says at what size and why, nothing that changes it is
+// offered and Save refuses, so the smaller picture never replaces the file.
+TEST_F(EditorTest, APictureTooLargeToDecodeWholeOpensReducedAndReadOnly)
+{
+    Image* image = FilePicture(FormatJpeg, 2000, 1000);
+    const std::string before = QNTest::ReadFile(image->GetFilePath());
+    // 8 MB whole; reduced inside the decoder, a little more than half its size fits.
+    DecodeBudget::Instance().SetLimit(5 << 20);
+    struct Restore {
+        ~Restore() { DecodeBudget::Instance().SetLimit(0); }
+    } restore;
+    OpenEditor(image);
+    ASSERT_TRUE(Canvas().Bitmap().IsAllocated());
+    const QSize shown = Pixels().size();
+    EXPECT_GT(shown.width(), 1000);
+    EXPECT_LT(shown.width(), 2000);
+    EXPECT_TRUE(editor->IsReadOnly());
+    auto* notice = editor->findChild<QLabel*>(QStringLiteral("reducedNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    const QString said = notice->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("2000 x 1000"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height()))) << said.toStdString();
+    for (int id : PictureCommands) {
+        EXPECT_FALSE(Enabled(id)) << id;
+        EXPECT_FALSE(editor->ExecuteCommand(id)) << id;
+    }
+    for (int id : {Editor::CommandBorder, Editor::CommandTrim, Editor::CommandSave, Editor::CommandRevert})
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : {Editor::CommandPan, Editor::CommandMagGlass, Editor::CommandZoomIn, Editor::CommandActualSize})
+        EXPECT_TRUE(Enabled(id)) << id;
+    // Asked to save all the same, it refuses and writes nothing.
+    EXPECT_THROW(editor->SaveEditedImage(), QNException);
+    EXPECT_EQ(QNTest::ReadFile(image->GetFilePath()), before);
+    EXPECT_EQ(image->GetRecord()->GetWidth(), 2000);
+    CloseEditor();
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(QNTest::ReadFile(image->GetFilePath()), before);
 }
 
 TEST_F(EditorTest, PngAndJpegPicturesOpenWithTheirTools)

@@ -226,7 +226,7 @@ void QNSlideshowWnd::LoadCurrentImage()
     m_loading = true;
     m_reader->Run(
         [path, client, zoom] {
-            RasterImage picture = ImageFileReader::Load(path);
+            RasterImage picture = ImageFileReader::LoadForViewing(path);
             const QSize shown =
                 ShownSize(QSize(picture.GetWidth(), picture.GetHeight()), client, zoom);
             if (shown != QSize(picture.GetWidth(), picture.GetHeight()))
@@ -356,7 +356,14 @@ QString QNSlideshowWnd::CounterText() const
 {
     if (!m_bitmap.IsAllocated())
         return QString();
-    return QStringLiteral("%1 / %2").arg(m_index + 1).arg(m_images.size());
+    const QString counter = QStringLiteral("%1 / %2").arg(m_index + 1).arg(m_images.size());
+    if (!m_bitmap.IsReduced())
+        return counter;
+    // Too large to decode whole: shown from a reduced decode, and the strip says so.
+    const ImageFileInfo& file = m_bitmap.GetFileInfo();
+    return counter + QStringLiteral(" - ") +
+           LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIPictureShownReduced")),
+                                  {QString::number(file.DisplayWidth()), QString::number(file.DisplayHeight())});
 }
 
 void QNSlideshowWnd::Paint(QWidget* window)

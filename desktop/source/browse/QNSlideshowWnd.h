@@ -99,7 +99,8 @@ public:
     static QNSlideshowWnd* Running();
     // The window while Run runs, else null.
     QWidget* Window() const;
-    // The counter "position / count"; empty when no picture is loaded.
+    // The counter "position / count"; empty when no picture is loaded. A picture too large to
+    // decode whole is shown from a reduced decode, and the counter says so after it.
     QString CounterText() const;
 
 private:

@@ -74,7 +74,7 @@ void QNEditorCanvas::LoadInBackground(const std::string& path,
 {
     m_loading = true;
     viewport()->update();
-    m_reader.Run([path] { return ImageFileReader::Load(path); },
+    m_reader.Run([path] { return ImageFileReader::LoadForViewing(path); },
                  [this, done](RasterImage picture, const std::string& error) {
                      m_loading = false;
                      if (error.empty())

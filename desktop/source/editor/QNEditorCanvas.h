@@ -62,7 +62,8 @@ public:
     // imaging layer's exception passes on.
     void Load(const std::string& path);
     // Reads the file on a worker thread and replaces the picture when it arrives (a large
-    // picture or a costly metafile takes a while); meanwhile a pane without a picture says
+    // picture or a costly metafile takes a while), reduced when the whole would pass the
+    // decoding limit (RasterImage::IsReduced); meanwhile a pane without a picture says
     // "UIPictureLoading". done gets the failure's message (empty on success) on the window's
     // thread; a later load, SetBitmap or the canvas's end drops the result.
     void LoadInBackground(const std::string& path, std::function<void(const std::string& error)> done);

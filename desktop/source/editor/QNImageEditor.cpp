@@ -492,6 +492,25 @@ void QNImageEditor::ShowReadOnlyNotice(QStatusBar* bar)
     bar->addWidget(notice, 1);
 }
 
+void QNImageEditor::ShowReducedNotice()
+{
+    // A change could be kept only by saving the smaller picture over the file: it is shown
+    // without the commands that change it, and the status bar says at what size and why.
+    m_readOnly = true;
+    m_canvas->SetSelectionMode(false);
+    const RasterImage& picture = m_canvas->Bitmap();
+    const ImageFileInfo& file = picture.GetFileInfo();
+    QStatusBar* bar = statusBar();
+    auto* notice = new QLabel(LabelFormatter::Format(Label("UIImageEditorReducedReadOnly"),
+                                                     {QString::number(picture.GetWidth()), QString::number(picture.GetHeight()),
+                                                      QString::number(file.DisplayWidth()),
+                                                      QString::number(file.DisplayHeight())}),
+                              bar);
+    notice->setObjectName(QStringLiteral("reducedNotice"));
+    notice->setWordWrap(true);
+    bar->addWidget(notice, 1);
+}
+
 void QNImageEditor::LoadPicture()
 {
     if (!m_image)
@@ -514,6 +533,8 @@ void QNImageEditor::LoadPicture()
             QN::DebugOutput("Image editor: picture not loaded: " + error);
             QNPrompt::Warning(this, PictureFileProblem(path, error));
         } else {
+            if (m_canvas->Bitmap().IsReduced())
+                ShowReducedNotice();
             m_canvas->SetToolType(QNEditorCanvas::ToolPan);
             m_canvas->SetZoomMode(QNEditorCanvas::ZoomFit, true);
             // Arrived after the window was shown: the fit of the opening once more, now
@@ -745,6 +766,10 @@ void QNImageEditor::SaveEditedImage()
     const SaveFormat format = SaveFormatFor(option ? option->GetXMLValue() : std::string());
     if (!m_canvas->Bitmap().IsAllocated())
         QN_THROW_IMAGING(QNImagingException::EmptyPicture, "The editor holds no picture to save.");
+    if (m_canvas->Bitmap().IsReduced())
+        QN_THROW_IMAGING(QNImagingException::SaveFailed,
+                         "The picture is shown smaller than its file holds (too large to decode whole); it was not "
+                         "saved over its file.");
     const std::string path = ImageFilePath(m_image, true);
     if (path.empty())
         QN_THROW_IMAGING(QNImagingException::SaveFailed,

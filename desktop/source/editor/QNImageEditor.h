@@ -122,7 +122,9 @@ public:
     static bool CanSaveFormat(const std::string& formatValue);
     // A picture that cannot be saved back is opened read-only: its file is shown, zoomed and
     // panned, but no command that changes it is enabled, and the status bar says so at once.
-    // So is every picture while the catalogue's writes are held (see QNWriteHold).
+    // So is every picture while the catalogue's writes are held (see QNWriteHold), and a
+    // picture too large to decode whole, which is shown at a reduced size (said in the status
+    // bar once it arrives) and never saved over its file.
     bool IsReadOnly() const { return m_readOnly; }
 
     // Saves the picture over its file (see above). Throws the QNException family: code 145
@@ -159,6 +161,7 @@ private:
     void OnFreeRotate();
     bool CanChangePicture() const;
     void ShowReadOnlyNotice(QStatusBar* bar);
+    void ShowReducedNotice();
     QString ToolTipFor(int id) const;
 
     Image* m_image = nullptr;

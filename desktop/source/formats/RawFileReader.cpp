@@ -297,11 +297,13 @@ std::int64_t RawFileReader::DecodeBytes(const ImageFileInfo& info, const QSize& 
     const std::int64_t target = scaled ? std::int64_t(scaledTo.width()) * scaledTo.height() * 4 : 0;
     // LibRaw's own structures (its object and tables), whatever is decoded.
     constexpr std::int64_t Processor = 4 * 1024 * 1024;
-    if (scaled && PreviewCovers(info, scaledTo)) {
+    // Decode takes the size as stored (the caller turns the picture after it).
+    const QSize raw = info.IsTransposed() ? scaledTo.transposed() : scaledTo;
+    if (scaled && PreviewCovers(info, raw)) {
         const std::int64_t preview = std::int64_t(info.previewWidth) * info.previewHeight;
         return Processor + preview * 3 / 2 + preview * 4 / 16 + target + std::max<std::int64_t>(info.decoderBytes, 0);
     }
-    const bool half = scaled && scaledTo.width() * 2 <= info.width && scaledTo.height() * 2 <= info.height;
+    const bool half = scaled && raw.width() * 2 <= info.width && raw.height() * 2 <= info.height;
     const std::int64_t developed = half ? pixels / 4 : pixels;
     return Processor + pixels * 2 + developed * (8 + 3 + 3) + target * 2;
 }

@@ -9,6 +9,7 @@
 #include "imaging/ImageHeaderReader.h"
 #include "formats/LibraryFormatReaders.h"
 #include "picture/SmoothScaling.h"
+#include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
@@ -120,12 +121,12 @@ ImageFileInfo ImageFileReader::ReadInfo(const std::string& path)
     return info;
 }
 
-RasterImage ImageFileReader::Load(const std::string& path, const ProgressCallback& progress)
+namespace {
+
+RasterImage LoadWhole(const std::string& path, const ImageFileInfo& info, ProgressReporter& reporter)
 {
-    ProgressReporter reporter(progress);
-    const ImageFileInfo info = ReadInfo(path);
     reporter.Report(0);
-    const DecodeCharge charge(DecodeBytes(info, QSize()), Named(path, info));
+    const DecodeCharge charge(ImageFileReader::DecodeBytes(info, QSize()), Named(path, info));
     const DecodeDeadline deadline(ImagingLimits::MaxDecodeSeconds);
     RasterImage result(Decode(path, info, QSize()), info.bitsPerPixel);
     result.SetSource(path, info);
@@ -133,19 +134,73 @@ RasterImage ImageFileReader::Load(const std::string& path, const ProgressCallbac
     return result;
 }
 
-RasterImage ImageFileReader::LoadScaled(const std::string& path, const QSize& size)
+RasterImage LoadAtSize(const std::string& path, const ImageFileInfo& info, const QSize& size)
 {
-    if (size.width() <= 0 || size.height() <= 0)
-        QN_THROW_IMAGING(QNImagingException::InvalidArgument, "Size for a scaled load is empty");
-    const ImageFileInfo info = ReadInfo(path);
     ImagingLimits::CheckHeaderSize(size.width(), size.height(), path);
     // The decoder scales the picture as stored; the orientation is applied after it.
     const QSize raw = info.IsTransposed() ? size.transposed() : size;
-    const DecodeCharge charge(DecodeBytes(info, size), Named(path, info));
+    const DecodeCharge charge(ImageFileReader::DecodeBytes(info, size), Named(path, info));
     const DecodeDeadline deadline(ImagingLimits::MaxDecodeSeconds);
     RasterImage result(Decode(path, info, raw), info.bitsPerPixel);
     result.SetSource(path, info);
     return result;
+}
+
+} // namespace
+
+RasterImage ImageFileReader::Load(const std::string& path, const ProgressCallback& progress)
+{
+    ProgressReporter reporter(progress);
+    return LoadWhole(path, ReadInfo(path), reporter);
+}
+
+RasterImage ImageFileReader::LoadScaled(const std::string& path, const QSize& size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        QN_THROW_IMAGING(QNImagingException::InvalidArgument, "Size for a scaled load is empty");
+    return LoadAtSize(path, ReadInfo(path), size);
+}
+
+RasterImage ImageFileReader::LoadForViewing(const std::string& path, const ProgressCallback& progress)
+{
+    ProgressReporter reporter(progress);
+    const ImageFileInfo info = ReadInfo(path);
+    const QSize size = LargestSizeWithin(info, DecodeBudget::Instance().Limit());
+    // Whole when it fits; also when nothing fits, so that it is refused as ever.
+    if (!size.isValid() || size == QSize(info.DisplayWidth(), info.DisplayHeight()))
+        return LoadWhole(path, info, reporter);
+    reporter.Report(0);
+    RasterImage result = LoadAtSize(path, info, size);
+    result.SetReduced(true);
+    reporter.Report(100);
+    return result;
+}
+
+QSize ImageFileReader::LargestSizeWithin(const ImageFileInfo& info, std::int64_t bytes)
+{
+    const QSize full(std::max(info.DisplayWidth(), 1), std::max(info.DisplayHeight(), 1));
+    if (DecodeBytes(info, QSize()) <= bytes)
+        return full;
+    // The size whose longest side is that many pixels.
+    const auto sized = [&full](int side) {
+        const QSize s = full.scaled(side, side, Qt::KeepAspectRatio);
+        return QSize(std::max(s.width(), 1), std::max(s.height(), 1));
+    };
+    const auto fits = [&](int side) { return DecodeBytes(info, sized(side)) <= bytes; };
+    // A decode's cost never falls as the size grows (the decoders reduce by steps: a RAW at
+    // half size, a JPEG by 1/2 to 1/8), so the longest side that fits is found by halving.
+    int low = 1;
+    int high = std::max(full.width(), full.height()) - 1;
+    if (high < low || !fits(low))
+        return QSize();
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return sized(low);
 }
 
 std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo)

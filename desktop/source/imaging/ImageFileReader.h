@@ -31,6 +31,17 @@ public:
     // info is the full header.
     static RasterImage LoadScaled(const std::string& path, const QSize& size);
 
+    // For looking at only (the editor's display, the slideshow, the details): the whole
+    // picture, or, when decoding it whole would pass the decode budget's limit, the picture at
+    // the largest upright size whose decode fits in it (a camera RAW developed at half size, a
+    // JPEG reduced inside its decoder), marked RasterImage::IsReduced. A picture that no size
+    // brings within the limit is refused as Load refuses it. Never for a picture that is
+    // written, converted or exported: those need every pixel.
+    static RasterImage LoadForViewing(const std::string& path, const ProgressCallback& progress = {});
+    // The largest upright size, keeping the aspect, at which a decode of the picture holds at
+    // most the bytes (the full size when a whole decode fits); an invalid size when none does.
+    static QSize LargestSizeWithin(const ImageFileInfo& info, std::int64_t bytes);
+
     // The most memory a decode of the picture holds at once (bytes), whole or scaled to the
     // size (an invalid size for a whole decode), from the header alone: the decoded picture
     // (ImageFileInfo::decodedBytesPerPixel) and what its decoder holds beside it

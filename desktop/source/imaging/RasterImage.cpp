@@ -18,6 +18,7 @@ void RasterImage::Free()
     m_bitsPerPixel = 0;
     m_sourcePath.clear();
     m_fileInfo = ImageFileInfo();
+    m_reduced = false;
 }
 
 void RasterImage::SetImage(const QImage& image)

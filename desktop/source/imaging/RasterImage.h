@@ -39,6 +39,11 @@ public:
     // The header of that file (the full size before any scaled decode).
     const ImageFileInfo& GetFileInfo() const { return m_fileInfo; }
     void SetSource(const std::string& path, const ImageFileInfo& info);
+    // True for a picture decoded smaller than its file holds because the whole would pass the
+    // decoding limit (ImageFileReader::LoadForViewing); kept through copies and changes, so a
+    // viewer can say so and an editor never saves it over its file.
+    bool IsReduced() const { return m_reduced; }
+    void SetReduced(bool reduced) { m_reduced = reduced; }
 
     // The depth that a QImage format stands for: 1, 8, 16, 24, 32, 48 or 64.
     static int BitsPerPixelOf(const QImage& image);
@@ -48,6 +53,7 @@ private:
     int m_bitsPerPixel = 0;
     std::string m_sourcePath;
     ImageFileInfo m_fileInfo;
+    bool m_reduced = false;
 };
 
 #endif

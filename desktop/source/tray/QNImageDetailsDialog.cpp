@@ -91,7 +91,7 @@ QNImageDetailsDialog::QNImageDetailsDialog(QWidget* parent, const QN::ImageRecor
     if (!displayPath.isEmpty()) {
         m_loading = true;
         const std::string path = displayPath.toStdString();
-        m_reader.Run([path] { return ImageFileReader::Load(path).GetImage(); },
+        m_reader.Run([path] { return ImageFileReader::LoadForViewing(path).GetImage(); },
                      [this](QImage picture, const std::string&) {
                          // A failure leaves the picture empty: the texts still tell what it is.
                          m_picture = std::move(picture);
