@@ -16,6 +16,7 @@
 #include "metadata/QNMetadataView.h"
 
 #include "controls/QNIconButton.h"
+#include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNWriteHold.h"
 
@@ -24,6 +25,7 @@
 #include <QStyle>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -547,6 +549,45 @@ TEST_F(ExplorerTest, ClosingTheMainWindowWithARefusedPictureCanStayOpen)
     tray.reset();
     frame.reset();
     EXPECT_EQ(asked.size(), 2u);
+}
+
+// A very large store goes in slices behind a progress window: the window thread handles its
+// events between them (a refresh asked for meanwhile waits), a refused picture leaves the
+// others of its slice and of the other slices stored, and every other picture is stored.
+TEST_F(ExplorerTest, ALargeStoreGoesInSlicesWithTheWindowAlive)
+{
+    FillAndConnect();
+    MakeTray({1, 2, 3}, {0, 1, 2});
+    MakeExplorer();
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    Sql("CREATE TRIGGER Refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = 2 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Choose(QNGeneralBlock::RowLight, 3);
+    const std::size_t previous = QNMetadataExplorer::SetStoreSlice(1);
+    bool handled = false;
+    bool progressShown = false;
+    bool blocksKept = false;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            progressShown = progressShown || (qobject_cast<QNProgressWnd*>(w) && w->isVisible());
+        // A refresh asked for while the store runs does not take the blocks away under it.
+        RefreshAllPanels();
+        blocksKept = View()->ShownBlocks() == std::vector<QNMetadataBlock*>{General()};
+    });
+    General()->OnSaveButton();
+    explorer->Refresh();
+    QNMetadataExplorer::SetStoreSlice(previous);
+    EXPECT_TRUE(handled) << "the window thread was held for the whole store";
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(blocksKept);
+    Pump();
+    EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage ORDER BY imageId"), "3\n1\n3");
+    EXPECT_EQ(explorer->GetUnstoredIds(), std::vector<long>{2});
+    EXPECT_FALSE(Picture(1)->IsDirty());
+    EXPECT_TRUE(Picture(2)->IsDirty());
+    Sql("DROP TRIGGER Refuse;");
 }
 
 // A delete the catalogue refuses leaves the picture selectable, shown as the catalogue has it.

@@ -28,6 +28,7 @@
 #include "metadata/QNMetadataBlock.h"
 #include "explorer/QNMetadataTree.h"
 #include "metadata/QNMetadataView.h"
+#include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNSplitterWnd.h"
 #include "limits/QNUsagesBlock.h"
@@ -288,8 +289,68 @@ void QNMetadataExplorer::StoreSoon()
         Qt::QueuedConnection);
 }
 
-std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pictures,
-                                                   QString& reason) const
+namespace {
+
+std::size_t g_storeSlice = QNMetadataExplorer::DefaultStoreSlice;
+
+} // namespace
+
+std::size_t QNMetadataExplorer::SetStoreSlice(std::size_t pictures)
+{
+    const std::size_t previous = g_storeSlice;
+    g_storeSlice = std::max<std::size_t>(1, pictures);
+    return previous;
+}
+
+std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pictures, QString& reason,
+                                                   QWidget* progressOwner)
+{
+    const std::size_t slice = g_storeSlice;
+    if (pictures.size() <= slice)
+        return StoreSlicePart(pictures, reason);
+    // A very large store keeps the window alive: slices, each committed before the events
+    // that came meanwhile are handled (no other write joins a transaction that is open),
+    // behind a progress window that cannot be closed half-way. Refreshes and tree changes
+    // wait for the scope; a store asked for meanwhile runs afterwards.
+    std::vector<Image*> failed;
+    m_storing = true;
+    try {
+        QNBlockModalScope scope;
+        std::unique_ptr<QNProgressWnd> progress;
+        if (progressOwner) {
+            progress = std::make_unique<QNProgressWnd>(progressOwner);
+            progress->SetCloseCancels(false);
+            progress->BeginModal();
+            progress->SetRange(0, static_cast<int>((pictures.size() + slice - 1) / slice));
+            progress->SetText(Label("UIProgressStoringPictures"));
+        }
+        for (std::size_t from = 0; from < pictures.size(); from += slice) {
+            const auto begin = pictures.begin() + static_cast<std::ptrdiff_t>(from);
+            const std::vector<Image*> part(begin, begin + static_cast<std::ptrdiff_t>(
+                                                              std::min(slice, pictures.size() - from)));
+            QString text;
+            const std::vector<Image*> refused = StoreSlicePart(part, text);
+            failed.insert(failed.end(), refused.begin(), refused.end());
+            if (reason.isEmpty())
+                reason = text;
+            if (progress) {
+                progress->Step();
+                progress->PumpMessages();
+            }
+        }
+    } catch (...) {
+        m_storing = false;
+        throw;
+    }
+    m_storing = false;
+    if (m_storeAgain) {
+        m_storeAgain = false;
+        StoreSoon();
+    }
+    return failed;
+}
+
+std::vector<Image*> QNMetadataExplorer::StoreSlicePart(const std::vector<Image*>& pictures, QString& reason) const
 {
     if (pictures.empty())
         return {};
@@ -332,9 +393,9 @@ std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pi
 }
 
 std::vector<Image*> QNMetadataExplorer::StoreAndMark(const std::vector<Image*>& pictures, QString& reason,
-                                                     QStringList& ids)
+                                                     QStringList& ids, QWidget* progressOwner)
 {
-    std::vector<Image*> failed = StoreDirty(pictures, reason);
+    std::vector<Image*> failed = StoreDirty(pictures, reason, progressOwner);
     m_unstoredIds.clear();
     ids.clear();
     for (Image* image : failed) {
@@ -346,12 +407,15 @@ std::vector<Image*> QNMetadataExplorer::StoreAndMark(const std::vector<Image*>& 
 
 bool QNMetadataExplorer::StoreBeforeClose() noexcept
 {
+    // A close that arrives while a sliced store handles events waits for it to end.
+    if (m_storing)
+        return false;
     try {
         std::vector<Image*> pictures = PicturesToStore();
         for (;;) {
             QString reason;
             QStringList ids;
-            const std::vector<Image*> failed = StoreAndMark(pictures, reason, ids);
+            const std::vector<Image*> failed = StoreAndMark(pictures, reason, ids, this);
             if (failed.empty())
                 break;
             const QString text = LabelFormatter::Format(Label("UIExplorerSaveFailedAtClose"),
@@ -392,12 +456,17 @@ bool QNMetadataExplorer::StoreBeforeClose() noexcept
 
 void QNMetadataExplorer::SaveDirtyImages(bool atExit) noexcept
 {
+    if (m_storing) {
+        m_storeAgain = true;
+        return;
+    }
     try {
         std::vector<Image*> pictures = PicturesToStore();
         for (;;) {
             QString reason;
             QStringList ids;
-            const std::vector<Image*> failed = StoreAndMark(pictures, reason, ids);
+            // No progress window while the explorer goes: no events are handled then.
+            const std::vector<Image*> failed = StoreAndMark(pictures, reason, ids, atExit ? nullptr : this);
             if (failed.empty())
                 break;
             const QString text = LabelFormatter::Format(

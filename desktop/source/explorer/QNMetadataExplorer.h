@@ -50,6 +50,11 @@ public:
     static constexpr int TreeCaptionCap = 300;
     static constexpr int ViewIdealWidth = 350;
     static constexpr int ViewMinimumWidth = 321;
+    // Up to this many changed pictures are stored in one transaction; more go in slices of
+    // this size, each in a transaction of its own, behind a progress window with the window
+    // thread handling its events between them. Tests lower it; returns the previous value.
+    static constexpr std::size_t DefaultStoreSlice = 2000;
+    static std::size_t SetStoreSlice(std::size_t pictures);
 
     explicit QNMetadataExplorer(QWidget* parent = nullptr);
     ~QNMetadataExplorer() override;
@@ -108,7 +113,8 @@ private:
     // Whether the tray selects just the pictures shown.
     bool SelectionIsShown() const;
     // StoreDirty, then the failed pictures become the unstored ones; answers them and their ids.
-    std::vector<Image*> StoreAndMark(const std::vector<Image*>& pictures, QString& reason, QStringList& ids);
+    std::vector<Image*> StoreAndMark(const std::vector<Image*>& pictures, QString& reason, QStringList& ids,
+                                     QWidget* progressOwner);
     // The selection's name, marked while a shown picture is unstored.
     void UpdateRootText();
     // The element blocks of the one selected picture, hung below the tree's elements item.
@@ -120,9 +126,12 @@ private:
     // The pictures SaveDirtyImages stores: the changed ones of the list, then the unstored
     // ones (looked up again by id: one may have been deleted since), each once.
     std::vector<Image*> PicturesToStore() const;
-    // Stores the pictures with unsaved changes; answers those that failed, with the first
-    // failure's text.
-    std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason) const;
+    // Stores the pictures with unsaved changes (in slices behind a progress window over
+    // progressOwner when there are many; without a window when it is null); answers those
+    // that failed, with the first failure's text.
+    std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason, QWidget* progressOwner);
+    // One transaction for the pictures (see StoreDirty).
+    std::vector<Image*> StoreSlicePart(const std::vector<Image*>& pictures, QString& reason) const;
     bool IsUnstored(const Image* image) const;
     // A block's Save or the header's save all: the changed pictures go to the catalogue in
     // the next turn of the event loop (once for every block saved in the same turn).
@@ -154,6 +163,9 @@ private:
     bool m_refreshWaiting = false;
     bool m_treeSelWaiting = false;
     bool m_storeWaiting = false;
+    // A sliced store runs (its progress window handles events): another store waits for it.
+    bool m_storing = false;
+    bool m_storeAgain = false;
     // Cancel on the save question: the refresh that follows keeps the blocks.
     bool m_keepBlocks = false;
     // The tree item whose blocks the view shows (checked against the tree before it is used).
