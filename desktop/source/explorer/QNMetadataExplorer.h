@@ -50,10 +50,11 @@ public:
     static constexpr int TreeCaptionCap = 300;
     static constexpr int ViewIdealWidth = 350;
     static constexpr int ViewMinimumWidth = 321;
-    // Up to this many changed pictures are stored in one transaction; more go in slices of
-    // this size, each in a transaction of its own, behind a progress window with the window
-    // thread handling its events between them. Tests lower it; returns the previous value.
-    static constexpr std::size_t DefaultStoreSlice = 2000;
+    // Up to this many changed pictures (about 0.2 s of stores) are stored in one transaction;
+    // more go in slices of this size, each in a transaction of its own, behind a progress
+    // window with the window thread handling its events between them. Tests lower it;
+    // returns the previous value.
+    static constexpr std::size_t DefaultStoreSlice = 1000;
     static std::size_t SetStoreSlice(std::size_t pictures);
 
     explicit QNMetadataExplorer(QWidget* parent = nullptr);
