@@ -9,12 +9,14 @@
 #include "controls/LabelFormatter.h"
 #include "metadata/QNExplorerHeaderBar.h"
 #include "metadata/QNGeneralBlock.h"
+#include "frame/QNMainFrame.h"
 #include "frame/QNMetadataPanel.h"
 #include "explorer/QNMetadataTree.h"
 #include "tray/QNRefreshablePanel.h"
 #include "metadata/QNMetadataView.h"
 
 #include "controls/QNIconButton.h"
+#include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNWriteHold.h"
 
@@ -23,6 +25,7 @@
 #include <QStyle>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -381,6 +384,211 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefusedAtExitTest,
                          ::testing::Values(ExitCase{"TryAgain", QMessageBox::Yes, "7.0"},
                                            ExitCase{"GiveUp", QMessageBox::No, "48.5"}),
                          [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+// Cancel (Escape) on the explorer's own save question keeps the edit: a tree item change puts
+// the item back, a refresh of the same selection (an element added from the palette, a record
+// made from a block) keeps the blocks, and a refresh after the selection changed (which the
+// explorer cannot put back) saves the edit rather than dropping it.
+struct CancelCase {
+    const char* name;
+    enum { TreeItem, SameSelection, OtherSelection } change;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class CancelTest : public ExplorerTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelTest, CancelKeepsTheEdit)
+{
+    answer = QMessageBox::Cancel;
+    FillAndConnect();
+    MakeTray({1, 2}, {0});
+    MakeExplorer();
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    TypeLatitude(QStringLiteral("30,25"));
+    ASSERT_FALSE(explorer->IsUnchanged());
+    std::vector<QMessageBox::StandardButtons> offered;
+    QNPrompt::ScopedHandler cancel([&](const QNPrompt::Request& r) {
+        prompts.push_back(r.text.toStdString());
+        offered.push_back(r.buttons);
+        return QMessageBox::Cancel;
+    });
+    prompts.clear();
+    switch (GetParam().change) {
+    case CancelCase::TreeItem:
+        Tree()->setCurrentItem(Tree()->TechnicalItem());
+        break;
+    case CancelCase::SameSelection:
+        RefreshAllPanels();
+        break;
+    case CancelCase::OtherSelection:
+        Select({1});
+        RefreshAllPanels();
+        break;
+    }
+    Pump();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], Label("UIExplorerConfirmSave"));
+    EXPECT_TRUE(offered[0].testFlag(QMessageBox::Cancel));
+    if (GetParam().change == CancelCase::OtherSelection) {
+        EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "30.25");
+        EXPECT_EQ(Tree()->RootItem()->text(0), QStringLiteral("Image #2"));
+        return;
+    }
+    EXPECT_FALSE(explorer->IsUnchanged());
+    EXPECT_EQ(Tree()->currentItem(), Tree()->GeneralItem());
+    ASSERT_EQ(View()->ShownBlocks(), std::vector<QNMetadataBlock*>{General()});
+    EXPECT_EQ(General()->RowEdit(QNGeneralBlock::RowLatitude)->text(), QStringLiteral("30,25"));
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "48.5");
+    // No second question comes with a later event of the same change.
+    Pump();
+    EXPECT_EQ(prompts.size(), 1u);
+    // Saved later, the edit reaches the catalogue.
+    General()->OnSaveButton();
+    Pump();
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "30.25");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CancelTest,
+                         ::testing::Values(CancelCase{"TreeItem", CancelCase::TreeItem},
+                                           CancelCase{"SameSelection", CancelCase::SameSelection},
+                                           CancelCase{"OtherSelection", CancelCase::OtherSelection}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+
+class RefusedAtCloseTest : public ExplorerTest, public ::testing::WithParamInterface<ExitCase> {};
+
+// Before the main window closes, an unstored picture is asked about with a way out that keeps
+// it: Yes tries again, No gives the edits up (and the explorer does not ask again when it goes),
+// Cancel keeps the program open with the edit kept and marked as not stored.
+TEST_P(RefusedAtCloseTest, AskedWithAWayToStayOpen)
+{
+    FillAndConnect();
+    MakeTray({1, 2}, {0});
+    MakeExplorer();
+    Sql("CREATE TRIGGER Refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TypeLatitude(QStringLiteral("7"));
+    General()->OnSaveButton();
+    Pump();
+    ASSERT_EQ(explorer->GetUnstoredIds(), std::vector<long>{1});
+
+    std::vector<std::string> asked;
+    std::vector<QMessageBox::StandardButtons> offered;
+    QNPrompt::ScopedHandler closeBoxes([&](const QNPrompt::Request& r) {
+        asked.push_back(r.text.toStdString());
+        offered.push_back(r.buttons);
+        if (GetParam().answer == QMessageBox::Yes)
+            Sql("DROP TRIGGER IF EXISTS Refuse;");
+        return GetParam().answer;
+    });
+    const bool close = explorer->StoreBeforeClose();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("image #1"), std::string::npos) << asked[0];
+    EXPECT_TRUE(offered[0].testFlag(QMessageBox::Cancel));
+    EXPECT_EQ(close, GetParam().answer != QMessageBox::Cancel);
+    EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), GetParam().stored);
+    if (GetParam().answer == QMessageBox::Cancel) {
+        EXPECT_EQ(explorer->GetUnstoredIds(), std::vector<long>{1});
+        EXPECT_TRUE(Picture(1)->IsDirty());
+        EXPECT_EQ(Tree()->RootItem()->text(0),
+                  LabelFormatter::Format(QLabelText("UIExplorerImageNumberNotStored"), {QStringLiteral("1")}));
+        // Once the catalogue takes it, the next close stores it without a word.
+        Sql("DROP TRIGGER Refuse;");
+        asked.clear();
+        EXPECT_TRUE(explorer->StoreBeforeClose());
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(Sql("SELECT latitude FROM QNImage WHERE imageId = 1"), "7.0");
+        return;
+    }
+    // Settled at close: the explorer going asks nothing more.
+    asked.clear();
+    explorer.reset();
+    EXPECT_TRUE(asked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedAtCloseTest,
+                         ::testing::Values(ExitCase{"TryAgain", QMessageBox::Yes, "7.0"},
+                                           ExitCase{"GiveUp", QMessageBox::No, "48.5"},
+                                           ExitCase{"StayOpen", QMessageBox::Cancel, "48.5"}),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+// The main window's close asks the same: Cancel keeps the window open, No closes it.
+TEST_F(ExplorerTest, ClosingTheMainWindowWithARefusedPictureCanStayOpen)
+{
+    FillAndConnect();
+    auto frame = std::make_unique<QNMainFrame>();
+    frame->show();
+    Pump();
+    MakeTray({1, 2}, {0});
+    MakeExplorer();
+    ASSERT_EQ(QNMetadataExplorer::Instance(), explorer.get());
+    Sql("CREATE TRIGGER Refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    TypeLatitude(QStringLiteral("7"));
+    General()->OnSaveButton();
+    Pump();
+    ASSERT_EQ(explorer->GetUnstoredIds(), std::vector<long>{1});
+    QMessageBox::StandardButton reply = QMessageBox::Cancel;
+    std::vector<std::string> asked;
+    QNPrompt::ScopedHandler closeBoxes([&](const QNPrompt::Request& r) {
+        asked.push_back(r.text.toStdString());
+        return reply;
+    });
+    frame->close();
+    Pump();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(explorer->GetUnstoredIds(), std::vector<long>{1});
+    reply = QMessageBox::No;
+    frame->close();
+    Pump();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(frame->isVisible());
+    explorer.reset();
+    tray.reset();
+    frame.reset();
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+// A very large store goes in slices behind a progress window: the window thread handles its
+// events between them (a refresh asked for meanwhile waits), a refused picture leaves the
+// others of its slice and of the other slices stored, and every other picture is stored.
+TEST_F(ExplorerTest, ALargeStoreGoesInSlicesWithTheWindowAlive)
+{
+    FillAndConnect();
+    MakeTray({1, 2, 3}, {0, 1, 2});
+    MakeExplorer();
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    Sql("CREATE TRIGGER Refuse BEFORE UPDATE ON QNImage WHEN OLD.imageId = 2 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Choose(QNGeneralBlock::RowLight, 3);
+    const std::size_t previous = QNMetadataExplorer::SetStoreSlice(1);
+    bool handled = false;
+    bool progressShown = false;
+    bool blocksKept = false;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            progressShown = progressShown || (qobject_cast<QNProgressWnd*>(w) && w->isVisible());
+        // A refresh asked for while the store runs does not take the blocks away under it.
+        RefreshAllPanels();
+        blocksKept = View()->ShownBlocks() == std::vector<QNMetadataBlock*>{General()};
+    });
+    General()->OnSaveButton();
+    explorer->Refresh();
+    QNMetadataExplorer::SetStoreSlice(previous);
+    EXPECT_TRUE(handled) << "the window thread was held for the whole store";
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(blocksKept);
+    Pump();
+    EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage ORDER BY imageId"), "3\n1\n3");
+    EXPECT_EQ(explorer->GetUnstoredIds(), std::vector<long>{2});
+    EXPECT_FALSE(Picture(1)->IsDirty());
+    EXPECT_TRUE(Picture(2)->IsDirty());
+    Sql("DROP TRIGGER Refuse;");
+}
 
 // A delete the catalogue refuses leaves the picture selectable, shown as the catalogue has it.
 TEST_F(ExplorerTest, RefusedDeleteLeavesThePictureShownAsStored)

@@ -28,11 +28,13 @@
 #include "metadata/QNMetadataBlock.h"
 #include "explorer/QNMetadataTree.h"
 #include "metadata/QNMetadataView.h"
+#include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNSplitterWnd.h"
 #include "limits/QNUsagesBlock.h"
 
 #include <QResizeEvent>
+#include <QTreeWidgetItemIterator>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
@@ -72,6 +74,7 @@ QNMetadataExplorer::QNMetadataExplorer(QWidget* parent) : QWidget(parent)
     m_splitter->show();
 
     m_view->ShowBlocks(m_tree->GetSelectedBlocks());
+    m_shownItem = m_tree->currentItem();
     // While the catalogue's check holds writes, the blocks are read-only (the status bar says
     // why): an edit begun then could not be stored.
     connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, this, [this](bool) { ApplyEditable(); });
@@ -167,7 +170,13 @@ void QNMetadataExplorer::ConfirmSave()
         DeferRefresh();
         return;
     }
-    AskAndSave(this);
+    if (AskAndSave(this) != QMessageBox::Cancel)
+        return;
+    // The refresh that follows in this turn keeps the blocks; a question without one leaves
+    // nothing behind.
+    if (!m_keepBlocks)
+        QMetaObject::invokeMethod(this, [this] { m_keepBlocks = false; }, Qt::QueuedConnection);
+    m_keepBlocks = true;
 }
 
 bool QNMetadataExplorer::ConfirmSaveOrKeep()
@@ -192,20 +201,46 @@ bool QNMetadataExplorer::ConfirmSaveOrKeep()
     return true;
 }
 
-void QNMetadataExplorer::AskAndSave(QWidget* boxParent, bool atExit)
+QMessageBox::StandardButton QNMetadataExplorer::AskAndSave(QWidget* boxParent, bool atExit)
 {
+    QMessageBox::StandardButton answer = QMessageBox::No;
     if (m_view) {
-        bool yes = false;
         {
             QNBlockModalScope scope;
-            yes = QNPrompt::AskYesNo(boxParent, Label("UIExplorerConfirmSave"));
+            // When the explorer goes there is nothing left to keep the edits in.
+            answer = atExit ? (QNPrompt::AskYesNo(boxParent, Label("UIExplorerConfirmSave")) ? QMessageBox::Yes
+                                                                                           : QMessageBox::No)
+                            : QNPrompt::AskYesNoCancel(boxParent, Label("UIExplorerConfirmSave"));
         }
-        if (yes)
+        if (answer == QMessageBox::Cancel)
+            return answer;
+        if (answer == QMessageBox::Yes)
             m_view->SaveAllBlocks();
         else
             m_view->RevertAllBlocks();
     }
     SaveDirtyImages(atExit);
+    return answer;
+}
+
+void QNMetadataExplorer::PutBackShownItem()
+{
+    if (!m_tree || !m_shownItem || m_tree->currentItem() == m_shownItem)
+        return;
+    // The item may have gone with a rebuild of the tree: only one still in it is selected.
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if (*it == m_shownItem) {
+            const bool blocked = m_tree->blockSignals(true);
+            m_tree->setCurrentItem(m_shownItem);
+            m_tree->blockSignals(blocked);
+            return;
+        }
+}
+
+bool QNMetadataExplorer::SelectionIsShown() const
+{
+    QNImageTray* tray = QNImageTray::Instance();
+    return tray && tray->SelectedImages() == m_images;
 }
 
 bool QNMetadataExplorer::IsUnstored(const Image* image) const
@@ -219,8 +254,10 @@ std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
     // Only changed pictures are stored: a selection of every picture usually holds a few.
     std::vector<Image*> pictures;
     std::unordered_set<const Image*> seen;
-    auto add = [&pictures, &seen](Image* image) {
-        if (image && image->GetRecord() && image->IsDirty() && seen.insert(image).second)
+    auto add = [this, &pictures, &seen](Image* image) {
+        if (image && image->GetRecord() && image->IsDirty() && seen.insert(image).second &&
+            (m_givenUpIds.empty() || std::find(m_givenUpIds.begin(), m_givenUpIds.end(),
+                                               image->GetImageId()) == m_givenUpIds.end()))
             pictures.push_back(image);
     };
     for (Image* image : m_images)
@@ -252,8 +289,68 @@ void QNMetadataExplorer::StoreSoon()
         Qt::QueuedConnection);
 }
 
-std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pictures,
-                                                   QString& reason) const
+namespace {
+
+std::size_t g_storeSlice = QNMetadataExplorer::DefaultStoreSlice;
+
+} // namespace
+
+std::size_t QNMetadataExplorer::SetStoreSlice(std::size_t pictures)
+{
+    const std::size_t previous = g_storeSlice;
+    g_storeSlice = std::max<std::size_t>(1, pictures);
+    return previous;
+}
+
+std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pictures, QString& reason,
+                                                   QWidget* progressOwner)
+{
+    const std::size_t slice = g_storeSlice;
+    if (pictures.size() <= slice)
+        return StoreSlicePart(pictures, reason);
+    // A very large store keeps the window alive: slices, each committed before the events
+    // that came meanwhile are handled (no other write joins a transaction that is open),
+    // behind a progress window that cannot be closed half-way. Refreshes and tree changes
+    // wait for the scope; a store asked for meanwhile runs afterwards.
+    std::vector<Image*> failed;
+    m_storing = true;
+    try {
+        QNBlockModalScope scope;
+        std::unique_ptr<QNProgressWnd> progress;
+        if (progressOwner) {
+            progress = std::make_unique<QNProgressWnd>(progressOwner);
+            progress->SetCloseCancels(false);
+            progress->BeginModal();
+            progress->SetRange(0, static_cast<int>((pictures.size() + slice - 1) / slice));
+            progress->SetText(Label("UIProgressStoringPictures"));
+        }
+        for (std::size_t from = 0; from < pictures.size(); from += slice) {
+            const auto begin = pictures.begin() + static_cast<std::ptrdiff_t>(from);
+            const std::vector<Image*> part(begin, begin + static_cast<std::ptrdiff_t>(
+                                                              std::min(slice, pictures.size() - from)));
+            QString text;
+            const std::vector<Image*> refused = StoreSlicePart(part, text);
+            failed.insert(failed.end(), refused.begin(), refused.end());
+            if (reason.isEmpty())
+                reason = text;
+            if (progress) {
+                progress->Step();
+                progress->PumpMessages();
+            }
+        }
+    } catch (...) {
+        m_storing = false;
+        throw;
+    }
+    m_storing = false;
+    if (m_storeAgain) {
+        m_storeAgain = false;
+        StoreSoon();
+    }
+    return failed;
+}
+
+std::vector<Image*> QNMetadataExplorer::StoreSlicePart(const std::vector<Image*>& pictures, QString& reason) const
 {
     if (pictures.empty())
         return {};
@@ -295,19 +392,81 @@ std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pi
     return failed;
 }
 
-void QNMetadataExplorer::SaveDirtyImages(bool atExit) noexcept
+std::vector<Image*> QNMetadataExplorer::StoreAndMark(const std::vector<Image*>& pictures, QString& reason,
+                                                     QStringList& ids, QWidget* progressOwner)
 {
+    std::vector<Image*> failed = StoreDirty(pictures, reason, progressOwner);
+    m_unstoredIds.clear();
+    ids.clear();
+    for (Image* image : failed) {
+        m_unstoredIds.push_back(image->GetImageId());
+        ids << QString::number(image->GetImageId());
+    }
+    return failed;
+}
+
+bool QNMetadataExplorer::StoreBeforeClose() noexcept
+{
+    // A close that arrives while a sliced store handles events waits for it to end.
+    if (m_storing)
+        return false;
     try {
         std::vector<Image*> pictures = PicturesToStore();
         for (;;) {
             QString reason;
-            const std::vector<Image*> failed = StoreDirty(pictures, reason);
-            m_unstoredIds.clear();
             QStringList ids;
-            for (Image* image : failed) {
-                m_unstoredIds.push_back(image->GetImageId());
-                ids << QString::number(image->GetImageId());
+            const std::vector<Image*> failed = StoreAndMark(pictures, reason, ids, this);
+            if (failed.empty())
+                break;
+            const QString text = LabelFormatter::Format(Label("UIExplorerSaveFailedAtClose"),
+                                                        {ids.join(QStringLiteral(", ")), reason});
+            QMessageBox::StandardButton answer;
+            {
+                QNBlockModalScope scope;
+                answer = QNPrompt::Show({this, QMessageBox::Warning, {}, text,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                         QMessageBox::Cancel});
             }
+            if (answer == QMessageBox::Yes) {
+                pictures = failed;
+                continue;
+            }
+            if (answer == QMessageBox::No) {
+                // Given up by the user, who was told what goes: not asked again when the
+                // explorer goes.
+                for (Image* image : failed)
+                    m_givenUpIds.push_back(image->GetImageId());
+                m_unstoredIds.clear();
+                break;
+            }
+            // Kept, unstored and marked so, in a program that stays open.
+            UpdateRootText();
+            return false;
+        }
+        UpdateRootText();
+    } catch (const QNException& e) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportException(this, e);
+    } catch (...) {
+        QNBlockModalScope scope;
+        QNPrompt::ReportUnexpected(this);
+    }
+    return true;
+}
+
+void QNMetadataExplorer::SaveDirtyImages(bool atExit) noexcept
+{
+    if (m_storing) {
+        m_storeAgain = true;
+        return;
+    }
+    try {
+        std::vector<Image*> pictures = PicturesToStore();
+        for (;;) {
+            QString reason;
+            QStringList ids;
+            // No progress window while the explorer goes: no events are handled then.
+            const std::vector<Image*> failed = StoreAndMark(pictures, reason, ids, atExit ? nullptr : this);
             if (failed.empty())
                 break;
             const QString text = LabelFormatter::Format(
@@ -424,6 +583,18 @@ void QNMetadataExplorer::Refresh()
         DeferRefresh();
         return;
     }
+    const bool keep = m_keepBlocks;
+    m_keepBlocks = false;
+    if (keep && !IsUnchanged()) {
+        // Cancel on the save question: the blocks and their edits stay while they still show
+        // the selection; a selection changed meanwhile cannot be put back from here, so the
+        // edits are saved rather than dropped.
+        if (SelectionIsShown()) {
+            SaveDirtyImages();
+            return;
+        }
+        m_view->SaveAllBlocks();
+    }
     SaveDirtyImages();
     QNImageTray* tray = QNImageTray::Instance();
     m_images.clear();
@@ -487,6 +658,7 @@ void QNMetadataExplorer::Refresh()
         }
         m_view->ShowBlocks(m_tree->GetSelectedBlocks());
     }
+    m_shownItem = m_tree->currentItem();
     m_tree->viewport()->update();
     m_view->update();
     updateGeometry();
@@ -525,9 +697,13 @@ void QNMetadataExplorer::OnTreeSelChanged()
     QNImageTray* tray = QNImageTray::Instance();
     if (!tray || tray->GetSelectedCount() == 0)
         return;
-    if (!IsUnchanged())
-        ConfirmSave();
+    // Cancel keeps the edits and the item whose blocks hold them.
+    if (!IsUnchanged() && AskAndSave(this) == QMessageBox::Cancel) {
+        PutBackShownItem();
+        return;
+    }
     m_view->ShowBlocks(m_tree->GetSelectedBlocks());
+    m_shownItem = m_tree->currentItem();
 }
 
 bool QNMetadataExplorer::event(QEvent* event)

@@ -3,6 +3,8 @@
 
 #include "tray/QNRefreshablePanel.h"
 
+#include <QMessageBox>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -16,6 +18,7 @@ class QNExplorerHeaderBar;
 class QNMetadataTree;
 class QNMetadataView;
 class QNSplitterWnd;
+class QTreeWidgetItem;
 
 // The metadata editing area of Catalogue and Search mode: a header bar (caption, save all,
 // revert all) above a splitter with the metadata tree on the left and the metadata view on the
@@ -24,10 +27,15 @@ class QNSplitterWnd;
 // are saved before a new selection is shown, after the save question and when the explorer
 // goes away (edits still pending in its blocks are asked about first).
 //
+// The save question has Cancel (Escape): the edits stay in their blocks. On a tree item change
+// the item shown is selected again; on a refresh the blocks stay while the tray still selects
+// the pictures shown, and when the selection changed meanwhile (it cannot be put back from
+// here) the edits are saved rather than dropped.
+//
 // A picture whose store fails keeps its edits in memory and stays on a list of unstored
 // pictures: it is stored again at every later selection change and save question, the root
-// names it as not stored while it is shown, and when the explorer goes away the user is asked
-// to try again or to give the edits up. A refresh or save question that arrives while a
+// names it as not stored while it is shown, and when the main window closes the user is asked
+// to try again, to give the edits up or to keep the program open (StoreBeforeClose). A refresh or save question that arrives while a
 // handler of the pane has a box, dialog or menu open (QNBlockModalScope) waits until it has
 // closed, so that no block is deleted under its own handler.
 class QNMetadataExplorer : public QWidget, public QNRefreshablePanel {
@@ -42,6 +50,12 @@ public:
     static constexpr int TreeCaptionCap = 300;
     static constexpr int ViewIdealWidth = 350;
     static constexpr int ViewMinimumWidth = 321;
+    // Up to this many changed pictures (about 0.2 s of stores) are stored in one transaction;
+    // more go in slices of this size, each in a transaction of its own, behind a progress
+    // window with the window thread handling its events between them. Tests lower it;
+    // returns the previous value.
+    static constexpr std::size_t DefaultStoreSlice = 1000;
+    static std::size_t SetStoreSlice(std::size_t pictures);
 
     explicit QNMetadataExplorer(QWidget* parent = nullptr);
     ~QNMetadataExplorer() override;
@@ -56,7 +70,8 @@ public:
     // QNRefreshablePanel
     bool IsUnchanged() override;
     // Asks "UIExplorerConfirmSave": Yes saves every shown block, No reverts them; then the
-    // edited pictures are stored.
+    // edited pictures are stored. Cancel keeps the edits, and the refresh that follows keeps
+    // the blocks (see above).
     void ConfirmSave() override;
     // The same question with Cancel (Escape): false, and the edits stay, on Cancel.
     bool ConfirmSaveOrKeep() override;
@@ -65,6 +80,11 @@ public:
 
     // The tree's selected item changed.
     void OnTreeSelChanged();
+
+    // Before the main window closes: stores the changed pictures; for those the catalogue
+    // refuses asks to try again (Yes), to give their edits up (No) or to keep the program open
+    // (Cancel, Escape: the edits stay, unstored). False on Cancel.
+    bool StoreBeforeClose() noexcept;
 
     QNMetadataTree* GetTree() const { return m_tree; }
     QNMetadataView* GetView() const { return m_view; }
@@ -86,8 +106,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The save question over boxParent, then the edited pictures are stored.
-    void AskAndSave(QWidget* boxParent, bool atExit = false);
+    // The save question over boxParent, then the edited pictures are stored; Cancel (offered
+    // unless atExit) changes and stores nothing. Answers the button.
+    QMessageBox::StandardButton AskAndSave(QWidget* boxParent, bool atExit = false);
+    // Selects the tree item whose blocks are shown again, without a new tree-selection event.
+    void PutBackShownItem();
+    // Whether the tray selects just the pictures shown.
+    bool SelectionIsShown() const;
+    // StoreDirty, then the failed pictures become the unstored ones; answers them and their ids.
+    std::vector<Image*> StoreAndMark(const std::vector<Image*>& pictures, QString& reason, QStringList& ids,
+                                     QWidget* progressOwner);
     // The selection's name, marked while a shown picture is unstored.
     void UpdateRootText();
     // The element blocks of the one selected picture, hung below the tree's elements item.
@@ -99,9 +127,12 @@ private:
     // The pictures SaveDirtyImages stores: the changed ones of the list, then the unstored
     // ones (looked up again by id: one may have been deleted since), each once.
     std::vector<Image*> PicturesToStore() const;
-    // Stores the pictures with unsaved changes; answers those that failed, with the first
-    // failure's text.
-    std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason) const;
+    // Stores the pictures with unsaved changes (in slices behind a progress window over
+    // progressOwner when there are many; without a window when it is null); answers those
+    // that failed, with the first failure's text.
+    std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason, QWidget* progressOwner);
+    // One transaction for the pictures (see StoreDirty).
+    std::vector<Image*> StoreSlicePart(const std::vector<Image*>& pictures, QString& reason) const;
     bool IsUnstored(const Image* image) const;
     // A block's Save or the header's save all: the changed pictures go to the catalogue in
     // the next turn of the event loop (once for every block saved in the same turn).
@@ -133,6 +164,15 @@ private:
     bool m_refreshWaiting = false;
     bool m_treeSelWaiting = false;
     bool m_storeWaiting = false;
+    // A sliced store runs (its progress window handles events): another store waits for it.
+    bool m_storing = false;
+    bool m_storeAgain = false;
+    // Cancel on the save question: the refresh that follows keeps the blocks.
+    bool m_keepBlocks = false;
+    // The tree item whose blocks the view shows (checked against the tree before it is used).
+    QTreeWidgetItem* m_shownItem = nullptr;
+    // Pictures whose edits the user gave up at close: not tried again when the explorer goes.
+    std::vector<long> m_givenUpIds;
     // Failures already reported since the last return to the event loop (the save question
     // and the refresh that follows it in one selection change report once).
     std::vector<long> m_reportedIds;

@@ -13,6 +13,7 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
+#include "explorer/QNMetadataExplorer.h"
 #include "files/ImageFileHelpers.h"
 #include "tray/QNImageTray.h"
 #include "tray/QNRefreshablePanel.h"
@@ -535,6 +536,13 @@ void QNMainFrame::closeEvent(QCloseEvent* event)
     // Unsaved edits are settled while the window still shows them; Cancel keeps it open.
     try {
         if (AnyPanelChanged() && !SettlePanelChanges()) {
+            event->ignore();
+            return;
+        }
+        // Changed pictures go to the catalogue now; one it refuses is asked about with a way
+        // to keep the program open.
+        QNMetadataExplorer* explorer = QNMetadataExplorer::Instance();
+        if (explorer && !explorer->StoreBeforeClose()) {
             event->ignore();
             return;
         }
