@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -34,7 +35,7 @@ std::int64_t MarkupAt(QIODevice& device, qint64 at, qint64 length)
         const QByteArray piece = ReadAt(device, at + done, std::min(kPiece, length - done));
         if (piece.isEmpty())
             break;
-        count += std::count(piece.begin(), piece.end(), '<');
+        count += MetadataPackets::MarkupIn(piece.constData(), std::size_t(piece.size()));
         done += piece.size();
     }
     return count;
@@ -195,4 +196,16 @@ std::int64_t MetadataPackets::Walk(QIODevice& device, std::int64_t limit, std::i
     if (h.size() >= 12 && h.startsWith("RIFF") && h.mid(8, 4) == "WEBP")
         return WebpBytes(device, limit, markup);
     return 0;
+}
+
+std::int64_t MetadataPackets::MarkupIn(const char* bytes, std::size_t count)
+{
+    std::int64_t found = 0;
+    for (const char* end = bytes + count;;) {
+        bytes = static_cast<const char*>(std::memchr(bytes, '<', std::size_t(end - bytes)));
+        if (!bytes)
+            return found;
+        ++found;
+        ++bytes;
+    }
 }

@@ -1,6 +1,7 @@
 #ifndef QN_IMAGING_METADATAPACKETS_H
 #define QN_IMAGING_METADATAPACKETS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     // The markup characters ('<') of the packets (about twice the items of their XMP): what
     // parsing them holds grows with their items, not their bytes alone. Reads the packets.
     static std::int64_t Markup(const std::string& path);
+    // The markup characters among count bytes (through memchr: a byte loop costs a fuzzing
+    // build's instrumentation a compare per byte of tens of MB of text).
+    static std::int64_t MarkupIn(const char* bytes, std::size_t count);
 
 private:
     static std::int64_t Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup);

@@ -1,5 +1,7 @@
 #include "imaging/PngTextChunks.h"
 
+#include "imaging/MetadataPackets.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -15,12 +17,6 @@ std::uint32_t BigEndian32(const QByteArray& b, int at)
     for (int i = 0; i < 4; ++i)
         v = (v << 8) | static_cast<unsigned char>(b[at + i]);
     return v;
-}
-
-// The markup characters ('<') among bytes.
-std::int64_t MarkupIn(const char* bytes, std::size_t count)
-{
-    return std::count(bytes, bytes + count, '<');
 }
 
 // What a zlib stream inflates to, up to limit bytes (the count stops there), and the markup in
@@ -41,7 +37,7 @@ std::int64_t InflatedSize(const QByteArray& packed, qsizetype from, std::int64_t
         z.avail_out = sizeof out;
         const int result = inflate(&z, Z_NO_FLUSH);
         total += static_cast<std::int64_t>(sizeof out - z.avail_out);
-        markup += MarkupIn(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
+        markup += MetadataPackets::MarkupIn(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
         if (result != Z_OK)
             break;
     }
@@ -101,12 +97,12 @@ PngTextChunks::Walk PngTextChunks::Chunks(QIODevice& file, std::int64_t limit)
             const qsizetype keyword = data.indexOf('\0');
             if (keyword < 0 || type == "tEXt") {
                 total += length;
-                walk.markup += MarkupIn(data.constData(), std::size_t(data.size()));
+                walk.markup += MetadataPackets::MarkupIn(data.constData(), std::size_t(data.size()));
             } else if (type == "zTXt") {
                 total += InflatedSize(data, keyword + 2, limit - total, walk.markup); // after the method
             } else if (keyword + 2 < data.size() && data[keyword + 1] == '\0') {
                 total += length; // iTXt stored as it is
-                walk.markup += MarkupIn(data.constData(), std::size_t(data.size()));
+                walk.markup += MetadataPackets::MarkupIn(data.constData(), std::size_t(data.size()));
             } else {
                 // iTXt: flag and method, then a language and a translated keyword.
                 const qsizetype language = data.indexOf('\0', keyword + 3);

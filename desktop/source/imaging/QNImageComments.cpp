@@ -596,7 +596,7 @@ bool QNImageComments::ReadSidecar(const std::string& path)
     }
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
-    m_blocks->held += std::int64_t(packet.size()) * 10 + std::count(packet.begin(), packet.end(), '<') * 512;
+    m_blocks->held += std::int64_t(packet.size()) * 10 + MetadataPackets::MarkupIn(packet.data(), packet.size()) * 512;
     return true;
 }
 
