@@ -3,7 +3,7 @@
 // too long values, the setting that turns it off; and the round trip through an export into an
 // empty catalogue.
 
-#include "import/ImportFixture.h"
+#include "import/EngineImportFixture.h"
 
 #include "../imaging/LibraryFormatFiles.h"
 
@@ -144,7 +144,7 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-class ImportDescriptions : public ImportFixture {
+class ImportDescriptions : public EngineImportFixture {
 protected:
     void SetUp() override
     {
@@ -218,23 +218,6 @@ protected:
         }
         image->setIptcData(iptc);
         image->writeMetadata();
-    }
-
-    Image* Import(const std::string& path)
-    {
-        tray->added.clear();
-        EXPECT_TRUE(engine.ImportFile(QString::fromStdString(path))) << engine.LastFailure().toStdString();
-        if (tray->added.empty())
-            return nullptr;
-        return Reloaded(tray->added.back());
-    }
-
-    bool NoteSays(const std::string& words) const
-    {
-        for (const QString& note : engine.RunNotes())
-            if (note.toStdString().find(words) != std::string::npos)
-                return true;
-        return false;
     }
 
     // Every field of the README's table, the texts in English and German.
@@ -324,7 +307,6 @@ protected:
         return d;
     }
 
-    QNImportEngine engine;
     LanguageDefinition* en = nullptr;
     LanguageDefinition* de = nullptr;
 };

@@ -2,7 +2,7 @@
 // each and a few thousand at most, named in the report when some are left out; metadata too
 // large to read is left out with a word, and the picture is imported without it.
 
-#include "import/ImportFixture.h"
+#include "import/EngineImportFixture.h"
 
 #include "import/ImportMetadataMapper.h"
 #include "import/QNImportEngine.h"
@@ -48,27 +48,7 @@ std::vector<std::string> Numbered(const std::string& stem, int count, int repeat
     return list;
 }
 
-class ImportMetadataLimits : public ImportFixture {
-protected:
-    Image* Import(const std::string& path)
-    {
-        tray->added.clear();
-        EXPECT_TRUE(engine.ImportFile(QString::fromStdString(path))) << engine.LastFailure().toStdString();
-        if (tray->added.empty())
-            return nullptr;
-        return Reloaded(tray->added.back());
-    }
-
-    bool NoteSays(const std::string& words) const
-    {
-        for (const QString& note : engine.RunNotes())
-            if (note.toStdString().find(words) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    QNImportEngine engine;
-};
+class ImportMetadataLimits : public EngineImportFixture {};
 
 } // namespace
 
