@@ -1,7 +1,7 @@
 // Every road by which the user saves the edits of the element blocks (person, event, location,
 // other, comment) stores them in the catalogue at once: each block's Save, Ctrl+S, Edit > Save,
 // the explorer's save all, and Yes to the save question when the selection changes, the mode is
-// left or the window is closed. The catalogue is read back from the file by the sqlite3 shell,
+// left (Done, or another mode) or the window is closed. The catalogue is read back from the file by the sqlite3 shell,
 // as the next start after a kill would read it.
 
 #include "commands/CommandsFixture.h"
@@ -42,12 +42,12 @@ constexpr Kind Kinds[] = {{0, "QNPersonElement", "seen"},
                           {4, "QNCommentElement", "commentText"}};
 constexpr int English = 38;
 
-enum class Road { BlockButtons, CtrlS, EditMenuSave, SaveAll, YesOnSelectionChange, YesOnDone, YesOnClose };
+enum class Road { BlockButtons, CtrlS, EditMenuSave, SaveAll, YesOnSelectionChange, YesOnDone, YesOnModeSwitch, YesOnClose };
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info)
 {
-    static const char* const names[] = {"BlockButtons",         "CtrlS",     "EditMenuSave", "SaveAll",
-                                        "YesOnSelectionChange", "YesOnDone", "YesOnClose"};
+    static const char* const names[] = {"BlockButtons", "CtrlS",     "EditMenuSave",    "SaveAll",
+                                        "YesOnSelectionChange", "YesOnDone", "YesOnModeSwitch", "YesOnClose"};
     return names[static_cast<int>(info.param)];
 }
 
@@ -182,6 +182,10 @@ TEST_P(ElementSavePathsTest, WhatWasSavedIsInTheCatalogueAtOnce)
         questions.answers = {QMessageBox::Yes, QMessageBox::Yes};
         EXPECT_TRUE(frame->ExecuteCommand(QNCommand::CatalogueDone));
         break;
+    case Road::YesOnModeSwitch:
+        questions.answers = {QMessageBox::Yes};
+        EXPECT_TRUE(frame->ExecuteCommand(QNCommand::ModeBrowse));
+        break;
     case Road::YesOnClose:
         questions.answers = {QMessageBox::Yes};
         frame->close();
@@ -189,8 +193,7 @@ TEST_P(ElementSavePathsTest, WhatWasSavedIsInTheCatalogueAtOnce)
     }
     Settle();
 
-    const bool asked = GetParam() == Road::YesOnSelectionChange || GetParam() == Road::YesOnDone ||
-                       GetParam() == Road::YesOnClose;
+    const bool asked = GetParam() >= Road::YesOnSelectionChange;
     if (asked) {
         ASSERT_FALSE(questions.asked.empty());
         EXPECT_EQ(questions.asked.back().text, Label("UIExplorerConfirmSave"));
@@ -208,7 +211,8 @@ TEST_P(ElementSavePathsTest, WhatWasSavedIsInTheCatalogueAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, ElementSavePathsTest,
                          ::testing::Values(Road::BlockButtons, Road::CtrlS, Road::EditMenuSave, Road::SaveAll,
-                                           Road::YesOnSelectionChange, Road::YesOnDone, Road::YesOnClose),
+                                           Road::YesOnSelectionChange, Road::YesOnDone, Road::YesOnModeSwitch,
+                                           Road::YesOnClose),
                          RoadName);
 
 } // namespace
