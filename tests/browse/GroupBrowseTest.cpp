@@ -16,6 +16,7 @@
 #include "tray/QNSelectionLinkLoad.h"
 
 #include "core/SelectionLinks.h"
+#include "controls/QNWriteHold.h"
 
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -249,6 +250,33 @@ TEST_F(GroupBrowseTest, ATickWritesOnlyItsOwnGroup)
     EXPECT_EQ(Sql("SELECT imageId FROM QNGroupImageLink WHERE groupId = 2 ORDER BY imageId;"), betaLinks);
     EXPECT_EQ(Sql("SELECT imageId FROM QNGroupImageLink WHERE groupId = 3 ORDER BY imageId;"), "1\n3");
     EXPECT_TRUE(prompts.empty());
+}
+
+// A tick writes group links: while the catalogue's writes are held the ticks take no clicks
+// (items built then as well), and take them again when the hold ends.
+TEST_F(GroupBrowseTest, TicksTakeNoClicksWhileWritesAreHeld)
+{
+    QNGroupBrowsePanel panel;
+    Select({1});
+    RefreshAndCount(panel);
+    auto checkable = [&panel] {
+        int count = 0;
+        for (int i = 0; i < panel.List()->count(); ++i)
+            count += panel.List()->item(i)->flags().testFlag(Qt::ItemIsUserCheckable) ? 1 : 0;
+        return count;
+    };
+    const int items = panel.List()->count();
+    ASSERT_GT(items, 1);
+    EXPECT_EQ(checkable(), items);
+    QNWriteHold::SetHeld(true);
+    struct Release {
+        ~Release() { QNWriteHold::SetHeld(false); }
+    } release;
+    EXPECT_EQ(checkable(), 0);
+    RefreshAndCount(panel);
+    EXPECT_EQ(checkable(), 0);
+    QNWriteHold::SetHeld(false);
+    EXPECT_EQ(checkable(), panel.List()->count());
 }
 
 // A tick that holds for every selected picture stays as it is (the counts follow); one with

@@ -7,6 +7,7 @@
 #include "commands/QNCommandDispatcher.h"
 #include "commands/QNCommandIds.h"
 #include "commands/QNCommandTarget.h"
+#include "controls/QNWriteHold.h"
 #include "frame/QNModeView.h"
 
 #include <QAction>
@@ -63,6 +64,38 @@ TEST(CommandDispatcher, RoutesToTheFirstTargetThatServesTheCommand)
     ran.clear();
     seven->trigger();
     EXPECT_EQ(ran, std::vector<std::string>{"view 7"});
+}
+
+// A command registered as writing is off while the catalogue's writes are held, whatever its
+// rule says, and runs neither by menu nor by accelerator; the others stay as their rules say.
+TEST(CommandDispatcher, WritingCommandsAreOffWhileWritesAreHeld)
+{
+    Target view;
+    int runs = 0;
+    view.Commands().OnWrite(1, [&] { ++runs; });
+    view.Commands().OnWrite(2, [&] { ++runs; }, [](QNCommandUI& ui) { ui.SetCheck(true); });
+    view.Commands().On(3, [&] { ++runs; });
+    QNCommandDispatcher dispatcher(nullptr, [&] { return std::vector<QNCommandTarget*>{&view}; });
+    QNWriteHold::SetHeld(true);
+    struct Release {
+        ~Release() { QNWriteHold::SetHeld(false); }
+    } release;
+    EXPECT_FALSE(dispatcher.Query(1).IsEnabled());
+    EXPECT_TRUE(dispatcher.Query(1).IsServed());
+    EXPECT_FALSE(dispatcher.Query(2).IsEnabled());
+    EXPECT_TRUE(dispatcher.Query(2).IsChecked());
+    EXPECT_TRUE(dispatcher.Query(3).IsEnabled());
+    EXPECT_FALSE(dispatcher.Execute(1));
+    EXPECT_TRUE(dispatcher.Execute(3));
+    EXPECT_EQ(runs, 1);
+    // Registered again as an ordinary command, it is one.
+    view.Commands().On(1, [&] { ++runs; });
+    EXPECT_TRUE(dispatcher.Query(1).IsEnabled());
+    view.Commands().OnWrite(1, [&] { ++runs; });
+    QNWriteHold::SetHeld(false);
+    EXPECT_TRUE(dispatcher.Execute(1));
+    EXPECT_TRUE(dispatcher.Query(2).IsEnabled());
+    EXPECT_EQ(runs, 2);
 }
 
 class DispatcherFrameTest : public FrameFixture {};

@@ -288,6 +288,9 @@ TEST_F(ElementFieldsTest, AddLanguageOffersTheShownTextsAndMergesTheNewLanguage)
     EXPECT_EQ(ChoiceItems(block).size(), 2);
     EXPECT_TRUE(element->IsDirty());
     EXPECT_EQ(Sql("SELECT count(*) FROM QNPersonElement"), "1");
+    // The view is told, as by a Save: the explorer stores the picture at once.
+    Deliver();
+    EXPECT_EQ(host->Count(QNBlockEvent::BlockSaved), 1);
 
     Picture(1)->Save();
     EXPECT_EQ(Sql("SELECT seen FROM QNPersonElement WHERE languageLabel = 33"), "seen in German");

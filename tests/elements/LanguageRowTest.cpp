@@ -169,8 +169,10 @@ TEST_F(LanguageRowTest, SwitchingWithEditsStoresThemUnderThePreviousLanguageOnYe
     EXPECT_EQ(block.GetCurrentLanguage(), Lang("de"));
     EXPECT_EQ(block.Edit(QNPersonBlock::SeenId)->toPlainText(), "seen33");
     EXPECT_TRUE(block.IsUnchanged());
-    // Save and Revert keep their state.
+    // Save and Revert keep their state; the view is told, so that the picture is stored.
     EXPECT_TRUE(block.SaveButton()->isEnabled());
+    Deliver();
+    EXPECT_EQ(host->Count(QNBlockEvent::BlockSaved), 1);
 }
 
 TEST_F(LanguageRowTest, SwitchingWithEditsDropsThemOnNo)

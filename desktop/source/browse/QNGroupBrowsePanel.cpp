@@ -18,6 +18,7 @@
 #include "browse/QNBrowseSearch.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 
 #include <QListWidget>
 #include <QMetaObject>
@@ -86,6 +87,17 @@ QNGroupBrowsePanel::QNGroupBrowsePanel(QWidget* parent) : QWidget(parent)
         connect(radio, &QRadioButton::clicked, this, [this] { RunGroupSearch(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { RunGroupSearch(); });
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
+    connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, this, [this](bool) { FollowWriteHold(); });
+}
+
+void QNGroupBrowsePanel::FollowWriteHold()
+{
+    const QSignalBlocker block(m_list);
+    const bool writable = !QNWriteHold::IsHeld();
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem* item = m_list->item(row);
+        item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, writable));
+    }
 }
 
 struct QNGroupBrowsePanel::CountRun {
@@ -227,7 +239,9 @@ QListWidgetItem* MakeItem(const QString& text, const Group* group)
 {
     auto* item = new QListWidgetItem(text);
     item->setData(Qt::UserRole, ItemPointerData(group));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    // A tick writes to the catalogue: none while its writes are held (FollowWriteHold).
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                   (QNWriteHold::IsHeld() ? Qt::NoItemFlags : Qt::ItemIsUserCheckable));
     item->setCheckState(Qt::Unchecked);
     return item;
 }

@@ -112,6 +112,9 @@ private:
     void InsertSorted(QListWidgetItem* item);
     static std::vector<Image*> SelectedImages();
     void OnItemChanged(QListWidgetItem* item);
+    // A tick writes the selection's group links: the ticks take no clicks while the
+    // catalogue's writes are held (the status bar says why), and take them again after.
+    void FollowWriteHold();
     // The item's text with the group's last known count.
     static QString ItemText(const Group* group);
     // Starts the worker that counts the pictures per group (again once it ends, when one runs).

@@ -1,11 +1,19 @@
 #include "commands/QNCommandMap.h"
 
+#include "controls/QNWriteHold.h"
+
 void QNCommandMap::On(int id, Handler handler, Updater updater)
 {
     RangeHandler h;
     if (handler)
         h = [handler = std::move(handler)](int) { handler(); };
     m_single[id] = Entry{std::move(h), std::move(updater)};
+}
+
+void QNCommandMap::OnWrite(int id, Handler handler, Updater updater)
+{
+    On(id, std::move(handler), std::move(updater));
+    m_single[id].writes = true;
 }
 
 void QNCommandMap::OnRange(int first, int last, RangeHandler handler, Updater updater)
@@ -49,9 +57,13 @@ bool QNCommandMap::Update(QNCommandUI& ui) const
     if (!e)
         return false;
     ui.Enable(true);
+    // Taken first: a rule may change this map.
+    const bool writes = e->writes;
     if (e->updater) {
         const Updater updater = e->updater;
         updater(ui);
     }
+    if (writes && QNWriteHold::IsHeld())
+        ui.Enable(false);
     return true;
 }

@@ -13,7 +13,9 @@
 //     m_commands.On(QNCommand::Backup, [this] { OnBackup(); });
 //     m_commands.OnRange(1401, 1416, [this](int id) { OnTrayCommand(id); },
 //                        [this](QNCommandUI& ui) { ui.Enable(HasTray()); });
-// Single ids are looked up before ranges; of two ranges the one added first wins.
+// Single ids are looked up before ranges; of two ranges the one added first wins. The commands
+// that write to the catalogue are registered with OnWrite, so that the one check of the held
+// writes stands here.
 class QNCommandMap {
 public:
     using Handler = std::function<void()>;
@@ -21,6 +23,10 @@ public:
     using Updater = std::function<void(QNCommandUI& ui)>;
 
     void On(int id, Handler handler, Updater updater = {});
+    // A command that writes to the catalogue: whatever its rule says, disabled while the
+    // catalogue's writes are held (QNWriteHold: the check after an unclean end runs, and the
+    // status bar says so).
+    void OnWrite(int id, Handler handler, Updater updater = {});
     void OnRange(int first, int last, RangeHandler handler, Updater updater = {});
     // An update rule alone (no handler).
     void OnUpdate(int id, Updater updater);
@@ -39,6 +45,7 @@ private:
     struct Entry {
         RangeHandler handler;
         Updater updater;
+        bool writes = false;
     };
     struct Range {
         int first;

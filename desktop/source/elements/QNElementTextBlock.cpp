@@ -213,6 +213,9 @@ void QNElementTextBlock::AddLanguage()
             return;
     }
     MergeFromDialog(dialog);
+    // The new language is stored as a Save stores (the edits of the shown language were
+    // settled above); the element editor dialog ignores the notice.
+    PostToParent(QNBlockEvent::BlockSaved);
     if (AddLanguageButton())
         AddLanguageButton()->setEnabled(true);
     LoadLanguages();

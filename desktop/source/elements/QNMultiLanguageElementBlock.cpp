@@ -318,6 +318,8 @@ bool QNMultiLanguageElementBlock::ResolveEditsOfShownLanguage()
     }
     if (answer == QMessageBox::Yes) {
         StoreLanguage(m_currentLanguage);
+        // Stored as a Save stores, though Save and Revert keep their state.
+        PostToParent(QNBlockEvent::BlockSaved);
         RefreshCaption();
     } else {
         RevertChanges();
@@ -414,16 +416,17 @@ void QNMultiLanguageElementBlock::SaveAndNotify()
 {
     if (IsAllFieldsHidden())
         return;
-    StoreLanguage(m_currentLanguage);
-    EnableButtons(false);
-    PostToParent(QNBlockEvent::BlockSaved);
-    RefreshCaption();
+    SaveChanges();
 }
 
 void QNMultiLanguageElementBlock::SaveChanges()
 {
     StoreLanguage(m_currentLanguage);
     EnableButtons(false);
+    // The block's Save, the explorer's save all (Ctrl+S, Edit > Save) and the save question
+    // all end here: the parent is told, and the explorer stores the picture at once, so that
+    // what went grey is in the catalogue. The element editor dialog ignores the notice.
+    PostToParent(QNBlockEvent::BlockSaved);
     RefreshCaption();
 }
 

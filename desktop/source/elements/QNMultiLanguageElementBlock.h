@@ -30,8 +30,9 @@ class QPushButton;
 // A derived block's CreateFields calls CreateLanguageControls(top, language field active),
 // creates its fields below and then calls LoadLanguages, which shows the starting language
 // through ShowLanguage. StoreLanguage writes the edited texts of a language into the element
-// (memory only: the explorer saves the picture). The element and the picture stay the
-// caller's; the block never deletes them.
+// (memory only). Every save (the Save button, the explorer's save all, Yes to a save question)
+// goes through SaveChanges, which posts BlockSaved: on it the explorer stores the picture. The
+// element and the picture stay the caller's; the block never deletes them.
 class QNMultiLanguageElementBlock : public QNMetadataBlock {
     Q_OBJECT
 
@@ -72,7 +73,7 @@ public:
     virtual void AddLanguage() = 0;
     // Removes the shown language from the element after asking.
     virtual void RemoveLanguage();
-    // The Save and Revert buttons.
+    // The Save and Revert buttons (Save is SaveChanges).
     virtual void SaveAndNotify();
     virtual void RevertAndNotify();
     // The Delete element button: after asking, removes the element from every selected

@@ -16,6 +16,7 @@
 #include "elements/QNElementEditorDialog.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <QAction>
@@ -243,6 +244,10 @@ void QNTemplateCollectionPage::BuildToolbar()
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
+    // Applying writes the elements to the pictures: off while the catalogue's writes are held
+    // (the main window's status bar says why). The working set can still be edited.
+    apply->setEnabled(!QNWriteHold::IsHeld());
+    connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, apply, [apply](bool held) { apply->setEnabled(!held); });
 }
 
 QToolButton* QNTemplateCollectionPage::ButtonOf(int command) const
@@ -436,7 +441,7 @@ void QNTemplateCollectionPage::OnDelete()
 void QNTemplateCollectionPage::OnApply()
 {
     QNImageTray* tray = QNImageTray::Instance();
-    if (!tray)
+    if (!tray || QNWriteHold::RefuseIfHeld(this))
         return;
     std::vector<QN::Element*> chosen;
     std::vector<QListWidgetItem*> items = SelectedItems();

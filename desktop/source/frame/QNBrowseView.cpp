@@ -15,8 +15,7 @@
 
 QNBrowseView::QNBrowseView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    m_commands.On(QNCommand::AddGroup, [this] { OnAddGroup(); },
-                  [](QNCommandUI& ui) { ui.Enable(!QNWriteHold::IsHeld()); });
+    m_commands.OnWrite(QNCommand::AddGroup, [this] { OnAddGroup(); });
 }
 
 void QNBrowseView::OnAddGroup()

@@ -26,28 +26,29 @@
 
 QNCatalogueView::QNCatalogueView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {
-    m_commands.On(QNCommand::AddElement, [this] { OnAddElement(); }, QNModeView::OnUpdateNeedsSelection);
+    // The commands that write are off while the catalogue's writes are held (OnWrite).
+    m_commands.OnWrite(QNCommand::AddElement, [this] { OnAddElement(); }, QNModeView::OnUpdateWritesSelection);
     m_commands.On(QNCommand::Template, [this] { OnTemplate(); },
                   [this](QNCommandUI& ui) { ui.SetCheck(m_templateWindow && m_templateWindow->isVisible()); });
-    m_commands.On(
+    m_commands.OnWrite(
         QNCommand::CatalogueComplete,
         [] {
             if (QNImageTray* tray = QNImageTray::Instance())
                 tray->MarkSelectedComplete();
         },
-        [](QNCommandUI& ui) { ui.Enable(!QNWriteHold::IsHeld() && QNImageTray::AnySelected(false)); });
-    m_commands.On(
+        [](QNCommandUI& ui) { ui.Enable(QNImageTray::AnySelected(false)); });
+    m_commands.OnWrite(
         QNCommand::CatalogueIncomplete,
         [] {
             if (QNImageTray* tray = QNImageTray::Instance())
                 tray->MarkSelectedIncomplete();
         },
-        [](QNCommandUI& ui) { ui.Enable(!QNWriteHold::IsHeld() && QNImageTray::AnySelected(true)); });
+        [](QNCommandUI& ui) { ui.Enable(QNImageTray::AnySelected(true)); });
     m_commands.On(QNCommand::CatalogueDone, [this] { OnDone(); });
     // Edit > Save and Revert do what the explorer's save-all and revert-all buttons do, and
     // are enabled while those are: some block holds an unsaved edit.
-    m_commands.On(QNCommand::Save, [] { PressHeaderButton(true); },
-                  [](QNCommandUI& ui) { ui.Enable(HeaderButton(true) != nullptr); });
+    m_commands.OnWrite(QNCommand::Save, [] { PressHeaderButton(true); },
+                       [](QNCommandUI& ui) { ui.Enable(HeaderButton(true) != nullptr); });
     m_commands.On(QNCommand::Revert, [] { PressHeaderButton(false); },
                   [](QNCommandUI& ui) { ui.Enable(HeaderButton(false) != nullptr); });
 }
@@ -138,6 +139,9 @@ void QNCatalogueView::RefreshTemplateWindow()
 
 void QNCatalogueView::OnAddElement()
 {
+    // Asked anyway while writes are held: nothing is typed that could not be stored.
+    if (QNWriteHold::RefuseIfHeld(this))
+        return;
     QNAddElementDialog dialog(0, true, nullptr);
     if (!dialog.Run())
         return;

@@ -18,6 +18,7 @@
 #include "controls/QNAppFonts.h"
 #include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
+#include "controls/QNWriteHold.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -150,6 +151,11 @@ QNMainMenuPanel::QNMainMenuPanel(QNFrameInterface* frame, QWidget* parent) : QWi
     connect(m_searchButton, &QToolButton::clicked, this, [this] { OnSearch(); });
     connect(m_checkButton, &QToolButton::clicked, this, [this] { OnCheck(); });
     connect(m_browseButton, &QToolButton::clicked, this, [this] { OnBrowse(); });
+    // Adding pictures imports them: off while the catalogue's writes are held, as the Import
+    // command is (the status bar says why).
+    m_addImagesButton->setEnabled(!QNWriteHold::IsHeld());
+    connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, m_addImagesButton,
+            [button = m_addImagesButton](bool held) { button->setEnabled(!held); });
 
     OnInitDialog();
 

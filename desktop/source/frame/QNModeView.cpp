@@ -1,7 +1,5 @@
 #include "frame/QNModeView.h"
 
-#include "controls/QNWriteHold.h"
-
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
@@ -55,7 +53,7 @@ void QNModeView::WireSharedCommands()
     m_commands.On(QNCommand::Export,
                   [this] { QNExportWizard::RunExportCommand(this, QNModeViewCommands::SelectedImages()); },
                   OnUpdateNeedsSelection);
-    m_commands.On(QNCommand::Delete, [this] { OnDelete(); }, OnUpdateWritesSelection);
+    m_commands.OnWrite(QNCommand::Delete, [this] { OnDelete(); }, OnUpdateWritesSelection);
     m_commands.On(QNCommand::Slideshow, [this] { OnSlideshow(); }, [](QNCommandUI& ui) {
         OnUpdateNeedsSelection(ui);
         if (!QNModeViewCommands::HasSlideshowRunner())
@@ -67,22 +65,22 @@ void QNModeView::WireSharedCommands()
 
 void QNModeView::WireCheckCommands()
 {
-    m_commands.On(QNCommand::Import, [this] { OnImport(); },
-                  [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner() && !QNWriteHold::IsHeld()); });
-    m_commands.On(QNCommand::Accept, [this] { OnAccept(); }, OnUpdateWritesSelection);
+    m_commands.OnWrite(QNCommand::Import, [this] { OnImport(); },
+                       [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner()); });
+    m_commands.OnWrite(QNCommand::Accept, [this] { OnAccept(); }, OnUpdateWritesSelection);
 }
 
 void QNModeView::WireMainMenuCommands()
 {
-    m_commands.On(QNCommand::Import,
-                  [this] {
-                      if (!m_frame)
-                          return;
-                      m_frame->SetMode(2);
-                      // The switch is posted first, so the check view runs the import.
-                      m_frame->PostCommand(QNCommand::Import);
-                  },
-                  [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner() && !QNWriteHold::IsHeld()); });
+    m_commands.OnWrite(QNCommand::Import,
+                       [this] {
+                           if (!m_frame)
+                               return;
+                           m_frame->SetMode(2);
+                           // The switch is posted first, so the check view runs the import.
+                           m_frame->PostCommand(QNCommand::Import);
+                       },
+                       [](QNCommandUI& ui) { ui.Enable(QNModeViewCommands::HasImportRunner()); });
 }
 
 QNModeView::~QNModeView() { StorePaneWidths(); }
@@ -135,8 +133,8 @@ void QNModeView::OnUpdateNeedsSelection(QNCommandUI& ui)
 
 void QNModeView::OnUpdateWritesSelection(QNCommandUI& ui)
 {
-    // Off while the check after an unclean end holds the catalogue's writes.
-    ui.Enable(!QNWriteHold::IsHeld() && QNModeViewCommands::HasTray() && !QNModeViewCommands::SelectedImages().empty());
+    // Registered with OnWrite: the command map turns it off while writes are held.
+    ui.Enable(QNModeViewCommands::HasTray() && !QNModeViewCommands::SelectedImages().empty());
 }
 
 void QNModeView::OnUpdateNeedsSingleSelection(QNCommandUI& ui)

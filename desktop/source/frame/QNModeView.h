@@ -68,7 +68,8 @@ public:
     // The enable rules: a tray exists with at least one / exactly one picture selected.
     static void OnUpdateNeedsSelection(QNCommandUI& ui);
     static void OnUpdateNeedsSingleSelection(QNCommandUI& ui);
-    // A selection is needed and the catalogue must take writes.
+    // A selection is needed, for a command that writes (registered with OnWrite, so that it
+    // is off while the catalogue's writes are held).
     static void OnUpdateWritesSelection(QNCommandUI& ui);
 
     QNFrameInterface* GetFrame() const { return m_frame; }

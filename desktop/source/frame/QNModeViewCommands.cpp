@@ -23,6 +23,7 @@
 #include "controls/QNProgressWnd.h"
 #include "browse/QNSlideshowWnd.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 #include "system/QNUrlOpener.h"
 #include "controls/TextConversion.h"
 
@@ -461,21 +462,32 @@ QMenu* QNModeViewCommands::BuildEditImageMenu(const std::vector<RecentProgram>& 
     QAction* internal = menu->addAction(Label("UIToolbarEditImageInternal"));
     internal->setData(QNCommand::EditInternal);
     internal->setEnabled(HasEditorOpener());
-    menu->addAction(Label("UIToolbarEditImageDefault"))->setData(QNCommand::EditDefaultProgram);
+    // While the catalogue's writes are held the editor opens read-only and says why; what
+    // another program changed could not reach the catalogue, so those are off (the status bar
+    // says why).
+    const bool writable = !QNWriteHold::IsHeld();
+    auto other = [menu, writable](const QString& text, int id) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        action->setEnabled(writable);
+    };
+    other(Label("UIToolbarEditImageDefault"), QNCommand::EditDefaultProgram);
     if (!programs.empty()) {
         menu->addSeparator();
         int id = 1;
         for (const RecentProgram& program : programs)
-            menu->addAction(program.name)->setData(id++);
+            other(program.name, id++);
     }
     menu->addSeparator();
-    menu->addAction(Label("UIToolbarEditImageBrowse"))->setData(QNCommand::EditBrowseProgram);
+    other(Label("UIToolbarEditImageBrowse"), QNCommand::EditBrowseProgram);
     return menu;
 }
 
 void QNModeViewCommands::RunEditImageChoice(int choice, Image* image)
 {
     if (!image || choice == 0)
+        return;
+    if (choice != QNCommand::EditInternal && QNWriteHold::RefuseIfHeld(nullptr))
         return;
     if (choice == QNCommand::EditInternal) {
         OpenInEditor(image);

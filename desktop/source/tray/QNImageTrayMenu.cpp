@@ -7,6 +7,7 @@
 #include "commands/QNCommandTarget.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNFrameInterface.h"
+#include "controls/QNWriteHold.h"
 #include "tray/ImageTrayHelpers.h"
 
 #include <QContextMenuEvent>
@@ -49,6 +50,9 @@ void QNImageTray::BuildTrayMenu(QMenu& menu, int mode) const
             anyIncomplete = true;
     }
 
+    // The items that write are off while the catalogue's writes are held, as their commands
+    // are (the status bar says why).
+    const bool writable = !QNWriteHold::IsHeld();
     XercesLabelFile& labels = XercesLabelFile::Instance();
     auto add = [](QMenu& m, const std::string& text, int id, bool enabled) {
         QAction* a = m.addAction(LabelText(text));
@@ -64,12 +68,13 @@ void QNImageTray::BuildTrayMenu(QMenu& menu, int mode) const
     add(menu, labels.GetLabel("MenuTrayHideNotSelected"), TrayHideNotSelected, true);
     add(menu, labels.GetLabel("MenuTrayShowAll"), TrayShowAll, true);
     menu.addSeparator();
-    add(menu, labels.GetLabel("MenuTrayRefreshThumbs"), TrayRefreshThumbs, true);
+    add(menu, labels.GetLabel("MenuTrayRefreshThumbs"), TrayRefreshThumbs, writable);
     menu.addSeparator();
-    add(menu, labels.GetLabel("MenuTrayReimport"), Reimport, anyOutside);
+    add(menu, labels.GetLabel("MenuTrayReimport"), Reimport, writable && anyOutside);
     menu.addSeparator();
-    add(menu, labels.GetLabel("MenuTrayCatalogueComplete"), CatalogueComplete, mode == 3 && anyIncomplete);
-    add(menu, labels.GetLabel("MenuTrayCatalogueIncomplete"), CatalogueIncomplete, mode == 3 && anyComplete);
+    add(menu, labels.GetLabel("MenuTrayCatalogueComplete"), CatalogueComplete, writable && mode == 3 && anyIncomplete);
+    add(menu, labels.GetLabel("MenuTrayCatalogueIncomplete"), CatalogueIncomplete,
+        writable && mode == 3 && anyComplete);
     menu.addSeparator();
     QMenu* sort = menu.addMenu(LabelText(labels.GetLabel("MenuTraySortBy")));
     add(*sort, labels.GetLabel("MenuTraySortCreatedAscending"), TraySortCreatedAscending, true);
@@ -168,15 +173,17 @@ void QNImageTray::RegisterFrameCommands(QNFrameInterface* frameInterface)
     for (int id = QNCommand::TrayFirst; id <= QNCommand::TrayLast; ++id) {
         if (id == 1408)
             continue;
-        commands.On(
-            id,
-            [id] {
-                if (QNImageTray* tray = Instance())
-                    tray->OnTrayCommand(id);
-            },
-            trayExists);
+        QNCommandMap::Handler run = [id] {
+            if (QNImageTray* tray = Instance())
+                tray->OnTrayCommand(id);
+        };
+        // Refreshing the thumbnails stores them and the pictures' sizes.
+        if (id == QNCommand::TrayRefreshThumbs)
+            commands.OnWrite(id, std::move(run), trayExists);
+        else
+            commands.On(id, std::move(run), trayExists);
     }
-    commands.On(
+    commands.OnWrite(
         QNCommand::Reimport,
         [frame] {
             QNImageTray* tray = Instance();
