@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -122,6 +123,19 @@ protected:
     }
 
     QNEditorCanvas& Canvas() { return *editor->Canvas(); }
+    // Draws the trim rectangle over the picture pixels with the mouse.
+    void DrawSelection(const Rectangle& pixels)
+    {
+        const Rectangle w = Canvas().BitmapToWindowRect(pixels);
+        auto send = [this](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), Canvas().viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              buttons, Qt::NoModifier);
+            QApplication::sendEvent(Canvas().viewport(), &event);
+        };
+        send(QEvent::MouseButtonPress, {w.GetX1(), w.GetY1()}, Qt::LeftButton);
+        send(QEvent::MouseMove, {w.GetX2(), w.GetY2()}, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {w.GetX2(), w.GetY2()}, Qt::NoButton);
+    }
     QImage Pixels() { return editor->Canvas()->Bitmap().GetImage(); }
     bool Enabled(int id) { return editor->QueryCommand(id).IsEnabled(); }
 

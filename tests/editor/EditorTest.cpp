@@ -45,20 +45,6 @@ using QNEditorTest::FormatPng;
 
 class EditorTest : public QNEditorTest::EditorFixture {
 protected:
-    // Draws the trim rectangle over the picture pixels with the mouse.
-    void DrawSelection(const Rectangle& pixels)
-    {
-        const Rectangle w = Canvas().BitmapToWindowRect(pixels);
-        auto send = [this](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, QPointF(at), Canvas().viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                              buttons, Qt::NoModifier);
-            QApplication::sendEvent(Canvas().viewport(), &event);
-        };
-        send(QEvent::MouseButtonPress, {w.GetX1(), w.GetY1()}, Qt::LeftButton);
-        send(QEvent::MouseMove, {w.GetX2(), w.GetY2()}, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, {w.GetX2(), w.GetY2()}, Qt::NoButton);
-    }
-
     std::string Thumbnails(Image* image) const
     {
         return Sql("SELECT COUNT(*) FROM QNThumbnail WHERE imageId = " + std::to_string(image->GetImageId()) + ";");

@@ -88,6 +88,9 @@ public:
     // row yet (it was not deleted, its id was not given to a new picture, nobody stored its
     // hashes meanwhile). True when the row was written.
     virtual bool StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts) = 0;
+    // The picture's row into hashes (its imageId set); false, with hashes as they were, when
+    // it has none.
+    virtual bool Load(long imageId, ImageHashes& hashes) = 0;
     virtual void Remove(long imageId) = 0;
     // The pictures that came from a file with this content hash or whose own file has it,
     // ascending id.

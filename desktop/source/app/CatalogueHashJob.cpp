@@ -12,6 +12,7 @@
 #include "model/exceptions/QNException.h"
 #include "model/records/Storage.h"
 #include "xml/XercesDataElementManager.h"
+#include "files/PictureFileHashes.h"
 #include "imaging/PerceptualImageHash.h"
 
 #include <memory>
@@ -149,11 +150,7 @@ bool CatalogueHashJob::Run()
                 try {
                     ByteBuffer bytes;
                     thumbnails->Load(bytes, facts.imageId);
-                    PerceptualHash::WithTurns perceptual;
-                    row.hasPerceptualHash = PerceptualImageHash::OfThumbnail(bytes, perceptual);
-                    row.perceptualHash = perceptual.hash;
-                    row.hasTurnedHashes = row.hasPerceptualHash;
-                    row.turnedHashes = perceptual.turned;
+                    PictureFileHashes::SetLook(row, bytes);
                 } catch (const QNException&) {
                     // No thumbnail: no perceptual hash.
                 }

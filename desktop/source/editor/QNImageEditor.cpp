@@ -16,6 +16,8 @@
 #include "picture/QNImagingException.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
+#include "files/PictureFileHashes.h"
+#include "files/QNLeftoverJournal.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "commands/QNCommandDispatcher.h"
@@ -777,13 +779,24 @@ void QNImageEditor::SaveEditedImage()
 
     {
         // Written beside the file and renamed over it once complete: a failure leaves the old
-        // file, and nothing below runs.
+        // file, and nothing below runs. Before the rename the picture's hash row names the new
+        // bytes (and keeps the look of the old file), so that a kill at any moment leaves a
+        // file that the next start knows as this picture's.
         WaitCursor wait;
+        // The writer's file beside the picture's is noted for the start after a kill.
+        QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(path));
+        struct LeftoversDone {
+            ~LeftoversDone() { QNLeftoverJournal::Clear(); }
+        } leftoversDone;
+        const long imageId = m_image->GetImageId();
         ImageFileWriter::Save(m_canvas->Bitmap(), path, format.code, record->GetColorDepthLabel(), format.factor,
-                              &m_comments);
+                              &m_comments, {}, [imageId, &path](const std::string& written) {
+                                  PictureFileHashes::BeforeReplace(imageId, path, written);
+                              });
     }
     // The catalogue keeps what the rewrite changed: the picture's size, the file's depth (a
-    // format may not hold the recorded one) and the file's size in bytes.
+    // format may not hold the recorded one) and the file's size in bytes, in one transaction
+    // with the new thumbnail and the look of the new file.
     int width = m_canvas->Bitmap().GetWidth();
     int height = m_canvas->Bitmap().GetHeight();
     int depth = record->GetColorDepthLabel();
@@ -796,12 +809,15 @@ void QNImageEditor::SaveEditedImage()
     } catch (const QNException& e) {
         QN::DebugOutput("Image editor: the saved file's header was not read: " + e.GetMessage());
     }
-    record->SetWidth(width);
-    record->SetHeight(height);
-    record->SetColorDepthLabel(depth);
-    record->SetFileSize(ImageFileSize(m_image));
-    QNImageTray::StoreThumbnailFromFile(m_image);
-    m_image->Save();
+    const auto storeRecord = [&] {
+        record->SetWidth(width);
+        record->SetHeight(height);
+        record->SetColorDepthLabel(depth);
+        record->SetFileSize(ImageFileSize(m_image));
+        m_image->Save();
+    };
+    if (!QNImageTray::StoreThumbnailFromFile(m_image, storeRecord))
+        storeRecord();
     // A picture on an overspill volume is shown from its preview in the repository.
     try {
         RenewPreview(m_image);

@@ -20,9 +20,22 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// fsync of a file or folder; false when it could not be opened or synced.
+bool SyncPath(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
 
 QImage OverWhite(const QImage& image)
 {
@@ -195,7 +208,8 @@ QImage ImageFileWriter::ConvertForFormat(const QImage& image, int formatCode, in
 
 void ImageFileWriter::Save(const RasterImage& image, const std::string& path, int formatCode,
                            int bitsPerPixel, int qualityFactor, const QNImageComments* comments,
-                           const ProgressCallback& progress)
+                           const ProgressCallback& progress,
+                           const std::function<void(const std::string& written)>& beforeReplace)
 {
     ProgressReporter reporter(progress);
     if (!image.IsAllocated())
@@ -233,9 +247,16 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
         mode = 0666 & ~CurrentUmask();
     }
     ::chmod(tempPath.c_str(), mode);
+    if (beforeReplace) {
+        if (!SyncPath(tempPath, O_RDONLY))
+            QN_THROW_IMAGING(QNImagingException::SaveFailed, "Picture could not be written: " + path);
+        beforeReplace(tempPath);
+    }
     if (std::rename(tempPath.c_str(), path.c_str()) != 0)
         QN_THROW_IMAGING(QNImagingException::SaveFailed, "Picture could not be stored: " + path);
     temp.setAutoRemove(false);
+    if (beforeReplace)
+        SyncPath(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString(), O_RDONLY | O_DIRECTORY);
     reporter.Report(100);
 }
 

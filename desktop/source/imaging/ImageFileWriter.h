@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
 #include <string>
 
 class QNImageComments;
@@ -19,11 +20,15 @@ class QNImageComments;
 class ImageFileWriter {
 public:
     // bitsPerPixel 0 saves at the picture's own depth. comments, when given, are written into
-    // this file and no other (a later save without them writes none).
+    // this file and no other (a later save without them writes none). beforeReplace, when
+    // given, is called with the whole new file (on the disk by then) just before it is renamed
+    // over path, and the rename is on the disk before Save returns: a caller that records the
+    // new file's bytes does so there, and what it throws leaves path as it was.
     static void Save(const RasterImage& image, const std::string& path, int formatCode,
                      int bitsPerPixel, int qualityFactor,
                      const QNImageComments* comments = nullptr,
-                     const ProgressCallback& progress = {});
+                     const ProgressCallback& progress = {},
+                     const std::function<void(const std::string& written)>& beforeReplace = {});
 
     // The template of the temporary file that Save writes beside path before renaming it
     // ("." + the file name + "." + six X's for the random letters): callers that must find

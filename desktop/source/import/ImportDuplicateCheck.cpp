@@ -36,9 +36,9 @@ ImportDuplicateCheck::~ImportDuplicateCheck() = default;
 
 QString ImportDuplicateCheck::Check(ImportItem& item)
 {
-    if (item.contentHash.empty())
+    if (item.hashes.contentHash.empty())
         return {};
-    const auto [from, to] = m_seen.equal_range(item.contentHash);
+    const auto [from, to] = m_seen.equal_range(item.hashes.contentHash);
     auto earlier = m_seen.end();
     for (auto it = from; it != to; ++it) {
         if (it->second.order == item.order)
@@ -57,7 +57,7 @@ QString ImportDuplicateCheck::Check(ImportItem& item)
             } else {
                 if (!m_entity)
                     m_entity.reset(Database::CreateImageHashEntity());
-                const std::vector<ContentHashMatch> matches = m_entity->FindByContent(item.contentHash);
+                const std::vector<ContentHashMatch> matches = m_entity->FindByContent(item.hashes.contentHash);
                 if (!matches.empty()) {
                     const QString id = QString::number(matches.front().imageId);
                     const QString when = ImportedAt(matches.front());
@@ -79,16 +79,16 @@ QString ImportDuplicateCheck::Check(ImportItem& item)
         }
         item.duplicateAnswered = true;
     }
-    m_seen.emplace(item.contentHash, Taken{item.shown, item.order, false});
+    m_seen.emplace(item.hashes.contentHash, Taken{item.shown, item.order, false});
     return {};
 }
 
 bool ImportDuplicateCheck::WaitsForEarlier(const ImportItem& item) const
 {
     // Once every duplicate is imported, nothing depends on the earlier one's fate.
-    if (item.contentHash.empty() || item.duplicateAnswered || m_policy == Policy::Import)
+    if (item.hashes.contentHash.empty() || item.duplicateAnswered || m_policy == Policy::Import)
         return false;
-    const auto [from, to] = m_seen.equal_range(item.contentHash);
+    const auto [from, to] = m_seen.equal_range(item.hashes.contentHash);
     for (auto it = from; it != to; ++it)
         if (it->second.order != item.order && !it->second.placed)
             return true;
@@ -97,7 +97,7 @@ bool ImportDuplicateCheck::WaitsForEarlier(const ImportItem& item) const
 
 void ImportDuplicateCheck::Settle(const ImportItem& item, bool placed)
 {
-    const auto [from, to] = m_seen.equal_range(item.contentHash);
+    const auto [from, to] = m_seen.equal_range(item.hashes.contentHash);
     for (auto it = from; it != to; ++it) {
         if (it->second.order != item.order)
             continue;

@@ -1,6 +1,7 @@
 #ifndef QN_IMPORT_IMPORTITEM_H
 #define QN_IMPORT_IMPORTITEM_H
 
+#include "database/ImageHashEntity.h"
 #include "model/values/ByteBuffer.h"
 #include "model/values/DateTime.h"
 #include "imaging/DescriptiveMetadata.h"
@@ -9,9 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <atomic>
-#include <cstdint>
 #include <string>
 
 class RasterImage;
@@ -120,15 +119,10 @@ struct ImportItem {
     double copySeconds = 0;
     double metadataSeconds = 0;
     double thumbnailSeconds = 0;
-    // The content hash of the picture's file as it came (empty when it could not be read)
-    // and the perceptual hash of its thumbnail, with those of the thumbnail turned by 90, 180
-    // and 270 degrees.
-    std::string contentHash;
-    // The content hash of the picture's own new file (the converted file; else the same).
-    std::string fileHash;
-    bool hasPerceptualHash = false;
-    std::uint64_t perceptualHash = 0;
-    std::array<std::uint64_t, 3> turnedHashes{};
+    // Its row of hashes (the id once the picture is stored): the content hash of the
+    // picture's file as it came (empty when it could not be read), that of its own new file
+    // (the converted file; else the same) and the perceptual hashes of its thumbnail.
+    QN::ImageHashes hashes;
 
     // ---- Set by the writer
     // The duplicate question was answered "import" (or none was due): a batch handled again

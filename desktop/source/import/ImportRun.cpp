@@ -560,14 +560,8 @@ void ImportRun::WritePicture(ImportItem& item)
 
 void ImportRun::StoreHashes(const ImportItem& item)
 {
-    ImageHashes hashes;
+    ImageHashes hashes = item.hashes;
     hashes.imageId = item.image->GetImageId();
-    hashes.contentHash = item.contentHash;
-    hashes.fileHash = item.fileHash;
-    hashes.hasPerceptualHash = item.hasPerceptualHash;
-    hashes.perceptualHash = item.perceptualHash;
-    hashes.hasTurnedHashes = item.hasPerceptualHash;
-    hashes.turnedHashes = item.turnedHashes;
     std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
     entity->Store(hashes);
 }

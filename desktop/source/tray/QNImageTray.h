@@ -218,9 +218,11 @@ public:
     // Records the full picture's size on the record, scales the picture to its thumbnail in
     // place and stores the JPEG bytes in the catalogue.
     static void StoreThumbnail(RasterImage& picture, Image* image);
-    // The same from the picture's file (found as ImageFilePath with asking); false when the
-    // file could not be found or read (nothing stored, width and height unchanged).
-    static bool StoreThumbnailFromFile(Image* image);
+    // The same from the picture's file (found as ImageFilePath with asking), which has new
+    // bytes: the picture's hashes follow its file (see PictureFileHashes::Renew), and what
+    // alongside stores (the record) goes in the same transaction. False when the file could
+    // not be found or read (nothing stored, width and height unchanged, alongside not run).
+    static bool StoreThumbnailFromFile(Image* image, const std::function<void()>& alongside = {});
     // Command 1416: re-makes the thumbnails of the selected pictures whose file is newer than
     // their recorded modification time.
     void RefreshChangedThumbnails();

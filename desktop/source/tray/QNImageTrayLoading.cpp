@@ -8,6 +8,7 @@
 #include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"
 #include "files/ImageFileHelpers.h"
+#include "files/PictureFileHashes.h"
 #include "tray/QNFolderWatcher.h"
 #include "tray/QNRefreshablePanel.h"
 #include "tray/QNTrayLoader.h"
@@ -211,7 +212,7 @@ void QNImageTray::StoreThumbnail(RasterImage& picture, Image* image)
         tray->m_thumbnails.Erase(image->GetImageId());
 }
 
-bool QNImageTray::StoreThumbnailFromFile(Image* image)
+bool QNImageTray::StoreThumbnailFromFile(Image* image, const std::function<void()>& alongside)
 {
     if (!image || !image->GetRecord())
         return false;
@@ -226,9 +227,12 @@ bool QNImageTray::StoreThumbnailFromFile(Image* image)
         return false;
     }
     ImageRecord* record = image->GetRecord();
-    record->SetWidth(thumbnail.width);
-    record->SetHeight(thumbnail.height);
-    ImageManager::Instance().StoreThumbnail(thumbnail.bytes, image->GetImageId());
+    PictureFileHashes::Renew(image->GetImageId(), path, thumbnail.bytes, [&] {
+        record->SetWidth(thumbnail.width);
+        record->SetHeight(thumbnail.height);
+        if (alongside)
+            alongside();
+    });
     if (QNImageTray* tray = Instance())
         tray->m_thumbnails.Erase(image->GetImageId());
     return true;
@@ -250,10 +254,11 @@ void QNImageTray::RefreshChangedThumbnails()
                 continue;
             // The new size is taken from the file before the record is stored. The new file
             // time is kept only once the thumbnail is renewed, so that a failure is tried again.
-            if (!StoreThumbnailFromFile(image))
+            if (!StoreThumbnailFromFile(image, [&] {
+                    record->SetModifiedDateTime(modified);
+                    image->Save();
+                }))
                 continue;
-            record->SetModifiedDateTime(modified);
-            image->Save();
             ReloadThumbnail(image, false);
         }
     }
@@ -342,9 +347,8 @@ void QNImageTray::OnFolderChanged(unsigned generation)
     } holding;
     Image* image = g_watchedImage;
     try {
-        if (StoreThumbnailFromFile(image)) {
-            // The catalogue keeps the size the other program gave the picture.
-            image->Save();
+        // The catalogue keeps the size the other program gave the picture.
+        if (StoreThumbnailFromFile(image, [image] { image->Save(); })) {
             ReloadThumbnail(image, true);
             emit WatchedImageReloaded(image);
         }

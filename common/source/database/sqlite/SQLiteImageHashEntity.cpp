@@ -138,6 +138,31 @@ bool SQLiteImageHashEntity::StoreIfUnchanged(const ImageHashes& hashes, const Im
     return changes > 0;
 }
 
+bool SQLiteImageHashEntity::Load(long imageId, ImageHashes& hashes)
+{
+    bool found = false;
+    SQLiteStatement::Query(Site(__LINE__),
+                           [&](const SQLiteRow& row) {
+                               found = true;
+                               hashes.imageId = imageId;
+                               hashes.contentHash = row.Text(0);
+                               hashes.fileHash = row.Text(1);
+                               hashes.hasPerceptualHash = row.Text(2) == "Y";
+                               hashes.perceptualHash = static_cast<std::uint64_t>(row.Long(3));
+                               hashes.hasTurnedHashes =
+                                   hashes.hasPerceptualHash && !row.IsNull(4) && !row.IsNull(5) && !row.IsNull(6);
+                               hashes.turnedHashes = {};
+                               if (hashes.hasTurnedHashes)
+                                   for (int t = 0; t < 3; ++t)
+                                       hashes.turnedHashes[static_cast<std::size_t>(t)] =
+                                           static_cast<std::uint64_t>(row.Long(4 + t));
+                           },
+                           "SELECT contentHash, COALESCE(fileHash, ''), perceptualKnown, perceptualHash, "
+                           "turned90Hash, turned180Hash, turned270Hash FROM QNImageHash WHERE imageId = '%ld'",
+                           imageId);
+    return found;
+}
+
 void SQLiteImageHashEntity::Remove(long imageId)
 {
     SQLiteStatement::Run(Site(__LINE__), "DELETE FROM QNImageHash WHERE imageId = '%ld'", imageId);

@@ -22,6 +22,7 @@ public:
     bool EnsureTable() override;
     void Store(const ImageHashes& hashes) override;
     bool StoreIfUnchanged(const ImageHashes& hashes, const ImageFileFacts& facts) override;
+    bool Load(long imageId, ImageHashes& hashes) override;
     void Remove(long imageId) override;
     std::vector<ContentHashMatch> FindByContent(const std::string& contentHash) override;
     std::vector<StoredPerceptualHash> LoadPerceptualHashes(long afterId, int limit) override;

@@ -1,0 +1,302 @@
+// Camera pictures changed after their import (trimmed, turned or given other tones in the image
+// editor and saved; a picture the import converted, turned; a picture rewritten by another
+// program while the tray watches it), then the program ends uncleanly: the start's look at the
+// repository finds each file its entry's own by its bytes, sets nothing aside, names no entry,
+// and the entry keeps its file and what it describes. Also when the end comes in the middle of
+// the save, before or after the new file replaces the old one.
+
+#include "editor/EditorFixture.h"
+
+#include "core/ContentHash.h"
+#include "database/Database.h"
+#include "database/ImageHashEntity.h"
+#include "files/PictureFileHashes.h"
+#include "imaging/PerceptualImageHash.h"
+#include "import/QNImportEngine.h"
+#include "import/RepositorySetAside.h"
+#include "model/exceptions/QNException.h"
+#include "model/values/ByteBuffer.h"
+#include "tray/QNImageTray.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Editor = QNImageEditor;
+
+const fs::path Cameras = "/work/shared/samples/cameras";
+
+ImageHashes Row(long id)
+{
+    ImageHashes row;
+    std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
+    EXPECT_TRUE(entity->Load(id, row)) << "picture " << id << " has no hash row";
+    return row;
+}
+
+class EditedPictureIdentity : public QNEditorTest::EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        fs::create_directories(File("in"));
+    }
+    void TearDown() override
+    {
+        PictureFileHashes::SetStepHook({});
+        EditorFixture::TearDown();
+    }
+
+    // The picture imported as the user imports it, taken in two days ago (so that the start
+    // looks at a file changed since).
+    Image* Import(const std::string& path)
+    {
+        QNImportEngine engine;
+        // The same camera file comes in again for each case.
+        engine.SetDuplicatePolicy(2);
+        EXPECT_TRUE(engine.RunFileImport({QString::fromStdString(path)}));
+        Image* image = Manager().GetImageById(std::stol(Sql("SELECT MAX(imageId) FROM QNImage;")));
+        std::time_t then = std::time(nullptr) - 2 * 24 * 3600;
+        std::tm local{};
+        ::localtime_r(&then, &local);
+        image->GetRecord()->SetImportDateTime(DateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                                       local.tm_hour, local.tm_min, local.tm_sec));
+        image->Save();
+        return image;
+    }
+    Image* ImportCamera(const std::string& name)
+    {
+        const fs::path copy = File("in/" + name);
+        fs::copy_file(Cameras / name, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+        return Import(copy.string());
+    }
+
+    // Trims the picture in the editor to about fraction of its width and height, around its
+    // middle.
+    void Trim(double fraction)
+    {
+        const int w = Canvas().Bitmap().GetWidth();
+        const int h = Canvas().Bitmap().GetHeight();
+        const int left = static_cast<int>(w * (1 - fraction) / 2);
+        const int top = static_cast<int>(h * (1 - fraction) / 2);
+        ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandBorder));
+        DrawSelection(Rectangle(left, top, w - left, h - top));
+        ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandTrim));
+        EXPECT_NEAR(Canvas().Bitmap().GetWidth(), w * fraction, w * 0.03);
+    }
+
+    // The program ends without its orderly exit; the next start looks at the repository as
+    // it does after a run that died.
+    RepositorySetAside::Waiting UncleanEndAndStart()
+    {
+        if (editor) {
+            editor->DiscardUndoHistory();
+            delete editor.data();
+        }
+        frame.reset();
+        ImageManager::ResetInstance();
+        Database::Disconnect();
+        EXPECT_TRUE(Database::Connect());
+        RepositorySetAside::Options options;
+        options.checkIdentity = true;
+        options.changedSince = RepositorySetAside::SinceNewestImport;
+        return RepositorySetAside::Run(File("repository").string(), options);
+    }
+
+    // Nothing set aside or named, and the entry with its file (holding bytes) and what it
+    // described.
+    void ExpectKept(const RepositorySetAside::Waiting& waiting, long id, const std::string& bytes,
+                    const std::string& camera)
+    {
+        EXPECT_TRUE(waiting.files.empty()) << waiting.files.front();
+        EXPECT_TRUE(waiting.entries.empty());
+        EXPECT_TRUE(waiting.doubtful.empty());
+        EXPECT_FALSE(fs::exists(File("repository") / RepositorySetAside::NoteName));
+        Image* image = Manager().GetImageById(id);
+        ASSERT_NE(image, nullptr);
+        const std::string file = image->GetFilePath();
+        ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_EQ(ContentHash::OfFile(file), bytes);
+        EXPECT_EQ(image->GetRecord()->GetCamera(), camera);
+        EXPECT_FALSE(image->GetRecord()->GetPriorFileName().empty());
+    }
+
+    // The row as the import makes it for the file now in place: its bytes, the look of its
+    // stored thumbnail, and the content hash of the file the picture came from.
+    void ExpectRowOfFile(long id, const std::string& cameFrom)
+    {
+        const ImageHashes row = Row(id);
+        EXPECT_EQ(row.contentHash, cameFrom);
+        EXPECT_EQ(row.fileHash, ContentHash::OfFile(Manager().GetImageById(id)->GetFilePath()));
+        ByteBuffer thumbnail;
+        Manager().LoadThumbnail(thumbnail, id);
+        PerceptualHash::WithTurns look;
+        ASSERT_TRUE(PerceptualImageHash::OfThumbnail(thumbnail, look));
+        EXPECT_TRUE(row.hasPerceptualHash);
+        EXPECT_EQ(row.perceptualHash, look.hash);
+        EXPECT_TRUE(row.hasTurnedHashes);
+        EXPECT_EQ(row.turnedHashes, look.turned);
+    }
+};
+
+} // namespace
+
+TEST_F(EditedPictureIdentity, APictureSavedByTheEditorKeepsItsFileAfterAnUncleanEnd)
+{
+    struct Case {
+        const char* camera;
+        const char* model;
+        const char* change;
+        double trim; // 0: no trim
+        std::vector<int> commands;
+    };
+    const Case cases[] = {
+        {"canon-ixus40.jpg", "Canon DIGITAL IXUS 40", "trimmed to 85 %", 0.85, {}},
+        {"canon-ixus40.jpg", "Canon DIGITAL IXUS 40", "trimmed to 70 %", 0.70, {}},
+        {"canon-powershot-sx60hs.jpg", "Canon PowerShot SX60 HS", "trimmed to 60 %", 0.60, {}},
+        {"canon-powershot-sx60hs.jpg", "Canon PowerShot SX60 HS", "turned right", 0, {Editor::CommandRotateCW}},
+        {"canon-ixus40.jpg", "Canon DIGITAL IXUS 40", "turned left and trimmed", 0.75, {Editor::CommandRotateCCW}},
+        {"canon-ixus40.jpg", "Canon DIGITAL IXUS 40", "tones stretched and mirrored", 0,
+         {Editor::CommandEqualize, Editor::CommandFlipHorizontally}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.camera) + " " + c.change);
+        Image* image = ImportCamera(c.camera);
+        const long id = image->GetImageId();
+        const std::string cameFrom = ContentHash::OfFile((Cameras / c.camera).string());
+        ASSERT_EQ(Row(id).contentHash, cameFrom);
+
+        OpenEditor(image);
+        for (int command : c.commands)
+            ASSERT_TRUE(editor->ExecuteCommand(command));
+        if (c.trim > 0)
+            Trim(c.trim);
+        ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
+        EXPECT_TRUE(prompts.empty()) << prompts.front();
+        const std::string saved = ContentHash::OfFile(image->GetFilePath());
+        ASSERT_NE(saved, cameFrom);
+        ExpectRowOfFile(id, cameFrom);
+
+        ExpectKept(UncleanEndAndStart(), id, saved, c.model);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The import converts a BMP to PNG: the row holds the BMP's bytes as where it came from, and the
+// turned PNG's as its file.
+TEST_F(EditedPictureIdentity, APictureConvertedAtImportAndTurnedInTheEditorKeepsItsFile)
+{
+    QImage camera(QString::fromStdString((Cameras / "canon-ixus40.jpg").string()));
+    ASSERT_FALSE(camera.isNull());
+    const std::string bmp = File("in/scan.bmp").string();
+    ASSERT_TRUE(camera.scaledToWidth(600).save(QString::fromStdString(bmp), "BMP"));
+    Image* image = Import(bmp);
+    const long id = image->GetImageId();
+    ASSERT_EQ(fs::path(image->GetFilePath()).extension(), ".png");
+    const std::string cameFrom = ContentHash::OfFile(bmp);
+    ASSERT_EQ(Row(id).contentHash, cameFrom);
+
+    OpenEditor(image);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandRotateCW));
+    Trim(0.7);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
+    const std::string saved = ContentHash::OfFile(image->GetFilePath());
+    ExpectRowOfFile(id, cameFrom);
+
+    ExpectKept(UncleanEndAndStart(), id, saved, "");
+}
+
+// The end comes in the middle of the save: once the row names the new file, before it replaces
+// the old one (the old file stays), or once it is in place, before the catalogue takes its size,
+// thumbnail and look. Either file is the entry's at the next start, also for a picture whose
+// row the catalogue's background hashing had not made yet.
+TEST_F(EditedPictureIdentity, AnEndInTheMiddleOfTheSaveLeavesAFileThatIsTheEntrys)
+{
+    struct Case {
+        PictureFileHashes::Step step;
+        bool hadRow;
+        bool replaced; // the new file is in place
+    };
+    const Case cases[] = {{PictureFileHashes::Step::ReplacementNoted, true, false},
+                          {PictureFileHashes::Step::Renewing, true, true},
+                          {PictureFileHashes::Step::ReplacementNoted, false, false},
+                          {PictureFileHashes::Step::Renewing, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.replaced ? "after" : "before") + " the replacement, " +
+                     (c.hadRow ? "with" : "without") + " a row before");
+        Image* image = ImportCamera("canon-ixus40.jpg");
+        const long id = image->GetImageId();
+        const std::string path = image->GetFilePath();
+        if (!c.hadRow)
+            Sql("DELETE FROM QNImageHash WHERE imageId = " + std::to_string(id) + ";");
+        // An edit saved before: the file is no longer the one the picture came from.
+        OpenEditor(image);
+        ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandRotateCW));
+        if (c.hadRow) {
+            ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
+        }
+        const std::string previous = ContentHash::OfFile(path);
+
+        Trim(0.65);
+        // Here the process ends: nothing after the step runs.
+        const PictureFileHashes::Step end = c.step;
+        PictureFileHashes::SetStepHook([end](PictureFileHashes::Step step) {
+            if (step == end)
+                throw QNException(1, "test", 0, "the process ends here");
+        });
+        EXPECT_THROW(editor->SaveEditedImage(), QNException);
+        PictureFileHashes::SetStepHook({});
+        const std::string inPlace = ContentHash::OfFile(path);
+        EXPECT_EQ(inPlace != previous, c.replaced);
+
+        ExpectKept(UncleanEndAndStart(), id, inPlace, "Canon DIGITAL IXUS 40");
+        if (HasFailure())
+            return;
+    }
+}
+
+// "Open with another program": the tray watches the picture's folder, and the other program
+// writes the picture anew, trimmed. The catalogue takes the new file's size, thumbnail and
+// hashes together, and the next start keeps the file with its entry.
+TEST_F(EditedPictureIdentity, APictureRewrittenByAnotherProgramKeepsItsFileAfterAnUncleanEnd)
+{
+    Image* image = ImportCamera("canon-powershot-sx60hs.jpg");
+    const long id = image->GetImageId();
+    const std::string path = image->GetFilePath();
+    const std::string cameFrom = ContentHash::OfFile((Cameras / "canon-powershot-sx60hs.jpg").string());
+    auto tray = std::make_unique<QNImageTray>();
+    tray->AddImageWithThumbnail(image, false);
+    int reloads = 0;
+    QObject::connect(tray.get(), &QNImageTray::WatchedImageReloaded, [&reloads](Image*) { ++reloads; });
+    tray->WatchImageFolder(image);
+    QTest::qWait(200);
+
+    // Written beside and renamed over the picture's file, as many programs save.
+    QImage picture(QString::fromStdString(path));
+    ASSERT_FALSE(picture.isNull());
+    const QImage trimmed = picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
+                                        picture.height() * 3 / 5);
+    const std::string beside = File("repository/.other-program.jpg").string();
+    ASSERT_TRUE(trimmed.save(QString::fromStdString(beside), "JPEG", 90));
+    fs::rename(beside, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads > 0 && Row(id).fileHash == ContentHash::OfFile(path); }, 6000));
+    const std::string changed = ContentHash::OfFile(path);
+    EXPECT_EQ(image->GetRecord()->GetWidth(), trimmed.width());
+    EXPECT_EQ(Sql("SELECT width FROM QNImage WHERE imageId = " + std::to_string(id) + ";"),
+              std::to_string(trimmed.width()));
+    ExpectRowOfFile(id, cameFrom);
+    QNImageTray::StopFolderWatcher();
+    tray.reset();
+
+    ExpectKept(UncleanEndAndStart(), id, changed, "Canon PowerShot SX60 HS");
+}
