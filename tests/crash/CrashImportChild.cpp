@@ -23,6 +23,12 @@
 //   crash_import_child --delete-dies PROFILE   the first picture deleted inside a transaction
 //                                              whose commit ends the process before the file
 //                                              goes (the kill between commit and removal)
+//   crash_import_child --edit-dies PROFILE ID STEP  the picture turned right, trimmed to 70 %
+//                                              and saved in the image editor; the process kills
+//                                              itself (SIGKILL) at the step: "noted" (its hash
+//                                              row names the new file, not yet in place),
+//                                              "renewing" (the new file in place, the catalogue
+//                                              not yet renewed) or "saved" (after the save)
 //
 // Prints "importing" once the catalogue is open and the first run begins, and "done" after
 // each run.
@@ -41,11 +47,16 @@
 #include "import/QNImportEngine.h"
 #include "files/ImageFileHelpers.h"
 #include "files/QNLeftoverJournal.h"
+#include "files/PictureFileHashes.h"
+#include "editor/CanvasMouse.h"
+#include "editor/QNImageEditor.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <sys/inotify.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +194,26 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
                 transaction.AfterCommit([] { std::_Exit(9); });
                 ImageManager::Instance().DeleteImage(ids.front(), false);
                 transaction.Commit();
+                return 3;
+            } else if (operation == "--edit-dies") {
+                Image* image = ImageManager::Instance().GetImageById(files.value(0).toLong());
+                const std::string end = files.value(1).toStdString();
+                auto* editor = new QNImageEditor(image);
+                editor->show();
+                while (editor->Canvas()->IsLoading())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                for (int i = 0; i < 5; ++i)
+                    QCoreApplication::processEvents();
+                PictureFileHashes::SetStepHook([end](PictureFileHashes::Step step) {
+                    if ((end == "noted" && step == PictureFileHashes::Step::ReplacementNoted) ||
+                        (end == "renewing" && step == PictureFileHashes::Step::Renewing))
+                        ::raise(SIGKILL);
+                });
+                if (!editor->ExecuteCommand(QNImageEditor::CommandRotateCW) ||
+                    !QNEditorTest::TrimAroundMiddle(*editor, 0.7))
+                    return 3;
+                editor->SaveEditedImage();
+                ::raise(SIGKILL);
                 return 3;
             } else if (operation == "--move") {
                 const std::vector<Image*> images = AllImages();

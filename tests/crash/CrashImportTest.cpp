@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -466,6 +467,82 @@ TEST_F(CrashImport, DeletesKilledBetweenCommitAndRemovalLeaveNoFileBehind)
             return;
         Exit();
         ImageManager::ResetInstance();
+    }
+}
+
+// Pictures turned, trimmed to 70 % and saved in the image editor, the process killed (SIGKILL)
+// once the hash row names the new file but before it replaces the old one, once it is in place
+// but before the catalogue takes it, and after the save; then the program starts after the run
+// that died. Every entry keeps its file (the old one or the new one, whichever the kill left)
+// and what it described; nothing is set aside or named as another picture's, and nothing of the
+// editor's is left in the repository. Camera JPEGs, and a BMP the import converted to PNG.
+TEST_F(CrashImport, PicturesSavedInTheEditorAndKilledKeepTheirFilesAtTheNextStart)
+{
+    const fs::path cameras = "/work/shared/samples/cameras";
+    QStringList import{QString::fromStdString(File("").string()), QStringLiteral("1")};
+    for (const char* name : {"canon-ixus40.jpg", "canon-powershot-sx60hs.jpg"}) {
+        fs::copy_file(cameras / name, File(std::string("in/") + name));
+        fs::permissions(File(std::string("in/") + name), fs::perms::owner_write, fs::perm_options::add);
+        import.push_back(QString::fromStdString(File(std::string("in/") + name).string()));
+    }
+    const QImage camera(QString::fromStdString((cameras / "canon-ixus40.jpg").string()));
+    ASSERT_TRUE(camera.scaledToWidth(640).save(QString::fromStdString(File("in/scan.bmp").string()), "BMP"));
+    import.push_back(QString::fromStdString(File("in/scan.bmp").string()));
+    KillAndRestart(import, "done", 0);
+    if (HasFailure())
+        return;
+    CheckProfile(0);
+    // Taken in two days ago, so that the start reads the files changed since.
+    const std::time_t then = std::time(nullptr) - 2 * 24 * 3600;
+    std::tm local{};
+    ::localtime_r(&then, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y%m%d", &local);
+    char time[32];
+    std::strftime(time, sizeof time, "%H%M%S", &local);
+    Rows(std::string("UPDATE QNImage SET importDate = ") + date + ", importTime = " + time);
+    const std::vector<std::string> ids = Rows("SELECT imageId FROM QNImage ORDER BY imageId LIMIT 3");
+    ASSERT_EQ(ids.size(), 3u);
+    const std::size_t pictures = entries;
+
+    struct Case {
+        const char* step;
+        bool replaced;
+    };
+    const Case cases[] = {{"noted", false}, {"renewing", true}, {"saved", true}};
+    int kill = 0;
+    for (const Case& c : cases) {
+        for (const std::string& id : ids) {
+            SCOPED_TRACE(std::string("picture ") + id + " killed at " + c.step);
+            Image* image = ImageManager::Instance().GetImageById(std::stol(id));
+            const std::string file = image->GetFilePath();
+            const std::string before = QNImportTest::Slurp(file);
+            const std::string described = image->GetRecord()->GetCamera() + "|" + image->GetRecord()->GetPriorFileName();
+            Exit();
+            ImageManager::ResetInstance();
+
+            QProcess child;
+            child.start(QStringLiteral(QN_CRASH_CHILD), {QStringLiteral("--edit-dies"), QString::fromStdString(File("").string()),
+                                                        QString::fromStdString(id), QString::fromLatin1(c.step)});
+            ASSERT_TRUE(child.waitForStarted(10000));
+            const qint64 pid = child.processId();
+            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
+            QNTest::WriteFile(File(QNProfileLock::FileName), std::to_string(pid) + "\n");
+            ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
+            EXPECT_TRUE(prompts.empty()) << prompts.front();
+
+            CheckProfile(++kill);
+            EXPECT_EQ(entries, pictures);
+            for (const auto& e : fs::directory_iterator(File("repository")))
+                EXPECT_NE(e.path().filename().string().rfind("recovered-", 0), 0u) << e.path() << " was set aside";
+            image = ImageManager::Instance().GetImageById(std::stol(id));
+            ASSERT_EQ(image->GetFilePath(), file);
+            EXPECT_EQ(QNImportTest::Slurp(file) != before, c.replaced);
+            EXPECT_EQ(image->GetRecord()->GetCamera() + "|" + image->GetRecord()->GetPriorFileName(), described);
+            if (HasFailure())
+                return;
+        }
     }
 }
 

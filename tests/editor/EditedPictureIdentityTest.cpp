@@ -80,17 +80,10 @@ protected:
         return Import(copy.string());
     }
 
-    // Trims the picture in the editor to about fraction of its width and height, around its
-    // middle.
     void Trim(double fraction)
     {
         const int w = Canvas().Bitmap().GetWidth();
-        const int h = Canvas().Bitmap().GetHeight();
-        const int left = static_cast<int>(w * (1 - fraction) / 2);
-        const int top = static_cast<int>(h * (1 - fraction) / 2);
-        ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandBorder));
-        DrawSelection(Rectangle(left, top, w - left, h - top));
-        ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandTrim));
+        ASSERT_TRUE(QNEditorTest::TrimAroundMiddle(*editor, fraction));
         EXPECT_NEAR(Canvas().Bitmap().GetWidth(), w * fraction, w * 0.03);
     }
 

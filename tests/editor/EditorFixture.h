@@ -6,6 +6,7 @@
 // were turned, and the main window.
 
 #include "commands/CommandsFixture.h"
+#include "editor/CanvasMouse.h"
 
 #include "imaging/QNImageComments.h"
 #include "imaging/RasterImage.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -123,19 +123,7 @@ protected:
     }
 
     QNEditorCanvas& Canvas() { return *editor->Canvas(); }
-    // Draws the trim rectangle over the picture pixels with the mouse.
-    void DrawSelection(const Rectangle& pixels)
-    {
-        const Rectangle w = Canvas().BitmapToWindowRect(pixels);
-        auto send = [this](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, QPointF(at), Canvas().viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                              buttons, Qt::NoModifier);
-            QApplication::sendEvent(Canvas().viewport(), &event);
-        };
-        send(QEvent::MouseButtonPress, {w.GetX1(), w.GetY1()}, Qt::LeftButton);
-        send(QEvent::MouseMove, {w.GetX2(), w.GetY2()}, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, {w.GetX2(), w.GetY2()}, Qt::NoButton);
-    }
+    void DrawSelection(const Rectangle& pixels) { QNEditorTest::DrawSelection(Canvas(), pixels); }
     QImage Pixels() { return editor->Canvas()->Bitmap().GetImage(); }
     bool Enabled(int id) { return editor->QueryCommand(id).IsEnabled(); }
 
