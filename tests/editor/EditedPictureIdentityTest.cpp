@@ -258,38 +258,54 @@ TEST_F(EditedPictureIdentity, AnEndInTheMiddleOfTheSaveLeavesAFileThatIsTheEntry
     }
 }
 
-// "Open with another program": the tray watches the picture's folder, and the other program
-// writes the picture anew, trimmed. The catalogue takes the new file's size, thumbnail and
-// hashes together, and the next start keeps the file with its entry.
+// "Open with another program": the other program writes the picture anew, trimmed, and the
+// catalogue sees it, through the tray's watch of the picture's folder or through Refresh changed
+// thumbnails. It takes the new file's size, thumbnail and hashes together, and the next start
+// keeps the file with its entry.
 TEST_F(EditedPictureIdentity, APictureRewrittenByAnotherProgramKeepsItsFileAfterAnUncleanEnd)
 {
-    Image* image = ImportCamera("canon-powershot-sx60hs.jpg");
-    const long id = image->GetImageId();
-    const std::string path = image->GetFilePath();
-    const std::string cameFrom = ContentHash::OfFile((Cameras / "canon-powershot-sx60hs.jpg").string());
-    auto tray = std::make_unique<QNImageTray>();
-    tray->AddImageWithThumbnail(image, false);
-    int reloads = 0;
-    QObject::connect(tray.get(), &QNImageTray::WatchedImageReloaded, [&reloads](Image*) { ++reloads; });
-    tray->WatchImageFolder(image);
-    QTest::qWait(200);
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "seen by the watch" : "seen by Refresh changed thumbnails");
+        Image* image = ImportCamera("canon-powershot-sx60hs.jpg");
+        const long id = image->GetImageId();
+        const std::string path = image->GetFilePath();
+        const std::string cameFrom = ContentHash::OfFile((Cameras / "canon-powershot-sx60hs.jpg").string());
+        // Recorded as changed long before the other program's save.
+        image->GetRecord()->SetModifiedDateTime(DateTime(2000, 1, 1, 0, 0, 0));
+        image->Save();
+        auto tray = std::make_unique<QNImageTray>();
+        tray->AddImageWithThumbnail(image, false);
+        int reloads = 0;
+        QObject::connect(tray.get(), &QNImageTray::WatchedImageReloaded, [&reloads](Image*) { ++reloads; });
+        if (watched) {
+            tray->WatchImageFolder(image);
+            QTest::qWait(200);
+        }
 
-    // Written beside and renamed over the picture's file, as many programs save.
-    QImage picture(QString::fromStdString(path));
-    ASSERT_FALSE(picture.isNull());
-    const QImage trimmed = picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
-                                        picture.height() * 3 / 5);
-    const std::string beside = File("repository/.other-program.jpg").string();
-    ASSERT_TRUE(trimmed.save(QString::fromStdString(beside), "JPEG", 90));
-    fs::rename(beside, path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads > 0 && Row(id).fileHash == ContentHash::OfFile(path); }, 6000));
-    const std::string changed = ContentHash::OfFile(path);
-    EXPECT_EQ(image->GetRecord()->GetWidth(), trimmed.width());
-    EXPECT_EQ(Sql("SELECT width FROM QNImage WHERE imageId = " + std::to_string(id) + ";"),
-              std::to_string(trimmed.width()));
-    ExpectRowOfFile(id, cameFrom);
-    QNImageTray::StopFolderWatcher();
-    tray.reset();
+        // Written beside and renamed over the picture's file, as many programs save.
+        QImage picture(QString::fromStdString(path));
+        ASSERT_FALSE(picture.isNull());
+        const QImage trimmed = picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
+                                            picture.height() * 3 / 5);
+        const std::string beside = File("repository/.other-program.jpg").string();
+        ASSERT_TRUE(trimmed.save(QString::fromStdString(beside), "JPEG", 90));
+        fs::rename(beside, path);
+        const std::string changed = ContentHash::OfFile(path);
+        if (watched) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reloads > 0 && Row(id).fileHash == changed; }, 6000));
+        } else {
+            tray->SelectAll(false);
+            tray->RefreshChangedThumbnails();
+        }
+        EXPECT_EQ(image->GetRecord()->GetWidth(), trimmed.width());
+        EXPECT_EQ(Sql("SELECT width FROM QNImage WHERE imageId = " + std::to_string(id) + ";"),
+                  std::to_string(trimmed.width()));
+        ExpectRowOfFile(id, cameFrom);
+        QNImageTray::StopFolderWatcher();
+        tray.reset();
 
-    ExpectKept(UncleanEndAndStart(), id, changed, "Canon PowerShot SX60 HS");
+        ExpectKept(UncleanEndAndStart(), id, changed, "Canon PowerShot SX60 HS");
+        if (HasFailure())
+            return;
+    }
 }
