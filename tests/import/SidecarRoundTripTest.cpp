@@ -11,6 +11,7 @@
 #include "../imaging/LibraryFormatFiles.h"
 
 #include "database/Database.h"
+#include "imaging/QNImageComments.h"
 #include "export/QNExportEngine.h"
 #include "support/TestSupport.h"
 
@@ -318,4 +319,52 @@ TEST_F(SidecarRoundTrip, AnOlderExportsSidecarUnderTheBaseNameServesThePictureIt
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after.at("IMG_0001.heic"), before.at("IMG_0001.heic"));
     EXPECT_EQ(after.at("IMG_0001.jpg"), before.at("IMG_0001.jpg"));
+}
+
+TEST_F(SidecarRoundTrip, AnArchivesSidecarIsTheEntryRightAfterItsPictureAndNoLargerThanTheReaderTakes)
+{
+    auto sidecar = [](const std::string& picture, const std::string& author) {
+        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+               "xmlns:qncat='http://ns.qncatalogue.invalid/descriptions/1.0/' qncat:Describes='" +
+               picture + "'><dc:creator><rdf:Seq><rdf:li>" + author +
+               "</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
+    };
+    const std::string png = ReadBytes(Picture("pattern.png", 40, 30, "PNG"));
+    const std::string large = sidecar("big.png", "Large Author") +
+                              std::string(QNImageComments::MaxSidecarBytes, ' ');
+    struct Case {
+        const char* what;
+        std::vector<RawEntry> entries;
+        std::map<std::string, std::string> authors; // by picture, "" for none
+    } cases[] = {
+        {"its own, right after it", {{"a.png", png}, {"a.png.xmp", sidecar("a.png", "Own Author")}}, {{"a.png", "Own Author"}}},
+        {"in a folder of the archive",
+         {{"trip/a.png", png}, {"trip/a.png.xmp", sidecar("a.png", "Own Author")}},
+         {{"a.png", "Own Author"}}},
+        {"an older export's, under the base name", {{"a.png", png}, {"a.xmp", sidecar("a.png", "Old Author")}}, {{"a.png", "Old Author"}}},
+        {"another picture's", {{"a.png", png}, {"b.png", png + " "}, {"a.png.xmp", sidecar("a.png", "Own Author")}},
+         {{"a.png", ""}, {"b.png", ""}}},
+        {"of the same base name, another file's",
+         {{"a.png", png}, {"a.xmp", sidecar("a.heic", "Other Author")}},
+         {{"a.png", ""}}},
+        {"larger than the reader takes", {{"big.png", png}, {"big.png.xmp", large}}, {{"big.png", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyCatalogue();
+        const std::string archive = File("in/sidecars.zip").string();
+        WriteZip(archive, c.entries);
+        tray->added.clear();
+        EXPECT_TRUE(engine.RunFileImport({QString::fromStdString(archive)}))
+            << engine.RunFailures().join("\n").toStdString();
+        ids = tray->added;
+        std::map<std::string, std::string> authors;
+        for (long id : ids) {
+            Image* image = Reloaded(id);
+            authors[image->GetRecord()->GetPriorFileName()] =
+                image->GetAuthors().empty() ? std::string() : image->GetAuthors().front()->GetName();
+        }
+        EXPECT_EQ(authors, c.authors);
+    }
 }
