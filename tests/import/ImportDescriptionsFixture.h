@@ -7,6 +7,9 @@
 
 #include "import/EngineImportFixture.h"
 
+#include "database/Database.h"
+#include "support/TestSupport.h"
+
 #include "model/definitions/CountryDefinition.h"
 #include "model/definitions/LanguageDefinition.h"
 #include "model/elements/CommentElement.h"
@@ -152,6 +155,18 @@ protected:
                {{"Xmp.dc.creator", {"Anna Lind" + own}},
                 {"Xmp.dc.subject", {"ship" + own, "harbour"}},
                 {"Xmp.iptcExt.PersonInImage", {"Ole Berg" + own, "Mia Berg"}}});
+    }
+
+    // An empty catalogue and repository in place of the current ones.
+    void EmptyCatalogue()
+    {
+        Database::Disconnect();
+        ImageManager::ResetInstance();
+        fs::remove(File("catalogue.db"));
+        QNTest::CreateCatalogue(File("catalogue.db"));
+        fs::remove_all(File("repository"));
+        fs::create_directories(File("repository"));
+        ASSERT_TRUE(Database::Connect());
     }
 
     // What the catalogue holds of one picture, in comparable texts.

@@ -392,25 +392,13 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
         }
 
         // An empty catalogue and repository take the exported file.
-        Database::Disconnect();
-        ImageManager::ResetInstance();
-        fs::remove(File("catalogue.db"));
-        QNTest::CreateCatalogue(File("catalogue.db"));
-        fs::remove_all(File("repository"));
-        fs::create_directories(File("repository"));
-        ASSERT_TRUE(Database::Connect());
+        EmptyCatalogue();
         Image* again = Import(exported);
         ASSERT_TRUE(again);
         EXPECT_EQ(Described(again), before);
 
         // Back to the first catalogue for the next export.
-        Database::Disconnect();
-        ImageManager::ResetInstance();
-        fs::remove(File("catalogue.db"));
-        QNTest::CreateCatalogue(File("catalogue.db"));
-        fs::remove_all(File("repository"));
-        fs::create_directories(File("repository"));
-        ASSERT_TRUE(Database::Connect());
+        EmptyCatalogue();
         original = Import(path);
         ASSERT_TRUE(original);
     }
@@ -798,13 +786,7 @@ TEST_F(ImportDescriptions, LanguageAlternativesWithoutADefaultKeepTheirOwnLangua
     exporter.SetTargetFolder(out.string());
     exporter.SetNamingScheme(QNExportEngine::ByPriorName);
     ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
-    Database::Disconnect();
-    ImageManager::ResetInstance();
-    fs::remove(File("catalogue.db"));
-    QNTest::CreateCatalogue(File("catalogue.db"));
-    fs::remove_all(File("repository"));
-    fs::create_directories(File("repository"));
-    ASSERT_TRUE(Database::Connect());
+    EmptyCatalogue();
     XercesDataElementManager::Instance().LanguageByLocale("fr")->SetActive(true);
     Image* again = Import((out / "deutsch.jpg").string());
     ASSERT_TRUE(again);

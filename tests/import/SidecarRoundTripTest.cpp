@@ -10,10 +10,8 @@
 
 #include "../imaging/LibraryFormatFiles.h"
 
-#include "database/Database.h"
 #include "imaging/QNImageComments.h"
 #include "export/QNExportEngine.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -82,18 +80,6 @@ protected:
             }
             sources.push_back(path);
         }
-    }
-
-    // An empty catalogue and repository in place of the current ones.
-    void EmptyCatalogue()
-    {
-        Database::Disconnect();
-        ImageManager::ResetInstance();
-        fs::remove(File("catalogue.db"));
-        QNTest::CreateCatalogue(File("catalogue.db"));
-        fs::remove_all(File("repository"));
-        fs::create_directories(File("repository"));
-        ASSERT_TRUE(Database::Connect());
     }
 
     // The sources imported into an empty catalogue; the fields of each by its file name.
