@@ -480,7 +480,7 @@ TEST_F(ExportDescriptions, ASidecarHasTheUsualModeAndIsWellFormed)
     Describe(image, {"Ann", "Bob"}, "Sidecar caption");
     const auto engine = Export(image, true, 3);
     EXPECT_TRUE(engine->Notes().isEmpty()) << engine->Notes().join("\n").toStdString();
-    const std::string sidecar = Out(Id(image) + ".xmp");
+    const std::string sidecar = Out(Id(image) + ".bmp.xmp");
     ASSERT_TRUE(fs::exists(sidecar));
     EXPECT_EQ(ModeOf(sidecar), UsualMode());
     EXPECT_EQ(ModeOf(Out(Id(image) + ".bmp")), UsualMode());
@@ -524,7 +524,7 @@ TEST_F(ExportDescriptions, ATextThatCannotBeWrittenIsRefusedWithItsReason)
             if (format == 0) {
                 EXPECT_EQ(ReadBytes(Out(Id(image) + ".jpg")), repository);
             }
-            EXPECT_FALSE(fs::exists(Out(Id(image) + ".xmp")));
+            EXPECT_FALSE(fs::exists(Out(Id(image) + ".bmp.xmp")));
         }
     }
 }

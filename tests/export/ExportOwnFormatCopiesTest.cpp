@@ -99,7 +99,7 @@ TEST_F(ExportDescriptions, AHeifCopyIsReportedAndItsSidecarWinsAtTheNextImport)
         fs::create_directories(Out());
         const auto engine = Export(image, true);
         const std::string out = Out(Id(image) + fs::path(name).extension().string());
-        const std::string sidecar = Out(Id(image) + ".xmp");
+        const std::string sidecar = out + ".xmp";
         ASSERT_TRUE(fs::exists(out));
         ASSERT_TRUE(fs::exists(sidecar));
         // The report names the copy that keeps its own texts, and its sidecar.

@@ -7,6 +7,7 @@
 #include "export/QNExportArchive.h"
 #include "export/QNExportEngine.h"
 #include "export/QNVolumeNameCase.h"
+#include "model/records/Author.h"
 #include "model/values/DateTime.h"
 #include "support/ExfatVolume.h"
 
@@ -179,6 +180,35 @@ TEST_F(ExportReplace, APictureWhoseArchiveCannotBeWrittenIsKeptLooseAndReportedS
     ASSERT_EQ(prompts.size(), 2u);
     EXPECT_NE(prompts[1].find(keptArchive), std::string::npos) << prompts[1];
     EXPECT_NE(prompts[1].find("as " + Id(large) + ".png"), std::string::npos) << prompts[1];
+}
+
+TEST_F(ExportReplace, ASidecarLeftLooseByAFailedArchiveTakesTheNameOfItsPicturesLooseCopy)
+{
+    Image* a = Noise("a.png", 300, 200);
+    Image* b = Noise("b.png", 300, 200);
+    for (Image* image : {a, b}) {
+        Author author;
+        author.SetName("Ann");
+        ASSERT_TRUE(image->AddAuthor(Manager().InsertAuthor(author)));
+        image->Save();
+    }
+    // The user's own file at the name of a's copy: the copy left loose gets a numbered name.
+    Write("out/" + Id(a) + ".bmp", "the user's picture");
+    auto engine = Engine({a, b}, QNExportEngine::OneArchive);
+    engine->SetFormatOption(Format(3)); // BMP: the descriptions go into sidecars
+    engine->SetWithDescriptions(true);
+    bool done = true;
+    {
+        // Room for each copy, not for the archive of both.
+        FileSizeLimit full(300 * 200 * 4 + 4096);
+        done = engine->RunExport();
+    }
+    EXPECT_FALSE(done);
+    EXPECT_STREQ(engine->ErrorsLabel(), "UIDialogExportArchiveNotWritten");
+    // Each sidecar beside its own copy: none speaks for the user's file.
+    EXPECT_EQ(Everything(), (std::set<std::string>{Id(a) + ".bmp", Id(a) + "_1.bmp", Id(a) + "_1.bmp.xmp",
+                                                   Id(b) + ".bmp", Id(b) + ".bmp.xmp"}));
+    EXPECT_EQ(Read("out/" + Id(a) + ".bmp"), "the user's picture");
 }
 
 TEST_F(ExportReplace, AReplacedLooseFileStaysWhenItsSuccessorCannotBeWritten)

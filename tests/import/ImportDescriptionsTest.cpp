@@ -3,7 +3,8 @@
 // too long values, the setting that turns it off; and the round trip through an export into an
 // empty catalogue.
 
-#include "import/EngineImportFixture.h"
+#include "import/ImportDescriptionsFixture.h"
+#include "import/ZipTestSupport.h"
 
 #include "../imaging/LibraryFormatFiles.h"
 
@@ -41,8 +42,6 @@ using namespace QNImportTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 std::string ReadBytes(const std::string& path)
 {
@@ -143,173 +142,6 @@ QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
-
-class ImportDescriptions : public EngineImportFixture {
-protected:
-    void SetUp() override
-    {
-        ImportFixture::SetUp();
-        XercesDataElementManager& elements = XercesDataElementManager::Instance();
-        en = elements.LanguageByLocale("en");
-        de = elements.LanguageByLocale("de");
-        de->SetActive(true);
-    }
-
-    // XMP written by exiv2: plain values by their text form ("lang=de ..." for a language
-    // alternative); keys in lists become bags or sequences of several items.
-    static void SetXmp(const std::string& path, const Pairs& values,
-                       const std::map<std::string, std::vector<std::string>>& lists = {})
-    {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
-        image->readMetadata();
-        Exiv2::XmpData xmp = image->xmpData();
-        for (const auto& structure : {"Xmp.iptc.CreatorContactInfo"}) {
-            Exiv2::XmpTextValue v;
-            v.setXmpStruct();
-            xmp.add(Exiv2::XmpKey(structure), &v);
-        }
-        for (const auto& array : {std::make_pair("Xmp.iptcExt.LocationShown", Exiv2::XmpValue::xaBag),
-                                  std::make_pair("Xmp.iptcExt.LocationCreated", Exiv2::XmpValue::xaBag),
-                                  std::make_pair("Xmp.plus.Licensor", Exiv2::XmpValue::xaSeq)}) {
-            Exiv2::XmpTextValue v;
-            v.setXmpArrayType(array.second);
-            xmp.add(Exiv2::XmpKey(array.first), &v);
-        }
-        for (const auto& kv : values) {
-            if (kv.second.rfind("lang=", 0) == 0) {
-                Exiv2::XmpData::iterator it = xmp.findKey(Exiv2::XmpKey(kv.first));
-                if (it != xmp.end()) {
-                    auto alt = dynamic_cast<Exiv2::LangAltValue*>(it->getValue().release());
-                    alt->read(kv.second);
-                    it->setValue(alt);
-                    delete alt;
-                    continue;
-                }
-                Exiv2::LangAltValue alt;
-                alt.read(kv.second);
-                xmp.add(Exiv2::XmpKey(kv.first), &alt);
-            } else {
-                xmp[kv.first] = kv.second;
-            }
-        }
-        for (const auto& list : lists) {
-            Exiv2::XmpArrayValue v(list.first == "Xmp.dc.creator" ? Exiv2::xmpSeq : Exiv2::xmpBag);
-            for (const std::string& item : list.second)
-                v.read(item);
-            xmp.add(Exiv2::XmpKey(list.first), &v);
-        }
-        image->setXmpData(xmp);
-        image->writeMetadata();
-    }
-
-    // IIM datasets written by exiv2; utf8 adds the coded character set that names UTF-8.
-    static void SetIim(const std::string& path, const Pairs& datasets, bool utf8)
-    {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
-        image->readMetadata();
-        Exiv2::IptcData iptc;
-        if (utf8) {
-            Exiv2::StringValue set("\x1b%G");
-            iptc.add(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"), &set);
-        }
-        for (const auto& d : datasets) {
-            Exiv2::StringValue value(d.second);
-            iptc.add(Exiv2::IptcKey(d.first), &value);
-        }
-        image->setIptcData(iptc);
-        image->writeMetadata();
-    }
-
-    // Every field of the README's table, the texts in English and German.
-    static void WriteEveryField(const std::string& path)
-    {
-        SetXmp(path,
-               {{"Xmp.photoshop.AuthorsPosition", "Staff photographer"},
-                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrExtadr", "1 Harbour Road\nBuilding B"},
-                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrCity", "Hamburg"},
-                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrRegion", "HH"},
-                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrPcode", "20095"},
-                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiAdrCtry", "Germany"},
-                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiTelWork", "+49 40 1234"},
-                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiEmailWork", "anna@example.org"},
-                {"Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiUrlWork", "https://anna.example.org"},
-                {"Xmp.photoshop.Credit", "North Agency"},
-                {"Xmp.photoshop.Source", "Archive 7"},
-                {"Xmp.plus.Licensor[1]/plus:LicensorName", "North Agency Licensing"},
-                {"Xmp.plus.Licensor[1]/plus:LicensorEmail", "licence@north.example.org"},
-                {"Xmp.plus.Licensor[1]/plus:LicensorTelephone1", "+49 40 999"},
-                {"Xmp.plus.Licensor[1]/plus:LicensorURL", "https://north.example.org"},
-                {"Xmp.plus.Licensor[1]/plus:LicensorCity", "Bremen"},
-                {"Xmp.plus.Licensor[1]/plus:LicensorCountry", "DE"},
-                {"Xmp.dc.description", "lang=x-default Ships in the harbour"},
-                {"Xmp.dc.description", "lang=de Schiffe im Hafen"},
-                {"Xmp.photoshop.Headline", "Harbour morning"},
-                {"Xmp.iptcExt.LocationShown[1]/iptcExt:Sublocation", "Landungsbrücken"},
-                {"Xmp.iptcExt.LocationShown[1]/iptcExt:City", "Hamburg"},
-                {"Xmp.iptcExt.LocationShown[1]/iptcExt:ProvinceState", "Hamburg"},
-                {"Xmp.iptcExt.LocationShown[1]/iptcExt:CountryName", "Germany"},
-                {"Xmp.iptcExt.Event", "lang=x-default Harbour birthday"},
-                {"Xmp.iptcExt.Event", "lang=de Hafengeburtstag"},
-                {"Xmp.dc.rights", "lang=x-default (c) 2021 Anna Lind"},
-                {"Xmp.xmpRights.UsageTerms", "lang=x-default Editorial use only"},
-                {"Xmp.photoshop.DateCreated", "2021-05-08T06:30:15+02:00"},
-                {"Xmp.iptc.CountryCode", "DE"},
-                {"Xmp.exif.GPSLatitude", "53,32.7N"},
-                {"Xmp.exif.GPSLongitude", "9,58.2E"},
-                {"Xmp.tiff.Model", "XMP camera"}},
-               {{"Xmp.dc.creator", {"Anna Lind"}},
-                {"Xmp.dc.subject", {"ship", "harbour"}},
-                {"Xmp.iptcExt.PersonInImage", {"Ole Berg", "Mia Berg"}}});
-    }
-
-    // What the catalogue holds of one picture, in comparable texts.
-    std::map<std::string, std::string> Described(Image* image)
-    {
-        std::map<std::string, std::string> d;
-        auto add = [&](const std::string& key, const std::string& value) { d[key] += value + "|"; };
-        // An element's languages in the order of their locales.
-        auto sorted = [](std::vector<LanguageDefinition*> languages) {
-            std::sort(languages.begin(), languages.end(),
-                      [](const LanguageDefinition* a, const LanguageDefinition* b) { return a->GetLocale() < b->GetLocale(); });
-            return languages;
-        };
-        for (const Author* a : image->GetAuthors())
-            add("author", a->GetName() + ";" + a->GetTitle() + ";" + a->GetStreet1() + ";" + a->GetStreet2() + ";" +
-                              a->GetCity() + ";" + a->GetState() + ";" + a->GetPostcode() + ";" +
-                              a->GetCountryLabel()->GetISO() + ";" + a->GetPhone() + ";" + a->GetEmail() + ";" +
-                              a->GetUrl());
-        for (const Company* c : image->GetCompanies())
-            add("distributor", c->GetName() + ";" + c->GetContactEmail() + ";" + c->GetContactPhone() + ";" +
-                                   c->GetUrl() + ";" + c->GetCity() + ";" + c->GetCountryLabel()->GetISO());
-        for (const CommentElement* e : image->GetCommentElements())
-            for (LanguageDefinition* l : sorted(e->GetLanguages()))
-                add("comment", l->GetLocale() + ":" + e->GetCommentText(l));
-        for (const OtherElement* e : image->GetOtherElements())
-            for (LanguageDefinition* l : sorted(e->GetLanguages()))
-                add("other", l->GetLocale() + ":" + e->GetSeen(l));
-        for (const PersonElement* e : image->GetPersonElements())
-            for (LanguageDefinition* l : sorted(e->GetLanguages()))
-                add("person", l->GetLocale() + ":" + e->GetName(l));
-        for (const LocationElement* e : image->GetLocationElements())
-            for (LanguageDefinition* l : sorted(e->GetLanguages()))
-                add("location", l->GetLocale() + ":" + e->GetSeen(l));
-        for (const EventElement* e : image->GetEventElements())
-            for (LanguageDefinition* l : sorted(e->GetLanguages()))
-                add("event", l->GetLocale() + ":" + e->GetSeen(l));
-        for (const Limit* limit : image->GetLimits())
-            add("limit", std::to_string(limit->GetTypeLabel()->GetDBCode()) + ":" + limit->GetDescription());
-        const ImageRecord* r = image->GetRecord();
-        const DateTime& c = r->GetCreationDateTime();
-        add("created", std::to_string(c.GetYear()) + "-" + std::to_string(c.GetMonth()) + "-" +
-                           std::to_string(c.GetDay()) + " " + std::to_string(c.GetHour()) + ":" +
-                           std::to_string(c.GetMinute()) + ":" + std::to_string(c.GetSecond()));
-        add("country", r->GetCreationCountryLabel()->GetISO());
-        return d;
-    }
-
-    LanguageDefinition* en = nullptr;
-    LanguageDefinition* de = nullptr;
-};
 
 } // namespace
 
@@ -513,7 +345,7 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
         {"trip.jpg", 0, "trip.jpg", nullptr},
         {"trip.jpg", 4, "trip.tif", nullptr},
         {"trip.jpg", 2, "trip.png", nullptr},
-        {"trip.jpg", 3, "trip.bmp", "trip.xmp"},
+        {"trip.jpg", 3, "trip.bmp", "trip.bmp.xmp"},
     };
     const std::string path = Picture("trip.jpg", 64, 48, "JPEG");
     SetFileExif(path, {{"Exif.Image.Make", "Trip maker"}});
@@ -560,25 +392,13 @@ TEST_F(ImportDescriptions, ImportExportAndImportIntoAnEmptyCatalogueKeepsTheDesc
         }
 
         // An empty catalogue and repository take the exported file.
-        Database::Disconnect();
-        ImageManager::ResetInstance();
-        fs::remove(File("catalogue.db"));
-        QNTest::CreateCatalogue(File("catalogue.db"));
-        fs::remove_all(File("repository"));
-        fs::create_directories(File("repository"));
-        ASSERT_TRUE(Database::Connect());
+        EmptyCatalogue();
         Image* again = Import(exported);
         ASSERT_TRUE(again);
         EXPECT_EQ(Described(again), before);
 
         // Back to the first catalogue for the next export.
-        Database::Disconnect();
-        ImageManager::ResetInstance();
-        fs::remove(File("catalogue.db"));
-        QNTest::CreateCatalogue(File("catalogue.db"));
-        fs::remove_all(File("repository"));
-        fs::create_directories(File("repository"));
-        ASSERT_TRUE(Database::Connect());
+        EmptyCatalogue();
         original = Import(path);
         ASSERT_TRUE(original);
     }
@@ -592,7 +412,7 @@ TEST_F(ImportDescriptions, ASidecarNeverReplacesAFileAndWhatCannotBeWrittenStops
     ASSERT_TRUE(image);
     const fs::path out = File("out");
     fs::create_directories(out);
-    WriteBytes((out / "side.xmp").string(), "the user's own file");
+    WriteBytes((out / "side.bmp.xmp").string(), "the user's own file");
     QNExportEngine exporter({image});
     exporter.SetTargetFolder(out.string());
     exporter.SetNamingScheme(QNExportEngine::ByPriorName);
@@ -600,7 +420,7 @@ TEST_F(ImportDescriptions, ASidecarNeverReplacesAFileAndWhatCannotBeWrittenStops
     exporter.SetFormatOption(Format(3)); // BMP holds no XMP
     ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
     EXPECT_TRUE(fs::exists(out / "side.bmp"));
-    EXPECT_EQ(ReadBytes((out / "side.xmp").string()), "the user's own file");
+    EXPECT_EQ(ReadBytes((out / "side.bmp.xmp").string()), "the user's own file");
     ASSERT_EQ(exporter.Notes().size(), 1);
     EXPECT_NE(exporter.Notes().front().toStdString().find("side.bmp: the catalogue's descriptions could not be written"),
               std::string::npos)
@@ -629,7 +449,7 @@ TEST_F(ImportDescriptions, AnExportedCopyNamesUtf8ForEveryIimTextItKeeps)
     EXPECT_EQ(file->iptcData()["Iptc.Application2.Caption"].toString(), "Café");
 }
 
-TEST_F(ImportDescriptions, TheSidecarOfAPictureInAnArchiveOfItsOwnLiesBesideTheArchive)
+TEST_F(ImportDescriptions, TheSidecarOfAPictureInAnArchiveOfItsOwnTravelsInTheArchive)
 {
     const std::string path = Picture("zipped.jpg", 32, 24, "JPEG");
     WriteEveryField(path);
@@ -647,7 +467,8 @@ TEST_F(ImportDescriptions, TheSidecarOfAPictureInAnArchiveOfItsOwnLiesBesideTheA
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(out))
         files.insert(entry.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"zipped.bmp.zip", "zipped.xmp"}));
+    EXPECT_EQ(files, (std::set<std::string>{"zipped.bmp.zip"}));
+    EXPECT_EQ(EntryNames((out / "zipped.bmp.zip").string()), (std::vector<std::string>{"zipped.bmp", "zipped.bmp.xmp"}));
 }
 
 TEST_F(ImportDescriptions, OlderPlacesFillWhatTheIptcExtensionAndCoreLack)
@@ -965,13 +786,7 @@ TEST_F(ImportDescriptions, LanguageAlternativesWithoutADefaultKeepTheirOwnLangua
     exporter.SetTargetFolder(out.string());
     exporter.SetNamingScheme(QNExportEngine::ByPriorName);
     ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
-    Database::Disconnect();
-    ImageManager::ResetInstance();
-    fs::remove(File("catalogue.db"));
-    QNTest::CreateCatalogue(File("catalogue.db"));
-    fs::remove_all(File("repository"));
-    fs::create_directories(File("repository"));
-    ASSERT_TRUE(Database::Connect());
+    EmptyCatalogue();
     XercesDataElementManager::Instance().LanguageByLocale("fr")->SetActive(true);
     Image* again = Import((out / "deutsch.jpg").string());
     ASSERT_TRUE(again);

@@ -26,20 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> EntryNames(const std::string& zipPath)
-{
-    QNZipArchive zip(zipPath);
-    std::vector<std::string> names;
-    if (!zip.OpenForReading() || !zip.GoToFirstEntry())
-        return names;
-    do {
-        QNZipEntryInfo info;
-        if (zip.GetCurrentEntryInfo(info))
-            names.push_back(info.name);
-    } while (zip.GoToNextEntry());
-    return names;
-}
-
 // Every file below root, as paths relative to it.
 std::set<std::string> FilesBelow(const fs::path& root)
 {

@@ -4,6 +4,7 @@
 // Zip archives written by the tests straight with minizip, so that entry names can be
 // anything a hostile archive holds.
 
+#include <unzip.h>
 #include <zip.h>
 
 #include <cstddef>
@@ -38,6 +39,22 @@ inline void WriteZip(const std::string& path, const std::vector<RawEntry>& entri
         zipCloseFileInZip(zip);
     }
     zipClose(zip, nullptr);
+}
+
+// The names of an archive's entries, in their order.
+inline std::vector<std::string> EntryNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip)
+        return names;
+    for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
+        char name[512];
+        if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
+            names.push_back(name);
+    }
+    unzClose(zip);
+    return names;
 }
 
 inline std::string Slurp(const std::string& path)

@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,33 @@ bool CopyHasOwnDescriptions(const std::string& path)
         QN::DebugOutput("Export: " + e.GetMessage());
         return false;
     }
+}
+
+// Removes the sidecars the program wrote for the file at that path, under this program's name
+// and the name earlier exports gave them: a file that replaced it leaves them stale, whatever
+// the new export writes. Another program's file of such a name stays. Their paths.
+std::vector<std::string> DropSidecarsOf(const std::string& file)
+{
+    std::vector<std::string> dropped;
+    for (const std::string& sidecar : {IptcXmpWriter::SidecarPath(file), IptcXmpWriter::NamesakeSidecarPath(file)})
+        if (sidecar != file && Exists(sidecar) && QNImageComments::SidecarDescribes(sidecar) == FileNameOf(file)) {
+            RemoveFile(sidecar);
+            dropped.push_back(sidecar);
+        }
+    return dropped;
+}
+
+// Each file once, where the run wrote it last: a file replaced by a later picture of the run
+// stands where that picture's sidecar follows it.
+std::vector<std::string> Once(const std::vector<std::string>& files)
+{
+    std::vector<std::string> once;
+    std::unordered_set<std::string> seen;
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        if (seen.insert(*it).second)
+            once.push_back(*it);
+    std::reverse(once.begin(), once.end());
+    return once;
 }
 
 // At most this many kept files are listed in the run's report: the box must fit the screen.
@@ -402,15 +430,16 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
         CopyChecked(source, target, m_replaceConfirmed);
     else
         Convert(image, format, source, target);
+    if (m_replaceConfirmed)
+        for (const std::string& dropped : DropSidecarsOf(target))
+            written.erase(std::remove(written.begin(), written.end(), dropped), written.end());
     const std::string sidecar = m_withDescriptions ? WriteDescriptions(image, target, !copied) : std::string();
     if (!sidecar.empty() && m_packaging == OneArchive)
         written.push_back(sidecar);
     if (m_packaging == SeparateFiles)
         KeepReplacedMode(target);
     if (m_packaging == ArchivePerPicture) {
-        PackPerPicture(target);
-        if (!sidecar.empty())
-            m_exported.push_back(ToWideStringAnsi(FileNameOf(KeepLoose(sidecar))));
+        PackPerPicture(target, sidecar);
     } else if (m_packaging == SeparateFiles) {
         DropDescriptionOfReplaced(target);
         m_exported.push_back(ToWideStringAnsi(FileNameOf(target)));
@@ -481,34 +510,50 @@ std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& t
     return std::string();
 }
 
-void QNExportEngine::PackPerPicture(const std::string& target)
+void QNExportEngine::PackPerPicture(const std::string& target, const std::string& sidecar)
 {
     const std::string archive = ArchiveOf(target);
+    // The sidecar travels in the archive, right after its picture.
+    std::vector<std::string> files{target};
+    if (!sidecar.empty())
+        files.push_back(sidecar);
     std::string reason;
     // The loose file goes only once the archive is complete on disk; an archive the user
     // chose to replace stays until then.
-    if (QNExportArchive::Write(archive, {target}, 0, m_replaceConfirmed, reason)) {
+    if (QNExportArchive::Write(archive, files, 0, m_replaceConfirmed, reason)) {
         KeepReplacedMode(archive);
-        std::error_code ec;
-        fs::remove(target, ec);
+        for (const std::string& file : files) {
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
         m_exported.push_back(ToWideStringAnsi(FileNameOf(archive)));
+        // Earlier exports left the sidecar loose beside the archive that was replaced.
+        if (m_replaceConfirmed)
+            DropSidecarsOf(QNZipArchive::JoinFolder(m_targetFolder) + FileNameOf(target));
         return;
     }
     QN::DebugOutput("Export: " + target + " stays loose (" + reason + ")");
     // A picture that is neither in its archive nor loose fails (KeepLoose throws).
     const std::string loose = KeepLoose(target);
     m_exported.push_back(ToWideStringAnsi(FileNameOf(loose)));
+    if (!sidecar.empty())
+        m_exported.push_back(ToWideStringAnsi(FileNameOf(KeepSidecarLoose(sidecar, loose))));
     m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportArchiveKeptLoose")),
                                              {ToWideStringAnsi(FileNameOf(archive)), ToWideStringAnsi(reason),
                                               ToWideStringAnsi(FileNameOf(loose))}));
 }
 
-std::string QNExportEngine::KeepLoose(const std::string& file)
+std::string QNExportEngine::KeepSidecarLoose(const std::string& sidecar, const std::string& picture)
+{
+    return KeepLoose(sidecar, FileNameOf(IptcXmpWriter::SidecarPath(picture)));
+}
+
+std::string QNExportEngine::KeepLoose(const std::string& file, const std::string& wanted)
 {
     if (m_stagingFolder.empty())
         return file;
     const std::string folder = QNZipArchive::JoinFolder(m_targetFolder);
-    const fs::path name(FileNameOf(file));
+    const fs::path name(wanted.empty() ? FileNameOf(file) : wanted);
     const std::string stem = name.stem().string();
     const std::string extension = name.extension().string();
     std::string target = folder + name.string();
@@ -663,10 +708,7 @@ bool QNExportEngine::PackRun(const std::vector<std::string>& written)
         }
     }
     // A file the run replaced with a later picture (the user said so) is packed once.
-    std::vector<std::string> files;
-    for (const std::string& file : written)
-        if (std::find(files.begin(), files.end(), file) == files.end())
-            files.push_back(file);
+    const std::vector<std::string> files = Once(written);
     std::string reason;
     if (QNExportArchive::Write(path, files, 8, overwrite, reason)) {
         for (const std::string& file : files) {
@@ -685,13 +727,24 @@ bool QNExportEngine::PackRun(const std::vector<std::string>& written)
 
 void QNExportEngine::KeepAllLoose(const std::vector<std::string>& files)
 {
-    std::vector<std::string> once;
-    for (const std::string& file : files)
-        if (std::find(once.begin(), once.end(), file) == once.end())
-            once.push_back(file);
+    const std::vector<std::string> once = Once(files);
+    // A sidecar follows its picture (the file before it) and takes the name that goes with
+    // the picture's kept one; without its picture it goes with the private folder.
+    std::string picture;
+    std::string keptPicture;
     for (const std::string& file : once) {
+        const bool sidecar = !picture.empty() && file == IptcXmpWriter::SidecarPath(picture);
+        if (!sidecar) {
+            picture = file;
+            keptPicture.clear();
+        } else if (keptPicture.empty()) {
+            continue;
+        }
         try {
-            m_exported.push_back(ToWideStringAnsi(FileNameOf(KeepLoose(file))));
+            const std::string kept = sidecar ? KeepSidecarLoose(file, keptPicture) : KeepLoose(file);
+            m_exported.push_back(ToWideStringAnsi(FileNameOf(kept)));
+            if (!sidecar)
+                keptPicture = kept;
         } catch (const QNException& e) {
             QN::DebugOutput("Export: " + ExceptionText(e));
             m_notes.push_back(QString::fromStdString(ExceptionText(e)));

@@ -51,6 +51,10 @@ std::string LongToString(long value);
 // free names, never over an existing file. An archive that cannot be completed (a full disk)
 // is told: the run fails and its box names what is in the folder; a picture whose own
 // archive fails is kept loose with a note, or fails when it cannot be kept either.
+//
+// A copy that cannot hold the descriptions gets a sidecar (IptcXmpWriter), which goes where
+// the copy goes: beside it, or into its archive right after it. When a file is replaced, the
+// sidecars the program wrote for it go, whatever the new export writes.
 class QNExportEngine {
 public:
     enum ExportType { Custom = 0, Mobile = 1, Overspill = 2 };
@@ -161,9 +165,9 @@ private:
     void MoveToOverspill(QN::Image* image, const std::string& source, const std::string& target);
     void Convert(QN::Image* image, QN::EnumerationOption* format, const std::string& source,
                  const std::string& target);
-    // The picture's archive; when it cannot be written the file is kept loose, with a note,
-    // and when that fails too the picture fails.
-    void PackPerPicture(const std::string& target);
+    // The picture's archive, with its sidecar when it has one; when it cannot be written the
+    // files are kept loose, with a note, and when that fails too the picture fails.
+    void PackPerPicture(const std::string& target, const std::string& sidecar);
     // The run's archive; false (LastFailure says why) when it could not be written, the files
     // then kept loose as far as they can be.
     bool PackRun(const std::vector<std::string>& written);
@@ -185,9 +189,12 @@ private:
     std::string FileFolder() const;
     // The per-picture archive of a file: in the target folder, the file's name + ".zip".
     std::string ArchiveOf(const std::string& file) const;
-    // A file of the private folder left loose: moved into the target folder under its name or
-    // the first free numbered one, whose path it returns; throws when it cannot be.
-    std::string KeepLoose(const std::string& file);
+    // A file of the private folder left loose: moved into the target folder under its name
+    // (or the wanted one) or the first free numbered one, whose path it returns; throws when
+    // it cannot be.
+    std::string KeepLoose(const std::string& file, const std::string& wanted = std::string());
+    // A sidecar left loose under the name that goes with its picture's loose path.
+    std::string KeepSidecarLoose(const std::string& sidecar, const std::string& picture);
     void NoteKeptFile(const std::string& kept, const std::string& written);
     QString ReportText() const;
     QWidget* PromptOwner() const;

@@ -634,6 +634,11 @@ void Rename(const std::string& from, const std::string& to, bool replace)
 
 std::string IptcXmpWriter::SidecarPath(const std::string& path)
 {
+    return path + ".xmp";
+}
+
+std::string IptcXmpWriter::NamesakeSidecarPath(const std::string& path)
+{
     return fs::path(path).replace_extension(".xmp").string();
 }
 

@@ -10,7 +10,7 @@
 // datasets (in UTF-8, with the coded character set that says so), over what the file has of
 // them; the file's other Exif and XMP stay as they are. A file whose format cannot hold
 // XMP (BMP, WMF, camera RAW files, formats exiv2 cannot write) gets an XMP sidecar beside it
-// instead: the same name with the extension ".xmp", never over an existing file.
+// instead: the file's whole name + ".xmp", never over an existing file.
 class IptcXmpWriter {
 public:
     enum class Result { Embedded, Sidecar, Nothing };
@@ -28,8 +28,12 @@ public:
     static Result Write(const std::string& path, const DescriptiveMetadata& values, std::string* sidecar = nullptr,
                         bool keepExifBlock = false);
 
-    // The sidecar's path of a picture file: its extension replaced by ".xmp".
+    // The sidecar's path of a picture file: its whole name + ".xmp" ("IMG_0001.heic.xmp"), so
+    // that pictures of one base name in other formats each have their own.
     static std::string SidecarPath(const std::string& path);
+    // The name earlier exports gave the sidecar, and other programs give theirs: the
+    // extension replaced by ".xmp" ("IMG_0001.xmp").
+    static std::string NamesakeSidecarPath(const std::string& path);
     // True when the file's format can hold the data itself (JPEG, TIFF, PNG, WebP).
     static bool CanEmbed(const std::string& path);
 };

@@ -199,7 +199,18 @@ void MergeExtendedXmp(const std::vector<std::string>& segments, Exiv2::XmpData& 
 }
 
 // Packets larger than this are not read (a sidecar, libheif's XMP item).
-constexpr std::uintmax_t MaxPacketBytes = 16u * 1024 * 1024;
+constexpr std::uintmax_t MaxPacketBytes = QNImageComments::MaxSidecarBytes;
+
+// The picture file a packet the program wrote as a sidecar names, when it is one.
+std::optional<std::string> DescribedName(const Exiv2::XmpData& xmp, const std::string& path)
+{
+    return ExivAccess::Guard("Cannot read the sidecar " + path, [&]() -> std::optional<std::string> {
+        const auto it = xmp.findKey(Exiv2::XmpKey(ExivAccess::DescribesKey));
+        if (it == xmp.end())
+            return std::nullopt;
+        return it->toString();
+    });
+}
 
 // Whether the XMP block holds anything beyond what exiv2's container reader makes up for an
 // ISO media file (its Xmp.video properties).
@@ -537,7 +548,7 @@ void QNImageComments::Clear()
     m_blocks->held = 0;
 }
 
-bool QNImageComments::ReadSidecar(const std::string& path)
+bool QNImageComments::ReadSidecar(const std::string& path, const std::string& picture, SidecarWriter writer)
 {
     // A picture with XMP of its own takes only a sidecar the program wrote: that one holds
     // the catalogue's values, which a copy it could not write into kept old ones beside.
@@ -583,10 +594,14 @@ bool QNImageComments::ReadSidecar(const std::string& path)
     }
     if (decoded.empty())
         return false;
-    const bool written = ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
-        return decoded.findKey(Exiv2::XmpKey(ExivAccess::DescribesKey)) != decoded.end();
-    });
-    if (ownXmp && !written)
+    const std::optional<std::string> describes = DescribedName(decoded, path);
+    const bool written = describes.has_value();
+    // The program's sidecar of another file of the same base name is that file's alone.
+    if (written && *describes != picture) {
+        note("its sidecar " + name + " describes another file (" + *describes + ") and was left out");
+        return false;
+    }
+    if ((ownXmp || writer == SidecarWriter::ThisProgram) && !written)
         return false;
     if (written) {
         // The file's own descriptions are the old ones: its Exif texts and IIM go too.
@@ -598,6 +613,28 @@ bool QNImageComments::ReadSidecar(const std::string& path)
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
     m_blocks->held += std::int64_t(packet.size()) * 10 + MetadataPackets::MarkupIn(packet.data(), packet.size()) * 512;
     return true;
+}
+
+std::string QNImageComments::SidecarDescribes(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > MaxPacketBytes)
+        return std::string();
+    std::ifstream in(path, std::ios::binary);
+    const std::string packet{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::string();
+    try {
+        Exiv2::XmpData decoded;
+        if (ExivAccess::Guard("Cannot read the sidecar " + path,
+                              [&] { return Exiv2::XmpParser::decode(decoded, packet); }) != 0)
+            return std::string();
+        return DescribedName(decoded, path).value_or(std::string());
+    } catch (const QNImagingException& e) {
+        QN::DebugOutput(e.GetMessage());
+        return std::string();
+    }
 }
 
 std::string QNImageComments::ExifKeyOf(int commentId)

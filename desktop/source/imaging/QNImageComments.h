@@ -51,12 +51,23 @@ public:
     std::int64_t HeldBytes() const;
     // The comments of the file the picture was loaded from (empty for a picture made in memory).
     void ReadFromBitmap(const RasterImage& image);
-    // Takes the XMP of a sidecar file (a picture's "name.xmp") when the list holds no XMP of
-    // the picture's own, or when the program wrote the sidecar (its values then replace all
-    // the file's own descriptions: XMP, IIM and the Exif texts); true when it did. A sidecar too
-    // large or not well-formed is left out with a note in the descriptions; a missing one is
-    // no fault.
-    bool ReadSidecar(const std::string& path);
+    // Who may have written a sidecar that is taken: any program (a namesake "name.xmp"), or
+    // this one only (the name this program gives its sidecars).
+    enum class SidecarWriter { Any, ThisProgram };
+    // Takes the XMP of a sidecar file of the picture file named picture (its name without
+    // folders) when the list holds no XMP of the picture's own, or when the program wrote the
+    // sidecar for that very file (its values then replace all the file's own descriptions:
+    // XMP, IIM and the Exif texts); true when it did. A sidecar the program wrote for another
+    // file (its Xmp.qncat.Describes names that file: a picture of the same base name) is never
+    // taken. A sidecar too large or not well-formed, or another file's, is left out with a note
+    // in the descriptions; a missing one is no fault.
+    bool ReadSidecar(const std::string& path, const std::string& picture,
+                     SidecarWriter writer = SidecarWriter::Any);
+    // The name of the picture file that a sidecar the program wrote describes; empty for a
+    // file the program did not write, or one that cannot be read.
+    static std::string SidecarDescribes(const std::string& path);
+    // Sidecars larger than this are not read.
+    static constexpr std::uintmax_t MaxSidecarBytes = 16u * 1024 * 1024;
 
     bool IsEmpty() const;
     void Clear();

@@ -70,6 +70,8 @@ struct ImportItem {
     long entryIndex = -1;
     std::string entryName;
     std::string extractFolder;
+    // The picture's sidecar when it was extracted beside it (set by the worker).
+    std::string extractedSidecar;
     // Page: the page (owned by the scanner source, only read) and its number from 0.
     const RasterImage* page = nullptr;
     int pageIndex = 0;

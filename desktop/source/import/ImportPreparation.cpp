@@ -6,6 +6,7 @@
 #include "model/exceptions/QNException.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
+#include "imaging/IptcXmpWriter.h"
 #include "picture/DecodeCharge.h"
 #include "picture/ImagingLimits.h"
 #include "imaging/QNImageComments.h"
@@ -214,14 +215,20 @@ void ThrowIfCancelled(const std::function<bool()>& cancelled)
         QN_THROW(ImportFailed, "the run stopped before this picture");
 }
 
-// A picture without XMP of its own takes its sidecar's: "name.xmp" beside it (as exports
-// leave one beside a copy that cannot hold XMP).
+// The sidecar beside a picture: the one an export wrote for this very file ("name.jpg.xmp"
+// beside a copy that cannot hold XMP) first; else a namesake "name.xmp", which a picture
+// without XMP of its own takes whoever wrote it, unless an earlier export wrote it for
+// another file of the same base name.
 void ReadSidecar(ImportItem& item)
 {
+    using Writer = QNImageComments::SidecarWriter;
+    const std::string picture = fs::path(item.source).filename().string();
+    if (item.comments.ReadSidecar(IptcXmpWriter::SidecarPath(item.source), picture, Writer::ThisProgram))
+        return;
     fs::path sidecar(item.source);
     for (const char* extension : {".xmp", ".XMP"}) {
         sidecar.replace_extension(extension);
-        if (sidecar != fs::path(item.source) && item.comments.ReadSidecar(sidecar.string()))
+        if (sidecar != fs::path(item.source) && item.comments.ReadSidecar(sidecar.string(), picture, Writer::Any))
             return;
     }
 }
@@ -282,6 +289,7 @@ void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& c
     if (item.kind == ImportItem::Kind::ArchiveEntry && !item.source.empty()) {
         // The extracted file served its purpose (its copy is in the work folder).
         RemoveQuietly(item.source);
+        RemoveQuietly(item.extractedSidecar);
         std::error_code ec;
         fs::remove(item.extractFolder, ec);
     }
@@ -340,6 +348,42 @@ void ImportPreparation::Extract(ImportItem& item)
         QN_THROW(ImportFailed, reason);
     }
     item.source = extracted;
+    ExtractSidecar(item);
+}
+
+void ImportPreparation::ExtractSidecar(ImportItem& item)
+{
+    // The export puts a picture's sidecar right after it: "name.jpg.xmp", or "name.xmp" from
+    // earlier exports and other programs. It goes beside the extracted picture, where the
+    // picture's sidecar is looked for, under the name the picture's leaf gives it.
+    const std::string leaf = QNZipArchive::LeafName(item.entryName);
+    const std::string folder = item.entryName.substr(0, item.entryName.size() - leaf.size());
+    const std::string stem = fs::path(leaf).stem().string();
+    if (!m_archive->GoToNextEntry()) {
+        // Past the last entry, or a directory that cannot be read: the next picture starts over.
+        m_entry = -1;
+        return;
+    }
+    ++m_entry;
+    QNZipEntryInfo info;
+    if (!m_archive->GetCurrentEntryInfo(info))
+        return;
+    std::string sidecar;
+    if (info.name == folder + leaf + ".xmp")
+        sidecar = IptcXmpWriter::SidecarPath(item.source);
+    else if (stem != leaf && (info.name == folder + stem + ".xmp" || info.name == folder + stem + ".XMP"))
+        sidecar = fs::path(item.source).replace_extension(fs::path(info.name).extension()).string();
+    if (sidecar.empty())
+        return;
+    // No larger than the reader takes; one that cannot be extracted is left out, as one that
+    // cannot be read is.
+    const std::uint64_t limit = m_archive->GetEntryLimit();
+    m_archive->SetEntryLimit(QNImageComments::MaxSidecarBytes);
+    if (m_archive->ExtractCurrentEntryTo(sidecar))
+        item.extractedSidecar = sidecar;
+    else
+        QN::DebugOutput("Import: the sidecar " + info.name + " was left out (" + m_archive->LastError() + ")");
+    m_archive->SetEntryLimit(limit);
 }
 
 void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()>& cancelled)

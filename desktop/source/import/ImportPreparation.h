@@ -36,6 +36,8 @@ public:
 
 private:
     void Extract(ImportItem& item);
+    // The sidecar of the picture just extracted, when it follows it in the archive.
+    void ExtractSidecar(ImportItem& item);
     void PrepareFile(ImportItem& item, const std::function<bool()>& cancelled);
     void PreparePage(ImportItem& item);
 
