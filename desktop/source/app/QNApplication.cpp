@@ -535,6 +535,7 @@ bool QNApplication::LoadXmlStores()
     for (;;) {
         try {
             XercesConfigurationFile::Instance();
+            XercesUserFile::Instance();
             XercesLabelFile::Instance();
 #ifdef QN_HAVE_ELEMENT_FILE
             XercesElementFile::Instance();
