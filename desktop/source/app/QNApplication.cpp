@@ -17,6 +17,7 @@
 #include "app/CatalogueHashJob.h"
 #include "app/QNDataUpgrade.h"
 #include "app/QNDamagedProfileFile.h"
+#include "app/QNSessionEnd.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
 #include "import/ImportRecovery.h"
@@ -184,6 +185,10 @@ void QNApplication::CloseMainFrame()
 {
     if (m_frame && QNMainWindow::Get() == m_frame.get())
         QNMainWindow::Set(nullptr);
+    // Without a display the windows are not destroyed: that would talk to the broken
+    // connection, and at exit() to what is already gone. The process ends without them.
+    if (m_frame && QNSessionEnd::DisplayGone())
+        m_frame.release()->deleteLater();
     m_frame.reset();
 }
 
