@@ -389,6 +389,7 @@ void QNApplication::StartChecks()
     QObject::connect(check, &QNStartupCheck::CatalogueUnchecked, check, [this](const QString& reason) {
         // Not read: writes stay refused, and the exit makes no backup of it.
         QN::DebugOutput("Start-up: the catalogue could not be checked: " + reason.toStdString());
+        QNWriteHold::SetReason(QNSplashedWork::LabelOrKey("UIStatusCatalogueUnchecked"));
         if (m_frame)
             m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusCatalogueUnchecked") +
                                    QStringLiteral(" ") + reason);
