@@ -196,19 +196,20 @@ TEST_F(DisplayLossTest, TheSessionManagersCommitRequestEndsTheProgram)
             seen->push_back(text.toStdString());
     });
     QNSessionEnd::Install(app.get());
-    qInstallMessageHandler(previous);
     seen = nullptr;
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 
     QNStopRequest::Reset();
     // The manager itself is the platform's: the handler does not look at it.
-    alignas(QSessionManager) unsigned char manager[sizeof(QObject) * 4] = {};
+    alignas(QSessionManager) unsigned char manager[sizeof(QSessionManager)] = {};
     emit qApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager));
     EXPECT_TRUE(QNStopRequest::Requested());
     QNStopRequest::Reset();
     QNSessionEnd::Uninstall();
     emit qApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager));
     EXPECT_FALSE(QNStopRequest::Requested());
+    // The handler that was there before.
+    qInstallMessageHandler(previous);
 }
 
 // The display connection breaking ends the program through exit(): the settings are saved,
