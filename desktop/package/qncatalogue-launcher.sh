@@ -97,10 +97,14 @@ if [ ! -f "$profile/QNConfiguration.xml" ]; then
   # Last: its presence marks a finished profile, so an interrupted first run starts over.
   cp "$shipped/QNConfiguration.xml" "$profile/QNConfiguration.xml"
 else
+  update=(--update-profile "$shipped")
   if [ -d "$help" ]; then
-    (cd "$profile" && "$program" --update-profile "$shipped" "$help")
-  else
-    (cd "$profile" && "$program" --update-profile "$shipped")
+    update+=("$help")
+  fi
+  # A file it cannot read (a cut QNUser.xml, say) is left as it is: the program names it at
+  # its start and offers the repair.
+  if ! (cd "$profile" && "$program" "${update[@]}"); then
+    echo "qncatalogue: the profile could not be brought fully up to date; the program says what is wrong" >&2
   fi
 fi
 

@@ -5,6 +5,7 @@
 
 #include "commands/CommandsFixture.h"
 
+#include "commands/QNCommandDispatcher.h"
 #include "commands/QNCommandIds.h"
 #include "controls/QNWriteHold.h"
 #include "elements/QNAddElementDialog.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <map>
@@ -155,6 +157,47 @@ TEST_F(WriteHoldCommandsTest, AddElementOpensNothingWhileHeld)
     QNWriteHold::SetHeld(false);
     EXPECT_TRUE(frame->ExecuteCommand(QNCommand::AddElement));
     EXPECT_EQ(runs, 1);
+}
+
+// A command that is off because writes are held says why where the user looks: the toolbar
+// button's tooltip and the status tip; its own tip comes back when the hold ends.
+TEST_F(WriteHoldCommandsTest, TheToolbarsAddElementSaysWhyItIsOff)
+{
+    MakeFrame();
+    ShowWithSelection(3, 1);
+    QAction* add = nullptr;
+    for (QAction* a : frame->GetToolbar()->actions())
+        if (QNCommandDispatcher::CommandId(a) == QNCommand::AddElement)
+            add = a;
+    ASSERT_NE(add, nullptr);
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(add->isEnabled());
+    const QString plain = add->toolTip();
+    const QString why = Label("UIStatusCheckingCatalogue");
+
+    QNWriteHold::SetHeld(true);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(add->toolTip().contains(why)) << add->toolTip().toStdString();
+    EXPECT_TRUE(add->toolTip().startsWith(plain)) << add->toolTip().toStdString();
+    EXPECT_EQ(add->statusTip(), why);
+    // A command that only reads says nothing of the hold.
+    for (QAction* a : frame->GetToolbar()->actions()) {
+        if (QNCommandDispatcher::CommandId(a) == QNCommand::Template) {
+            EXPECT_FALSE(a->toolTip().contains(why));
+        }
+    }
+
+    // The holder's own reason, when it gave one.
+    QNWriteHold::SetReason(QStringLiteral("No changes in this run."));
+    frame->UpdateCommandUI();
+    EXPECT_EQ(add->statusTip(), QStringLiteral("No changes in this run."));
+
+    QNWriteHold::SetHeld(false);
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), plain);
+    EXPECT_TRUE(add->statusTip().isEmpty());
 }
 
 // The menus that the tray and the edit-image button open themselves, and the template's Apply.

@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -1392,6 +1393,82 @@ TEST_F(StartupTest, DamageFoundBehindTheWindowOffersRecovery)
             EXPECT_TRUE(Read("backup1.db") == backup);
         }
     }
+}
+
+// Pictures handed over while the check behind the window runs follow the window: when the
+// check finds damage and the restore builds a new window, they are imported by it, and so is
+// a later hand-over.
+TEST_F(StartupTest, PicturesHandedOverBeforeARecoveryAreImportedByTheNewWindow)
+{
+    fs::remove(File("backup2.db"));
+    MakeGeneration("backup1.db", "first");
+    fs::remove(File("catalogue.db"));
+    QNTest::CreateCatalogue(File("catalogue.db"));
+    DamagePages("catalogue.db");
+    Write(QNProfileLock::FileName, "4242\n"); // a run that died
+    fs::create_directories(File(XercesConfigurationFile::Instance().GetString("RepositoryPath")));
+    for (const char* name : {"before.png", "after.png"}) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(name[0] == 'b' ? Qt::darkCyan : Qt::darkYellow);
+        ASSERT_TRUE(picture.save(QString::fromStdString(File(name).string())));
+    }
+    QNApplication::SetBackgroundCheckFrom(0);
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Restart());
+    // As the program's main makes it.
+    QNOpenedFiles opened([this] { return app ? app->GetMainFrame() : nullptr; });
+    QPointer<QNMainFrame> first = app->GetMainFrame();
+    opened.Open({QString::fromStdString(File("before.png").string())});
+    ASSERT_TRUE(WaitFor([&] { return !prompts.empty() && !app->IsCheckingCatalogue(); }));
+    QNApplication::SetBackgroundCheckFrom(64ull << 20);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoverDatabase"), 0), 0u) << prompts[0];
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(first.isNull());
+    const auto pictures = [] {
+        long n = 0;
+        QN::SQLiteStatement::RunText(QN_SQL_SITE(17), "SELECT COUNT(*) FROM QNImage",
+                                     [&](const QN::SQLiteRow& row) { n = row.Long(0); });
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return opened.Pending().isEmpty() && pictures() == 1; }))
+        << opened.Pending().size() << " waiting, " << pictures() << " imported";
+    EXPECT_EQ(Groups("catalogue.db"), "first;");
+
+    opened.Open({QString::fromStdString(File("after.png").string())});
+    EXPECT_TRUE(WaitFor([&] { return opened.Pending().isEmpty() && pictures() == 2; }))
+        << opened.Pending().size() << " waiting, " << pictures() << " imported";
+}
+
+// A picture handed over during the check is named when the run ends before the check has
+// passed, not dropped without a word; nothing is imported after that.
+TEST_F(StartupTest, PicturesLeftWaitingAtTheEndAreNamed)
+{
+    Shell("catalogue.db", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                          "30000) INSERT INTO QNGroup (name, description) SELECT printf('group %d', i), "
+                          "hex(randomblob(40)) FROM n;");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File("waiting.png").string())));
+    std::atomic<bool> release{false};
+    CheckInTheWay check([&] { return release.load(); });
+    QNApplication::SetBackgroundCheckFrom(0);
+    ASSERT_TRUE(Start());
+    QNApplication::SetBackgroundCheckFrom(64ull << 20);
+    ASSERT_TRUE(app->IsCheckingCatalogue());
+    QNOpenedFiles opened([this] { return app ? app->GetMainFrame() : nullptr; });
+    const QString waiting = QString::fromStdString(File("waiting.png").string());
+    opened.Open({waiting});
+    ASSERT_EQ(opened.Pending().size(), 1);
+    prompts.clear();
+
+    opened.TellLeftOver();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find(waiting.toStdString()), std::string::npos) << prompts[0];
+    EXPECT_TRUE(opened.Pending().isEmpty());
+    opened.Open({waiting});
+    EXPECT_TRUE(opened.Pending().isEmpty());
+    release = true;
+    Exit();
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "app/CatalogueHashJob.h"
 #include "app/QNDataUpgrade.h"
 #include "app/QNDamagedProfileFile.h"
+#include "app/QNSessionEnd.h"
 #include "firstrun/QNFirstRunWizard.h"
 #include "frame/QNMainFrame.h"
 #include "import/ImportRecovery.h"
@@ -184,6 +185,10 @@ void QNApplication::CloseMainFrame()
 {
     if (m_frame && QNMainWindow::Get() == m_frame.get())
         QNMainWindow::Set(nullptr);
+    // Without a display the windows are not destroyed: that would talk to the broken
+    // connection, and at exit() to what is already gone. The process ends without them.
+    if (m_frame && QNSessionEnd::DisplayGone())
+        m_frame.release()->deleteLater();
     m_frame.reset();
 }
 
@@ -384,6 +389,7 @@ void QNApplication::StartChecks()
     QObject::connect(check, &QNStartupCheck::CatalogueUnchecked, check, [this](const QString& reason) {
         // Not read: writes stay refused, and the exit makes no backup of it.
         QN::DebugOutput("Start-up: the catalogue could not be checked: " + reason.toStdString());
+        QNWriteHold::SetReason(QNSplashedWork::LabelOrKey("UIStatusCatalogueUnchecked"));
         if (m_frame)
             m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusCatalogueUnchecked") +
                                    QStringLiteral(" ") + reason);
@@ -535,6 +541,7 @@ bool QNApplication::LoadXmlStores()
     for (;;) {
         try {
             XercesConfigurationFile::Instance();
+            XercesUserFile::Instance();
             XercesLabelFile::Instance();
 #ifdef QN_HAVE_ELEMENT_FILE
             XercesElementFile::Instance();

@@ -2,6 +2,9 @@
 
 #include "model/exceptions/DebugSink.h"
 #include "controls/QNPrompt.h"
+#include "app/QNProfileRepair.h"
+#include "model/exceptions/QNException.h"
+#include "xml/XercesConfigurationFile.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -78,10 +81,19 @@ bool QNDamagedProfileFile::Offer(const QNXmlLoadException& failure, bool mayPutB
                          QStringLiteral("\n\n") + QString::fromStdString(failure.Describe());
     const std::string culprit = Culprit(failure);
     const QString name = QString::fromStdString(culprit);
-    const std::string shipped = mayPutBack && IsProgramOwned(culprit) ? ShippedFolder() : std::string();
+    // Also where a start from the desktop's menu leaves its words.
+    QN::DebugOutput("Start-up: cannot read " + failure.Describe());
+    const bool keeps = QNProfileRepair::Keeps(culprit);
+    const QNProfileRepair repair = keeps && mayPutBack ? QNProfileRepair::Read(culprit) : QNProfileRepair();
+    // Without the catalogue's and the backups' places a shipped configuration would back up
+    // another catalogue over the user's backups.
+    const QStringList missingPlaces = repair.MissingPlaceKeys();
+    const std::string shipped =
+        mayPutBack && (IsProgramOwned(culprit) || keeps) && missingPlaces.isEmpty() ? ShippedFolder() : std::string();
+    const fs::path shippedFile = fs::path(shipped) / fs::path(culprit).filename();
     std::error_code ec;
-    if (shipped.empty() || !fs::is_regular_file(fs::path(shipped) / fs::path(culprit).filename(), ec)) {
-        const QString todo =
+    if (shipped.empty() || !fs::is_regular_file(shippedFile, ec)) {
+        QString todo =
             IsProgramOwned(culprit)
                 ? QStringLiteral("The file %1 is damaged. Copy it again from the program's shipped profile, "
                                  "or remove it and start the program with its launcher, which puts the "
@@ -90,22 +102,50 @@ bool QNDamagedProfileFile::Offer(const QNXmlLoadException& failure, bool mayPutB
                                  "copy of the profile, or repair it. Removed, it comes back with the shipped "
                                  "values at the next start with the program's launcher, and what you set "
                                  "in it is lost.");
+        if (!missingPlaces.isEmpty())
+            todo += QStringLiteral(" The shipped copy is not put back by the program: where the catalogue, its "
+                                   "backups and the pictures are (%1) cannot be read from the damaged file.")
+                        .arg(missingPlaces.join(QStringLiteral(", ")));
         QNPrompt::Show({nullptr, QMessageBox::Critical, {}, head + QStringLiteral("\n\n") + todo.arg(name),
                         QMessageBox::Ok, QMessageBox::Ok});
         return false;
     }
+    const QString kept =
+        !keeps ? QString()
+        : fs::path(culprit).filename() == "QNDataElements.xml"
+            ? QStringLiteral(" The choices of fields and content languages that can still be read from the damaged "
+                             "file are kept.")
+            : QStringLiteral(" The settings that can still be read from the damaged file are kept.");
     const QString question =
-        QStringLiteral("The file %1 is damaged. Put back the copy shipped with the program? The damaged file "
+        QStringLiteral("The file %1 is damaged. Put back the copy shipped with the program?%2 The damaged file "
                        "is kept as %1.damaged. Without it the program cannot start.")
-            .arg(name);
+            .arg(name, kept);
     if (QNPrompt::Show({nullptr, QMessageBox::Critical, {}, head + QStringLiteral("\n\n") + question,
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}) != QMessageBox::Yes)
         return false;
     std::string error;
-    if (PutBack(culprit, shipped, error))
-        return true;
-    QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                    QStringLiteral("The shipped copy could not be put back: ") + QString::fromStdString(error),
-                    QMessageBox::Ok, QMessageBox::Ok});
-    return false;
+    if (!PutBack(culprit, shipped, error)) {
+        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+                        QStringLiteral("The shipped copy could not be put back: ") + QString::fromStdString(error),
+                        QMessageBox::Ok, QMessageBox::Ok});
+        return false;
+    }
+    if (keeps) {
+        std::string defaultLocale;
+        if (fs::path(culprit).filename() == "QNDataElements.xml") {
+            try {
+                defaultLocale = XercesConfigurationFile::Instance().GetString("DefaultLocale");
+            } catch (const QNException&) {
+                // Not readable either: the languages keep what was read of them.
+            }
+        }
+        const QString said = repair.Keep(culprit, shippedFile.string(), defaultLocale);
+        QN::DebugOutput("Start-up: " + said.toStdString());
+        QNPrompt::Show({nullptr, QMessageBox::Information, {},
+                        QStringLiteral("The shipped copy of %1 was put back; the damaged file is kept as %1.damaged.")
+                                .arg(name) +
+                            QStringLiteral("\n\n") + said,
+                        QMessageBox::Ok, QMessageBox::Ok});
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "app/QNOpenedFiles.h"
 
+#include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "controls/LabelFormatter.h"
 #include "controls/QNPrompt.h"
@@ -24,7 +25,13 @@ constexpr int CheckMode = 2;
 
 } // namespace
 
-QNOpenedFiles::QNOpenedFiles(QNMainFrame* frame, QObject* parent) : QObject(parent), m_frame(frame)
+QNOpenedFiles::QNOpenedFiles(QNMainFrame* frame, QObject* parent)
+    : QNOpenedFiles([window = QPointer<QNMainFrame>(frame)] { return window.data(); }, parent)
+{
+}
+
+QNOpenedFiles::QNOpenedFiles(FrameSource currentFrame, QObject* parent)
+    : QObject(parent), m_currentFrame(std::move(currentFrame))
 {
     // What waited for the check is imported once it has passed.
     connect(&QNWriteHold::Instance(), &QNWriteHold::Changed, this, [this](bool held) {
@@ -33,9 +40,12 @@ QNOpenedFiles::QNOpenedFiles(QNMainFrame* frame, QObject* parent) : QObject(pare
     });
 }
 
+QNMainFrame* QNOpenedFiles::Frame() const { return m_currentFrame ? m_currentFrame() : nullptr; }
+
 void QNOpenedFiles::TellWaiting()
 {
-    if (!m_frame)
+    QNMainFrame* frame = Frame();
+    if (!frame)
         return;
     QString waiting;
     try {
@@ -46,23 +56,30 @@ void QNOpenedFiles::TellWaiting()
                       .arg(m_pending.size());
     }
     // After what the status bar says about the check (that it runs, or why it could not).
-    QString status = m_frame->StatusText();
+    QString status = frame->StatusText();
     if (!m_toldWaiting.isEmpty() && status.endsWith(m_toldWaiting))
         status.chop(m_toldWaiting.size());
     m_toldWaiting = (status.isEmpty() ? QString() : QStringLiteral(" ")) + waiting;
-    m_frame->SetStatusText(status + m_toldWaiting);
+    frame->SetStatusText(status + m_toldWaiting);
 }
 
 void QNOpenedFiles::Open(const QStringList& files)
 {
+    if (m_ended) {
+        // Too late for this run: said where the start that handed them over cannot see it.
+        if (!files.isEmpty())
+            QN::DebugOutput("Not imported, the program is ending: " +
+                            files.join(QStringLiteral(", ")).toStdString());
+        return;
+    }
     for (const QString& file : files)
         if (!m_pending.contains(file))
             m_pending << file;
-    if (m_frame) {
-        if (m_frame->isMinimized())
-            m_frame->showNormal();
-        m_frame->raise();
-        m_frame->activateWindow();
+    if (QNMainFrame* frame = Frame()) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        frame->raise();
+        frame->activateWindow();
     }
     if (!m_pending.isEmpty())
         Schedule(0);
@@ -81,8 +98,14 @@ void QNOpenedFiles::Schedule(int delayMs)
 
 void QNOpenedFiles::Process()
 {
-    if (!m_frame || m_pending.isEmpty())
+    // Without a window (a recovery builds the next one) the files wait for it.
+    QNMainFrame* frame = Frame();
+    if (m_ended || m_pending.isEmpty())
         return;
+    if (!frame) {
+        Schedule(RetryMs);
+        return;
+    }
     // While the catalogue is checked nothing can be imported: the files wait for the check
     // (the hold's end schedules them), and the status bar says so.
     if (QNWriteHold::IsHeld()) {
@@ -94,9 +117,9 @@ void QNOpenedFiles::Process()
         Schedule(RetryMs);
         return;
     }
-    if (m_frame->CurrentMode() != CheckMode) {
+    if (frame->CurrentMode() != CheckMode) {
         // The switch is posted: the import follows it.
-        m_frame->SetMode(CheckMode);
+        frame->SetMode(CheckMode);
         QTimer::singleShot(0, this, [this] { RunImport(); });
         return;
     }
@@ -105,8 +128,13 @@ void QNOpenedFiles::Process()
 
 void QNOpenedFiles::RunImport()
 {
-    if (!m_frame || m_pending.isEmpty())
+    QNMainFrame* frame = Frame();
+    if (m_ended || m_pending.isEmpty())
         return;
+    if (!frame) {
+        Schedule(RetryMs);
+        return;
+    }
     if (QNWriteHold::IsHeld()) {
         TellWaiting();
         return;
@@ -133,20 +161,40 @@ void QNOpenedFiles::RunImport()
     try {
         if (!emptyFolders.isEmpty())
             QNPrompt::Information(
-                m_frame.data(), LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogOpenedFolderEmpty")),
+                frame, LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogOpenedFolderEmpty")),
                                                        {emptyFolders.join(QStringLiteral("\n"))}));
         if (!files.isEmpty()) {
             // The engine shows its progress and names every file that failed.
-            QNImportEngine engine(m_frame.data());
+            QNImportEngine engine(frame);
             engine.RunFileImport(files);
         }
     } catch (const QNException& e) {
-        QNPrompt::ReportException(m_frame.data(), e);
+        QNPrompt::ReportException(Frame(), e);
     } catch (const std::exception& e) {
-        QNPrompt::ReportUnexpected(m_frame.data(), e.what());
+        QNPrompt::ReportUnexpected(Frame(), e.what());
     }
     m_importing = false;
     // What arrived meanwhile.
     if (!m_pending.isEmpty())
         Schedule(0);
+}
+
+void QNOpenedFiles::TellLeftOver()
+{
+    m_ended = true;
+    if (m_pending.isEmpty())
+        return;
+    const QString files = m_pending.join(QStringLiteral("\n"));
+    m_pending.clear();
+    QN::DebugOutput("Not imported before the end of the run: " + files.toStdString());
+    QString text;
+    try {
+        text = LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogOpenedFilesLeft")),
+                                      {files});
+    } catch (const QNException&) {
+        text = QStringLiteral("These pictures were handed to the program but not imported before it ended; open "
+                              "them again to import them:\n\n%1")
+                   .arg(files);
+    }
+    QNPrompt::Warning(Frame(), text);
 }

@@ -3,9 +3,14 @@
 #include "app/QNApplication.h"
 #include "app/QNStopRequest.h"
 #include "controls/QNPrompt.h"
+#include "explorer/QNMetadataExplorer.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QSessionManager>
+#include <QString>
+#include <QThread>
+#include <QtGlobal>
 
 #include <atomic>
 #include <cstdio>
@@ -15,9 +20,28 @@ namespace {
 
 std::atomic<QNApplication*> g_app{nullptr};
 std::atomic<bool> g_displayGone{false};
-bool g_handlerRegistered = false;
+bool g_exitHandlerRegistered = false;
+bool g_messageHandlerInstalled = false;
+QtMessageHandler g_previousMessageHandler = nullptr;
+QMetaObject::Connection g_commitConnection;
 
-extern "C" void EndAtExit() { QNSessionEnd::EndWithoutDisplay(); }
+extern "C" void EndAtExit() { QNSessionEnd::EndWithoutDisplay(false); }
+
+// What the xcb platform prints right before it calls exit() on a broken connection.
+bool SaysDisplayBroke(QtMsgType type, const QString& message)
+{
+    return type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_previousMessageHandler)
+        g_previousMessageHandler(type, context, message);
+    // On the window thread, where the platform reads its connection.
+    if (SaysDisplayBroke(type, message) && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
+        QNSessionEnd::EndWithoutDisplay(true);
+}
 
 QMessageBox::StandardButton AnswerOnStderr(const QNPrompt::Request& request)
 {
@@ -33,20 +57,36 @@ QMessageBox::StandardButton AnswerOnStderr(const QNPrompt::Request& request)
 void QNSessionEnd::Install(QNApplication* app)
 {
     g_app = app;
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
-                         [](QSessionManager&) { QNStopRequest::Request(); }, Qt::UniqueConnection);
-    if (!g_handlerRegistered) {
-        g_handlerRegistered = true;
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::disconnect(g_commitConnection);
+        g_commitConnection = QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
+                                              [](QSessionManager&) { QNStopRequest::Request(); });
+    }
+    if (!g_messageHandlerInstalled) {
+        g_messageHandlerInstalled = true;
+        g_previousMessageHandler = qInstallMessageHandler(&OnQtMessage);
+    }
+    if (!g_exitHandlerRegistered) {
+        g_exitHandlerRegistered = true;
         std::atexit(&EndAtExit);
     }
 }
 
-void QNSessionEnd::Uninstall() { g_app = nullptr; }
+void QNSessionEnd::Uninstall()
+{
+    g_app = nullptr;
+    QObject::disconnect(g_commitConnection);
+    g_commitConnection = {};
+    if (g_messageHandlerInstalled) {
+        g_messageHandlerInstalled = false;
+        qInstallMessageHandler(g_previousMessageHandler);
+        g_previousMessageHandler = nullptr;
+    }
+}
 
 bool QNSessionEnd::DisplayGone() { return g_displayGone; }
 
-void QNSessionEnd::EndWithoutDisplay()
+void QNSessionEnd::EndWithoutDisplay(bool windowsUsable)
 {
     QNApplication* app = g_app.exchange(nullptr);
     if (!app)
@@ -55,6 +95,10 @@ void QNSessionEnd::EndWithoutDisplay()
     std::fprintf(stderr, "qncatalogue: the display went away; ending without windows\n");
     const QNPrompt::Handler previous = QNPrompt::SetHandler(&AnswerOnStderr);
     try {
+        // The user's edits are kept, not answered No: nobody can be asked.
+        if (windowsUsable)
+            if (QNMetadataExplorer* explorer = QNMetadataExplorer::Instance())
+                explorer->StoreWithoutAsking();
         app->ExitInstance();
     } catch (...) {
         std::fprintf(stderr, "qncatalogue: the exit failed\n");

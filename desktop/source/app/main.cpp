@@ -88,7 +88,8 @@ int main(int argc, char** argv)
         QNApplication app;
         if (QNGuardedApplication::Guard(QNGuardedApplication::Stage::Start, [&app] { return app.InitInstance(); })) {
             // Later starts hand their files over until the exit begins.
-            QNOpenedFiles opened(app.GetMainFrame());
+            // The window of now: a recovery at start replaces the first one.
+            QNOpenedFiles opened([&app] { return app.GetMainFrame(); });
             QNInstanceChannel channel;
             QString reason;
             if (!channel.Listen(profile, [&opened](const QStringList& more) { opened.Open(more); },
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
             // A session or display that ends exits as a termination request does.
             QNSessionEnd::Install(&app);
             code = QNStopRequest::Requested() ? 0 : qt.exec();
+            // What was handed over but is not in the catalogue is named, not dropped.
+            opened.TellLeftOver();
             QNSessionEnd::Uninstall();
         }
         if (!QNGuardedApplication::Guard(QNGuardedApplication::Stage::Exit, [&app] {

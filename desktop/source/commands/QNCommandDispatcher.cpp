@@ -4,6 +4,7 @@
 #include "model/exceptions/QNException.h"
 #include "commands/QNCommandTarget.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNWriteHold.h"
 
 #include <QAction>
 #include <QMenu>
@@ -105,6 +106,35 @@ void QNCommandDispatcher::Bind(QAction* action, int id)
     connect(action, &QAction::triggered, this, [this, action] { Execute(CommandId(action)); });
 }
 
+namespace {
+
+// The action's own tips, kept while it says why it is off.
+constexpr const char* PlainToolTip = "qnPlainToolTip";
+constexpr const char* PlainStatusTip = "qnPlainStatusTip";
+
+} // namespace
+
+void QNCommandDispatcher::ShowWhyHeld(QAction* action, const QString& why)
+{
+    const bool saying = action->property(PlainToolTip).isValid();
+    if (why.isEmpty()) {
+        if (saying) {
+            action->setToolTip(action->property(PlainToolTip).toString());
+            action->setStatusTip(action->property(PlainStatusTip).toString());
+            action->setProperty(PlainToolTip, QVariant());
+            action->setProperty(PlainStatusTip, QVariant());
+        }
+        return;
+    }
+    if (!saying) {
+        action->setProperty(PlainToolTip, action->toolTip());
+        action->setProperty(PlainStatusTip, action->statusTip());
+    }
+    const QString plain = action->property(PlainToolTip).toString();
+    action->setToolTip(plain.isEmpty() ? why : plain + QLatin1Char('\n') + why);
+    action->setStatusTip(why);
+}
+
 void QNCommandDispatcher::UpdateActions(const QList<QAction*>& actions) const
 {
     for (QAction* action : actions) {
@@ -115,6 +145,7 @@ void QNCommandDispatcher::UpdateActions(const QList<QAction*>& actions) const
             continue;
         const QNCommandUI ui = Query(id);
         action->setEnabled(ui.IsEnabled());
+        ShowWhyHeld(action, ui.IsHeldForWrites() ? QNWriteHold::Reason() : QString());
         if (ui.IsCheckSet()) {
             action->setCheckable(true);
             action->setChecked(ui.IsChecked());

@@ -57,7 +57,8 @@ public:
     void Bind(QAction* action, int id);
 
     // Sets enabled and check marks of the actions from Query (separators and actions without
-    // an id are left alone; check marks only where a rule sets one).
+    // an id are left alone; check marks only where a rule sets one). A command that is off
+    // because the catalogue's writes are held says why in its tooltip and status tip.
     void UpdateActions(const QList<QAction*>& actions) const;
     // The same for a menu and its sub-menus; connected to aboutToShow by WatchMenu.
     void UpdateMenu(QMenu* menu) const;
@@ -71,6 +72,9 @@ signals:
     void CommandExecuted(int id);
 
 private:
+    // why empty: the action's own tips again.
+    static void ShowWhyHeld(QAction* action, const QString& why);
+
     QPointer<QWidget> m_owner;
     Chain m_chain;
 };

@@ -63,7 +63,9 @@ bool QNCommandMap::Update(QNCommandUI& ui) const
         const Updater updater = e->updater;
         updater(ui);
     }
-    if (writes && QNWriteHold::IsHeld())
+    if (writes && QNWriteHold::IsHeld()) {
         ui.Enable(false);
+        ui.SetHeldForWrites(true);
+    }
     return true;
 }

@@ -35,6 +35,10 @@ public:
     // True when some target serves the command (set by the dispatcher).
     bool IsServed() const { return m_served; }
     void SetServed(bool on) { m_served = on; }
+    // True when the command is off because it writes and the catalogue's writes are held
+    // (its action then says why).
+    bool IsHeldForWrites() const { return m_heldForWrites; }
+    void SetHeldForWrites(bool on) { m_heldForWrites = on; }
 
 private:
     int m_id;
@@ -43,6 +47,7 @@ private:
     bool m_radio = false;
     bool m_checkSet = false;
     bool m_served = false;
+    bool m_heldForWrites = false;
 };
 
 #endif

@@ -18,6 +18,7 @@ void QNWriteHold::SetHeld(bool held)
     if (hold.m_held == held)
         return;
     hold.m_held = held;
+    hold.m_reason.clear();
     if (held)
         hold.m_since.start();
     else
@@ -45,3 +46,19 @@ bool QNWriteHold::RefuseIfHeld(QWidget* parent)
     QNPrompt::Information(parent, text);
     return true;
 }
+
+QString QNWriteHold::Reason()
+{
+    const QNWriteHold& hold = Instance();
+    if (!hold.m_held)
+        return {};
+    if (!hold.m_reason.isEmpty())
+        return hold.m_reason;
+    try {
+        return LabelText(XercesLabelFile::Instance().GetLabel("UIStatusCheckingCatalogue"));
+    } catch (...) {
+        return QStringLiteral("Checking the catalogue for damage... Changes can be made once the check has passed.");
+    }
+}
+
+void QNWriteHold::SetReason(const QString& reason) { Instance().m_reason = reason; }

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 
 class QWidget;
 
@@ -20,6 +21,10 @@ public:
     static void SetHeld(bool held);
     // Seconds since the hold began (0 when not held).
     static int HeldSeconds();
+    // Why writes are held, in a sentence for the tips of the commands that are off: the check
+    // runs (the default), or what the holder set for this hold (the check could not be done).
+    static QString Reason();
+    static void SetReason(const QString& reason);
     // When writes are held: tells so (the check runs, for how long so far, that nothing was
     // changed) and returns true; otherwise returns false and shows nothing.
     static bool RefuseIfHeld(QWidget* parent);
@@ -31,6 +36,7 @@ private:
     QNWriteHold() = default;
     bool m_held = false;
     QElapsedTimer m_since;
+    QString m_reason;
 };
 
 #endif

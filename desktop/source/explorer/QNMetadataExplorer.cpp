@@ -405,6 +405,19 @@ std::vector<Image*> QNMetadataExplorer::StoreAndMark(const std::vector<Image*>& 
     return failed;
 }
 
+void QNMetadataExplorer::StoreWithoutAsking() noexcept
+{
+    try {
+        if (m_view && !IsUnchanged())
+            m_view->SaveAllBlocks();
+    } catch (const QNException& e) {
+        QNPrompt::ReportException(nullptr, e);
+    } catch (const std::exception& e) {
+        QNPrompt::ReportUnexpected(nullptr, e.what());
+    }
+    SaveDirtyImages(true);
+}
+
 bool QNMetadataExplorer::StoreBeforeClose() noexcept
 {
     // A close that arrives while a sliced store handles events waits for it to end.

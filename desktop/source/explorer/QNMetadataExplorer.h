@@ -85,6 +85,9 @@ public:
     // refuses asks to try again (Yes), to give their edits up (No) or to keep the program open
     // (Cancel, Escape: the edits stay, unstored). False on Cancel.
     bool StoreBeforeClose() noexcept;
+    // Where nobody can be asked any more (the display went away): the blocks' edits are saved
+    // and every changed picture is stored, as a Yes to the save question does.
+    void StoreWithoutAsking() noexcept;
 
     QNMetadataTree* GetTree() const { return m_tree; }
     QNMetadataView* GetView() const { return m_view; }
