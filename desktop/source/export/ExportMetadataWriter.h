@@ -15,7 +15,8 @@ class Image;
 // back (see ImportMetadataMapper and the table in the README): every author as creator (the
 // first with contact info), the first distributor as licensor and credit line, the comment
 // elements as title, headline and caption (by their purposes), other elements as keywords, persons shown, the first
-// location (its parts in sublocation, city, region and country) and event, the "Exclusive rights" and "Licence" limits as copyright notice and usage terms,
+// location (in the fields the picture's file had, else its parts in sublocation, city, region
+// and country) and event, the "Exclusive rights" and "Licence" limits as copyright notice and usage terms,
 // the date created, the country and the GPS position; each element in its languages, the
 // catalogue's first language also as "x-default". The imaging layer writes it (IPTC Core and
 // Extension in XMP, the IIM datasets) into the copy, or into an XMP sidecar beside a copy
@@ -23,9 +24,11 @@ class Image;
 // texts, and a copy of the picture's own file keeps its Exif block (maker notes) as it is.
 class ExportMetadataWriter {
 public:
-    // The picture's data as the file will carry it. firstLocale: "DefaultLocale".
+    // The picture's data as the file will carry it. firstLocale: "DefaultLocale"; own: what
+    // the picture's own file says (its location's fields go out where the catalogue's text is
+    // still made of them, its time zone with the catalogue's time of creation).
     static DescriptiveMetadata Collect(const QN::Image& image, QN::DataElementManager& elements,
-                                       const std::string& firstLocale);
+                                       const std::string& firstLocale, const DescriptiveMetadata& own = {});
 
     // Writes the picture's data into the exported file at path (never a file of the
     // catalogue): the catalogue's values take the place of what the file said of them, so a

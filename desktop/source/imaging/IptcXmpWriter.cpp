@@ -1,5 +1,6 @@
 #include "imaging/IptcXmpWriter.h"
 
+#include "imaging/CameraExifBlock.h"
 #include "imaging/ExivAccess.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/IptcXmpReader.h"
@@ -20,7 +21,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -244,13 +244,20 @@ std::string DefaultText(const LanguageTexts& texts)
 
 std::string TwoDigits(int v)
 {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d", v);
     return text;
 }
 
-// An XMP date of the parts known from the year on ("2021", "2021-07", "2021-07-04T10:11:12").
-std::string XmpDateText(const DateTime& d)
+std::string ZoneText(int minutes)
+{
+    const int magnitude = minutes < 0 ? -minutes : minutes;
+    return (minutes < 0 ? "-" : "+") + TwoDigits(magnitude / 60) + ":" + TwoDigits(magnitude % 60);
+}
+
+// An XMP date of the parts known from the year on ("2021", "2021-07", "2021-07-04T10:11:12"),
+// a time with its zone when that is known.
+std::string XmpDateText(const DateTime& d, std::optional<int> zone)
 {
     if (d.GetYear() < 1 || d.GetYear() > 9999)
         return std::string();
@@ -268,7 +275,7 @@ std::string XmpDateText(const DateTime& d)
     text += "T" + TwoDigits(d.GetHour()) + ":" + TwoDigits(d.GetMinute());
     if (d.GetSecond() >= 0 && d.GetSecond() <= 59)
         text += ":" + TwoDigits(d.GetSecond());
-    return text;
+    return zone ? text + ZoneText(*zone) : text;
 }
 
 // "DDD,MM.mmmmmmk" of degrees, negative south (latitude) or east (the catalogue's longitudes).
@@ -375,7 +382,7 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
         SetText(xmp, "Xmp.iptc.CountryCode", m.countryCode);
     }
     if (m.created)
-        SetText(xmp, "Xmp.photoshop.DateCreated", XmpDateText(*m.created));
+        SetText(xmp, "Xmp.photoshop.DateCreated", XmpDateText(*m.created, m.createdZone));
 
     // XMP's copies of Exif values the copy's Exif lacks.
     const FileCommentValues& v = m.exifFromXmp;
@@ -398,65 +405,9 @@ void TextsToUtf8(Exiv2::IptcData& iptc)
             datum.setValue(IptcXmpReader::SingleByteText(datum.toString(), !latin1));
 }
 
-// The zone of a time ("+02:00", "-0530", "Z") at the end of a text, in minutes east of UTC.
-std::optional<int> ZoneOfText(const std::string& text)
-{
-    if (!text.empty() && text.back() == 'Z')
-        return 0;
-    const std::size_t sign = text.find_last_of("+-");
-    if (sign == std::string::npos || sign < 8) // not the date's own hyphens
-        return std::nullopt;
-    std::string digits;
-    for (std::size_t i = sign + 1; i < text.size(); ++i)
-        if (std::isdigit(static_cast<unsigned char>(text[i])))
-            digits += text[i];
-        else if (text[i] != ':')
-            return std::nullopt;
-    if (digits.size() != 4)
-        return std::nullopt;
-    const int minutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2));
-    if (minutes > 14 * 60)
-        return std::nullopt;
-    return text[sign] == '-' ? -minutes : minutes;
-}
-
-// The zone of the picture's time of creation: the one the file had (IIM 2:60, Exif's
-// OffsetTimeOriginal, XMP's date), else the machine's local zone at that time.
-int CreationZone(const Exiv2::IptcData& iptc, const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp,
-                 const DateTime& created)
-{
-    const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
-    if (time != iptc.end())
-        if (const auto* value = dynamic_cast<const Exiv2::TimeValue*>(&time->value()))
-            return value->getTime().tzHour * 60 + value->getTime().tzMinute;
-    for (const char* key : {"Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTime"}) {
-        const auto offset = exif.findKey(Exiv2::ExifKey(key));
-        if (offset != exif.end())
-            if (const auto zone = ZoneOfText("0000-00-00T00:00:00" + offset->toString()))
-                return *zone;
-    }
-    for (const char* key : {"Xmp.photoshop.DateCreated", "Xmp.exif.DateTimeOriginal"}) {
-        const auto date = std::find_if(xmp.begin(), xmp.end(), [&](const Exiv2::Xmpdatum& d) { return d.key() == key; });
-        if (date != xmp.end())
-            if (const auto zone = ZoneOfText(date->toString()))
-                return *zone;
-    }
-    std::tm local{};
-    local.tm_year = created.GetYear() - 1900;
-    local.tm_mon = created.GetMonth() - 1;
-    local.tm_mday = created.GetDay();
-    local.tm_hour = created.GetHour();
-    local.tm_min = created.GetMinute();
-    local.tm_sec = created.GetSecond() >= 0 ? created.GetSecond() : 0;
-    local.tm_isdst = -1;
-    const std::time_t at = std::mktime(&local);
-    std::tm back{};
-    if (at == static_cast<std::time_t>(-1) || !localtime_r(&at, &back))
-        return 0;
-    return static_cast<int>(back.tm_gmtoff / 60);
-}
-
-void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, int zoneMinutes)
+// zone: of the time created, minutes east of UTC; IIM's time needs one, so without it the
+// time goes into XMP only.
+void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, std::optional<int> zone)
 {
     SetIim(iptc, "Iptc.Envelope.CharacterSet", "\x1b%G");
     for (const std::string& creator : Creators(m))
@@ -479,9 +430,9 @@ void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, int zoneMinutes)
         Exiv2::DateValue date(m.created->GetYear(), m.created->GetMonth(), m.created->GetDay());
         iptc.add(Exiv2::IptcKey("Iptc.Application2.DateCreated"), &date);
         const DateTime& t = *m.created;
-        if (t.GetHour() >= 0 && t.GetHour() <= 23 && t.GetMinute() >= 0 && t.GetMinute() <= 59) {
+        if (zone && t.GetHour() >= 0 && t.GetHour() <= 23 && t.GetMinute() >= 0 && t.GetMinute() <= 59) {
             Exiv2::TimeValue time(t.GetHour(), t.GetMinute(), t.GetSecond() >= 0 ? t.GetSecond() : 0,
-                                  zoneMinutes / 60, zoneMinutes % 60);
+                                  *zone / 60, *zone % 60);
             iptc.add(Exiv2::IptcKey("Iptc.Application2.TimeCreated"), &time);
         }
     }
@@ -694,7 +645,10 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
             m.usageTerms = WithOwnTranslations(values.usageTerms, LanguagesOf(xmp, "Xmp.xmpRights.UsageTerms"));
         }
         const Exiv2::IptcData ownIptc = image.iptcData();
-        const int zone = m.created ? CreationZone(ownIptc, image.exifData(), xmp, *m.created) : 0;
+        // The picture's own zone, or none: never the zone of the machine that exports.
+        if (!m.createdZone)
+            m.createdZone = IptcXmpReader::CreationZone(image.exifData(), ownIptc, xmp);
+        const std::optional<int> zone = m.createdZone;
         EraseOwned(xmp, m, keepExifBlock);
         // The packet is written anew: an extension it named would be stale.
         // (By its text: the library knows the prefix only once a packet has bound it.)
@@ -715,20 +669,41 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
             image.setIptcData(iptc);
         }
     };
-    const bool jpeg = embed && ExivAccess::Guard(failure, [&] {
-        return Exiv2::ImageFactory::getType(work) == Exiv2::ImageType::jpeg;
+    const int type = embed ? ExivAccess::Guard(failure, [&] { return Exiv2::ImageFactory::getType(work); }) : -1;
+    const bool jpeg = type == Exiv2::ImageType::jpeg;
+    // exiv2 re-encodes the camera's maker notes on any write, and gets several makers' wrong:
+    // a file that holds them keeps its Exif block as it is.
+    const bool makerNotes = embed && ExivAccess::Guard(failure, [&] {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
+        image->readMetadata();
+        return CameraExifBlock::HasMakerNotes(image->exifData());
     });
-    if (jpeg && keepExifBlock) {
-        // A copy of the picture's own file: its Exif block, with the camera's maker notes,
-        // stays byte for byte; its texts change only where they have room.
+    const std::string pngBlock = type == Exiv2::ImageType::png && makerNotes ? CameraExifBlock::FromPng(work) : std::string();
+    // The block's texts change only where they have room; the Windows texts are blanked.
+    auto withTexts = [&](const std::string& segment) {
         std::vector<std::pair<int, std::string>> texts;
         for (const ExifText& t : ExifTexts(values))
             texts.emplace_back(t.tag, t.text);
         std::vector<int> blanks;
         for (const WindowsText& t : kWindowsTexts)
             blanks.push_back(t.tag);
-        const std::string exif = JpegSegmentList::WithExifTexts(JpegSegmentList::ExifSegment(work), texts, blanks);
-        QNCommentOnlyWriter::ChangeKeepingExif(work, descriptions, exif);
+        return JpegSegmentList::WithExifTexts(segment, texts, blanks);
+    };
+    if (jpeg && (keepExifBlock || makerNotes)) {
+        // A copy of the picture's own file, or one with the camera's maker notes: its Exif
+        // block stays byte for byte but for its texts.
+        QNCommentOnlyWriter::ChangeKeepingExif(work, descriptions, withTexts(JpegSegmentList::ExifSegment(work)));
+    } else if (!pngBlock.empty() && !CameraExifBlock::JpegSegment(pngBlock).empty()) {
+        const std::string exif = CameraExifBlock::OfJpegSegment(withTexts(CameraExifBlock::JpegSegment(pngBlock)));
+        ExivAccess::Guard(failure, [&] {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
+            image->readMetadata();
+            descriptions(*image);
+            image->setExifData(Exiv2::ExifData());
+            image->writeMetadata();
+            return 0;
+        });
+        CameraExifBlock::PutIntoPng(work, exif);
     } else {
         ExivAccess::Guard(failure, [&] {
             Exiv2::Image::AutoPtr image = embed ? Exiv2::ImageFactory::open(work)

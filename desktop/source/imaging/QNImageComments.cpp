@@ -1,6 +1,7 @@
 #include "imaging/QNImageComments.h"
 
 #include "model/exceptions/DebugSink.h"
+#include "imaging/CameraExifBlock.h"
 #include "imaging/ExivAccess.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/IptcXmpReader.h"
@@ -33,6 +34,13 @@ struct QNImageComments::Blocks {
     // Segments of a JPEG that nothing else here writes and that describe no pixels (a
     // camera's CIFF block in an APP0 segment), whole with marker and length.
     std::vector<std::string> jpegSegments;
+    // A JPEG's Exif block (the TIFF structure of its Exif segment) as the camera wrote it:
+    // maker notes go out in it, changed in place, or not at all (CameraExifBlock).
+    std::string exifBlock;
+    // Maker notes that cannot go out as the camera wrote them are left out (else exiv2
+    // writes them as it decoded them); and whether the last write left them out.
+    bool exactMakerNotes = false;
+    bool makerNotesLeftOut = false;
     // The Photoshop image resources (a JPEG's APP13 data, a TIFF's ImageResources tag), for
     // the IPTC digest; and whether the file's XMP packet could not be read.
     std::string photoshopResources;
@@ -362,6 +370,11 @@ std::optional<DateTime> CreationOf(const std::string& text)
     return value;
 }
 
+bool IsMakerNoteKey(const Exiv2::Exifdatum& datum)
+{
+    return CameraExifBlock::IsMakerNote(datum);
+}
+
 void EraseKey(Exiv2::ExifData& exif, const char* key)
 {
     auto it = exif.findKey(Exiv2::ExifKey(key));
@@ -488,7 +501,9 @@ void QNImageComments::ReadFromFile(const std::string& path)
                 std::vector<std::string> segments = JpegHeaderSegments(path);
                 MergeExtendedXmp(segments, m_blocks->xmp, m_blocks->xmpNamespaces, m_blocks->notes);
                 for (std::string& segment : segments)
-                    if (IsCiffSegment(segment))
+                    if (m_blocks->exifBlock.empty() && !CameraExifBlock::OfJpegSegment(segment).empty())
+                        m_blocks->exifBlock = CameraExifBlock::OfJpegSegment(segment);
+                    else if (IsCiffSegment(segment))
                         m_blocks->jpegSegments.push_back(std::move(segment));
                     else if (IsPhotoshopSegment(segment))
                         m_blocks->photoshopResources += segment.substr(4 + sizeof PhotoshopSignature);
@@ -529,6 +544,8 @@ void QNImageComments::Clear()
     m_blocks->xmp.clear();
     m_blocks->jpegComment.reset();
     m_blocks->jpegSegments.clear();
+    m_blocks->exifBlock.clear();
+    m_blocks->makerNotesLeftOut = false;
     m_blocks->photoshopResources.clear();
     m_blocks->xmpDamaged = false;
     m_blocks->iimBlock.clear();
@@ -744,8 +761,25 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.tiff.ImageLength", height);
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelXDimension", width);
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelYDimension", height);
+        // Maker notes go out in the camera's own block, changed in place, where the format
+        // holds one (JPEG, PNG); else exiv2 writes them as it decoded them, or, when only the
+        // camera's own form will do, they are left out whole.
+        const bool png = image->imageType() == Exiv2::ImageType::png;
+        std::optional<std::string> exact;
+        m_blocks->makerNotesLeftOut = false;
+        if (std::any_of(exif.begin(), exif.end(), IsMakerNoteKey)) {
+            if ((jpeg || png) && !m_blocks->exifBlock.empty())
+                exact = CameraExifBlock::Edited(m_blocks->exifBlock, exif);
+            if (exact && jpeg && CameraExifBlock::JpegSegment(*exact).empty())
+                exact.reset();
+            if (!exact && m_blocks->exactMakerNotes) {
+                for (auto it = exif.begin(); it != exif.end();)
+                    it = IsMakerNoteKey(*it) ? exif.erase(it) : std::next(it);
+                m_blocks->makerNotesLeftOut = true;
+            }
+        }
         image->readMetadata();
-        image->setExifData(exif);
+        image->setExifData(exact ? Exiv2::ExifData() : exif);
         image->setIptcData(m_blocks->iptc);
         image->setXmpData(xmp);
         // The text as it was, not Qt's form of it, and without the zero byte exiv2 adds.
@@ -757,6 +791,10 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
             JpegSegmentList::PutComment(path, *m_blocks->jpegComment);
         if (jpeg && !m_blocks->jpegSegments.empty())
             InsertJpegSegments(path, m_blocks->jpegSegments);
+        if (exact && jpeg)
+            JpegSegmentList::PutExifSegment(path, CameraExifBlock::JpegSegment(*exact));
+        else if (exact)
+            CameraExifBlock::PutIntoPng(path, *exact);
         return 0;
     });
 }
@@ -771,12 +809,6 @@ const char* const kDescriptionExifKeys[] = {
     "Exif.Photo.UserComment",      "Exif.Photo.CameraOwnerName", "Exif.Image.XMLPacket",
     "Exif.Image.IPTCNAA",          "Exif.Image.ImageResources",
 };
-
-bool IsMakerNoteKey(const Exiv2::Exifdatum& datum)
-{
-    return datum.key() == "Exif.Photo.MakerNote" || datum.groupName() == "MakerNote" ||
-           Exiv2::ExifTags::isMakerGroup(datum.groupName());
-}
 
 } // namespace
 
@@ -805,6 +837,16 @@ void QNImageComments::DropMakerNotes()
             it = IsMakerNoteKey(*it) ? exif.erase(it) : std::next(it);
         return 0;
     });
+}
+
+void QNImageComments::SetMakerNotesExactOrNone(bool on)
+{
+    m_blocks->exactMakerNotes = on;
+}
+
+bool QNImageComments::MakerNotesLeftOut() const
+{
+    return m_blocks->makerNotesLeftOut;
 }
 
 bool QNImageComments::HasMakerNotes() const

@@ -1,0 +1,143 @@
+// Real camera files (tests/export/cameras: a Canon PowerShot SX60 HS and a Canon IXUS 40 JPEG)
+// exported as converted, scaled and "Pictures only" copies of JPEG, TIFF and PNG, read back by
+// exiftool: each copy's maker notes are the camera's tag for tag, or the copy has none and the
+// export's report says so.
+
+#include "export/DescriptionsFixture.h"
+
+#include "export/QNExportEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace QNExportTest;
+
+namespace {
+
+const char* const kCameraFiles[] = {"canon-powershot-sx60hs.jpg", "canon-ixus40.jpg"};
+
+class ExportCameraFiles : public ExportDescriptions {
+protected:
+    // A copy of a camera file in the input folder (the originals stay as they are), changed
+    // by exiftool with the arguments when there are any.
+    std::string CameraCopy(const std::string& name, const QStringList& exiftool = {})
+    {
+        const fs::path from = QNTest::SourceDir() / "tests" / "export" / "cameras" / name;
+        const std::string to = File("in/" + name).string();
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+        if (!exiftool.isEmpty())
+            ChangeWithExifTool(to, exiftool);
+        return to;
+    }
+
+    static std::string MakerNotes(const std::string& path)
+    {
+        return RunExifTool({QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-MakerNotes:all"),
+                            QStringLiteral("-s")},
+                           path);
+    }
+
+    static bool NotesSayMakerNotesLeftOut(const QNExportEngine& engine)
+    {
+        for (const QString& note : engine.Notes())
+            if (note.contains(QStringLiteral("maker notes")))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ExportCameraFiles, EachCopyHasTheCamerasMakerNotesTagForTagOrNoneWithAWord)
+{
+    struct Case {
+        const char* what;
+        int format;
+        int widthLimit;
+        bool descriptions;
+    } cases[] = {
+        {"scaled JPEG, pictures only", 0, 400, false},
+        {"scaled JPEG with descriptions", 0, 400, true},
+        {"converted PNG, pictures only", 2, -1, false},
+        {"scaled PNG with descriptions", 2, 300, true},
+        {"converted TIFF, pictures only", 4, -1, false},
+        {"scaled TIFF with descriptions", 4, 300, true},
+        {"converted JPEG of the same size", 1, -1, false},
+    };
+    for (const char* name : kCameraFiles) {
+        SCOPED_TRACE(name);
+        Image* image = CatalogueFile(CameraCopy(name));
+        ASSERT_TRUE(image);
+        Describe(image, {"Ann Author"}, "A caption of the catalogue");
+        const std::string before = MakerNotes(image->GetFilePath());
+        const std::string warning = Get(ExifTool(image->GetFilePath()), "ExifTool:Warning");
+        ASSERT_GT(before.size(), 1000u) << "the camera file has no maker notes to compare";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            fs::remove_all(Out());
+            fs::create_directories(Out());
+            const auto engine = Export(image, c.descriptions, c.format, c.widthLimit);
+            ASSERT_EQ(OutFiles().size(), 1u);
+            const std::string out = Out(*OutFiles().begin());
+            const auto tags = ExifTool(out);
+            const std::string after = MakerNotes(out);
+            // The camera's own files are read with a note of their maker notes' base: no other.
+            EXPECT_EQ(Get(tags, "ExifTool:Warning"), after.empty() ? "<none>" : warning);
+            EXPECT_EQ(Get(tags, "IFD0:Model"), Get(ExifTool(image->GetFilePath()), "IFD0:Model"));
+            if (after.empty())
+                EXPECT_TRUE(NotesSayMakerNotesLeftOut(*engine)) << "maker notes left out without a word";
+            else
+                EXPECT_EQ(after, before);
+            // The copy is upright and of its new size.
+            const std::string orientation = Get(tags, "IFD0:Orientation");
+            EXPECT_TRUE(orientation == "<none>" || orientation == "Horizontal (normal)") << orientation;
+            if (Get(tags, "ExifIFD:ExifImageWidth") != "<none>") {
+                EXPECT_EQ(Get(tags, "ExifIFD:ExifImageWidth"), std::to_string(SizeOf(out).width()));
+            }
+            if (c.descriptions) {
+                EXPECT_EQ(Get(ExifTool(out, true), "Description"), "A caption of the catalogue");
+                EXPECT_EQ(Get(ExifTool(out, true), "Creator"), "Ann Author");
+            }
+        }
+        // JPEG and PNG copies can hold the camera's block: they keep the maker notes.
+        for (int format : {1, 2}) {
+            fs::remove_all(Out());
+            fs::create_directories(Out());
+            const auto engine = Export(image, false, format, 320);
+            EXPECT_EQ(MakerNotes(Out(*OutFiles().begin())), before) << format;
+            EXPECT_FALSE(NotesSayMakerNotesLeftOut(*engine));
+        }
+    }
+}
+
+// The program's blanking of the texts in the first directory (caption, author, copyright)
+// moves nothing: the maker notes after them stay the camera's.
+TEST_F(ExportCameraFiles, BlankedTextsOfTheFirstDirectoryLeaveTheMakerNotesAsTheyWere)
+{
+    const std::string source = CameraCopy(kCameraFiles[1], {QStringLiteral("-IFD0:Artist=Someone Old"),
+                                                            QStringLiteral("-IFD0:Copyright=(c) Someone Old"),
+                                                            QStringLiteral("-IFD0:ImageDescription=An old caption")});
+    Image* image = CatalogueFile(source);
+    ASSERT_TRUE(image);
+    const std::string before = MakerNotes(source);
+    ASSERT_FALSE(before.empty());
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        Export(image, false, format, 300);
+        const std::string out = Out(*OutFiles().begin());
+        EXPECT_EQ(MakerNotes(out), before);
+        const std::string everything = EverythingIn(out);
+        EXPECT_EQ(everything.find("Someone Old"), std::string::npos);
+        EXPECT_EQ(everything.find("An old caption"), std::string::npos);
+        // The copy reads back into the catalogue with the camera's data.
+        const auto tags = ExifTool(out);
+        EXPECT_EQ(Get(tags, "ExifTool:Warning"), Get(ExifTool(source), "ExifTool:Warning"));
+        EXPECT_NE(Get(tags, "ExifIFD:DateTimeOriginal"), "<none>");
+    }
+}
+
+} // namespace
