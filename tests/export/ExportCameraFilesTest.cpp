@@ -1,11 +1,19 @@
 // Real camera files (tests/export/cameras: a Canon PowerShot SX60 HS and a Canon IXUS 40 JPEG)
 // exported as converted, scaled and "Pictures only" copies of JPEG, TIFF and PNG, read back by
 // exiftool: each copy's maker notes are the camera's tag for tag, or the copy has none and the
-// export's report says so.
+// export's report says so. A search for a camera file's position as the General block shows
+// it finds the file.
 
 #include "export/DescriptionsFixture.h"
 
 #include "export/QNExportEngine.h"
+
+#include "controls/NumberConversion.h"
+#include "core/SearchResultList.h"
+#include "model/records/ImageRecord.h"
+#include "model/search/Search.h"
+#include "model/values/NumberText.h"
+#include "xml/XercesDataElementManager.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +145,51 @@ TEST_F(ExportCameraFiles, BlankedTextsOfTheFirstDirectoryLeaveTheMakerNotesAsThe
         const auto tags = ExifTool(out);
         EXPECT_EQ(Get(tags, "ExifTool:Warning"), Get(ExifTool(source), "ExifTool:Warning"));
         EXPECT_NE(Get(tags, "ExifIFD:DateTimeOriginal"), "<none>");
+    }
+}
+
+// The samples carry no position: exiftool gives each copy one, as a GPS receiver would write it.
+TEST_F(ExportCameraFiles, APositionSearchedAsItShowsFindsEachCameraFile)
+{
+    const QStringList positions[] = {
+        {QStringLiteral("-GPSLatitude=43.77123456"), QStringLiteral("-GPSLatitudeRef=N"),
+         QStringLiteral("-GPSLongitude=11.25581234"), QStringLiteral("-GPSLongitudeRef=E"),
+         QStringLiteral("-GPSAltitude=52.37"), QStringLiteral("-GPSAltitudeRef=0")},
+        {QStringLiteral("-GPSLatitude=33.8567844"), QStringLiteral("-GPSLatitudeRef=S"),
+         QStringLiteral("-GPSLongitude=151.2152967"), QStringLiteral("-GPSLongitudeRef=E"),
+         QStringLiteral("-GPSAltitude=3.9"), QStringLiteral("-GPSAltitudeRef=1")},
+    };
+    XercesDataElementManager& d = XercesDataElementManager::Instance();
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(kCameraFiles[i]);
+        Image* image = CatalogueFile(CameraCopy(kCameraFiles[i], positions[i]));
+        ASSERT_TRUE(image);
+        ImageRecord& r = *image->GetRecord();
+        ASSERT_NE(r.GetLatitude(), 0);
+        r.SetStatusLabel(1); // accepted: searches find accepted pictures only
+        image->Save();
+        struct Field {
+            const char* key;
+            double value;
+        } fields[] = {{"MetadataGeneralLatitude", r.GetLatitude()},
+                      {"MetadataGeneralLongitude", r.GetLongitude()},
+                      {"MetadataGeneralAltitude", r.GetAltitude()}};
+        for (const Field& f : fields) {
+            // What the General block shows, typed back into the search.
+            const std::string shown = DoubleToString(f.value);
+            SCOPED_TRACE(std::string(f.key) + " " + shown);
+            SearchTerm term;
+            term.SetCategory(d.CategoryByName("General"));
+            term.SetField(d.FieldByKey("General", f.key));
+            term.SetValueType("Real");
+            term.SetCondition(SearchTerm::Is);
+            term.SetRealValue(QN::StringToDouble(shown));
+            Search search(Search::AdvancedSearch);
+            search.AddTerm(term);
+            ASSERT_GE(SearchResultList::Instance().Run(&search), 1);
+            const std::vector<long> ids = SearchResultList::Instance().GetImageIds();
+            EXPECT_NE(std::find(ids.begin(), ids.end(), image->GetImageId()), ids.end());
+        }
     }
 }
 
