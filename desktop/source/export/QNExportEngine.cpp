@@ -373,11 +373,14 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
     if (!format)
         QN_THROW(ExportFailed, "the picture has no format");
     // Made smaller, a picture of a format that is read but not written (HEIC, WebP, camera
-    // RAW, ...) becomes a JPEG.
+    // RAW, ...) becomes a JPEG; the report says so.
+    EnumerationOption* ownFormat = nullptr;
     if ((m_widthLimit >= 0 || m_heightLimit >= 0) && format->GetDBCode() > 0 &&
         FileFormatCodes::FromFormatValue(format->GetXMLValue()) < 0)
-        if (EnumerationOption* jpeg = XercesDataElementManager::Instance().OptionByValue(FormatField, "image/jpeg"))
+        if (EnumerationOption* jpeg = XercesDataElementManager::Instance().OptionByValue(FormatField, "image/jpeg")) {
+            ownFormat = format;
             format = jpeg;
+        }
 
     // The picture's file first: a file on a missing volume may be located by the user.
     const std::string source = ImageFilePath(image, true);
@@ -402,6 +405,11 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
         CopyChecked(source, target, m_replaceConfirmed);
     else
         Convert(image, format, source, target);
+    if (ownFormat)
+        m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportFormatChanged")),
+                                                 {ToWideStringAnsi(FileNameOf(target)),
+                                                  QString::fromStdString(format->GetLabelText()),
+                                                  QString::fromStdString(ownFormat->GetLabelText())}));
     const std::string sidecar = m_withDescriptions ? WriteDescriptions(image, target, !copied) : std::string();
     if (!sidecar.empty() && m_packaging == OneArchive)
         written.push_back(sidecar);
