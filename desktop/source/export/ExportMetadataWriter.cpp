@@ -287,7 +287,8 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
     return m;
 }
 
-std::string ExportMetadataWriter::Write(const Image& image, const std::string& path, bool converted)
+std::string ExportMetadataWriter::Write(const Image& image, const std::string& path, bool converted,
+                                        std::vector<std::string>* notes)
 {
     // What the picture's own file says of its place and time zone (a file that cannot be read
     // says nothing).
@@ -297,6 +298,6 @@ std::string ExportMetadataWriter::Write(const Image& image, const std::string& p
     const DescriptiveMetadata values = Collect(image, XercesDataElementManager::Instance(),
                                                XercesConfigurationFile::Instance().GetString("DefaultLocale"), own);
     std::string sidecar;
-    IptcXmpWriter::Write(path, values, &sidecar, !converted);
+    IptcXmpWriter::Write(path, values, &sidecar, !converted, notes);
     return sidecar;
 }

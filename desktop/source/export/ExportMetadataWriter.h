@@ -34,9 +34,11 @@ public:
     // catalogue): the catalogue's values take the place of what the file said of them, so a
     // value the user removed does not go out from an old copy either; a copy of the picture's
     // own file (copied, not converted) keeps its Exif block. The sidecar's path, when one was
-    // written, is returned (else empty).
+    // written, is returned (else empty); notes (when given) gets a line for each part of the
+    // file's own data that had to be left out (extended XMP too large for the copy).
     // Throws the QNException family when the file or sidecar cannot be written.
-    static std::string Write(const QN::Image& image, const std::string& path, bool converted);
+    static std::string Write(const QN::Image& image, const std::string& path, bool converted,
+                             std::vector<std::string>* notes = nullptr);
 };
 
 #endif

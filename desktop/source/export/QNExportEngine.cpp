@@ -482,7 +482,11 @@ std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& t
     try {
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(IptcXmpWriter::SidecarPath(target)));
-        const std::string sidecar = ExportMetadataWriter::Write(*image, target, converted);
+        std::vector<std::string> leftOut;
+        const std::string sidecar = ExportMetadataWriter::Write(*image, target, converted, &leftOut);
+        for (const std::string& note : leftOut)
+            m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportPartLeftOut")),
+                                                     {ToWideStringAnsi(FileNameOf(target)), QString::fromStdString(note)}));
         // A copy whose own descriptions could not be replaced says so: they may be old.
         if (!sidecar.empty() && !converted && CopyHasOwnDescriptions(target))
             m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportOwnDescriptionsKept")),

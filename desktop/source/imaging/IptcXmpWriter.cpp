@@ -581,6 +581,53 @@ void Rename(const std::string& from, const std::string& to, bool replace)
     throw Exiv2::Error(Exiv2::kerFileRenameFailed, from, to, std::strerror(errno));
 }
 
+// The top property of an XMP key ("Xmp.dc.subject" of "Xmp.dc.subject[2]").
+std::string TopProperty(const std::string& key)
+{
+    return key.substr(0, key.find_first_of("[/"));
+}
+
+// The extended XMP of a JPEG (the segments of the GUID its main packet names) taken into the
+// packet's values: the top properties the main packet lacks, which it returns. Nothing when
+// the extension is missing, incomplete or not well-formed.
+std::vector<std::string> MergeExtension(const std::string& path, Exiv2::XmpData& xmp)
+{
+    std::vector<std::string> added;
+    const auto note = std::find_if(xmp.begin(), xmp.end(),
+                                   [](const Exiv2::Xmpdatum& d) { return d.key() == "Xmp.xmpNote.HasExtendedXMP"; });
+    if (note == xmp.end())
+        return added;
+    const std::string packet = JpegSegmentList::ExtendedXmp(JpegSegmentList::Read(path), note->toString());
+    Exiv2::XmpData extension;
+    if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0)
+        return added;
+    std::vector<std::string> own;
+    for (const Exiv2::Xmpdatum& datum : xmp)
+        own.push_back(TopProperty(datum.key()));
+    for (const Exiv2::Xmpdatum& datum : extension) {
+        const std::string top = TopProperty(datum.key());
+        if (std::find(own.begin(), own.end(), top) != own.end())
+            continue;
+        xmp.add(datum);
+        if (std::find(added.begin(), added.end(), top) == added.end())
+            added.push_back(top);
+    }
+    return added;
+}
+
+// What a JPEG's one XMP segment holds of a packet: its 65,533 bytes less the namespace name
+// before the packet.
+constexpr std::size_t MaxJpegPacketBytes = 65533 - 29;
+
+// The packet's bytes as exiv2 writes it into a JPEG.
+std::size_t PacketBytes(const Exiv2::XmpData& xmp)
+{
+    std::string packet;
+    if (Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting) != 0)
+        return 0;
+    return packet.size();
+}
+
 } // namespace
 
 std::string IptcXmpWriter::SidecarPath(const std::string& path)
@@ -603,7 +650,7 @@ bool IptcXmpWriter::CanEmbed(const std::string& path)
 }
 
 IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const DescriptiveMetadata& values,
-                                           std::string* sidecar, bool keepExifBlock)
+                                           std::string* sidecar, bool keepExifBlock, std::vector<std::string>* notes)
 {
     const bool embed = CanEmbed(path);
     // A file with nothing to say gets no sidecar; a copy still loses what it said before.
@@ -639,6 +686,10 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     const std::string failure = "Cannot write the descriptions into " + target;
     auto descriptions = [&](Exiv2::Image& image) {
         Exiv2::XmpData xmp = image.xmpData();
+        // A JPEG's extended XMP goes into the one packet written anew (a property of the main
+        // packet stays its own).
+        const std::vector<std::string> extended =
+            image.imageType() == Exiv2::ImageType::jpeg ? MergeExtension(work, xmp) : std::vector<std::string>();
         DescriptiveMetadata m = values;
         if (keepExifBlock) {
             m.copyright = WithOwnTranslations(values.copyright, LanguagesOf(xmp, "Xmp.dc.rights"));
@@ -660,6 +711,24 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         // the picture's file itself says (a HEIF copy keeps its own old texts).
         if (!embed)
             SetText(xmp, ExivAccess::DescribesKey, fs::path(path).filename().string());
+        // A packet too large for a JPEG's one XMP segment goes without what the extension
+        // added, and says so.
+        if (!extended.empty() && PacketBytes(xmp) > MaxJpegPacketBytes) {
+            std::string names;
+            for (auto it = xmp.begin(); it != xmp.end();) {
+                const std::string top = TopProperty(it->key());
+                if (std::find(extended.begin(), extended.end(), top) == extended.end()) {
+                    ++it;
+                    continue;
+                }
+                if (names.find(top) == std::string::npos)
+                    names += (names.empty() ? "" : ", ") + top;
+                it = xmp.erase(it);
+            }
+            if (notes && !names.empty())
+                notes->push_back("its extended XMP did not fit into the copy's XMP packet and was left out (" +
+                                 names + ")");
+        }
         image.setXmpData(xmp);
         if (embed && image.supportsMetadata(Exiv2::mdIptc)) {
             Exiv2::IptcData iptc = image.iptcData();

@@ -4,6 +4,7 @@
 #include "imaging/DescriptiveMetadata.h"
 
 #include <string>
+#include <vector>
 
 // Writes a picture's descriptive data into a file the program has just made (an exported
 // copy, never a repository picture): IPTC Core and Extension in XMP and the matching IPTC-IIM
@@ -25,8 +26,10 @@ public:
     // sidecar cannot be written, when a text cannot be (not UTF-8, a character XML does not
     // allow: the message names the field), or when a sidecar's name is taken; the file is
     // then as it was and no sidecar is left.
+    // A JPEG's extended XMP goes into its one new packet; what does not fit is left out, and
+    // notes (when given) gets a line that names it.
     static Result Write(const std::string& path, const DescriptiveMetadata& values, std::string* sidecar = nullptr,
-                        bool keepExifBlock = false);
+                        bool keepExifBlock = false, std::vector<std::string>* notes = nullptr);
 
     // The sidecar's path of a picture file: its extension replaced by ".xmp".
     static std::string SidecarPath(const std::string& path);
