@@ -10,6 +10,7 @@
 
 #include "controls/NumberConversion.h"
 #include "core/SearchResultList.h"
+#include "imaging/QNImageComments.h"
 #include "model/records/ImageRecord.h"
 #include "model/search/Search.h"
 #include "model/values/NumberText.h"
@@ -98,6 +99,13 @@ TEST_F(ExportCameraFiles, EachCopyHasTheCamerasMakerNotesTagForTagOrNoneWithAWor
                 EXPECT_TRUE(NotesSayMakerNotesLeftOut(*engine)) << "maker notes left out without a word";
             else
                 EXPECT_EQ(after, before);
+            // The old thumbnail shows the old pixels: it is gone.
+            EXPECT_EQ(Get(tags, "IFD1:ThumbnailImage"), "<none>");
+            // The program's own reader takes the camera's data back from the copy.
+            QNImageComments back;
+            back.ReadFromFile(out);
+            EXPECT_EQ(back.GetValues().camera.value_or(""), Get(tags, "IFD0:Model"));
+            EXPECT_EQ(back.HasMakerNotes(), !after.empty());
             // The copy is upright and of its new size.
             const std::string orientation = Get(tags, "IFD0:Orientation");
             EXPECT_TRUE(orientation == "<none>" || orientation == "Horizontal (normal)") << orientation;

@@ -234,8 +234,29 @@ std::optional<std::string> CameraExifBlock::Edited(const std::string& tiff, cons
         // The thumbnail shows the old pixels: its directory goes unless wanted keeps it.
         const bool thumbnail = std::any_of(wanted.begin(), wanted.end(),
                                            [](const Exiv2::Exifdatum& d) { return d.groupName() == "Thumbnail"; });
-        if (!thumbnail)
-            t.PutU32(ifd0 + 2 + t.U16(ifd0) * 12, 0);
+        if (!thumbnail) {
+            const std::size_t next = ifd0 + 2 + t.U16(ifd0) * 12;
+            // Its picture's bytes are blanked too (they must not show what a crop took away),
+            // unless they lie in the maker note's room.
+            if (const std::size_t ifd1 = t.Directory(t.U32(next))) {
+                const std::size_t at = t.Pointer(ifd1, 0x0201);
+                const std::size_t length = t.Pointer(ifd1, 0x0202);
+                std::size_t noteAt = 0;
+                std::size_t noteLength = 0;
+                for (std::size_t i = 0; exifIfd && i < t.U16(exifIfd); ++i) {
+                    const std::size_t entry = exifIfd + 2 + i * 12;
+                    if (t.U16(entry) == 0x927C) {
+                        noteLength = t.U32(entry + 4);
+                        noteAt = noteLength <= 4 ? entry + 8 : t.U32(entry + 8);
+                    }
+                }
+                const bool inNote = at < noteAt + noteLength && noteAt < at + length;
+                if (at >= 8 && length > 0 && at <= out.size() && length <= out.size() - at && !inNote)
+                    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at),
+                              out.begin() + static_cast<std::ptrdiff_t>(at + length), '\0');
+            }
+            t.PutU32(next, 0);
+        }
 
         // What the block now says, against what was wanted.
         Exiv2::ExifData back;
