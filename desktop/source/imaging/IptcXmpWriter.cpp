@@ -2,6 +2,7 @@
 
 #include "imaging/CameraExifBlock.h"
 #include "imaging/ExivAccess.h"
+#include "imaging/ExtendedXmp.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/IptcXmpReader.h"
 #include "imaging/IsoCountryCodes.h"
@@ -581,40 +582,6 @@ void Rename(const std::string& from, const std::string& to, bool replace)
     throw Exiv2::Error(Exiv2::kerFileRenameFailed, from, to, std::strerror(errno));
 }
 
-// The top property of an XMP key ("Xmp.dc.subject" of "Xmp.dc.subject[2]").
-std::string TopProperty(const std::string& key)
-{
-    return key.substr(0, key.find_first_of("[/"));
-}
-
-// The extended XMP of a JPEG (the segments of the GUID its main packet names) taken into the
-// packet's values: the top properties the main packet lacks, which it returns. Nothing when
-// the extension is missing, incomplete or not well-formed.
-std::vector<std::string> MergeExtension(const std::string& path, Exiv2::XmpData& xmp)
-{
-    std::vector<std::string> added;
-    const auto note = std::find_if(xmp.begin(), xmp.end(),
-                                   [](const Exiv2::Xmpdatum& d) { return d.key() == "Xmp.xmpNote.HasExtendedXMP"; });
-    if (note == xmp.end())
-        return added;
-    const std::string packet = JpegSegmentList::ExtendedXmp(JpegSegmentList::Read(path), note->toString());
-    Exiv2::XmpData extension;
-    if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0)
-        return added;
-    std::vector<std::string> own;
-    for (const Exiv2::Xmpdatum& datum : xmp)
-        own.push_back(TopProperty(datum.key()));
-    for (const Exiv2::Xmpdatum& datum : extension) {
-        const std::string top = TopProperty(datum.key());
-        if (std::find(own.begin(), own.end(), top) != own.end())
-            continue;
-        xmp.add(datum);
-        if (std::find(added.begin(), added.end(), top) == added.end())
-            added.push_back(top);
-    }
-    return added;
-}
-
 // What a JPEG's one XMP segment holds of a packet: its 65,533 bytes less the namespace name
 // before the packet.
 constexpr std::size_t MaxJpegPacketBytes = 65533 - 29;
@@ -689,7 +656,8 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         // A JPEG's extended XMP goes into the one packet written anew (a property of the main
         // packet stays its own).
         const std::vector<std::string> extended =
-            image.imageType() == Exiv2::ImageType::jpeg ? MergeExtension(work, xmp) : std::vector<std::string>();
+            image.imageType() == Exiv2::ImageType::jpeg ? ExtendedXmp::Into(JpegSegmentList::Read(work), xmp).added
+                                                        : std::vector<std::string>();
         DescriptiveMetadata m = values;
         if (keepExifBlock) {
             m.copyright = WithOwnTranslations(values.copyright, LanguagesOf(xmp, "Xmp.dc.rights"));
@@ -716,7 +684,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         if (!extended.empty() && PacketBytes(xmp) > MaxJpegPacketBytes) {
             std::string names;
             for (auto it = xmp.begin(); it != xmp.end();) {
-                const std::string top = TopProperty(it->key());
+                const std::string top = ExtendedXmp::TopProperty(it->key());
                 if (std::find(extended.begin(), extended.end(), top) == extended.end()) {
                     ++it;
                     continue;

@@ -3,6 +3,7 @@
 #include "model/exceptions/DebugSink.h"
 #include "imaging/CameraExifBlock.h"
 #include "imaging/ExivAccess.h"
+#include "imaging/ExtendedXmp.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/IptcXmpReader.h"
 #include "formats/HeifFileReader.h"
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <system_error>
 
 struct QNImageComments::Blocks {
@@ -172,38 +172,6 @@ std::string BytesOf(const Exiv2::ExifData& exif, const char* key, Exiv2::ByteOrd
     std::string bytes(static_cast<std::size_t>(it->size()), '\0');
     it->copy(reinterpret_cast<Exiv2::byte*>(&bytes[0]), order);
     return bytes;
-}
-
-// A JPEG's extended XMP (the parts of the GUID its packet names) taken into the packet's
-// values: what the main packet has of a property stays, the rest comes from the extension.
-// Parts that do not make their whole are left out with a note.
-void MergeExtendedXmp(const std::vector<std::string>& segments, Exiv2::XmpData& xmp,
-                      std::vector<std::pair<std::string, std::string>>& namespaces, std::vector<std::string>& notes)
-{
-    // By its text: the library knows the prefix only once a packet has bound it.
-    const auto note = std::find_if(xmp.begin(), xmp.end(), [](const Exiv2::Xmpdatum& datum) {
-        return datum.key() == "Xmp.xmpNote.HasExtendedXMP";
-    });
-    if (note == xmp.end())
-        return;
-    const std::string guid = note->toString();
-    xmp.erase(note);
-    const std::string packet = JpegSegmentList::ExtendedXmp(segments, guid);
-    Exiv2::XmpData extension;
-    if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0) {
-        notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
-        return;
-    }
-    // A property the main packet has (a structure or array with all its parts) stays its own.
-    auto top = [](const std::string& key) { return key.substr(0, key.find_first_of("[/")); };
-    std::set<std::string> own;
-    for (const Exiv2::Xmpdatum& datum : xmp)
-        own.insert(top(datum.key()));
-    for (const Exiv2::Xmpdatum& datum : extension)
-        if (own.count(top(datum.key())) == 0)
-            xmp.add(datum);
-    for (const auto& binding : IptcXmpReader::XmpNamespaces(packet))
-        namespaces.push_back(binding);
 }
 
 // Packets larger than this are not read (a sidecar, libheif's XMP item).
@@ -499,7 +467,11 @@ void QNImageComments::ReadFromFile(const std::string& path)
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
                 std::vector<std::string> segments = JpegHeaderSegments(path);
-                MergeExtendedXmp(segments, m_blocks->xmp, m_blocks->xmpNamespaces, m_blocks->notes);
+                const ExtendedXmp::Merged extended = ExtendedXmp::Into(segments, m_blocks->xmp);
+                if (extended.damaged)
+                    m_blocks->notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
+                m_blocks->xmpNamespaces.insert(m_blocks->xmpNamespaces.end(), extended.namespaces.begin(),
+                                               extended.namespaces.end());
                 for (std::string& segment : segments)
                     if (m_blocks->exifBlock.empty() && !CameraExifBlock::OfJpegSegment(segment).empty())
                         m_blocks->exifBlock = CameraExifBlock::OfJpegSegment(segment);
