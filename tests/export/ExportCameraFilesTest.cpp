@@ -81,6 +81,7 @@ TEST_F(ExportCameraFiles, EachCopyHasTheCamerasMakerNotesTagForTagOrNoneWithAWor
         ASSERT_TRUE(image);
         Describe(image, {"Ann Author"}, "A caption of the catalogue");
         const std::string before = MakerNotes(image->GetFilePath());
+        ASSERT_EQ(before, MakerNotes(File("in/" + std::string(name)).string())) << "the catalogue's file is not the camera's";
         const std::string warning = Get(ExifTool(image->GetFilePath()), "ExifTool:Warning");
         ASSERT_GT(before.size(), 1000u) << "the camera file has no maker notes to compare";
         for (const Case& c : cases) {
@@ -199,6 +200,27 @@ TEST_F(ExportCameraFiles, APositionSearchedAsItShowsFindsEachCameraFile)
             EXPECT_NE(std::find(ids.begin(), ids.end(), image->GetImageId()), ids.end());
         }
     }
+}
+
+// A TIFF's maker notes cannot be written anew as the camera wrote them: a described copy of
+// the picture's own TIFF stays byte for byte and its descriptions go into the sidecar.
+TEST_F(ExportCameraFiles, ADescribedCopyOfATiffWithMakerNotesStaysAsItIs)
+{
+    Configuration().SetString("ConvertTIFF", "Not set"); // the import keeps the TIFF
+    const std::string source = Picture("camera.tif", 64, 48, "TIFF");
+    SetFileExif(source, {{"Exif.Image.Make", "Canon"},
+                         {"Exif.Image.Model", "Canon EOS 300D DIGITAL"},
+                         {"Exif.Canon.OwnerName", "Owner of the camera"}});
+    Image* image = CatalogueFile(source);
+    ASSERT_TRUE(image);
+    Describe(image, {"Ann Author"}, "A caption of the catalogue");
+    const auto engine = Export(image, true);
+    const std::string out = Out(Id(image) + ".tif");
+    EXPECT_EQ(ReadBytes(out), ReadBytes(image->GetFilePath()));
+    const std::string sidecar = Out(Id(image) + ".xmp");
+    ASSERT_TRUE(fs::exists(sidecar));
+    EXPECT_EQ(Get(ExifTool(sidecar, true), "Description"), "A caption of the catalogue");
+    EXPECT_EQ(MakerNotes(out), MakerNotes(image->GetFilePath()));
 }
 
 } // namespace

@@ -595,6 +595,20 @@ std::size_t PacketBytes(const Exiv2::XmpData& xmp)
     return packet.size();
 }
 
+// Whether the file holds maker notes that a write of its metadata would re-encode from the
+// camera's own: a TIFF's or a WebP's (a JPEG's block and a PNG's eXIf chunk are kept as they
+// are; a PNG's Exif text chunk is exiv2's own encoding already).
+bool WouldReencodeMakerNotes(const std::string& path)
+{
+    return ExivAccess::Guard("Cannot read the metadata of " + path, [&] {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        if (image->imageType() == Exiv2::ImageType::jpeg || image->imageType() == Exiv2::ImageType::png)
+            return false;
+        image->readMetadata();
+        return CameraExifBlock::HasMakerNotes(image->exifData());
+    });
+}
+
 } // namespace
 
 std::string IptcXmpWriter::SidecarPath(const std::string& path)
@@ -619,7 +633,10 @@ bool IptcXmpWriter::CanEmbed(const std::string& path)
 IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const DescriptiveMetadata& values,
                                            std::string* sidecar, bool keepExifBlock, std::vector<std::string>* notes)
 {
-    const bool embed = CanEmbed(path);
+    // A copy of the picture's own file whose camera's maker notes exiv2 would write anew (a
+    // TIFF's, a WebP's: only a JPEG's or a PNG's Exif block can be kept as it is) stays byte
+    // for byte: its descriptions go into the sidecar.
+    const bool embed = CanEmbed(path) && !(keepExifBlock && WouldReencodeMakerNotes(path));
     // A file with nothing to say gets no sidecar; a copy still loses what it said before.
     if (values.IsEmpty() && !embed)
         return Result::Nothing;

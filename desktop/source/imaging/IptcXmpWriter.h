@@ -10,8 +10,10 @@
 // copy, never a repository picture): IPTC Core and Extension in XMP and the matching IPTC-IIM
 // datasets (in UTF-8, with the coded character set that says so), over what the file has of
 // them; the file's other Exif and XMP stay as they are. A file whose format cannot hold
-// XMP (BMP, WMF, camera RAW files, formats exiv2 cannot write) gets an XMP sidecar beside it
-// instead: the same name with the extension ".xmp", never over an existing file.
+// XMP (BMP, WMF, camera RAW files, formats exiv2 cannot write), and a copy of a picture's own
+// TIFF or WebP file with a camera's maker notes (which exiv2 would write anew), gets an XMP
+// sidecar beside it instead: the same name with the extension ".xmp", never over an existing
+// file.
 class IptcXmpWriter {
 public:
     enum class Result { Embedded, Sidecar, Nothing };
