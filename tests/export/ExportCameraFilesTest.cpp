@@ -223,4 +223,25 @@ TEST_F(ExportCameraFiles, ADescribedCopyOfATiffWithMakerNotesStaysAsItIs)
     EXPECT_EQ(MakerNotes(out), MakerNotes(image->GetFilePath()));
 }
 
+// A PNG with the camera's Exif chunk (as exiftool copies it from the camera's file) keeps its
+// maker notes in JPEG and PNG copies as well.
+TEST_F(ExportCameraFiles, APngWithTheCamerasExifKeepsItsMakerNotesInItsCopies)
+{
+    const std::string camera = CameraCopy(kCameraFiles[0]);
+    const std::string source = Picture("camera.png", 96, 72, "PNG");
+    ChangeWithExifTool(source, {QStringLiteral("-tagsfromfile"), QString::fromStdString(camera), QStringLiteral("-exif:all")});
+    Image* image = CatalogueFile(source);
+    ASSERT_TRUE(image);
+    const std::string before = MakerNotes(image->GetFilePath());
+    ASSERT_GT(before.size(), 1000u);
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        const auto engine = Export(image, false, format, 48);
+        EXPECT_EQ(MakerNotes(Out(*OutFiles().begin())), before);
+        EXPECT_FALSE(NotesSayMakerNotesLeftOut(*engine));
+    }
+}
+
 } // namespace

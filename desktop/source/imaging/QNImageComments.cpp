@@ -34,8 +34,9 @@ struct QNImageComments::Blocks {
     // Segments of a JPEG that nothing else here writes and that describe no pixels (a
     // camera's CIFF block in an APP0 segment), whole with marker and length.
     std::vector<std::string> jpegSegments;
-    // A JPEG's Exif block (the TIFF structure of its Exif segment) as the camera wrote it:
-    // maker notes go out in it, changed in place, or not at all (CameraExifBlock).
+    // The Exif block as the camera wrote it (a JPEG's Exif segment, a PNG's eXIf chunk, a
+    // HEIF's Exif item as libheif gives it): maker notes go out in it, changed in place, or
+    // not at all (CameraExifBlock).
     std::string exifBlock;
     // Maker notes that cannot go out as the camera wrote them are left out (else exiv2
     // writes them as it decoded them); and whether the last write left them out.
@@ -460,10 +461,14 @@ void QNImageComments::ReadFromFile(const std::string& path)
                     block = HeifFileReader::ExifBlock(PictureSource::File(path));
                 } catch (const QNImagingException&) {
                 }
-                if (!block.empty())
+                if (!block.empty()) {
                     Exiv2::ExifParser::decode(m_blocks->exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
                                               static_cast<std::uint32_t>(block.size()));
+                    m_blocks->exifBlock = block;
+                }
             }
+            if (image->imageType() == Exiv2::ImageType::png)
+                m_blocks->exifBlock = CameraExifBlock::FromPng(path);
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
                 std::vector<std::string> segments = JpegHeaderSegments(path);
