@@ -130,30 +130,38 @@ TEST_F(ExportCameraFiles, EachCopyHasTheCamerasMakerNotesTagForTagOrNoneWithAWor
 }
 
 // The program's blanking of the texts in the first directory (caption, author, copyright)
-// moves nothing: the maker notes after them stay the camera's.
+// moves nothing: the maker notes after them stay the camera's, in either byte order of the
+// block.
 TEST_F(ExportCameraFiles, BlankedTextsOfTheFirstDirectoryLeaveTheMakerNotesAsTheyWere)
 {
-    const std::string source = CameraCopy(kCameraFiles[1], {QStringLiteral("-IFD0:Artist=Someone Old"),
-                                                            QStringLiteral("-IFD0:Copyright=(c) Someone Old"),
-                                                            QStringLiteral("-IFD0:ImageDescription=An old caption")});
-    Image* image = CatalogueFile(source);
-    ASSERT_TRUE(image);
-    const std::string before = MakerNotes(source);
-    ASSERT_FALSE(before.empty());
-    for (int format : {1, 2}) {
-        SCOPED_TRACE(format);
-        fs::remove_all(Out());
-        fs::create_directories(Out());
-        Export(image, false, format, 300);
-        const std::string out = Out(*OutFiles().begin());
-        EXPECT_EQ(MakerNotes(out), before);
-        const std::string everything = EverythingIn(out);
-        EXPECT_EQ(everything.find("Someone Old"), std::string::npos);
-        EXPECT_EQ(everything.find("An old caption"), std::string::npos);
-        // The copy reads back into the catalogue with the camera's data.
-        const auto tags = ExifTool(out);
-        EXPECT_EQ(Get(tags, "ExifTool:Warning"), Get(ExifTool(source), "ExifTool:Warning"));
-        EXPECT_NE(Get(tags, "ExifIFD:DateTimeOriginal"), "<none>");
+    const QStringList texts{QStringLiteral("-IFD0:Artist=Someone Old"), QStringLiteral("-IFD0:Copyright=(c) Someone Old"),
+                            QStringLiteral("-IFD0:ImageDescription=An old caption")};
+    // exiftool writes the block anew in Motorola order, the maker notes as they were.
+    const QStringList motorola{QStringLiteral("-exif:all="), QStringLiteral("-tagsfromfile"), QStringLiteral("@"),
+                               QStringLiteral("-exif:all"), QStringLiteral("-ExifByteOrder=Big-endian (Motorola, MM)")};
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "Motorola" : "Intel");
+        const std::string source = CameraCopy(kCameraFiles[1], bigEndian ? motorola + texts : texts);
+        ASSERT_EQ(Get(ExifTool(source), "File:ExifByteOrder"),
+                  bigEndian ? "Big-endian (Motorola, MM)" : "Little-endian (Intel, II)");
+        Image* image = CatalogueFile(source);
+        ASSERT_TRUE(image);
+        const std::string before = MakerNotes(source);
+        ASSERT_GT(before.size(), 1000u);
+        for (int format : {1, 2}) {
+            SCOPED_TRACE(format);
+            fs::remove_all(Out());
+            fs::create_directories(Out());
+            Export(image, false, format, 300);
+            const std::string out = Out(*OutFiles().begin());
+            EXPECT_EQ(MakerNotes(out), before);
+            const std::string everything = EverythingIn(out);
+            EXPECT_EQ(everything.find("Someone Old"), std::string::npos);
+            EXPECT_EQ(everything.find("An old caption"), std::string::npos);
+            const auto tags = ExifTool(out);
+            EXPECT_EQ(Get(tags, "ExifTool:Warning"), Get(ExifTool(source), "ExifTool:Warning"));
+            EXPECT_NE(Get(tags, "ExifIFD:DateTimeOriginal"), "<none>");
+        }
     }
 }
 
