@@ -258,10 +258,15 @@ std::optional<std::string> CameraExifBlock::Edited(const std::string& tiff, cons
             t.PutU32(next, 0);
         }
 
-        // What the block now says, against what was wanted.
+        // What the block now says, against what was wanted (a block exiv2 cannot read says
+        // nothing it could use).
         Exiv2::ExifData back;
-        Exiv2::ExifParser::decode(back, reinterpret_cast<const Exiv2::byte*>(out.data()),
-                                  static_cast<std::uint32_t>(out.size()));
+        try {
+            Exiv2::ExifParser::decode(back, reinterpret_cast<const Exiv2::byte*>(out.data()),
+                                      static_cast<std::uint32_t>(out.size()));
+        } catch (const Exiv2::AnyError&) {
+            return std::nullopt;
+        }
         const Values got = ValuesOf(back, order);
         for (const auto& [key, values] : want) {
             const auto it = got.find(key);
