@@ -252,4 +252,35 @@ TEST_F(ExportCameraFiles, APngWithTheCamerasExifKeepsItsMakerNotesInItsCopies)
     }
 }
 
+// The round trip: a camera file described in the catalogue, exported as a smaller JPEG and a
+// PNG with descriptions, imported again: the new entry has the camera's data, the place and the
+// caption, and its file the camera's maker notes.
+TEST_F(ExportCameraFiles, ADescribedCopyImportedAgainSaysWhatThePictureSaid)
+{
+    Image* image = CatalogueFile(CameraCopy(kCameraFiles[0]));
+    ASSERT_TRUE(image);
+    Describe(image, {"Ann Author"}, "The tower at noon", {"tower"}, "Firenze, Toscana, Italia");
+    const std::string before = MakerNotes(image->GetFilePath());
+    const std::string camera = image->GetRecord()->GetCamera();
+    const long id = image->GetImageId();
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        Export(Manager().GetImageById(id), true, format, 640);
+        const std::string out = Out(*OutFiles().begin());
+        Image* again = CatalogueFile(out);
+        ASSERT_TRUE(again);
+        ASSERT_NE(again->GetImageId(), id);
+        EXPECT_EQ(again->GetRecord()->GetCamera(), camera);
+        EXPECT_EQ(MakerNotes(again->GetFilePath()), before);
+        ASSERT_EQ(again->GetAuthors().size(), 1u);
+        EXPECT_EQ(again->GetAuthors().front()->GetName(), "Ann Author");
+        ASSERT_EQ(again->GetLocationElements().size(), 1u);
+        EXPECT_EQ(again->GetLocationElements().front()->GetSeen(en), "Firenze, Toscana, Italia");
+        ASSERT_EQ(again->GetCommentElements().size(), 1u);
+        EXPECT_EQ(again->GetCommentElements().front()->GetCommentText(en), "The tower at noon");
+    }
+}
+
 } // namespace
