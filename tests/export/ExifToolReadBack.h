@@ -40,6 +40,16 @@ inline std::string RunExifTool(QStringList arguments, const std::string& path)
     return QString::fromUtf8(process.readAllStandardOutput()).toStdString();
 }
 
+// Changes a file in place with exiftool (tags written as "-Group:Tag=value").
+inline void ChangeWithExifTool(const std::string& path, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} +
+                                                  arguments + QStringList{QStringLiteral("--"), QString::fromStdString(path)});
+    EXPECT_TRUE(process.waitForFinished(60000)) << "exiftool did not finish";
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
 // exiftool's reading of a file: "group:tag" (or the bare tag name with the MWG's composite
 // reading) to the value as text, list items joined with "|".
 inline std::map<std::string, std::string> ExifTool(const std::string& path, bool mwg = false)

@@ -249,9 +249,17 @@ TEST_F(ExportDescriptions, AConvertedCameraPictureKeepsItsMakerNotesWholeOrNotAt
                 EXPECT_EQ(Get(tags, "IFD0:Make"), m.make);
                 const std::string notes = RunExifTool({QStringLiteral("-MakerNotes:all"), QStringLiteral("-s")}, out);
                 const std::string before = RunExifTool({QStringLiteral("-MakerNotes:all"), QStringLiteral("-s")}, image->GetFilePath());
-                // exiv2 writes these makers' notes into every new file: they come whole.
+                // JPEG and PNG copies carry the camera's block as it was; a TIFF cannot keep its
+                // offsets, so its copy goes without them, and the report says so.
                 ASSERT_FALSE(before.empty());
-                EXPECT_EQ(notes, before);
+                if (format == 4) {
+                    EXPECT_EQ(notes, "");
+                    ASSERT_EQ(engine->Notes().size(), 1);
+                    EXPECT_NE(engine->Notes().front().toStdString().find("maker notes"), std::string::npos);
+                } else {
+                    EXPECT_EQ(notes, before);
+                    EXPECT_TRUE(engine->Notes().isEmpty());
+                }
             }
         }
     }

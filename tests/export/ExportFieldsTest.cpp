@@ -1,7 +1,7 @@
 // Fields of an exported copy that the catalogue keeps in one text or not at all, read back by
 // exiftool: a location's parts in their fields when its last part names a country in any
-// language, whole where that is not sure; what the catalogue has no field for stays in a copy
-// of the picture's own file; the IIM time keeps its zone.
+// language or it has three, whole where that is not sure; what the catalogue has no field for stays in a copy
+// of the picture's own file; the IIM time keeps its zone, and a time without one gets none.
 
 #include "export/DescriptionsFixture.h"
 
@@ -31,12 +31,14 @@ TEST_F(ExportDescriptions, ALocationIsSplitWhereItsLastPartNamesACountryInAnyLan
     } cases[] = {
         {"Barrio Santa Cruz, Sevilla, Andalucía, España", "", "Barrio Santa Cruz", "Sevilla", "Andalucía", "España"},
         {"Altstadt, München, Bayern, Deutschland", "", "Altstadt", "München", "Bayern", "Deutschland"},
-        {"Stephansdom, Wien, Österreich", "", "Stephansdom", "Wien", "<none>", "Österreich"},
+        // Three parts are city, state and country.
+        {"Wien, Wien, Österreich", "", "<none>", "Wien", "Wien", "Österreich"},
         {"Eiffel Tower, Paris, Île-de-France, france", "", "Eiffel Tower", "Paris", "Île-de-France", "france"},
         // The picture's creation country, also by its code.
-        {"Asakusa, Tokyo, JP", "JP", "Asakusa", "Tokyo", "<none>", "JP"},
+        {"Tokyo, JP", "JP", "<none>", "Tokyo", "<none>", "JP"},
+        {"Asakusa, Tokyo, JP", "", "<none>", "Asakusa", "Tokyo", "JP"},
         // Unsure: the text goes whole.
-        {"Asakusa, Tokyo, JP", "", "Asakusa, Tokyo, JP", "<none>", "<none>", "<none>"},
+        {"Tokyo, JP", "", "Tokyo, JP", "<none>", "<none>", "<none>"},
         {"Barrio Santa Cruz, Sevilla", "", "Barrio Santa Cruz, Sevilla", "<none>", "<none>", "<none>"},
     };
     int n = 0;
@@ -110,11 +112,12 @@ TEST_F(ExportDescriptions, ACopyOfTheOwnFileKeepsWhatTheCatalogueHasNoFieldForAn
     EXPECT_EQ(Get(again, "XMP-xmpRights:UsageTerms-de"), "<none>");
 }
 
-TEST_F(ExportDescriptions, AnIimTimeWithoutAZoneOfItsOwnTakesTheLocalOne)
+// The zone of the machine that exports says nothing of where the picture was taken.
+TEST_F(ExportDescriptions, ATimeWithoutAZoneOfItsOwnGoesOutWithoutOne)
 {
     const char* before = std::getenv("TZ");
     const std::string saved = before ? before : "";
-    ::setenv("TZ", "Europe/Berlin", 1);
+    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     ::tzset();
     const std::string source = Picture("local.jpg", 40, 30, "JPEG");
     RunExifTool({QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-photoshop:DateCreated=2021:07:04 19:45:00"),
@@ -133,7 +136,8 @@ TEST_F(ExportDescriptions, AnIimTimeWithoutAZoneOfItsOwnTakesTheLocalOne)
         Export(image, true, c.format, c.widthLimit);
         const auto tags = ExifTool(Out(Id(image) + ".jpg"));
         EXPECT_EQ(Get(tags, "IPTC:DateCreated"), "2021:07:04");
-        EXPECT_EQ(Get(tags, "IPTC:TimeCreated"), "19:45:00+02:00"); // summer time in Berlin
+        EXPECT_EQ(Get(tags, "IPTC:TimeCreated"), "<none>");
+        EXPECT_EQ(Get(tags, "XMP-photoshop:DateCreated"), "2021:07:04 19:45:00");
     }
     if (before)
         ::setenv("TZ", saved.c_str(), 1);

@@ -138,4 +138,55 @@ TEST_F(ExportDescriptions, ASidecarOfAnotherWriterStillYieldsToThePicturesOwnXmp
     EXPECT_EQ(image->GetAuthors().front()->GetName(), "File Artist");
 }
 
+// "Keep each picture's format" with a size limit: a format that is read but not written gives
+// a JPEG copy, and the report names the copy and both formats; one that is written stays.
+TEST_F(ExportDescriptions, ACopyThatCannotKeepItsFormatSaysWhichItGot)
+{
+    struct Case {
+        const char* encoder; // empty: written by Qt
+        const char* name;
+        const char* format;  // the picture's format as the report names it
+    } cases[] = {
+        {"", "shrunk_webp.webp", "WebP image"},
+        {"heif-enc", "shrunk_heic.heic", "HEIC/HEIF image"},
+        {"avifenc", "shrunk_avif.avif", "AVIF image"},
+        {"cjxl", "shrunk_jxl.jxl", "JPEG XL image"},
+        {"gif", "shrunk_gif.gif", "GIF image"},
+        {"", "shrunk_png.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = File(std::string("in/") + c.name).string();
+        std::string why;
+        if (std::string(c.encoder) == "gif") {
+            std::ofstream(source, std::ios::binary) << QNLibraryFormatFiles::TwoFrameGif().toStdString();
+        } else if (*c.encoder) {
+            if (!QNLibraryFormatFiles::Encode(QNImportTest::Pattern(64, 48), c.encoder, source, why)) {
+                std::cout << "[ SKIPPED  ] " << c.name << ": " << why << "\n";
+                continue;
+            }
+        } else {
+            ASSERT_TRUE(QNImportTest::Pattern(64, 48).save(QString::fromStdString(source)));
+        }
+        Image* image = CatalogueFile(source);
+        ASSERT_TRUE(image);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        const auto engine = Export(image, false, 0, 32);
+        ASSERT_EQ(OutFiles().size(), 1u);
+        const std::string out = *OutFiles().begin();
+        const std::string notes = engine->Notes().join("\n").toStdString();
+        if (!c.format) {
+            EXPECT_EQ(fs::path(out).extension(), ".png");
+            EXPECT_TRUE(notes.empty()) << notes;
+            continue;
+        }
+        EXPECT_EQ(fs::path(out).extension(), ".jpg");
+        ASSERT_EQ(engine->Notes().size(), 1) << notes;
+        EXPECT_NE(notes.find(out), std::string::npos) << notes;
+        EXPECT_NE(notes.find("JPEG image"), std::string::npos) << notes;
+        EXPECT_NE(notes.find(c.format), std::string::npos) << notes;
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -182,6 +183,49 @@ TEST_F(SearchRun, SearchesFindTheirPicturesInOrder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Find(c.terms), c.ids) << c.what;
+}
+
+// "Is" on a real finds what shows as the value typed: the General block shows six significant
+// digits, and a value typed with more digits shows, and finds, the same.
+TEST_F(SearchRun, IsOnARealFindsThePicturesWhoseValueShowsAsTyped)
+{
+    Fill(R"SQL(
+INSERT INTO QNImage (imageId, statusLabel, latitude, longitude, altitude) VALUES
+  (11, 1, 43.77123456789, -11.25581234, 1234.5678),
+  (12, 1, 43.7712, -11.2558, 1234.57),
+  (13, 1, 43.77125, 11.2558, 1234.565),
+  (14, 1, 99.99999, 0.000123456, -3.5),
+  (15, 1, 100, 0.0001234564, -3.50000001),
+  (16, 1, -0.5, 0.00012346, 0);
+)SQL");
+    struct Case {
+        const char* key;
+        int condition;
+        double typed;
+        Ids found;
+    } cases[] = {
+        {"MetadataGeneralLatitude", SearchTerm::Is, 43.7712, {11, 12}},
+        {"MetadataGeneralLatitude", SearchTerm::Is, 43.77123456789, {11, 12}},
+        {"MetadataGeneralLatitude", SearchTerm::Is, 43.7713, {13}},
+        {"MetadataGeneralLatitude", SearchTerm::Is, 100, {14, 15}},
+        {"MetadataGeneralLatitude", SearchTerm::Is, 99.9999, {}},
+        {"MetadataGeneralLatitude", SearchTerm::Is, -0.5, {16}},
+        {"MetadataGeneralLatitude", SearchTerm::IsNot, 43.7712, {1, 2, 3, 5, 6, 13, 14, 15, 16}},
+        {"MetadataGeneralLongitude", SearchTerm::Is, -11.2558, {11, 12}},
+        {"MetadataGeneralLongitude", SearchTerm::Is, 11.2558, {13}},
+        {"MetadataGeneralLongitude", SearchTerm::Is, 0.000123456, {14, 15}},
+        {"MetadataGeneralAltitude", SearchTerm::Is, 1234.57, {11, 12, 13}},
+        {"MetadataGeneralAltitude", SearchTerm::Is, -3.5, {14, 15}},
+        {"MetadataGeneralAltitude", SearchTerm::Is, 0, {1, 2, 3, 5, 6, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.typed));
+        SearchTerm term = Term("General", c.key, c.condition);
+        term.SetRealValue(c.typed);
+        Ids found = Find({term});
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found);
+    }
 }
 
 TEST_F(SearchRun, AnyOfSeveralTermsNeverFindsNewPictures)

@@ -90,7 +90,11 @@ TEST(SearchSql, OneTermPerCategoryAndCondition)
          "(creationDate >= '20049999' AND creationDate < 99990000)"},
         // An unknown time (999999) is neither before nor after a known one.
         {"time", time, "(creationTime < '123000' AND creationTime < 990000)"},
-        {"real in the stored form", RealTerm(0, 48.5), "latitude = '48.500000'"},
+        // Is: what shows as the value (six significant digits), between the doubles where
+        // the shown text changes.
+        {"real", RealTerm(0, 48.5), "(latitude >= 48.499950000000005 AND latitude < 48.50005)"},
+        {"real, is not", RealTerm(1, 48.5), "(latitude < 48.499950000000005 OR latitude >= 48.50005)"},
+        {"real zero", RealTerm(0, 0), "latitude = '0.000000'"},
         {"real, many digits", RealTerm(4, -0.12345678), "latitude > '-0.123457'"},
         {"real, large", RealTerm(7, 1234567.0), "latitude <= '1234567.000000'"},
         {"boolean true", booleanTrue, "cataloguingComplete = 'Y'"},

@@ -4,6 +4,7 @@
 
 #include "core/Image.h"
 #include "imaging/IptcXmpWriter.h"
+#include "imaging/QNImageComments.h"
 #include "model/records/Author.h"
 #include "model/elements/CommentElement.h"
 #include "model/records/Company.h"
@@ -67,13 +68,26 @@ std::string CountryName(const CountryDefinition* country)
     return country && country->GetDBCode() > 0 ? country->GetLabelText() : std::string();
 }
 
-// The parts of a location text as the import joins them ("sublocation, city, region,
-// country", the empty ones left out), each into its field, when the last part names a
-// country: a country of the list in any of the names CountryNames knows, or the picture's
-// creation country (also by its code). Of the other parts the last two are city and region
-// when there are three or more, else sublocation and city, and a lone one is the city. A text
-// whose last part names no country is not split: it goes whole, as the sublocation. The parts
-// keep their order, so the text comes back whole.
+// The parts of a location the import joins into its text ("sublocation, city, region,
+// country", the empty ones left out).
+std::string LocationText(const DescriptiveMetadata::Location& l)
+{
+    std::string text;
+    for (const std::string* part : {&l.sublocation, &l.city, &l.region, &l.country})
+        if (!part->empty())
+            text += (text.empty() ? "" : ", ") + *part;
+    return text;
+}
+
+// The parts of a location text, each into its field, where only the text is known. The last
+// part is the country when it names one: a country of the list in any of the names
+// CountryNames knows, or the picture's creation country (also by its code). Before it, one
+// part is the city, two are city and region, and of more the last two are city and region
+// and the rest the sublocation. A text of three parts whose last names no country is taken
+// as city, region and country all the same (the commonest fill of cameras' and agencies'
+// files); a lone part that is no country is the city; any other text whose last part names
+// no country goes whole as the sublocation. The parts keep their order, so the text comes
+// back whole.
 DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementManager& elements,
                                          const CountryDefinition* own)
 {
@@ -86,10 +100,13 @@ DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementMan
         at = comma + 2;
     }
     DescriptiveMetadata::Location location;
-    const bool country = parts.size() > 1 && ((own && CountryNames::Names(parts.back(), *own, elements)) ||
-                                              CountryNames::Find(parts.back(), elements));
-    if (!country) {
-        location.sublocation = text;
+    const bool country = (own && CountryNames::Names(parts.back(), *own, elements)) ||
+                         CountryNames::Find(parts.back(), elements);
+    if (!country && parts.size() != 3) {
+        if (parts.size() == 1)
+            location.city = text;
+        else
+            location.sublocation = text;
         return location;
     }
     location.country = parts.back();
@@ -101,13 +118,10 @@ DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementMan
         return joined;
     };
     const std::size_t n = parts.size();
-    if (n >= 3) {
+    if (n >= 2) {
         location.sublocation = join(0, n - 2);
         location.city = parts[n - 2];
         location.region = parts[n - 1];
-    } else if (n == 2) {
-        location.sublocation = parts[0];
-        location.city = parts[1];
     } else if (n == 1) {
         location.city = parts[0];
     }
@@ -135,7 +149,7 @@ std::string Address(const std::string& street1, const std::string& street2)
 } // namespace
 
 DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElementManager& elements,
-                                                  const std::string& firstLocale)
+                                                  const std::string& firstLocale, const DescriptiveMetadata& own)
 {
     DescriptiveMetadata m;
     LanguageDefinition* first = elements.LanguageByLocale(firstLocale);
@@ -232,9 +246,13 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
     }
     const ImageRecord* record = image.GetRecord();
     const std::vector<LocationElement*> locations = image.GetLocationElements();
-    if (!locations.empty())
-        m.location = LocationOf(DefaultTextOf(*locations.front(), first, seen), elements,
-                                record ? record->GetCreationCountryLabel() : nullptr);
+    if (!locations.empty()) {
+        // The fields the picture's file had, where the catalogue's text is still made of them.
+        const std::string text = DefaultTextOf(*locations.front(), first, seen);
+        m.location = !own.location.IsEmpty() && LocationText(own.location) == text
+                         ? own.location
+                         : LocationOf(text, elements, record ? record->GetCreationCountryLabel() : nullptr);
+    }
     const std::vector<EventElement*> events = image.GetEventElements();
     if (!events.empty())
         m.event = TextsOf(*events.front(), first, seen);
@@ -254,8 +272,10 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
         m.usageTerms = {{"x-default", usage}};
 
     if (record) {
-        if (!record->GetCreationDateTime().IsUnknown())
+        if (!record->GetCreationDateTime().IsUnknown()) {
             m.created = record->GetCreationDateTime();
+            m.createdZone = own.createdZone;
+        }
         const CountryDefinition* country = record->GetCreationCountryLabel();
         if (country && country->GetDBCode() > 0)
             m.countryCode = country->GetISO();
@@ -267,11 +287,17 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
     return m;
 }
 
-std::string ExportMetadataWriter::Write(const Image& image, const std::string& path, bool converted)
+std::string ExportMetadataWriter::Write(const Image& image, const std::string& path, bool converted,
+                                        std::vector<std::string>* notes)
 {
+    // What the picture's own file says of its place and time zone (a file that cannot be read
+    // says nothing).
+    QNImageComments file;
+    file.ReadFromFile(image.GetFilePath());
+    const DescriptiveMetadata own = file.GetDescriptive();
     const DescriptiveMetadata values = Collect(image, XercesDataElementManager::Instance(),
-                                               XercesConfigurationFile::Instance().GetString("DefaultLocale"));
+                                               XercesConfigurationFile::Instance().GetString("DefaultLocale"), own);
     std::string sidecar;
-    IptcXmpWriter::Write(path, values, &sidecar, !converted);
+    IptcXmpWriter::Write(path, values, &sidecar, !converted, notes);
     return sidecar;
 }

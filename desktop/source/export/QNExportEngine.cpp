@@ -401,11 +401,14 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
     if (!format)
         QN_THROW(ExportFailed, "the picture has no format");
     // Made smaller, a picture of a format that is read but not written (HEIC, WebP, camera
-    // RAW, ...) becomes a JPEG.
+    // RAW, ...) becomes a JPEG; the report says so.
+    EnumerationOption* ownFormat = nullptr;
     if ((m_widthLimit >= 0 || m_heightLimit >= 0) && format->GetDBCode() > 0 &&
         FileFormatCodes::FromFormatValue(format->GetXMLValue()) < 0)
-        if (EnumerationOption* jpeg = XercesDataElementManager::Instance().OptionByValue(FormatField, "image/jpeg"))
+        if (EnumerationOption* jpeg = XercesDataElementManager::Instance().OptionByValue(FormatField, "image/jpeg")) {
+            ownFormat = format;
             format = jpeg;
+        }
 
     // The picture's file first: a file on a missing volume may be located by the user.
     const std::string source = ImageFilePath(image, true);
@@ -433,6 +436,11 @@ bool QNExportEngine::ExportImageOrThrow(Image* image, int index, std::vector<std
     if (m_replaceConfirmed)
         for (const std::string& dropped : DropSidecarsOf(target))
             written.erase(std::remove(written.begin(), written.end(), dropped), written.end());
+    if (ownFormat)
+        m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportFormatChanged")),
+                                                 {ToWideStringAnsi(FileNameOf(target)),
+                                                  QString::fromStdString(format->GetLabelText()),
+                                                  QString::fromStdString(ownFormat->GetLabelText())}));
     const std::string sidecar = m_withDescriptions ? WriteDescriptions(image, target, !copied) : std::string();
     if (!sidecar.empty() && m_packaging == OneArchive)
         written.push_back(sidecar);
@@ -473,10 +481,14 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
     QNImageComments camera;
     camera.ReadFromFile(source);
     camera.DropDescriptions();
+    // The camera's maker notes go out as it wrote them, or not at all.
+    camera.SetMakerNotesExactOrNone(true);
     // The writer's file beside the target, until it becomes the target.
     QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
+    bool leftOut = false;
     try {
         ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor, &camera);
+        leftOut = camera.MakerNotesLeftOut();
     } catch (const QNImagingException& e) {
         // Maker notes exiv2 cannot write into the new file are left out whole, never half.
         if (e.GetCode() != QNImagingException::MetadataFailed || !camera.HasMakerNotes())
@@ -484,7 +496,11 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
         QN::DebugOutput("Export: " + target + " goes without the camera's maker notes (" + e.GetMessage() + ")");
         camera.DropMakerNotes();
         ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor, &camera);
+        leftOut = true;
     }
+    if (leftOut)
+        m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportMakerNotesLeftOut")),
+                                                 {ToWideStringAnsi(FileNameOf(target))}));
 }
 
 std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& target, bool converted)
@@ -495,7 +511,11 @@ std::string QNExportEngine::WriteDescriptions(Image* image, const std::string& t
     try {
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(IptcXmpWriter::SidecarPath(target)));
-        const std::string sidecar = ExportMetadataWriter::Write(*image, target, converted);
+        std::vector<std::string> leftOut;
+        const std::string sidecar = ExportMetadataWriter::Write(*image, target, converted, &leftOut);
+        for (const std::string& note : leftOut)
+            m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportPartLeftOut")),
+                                                     {ToWideStringAnsi(FileNameOf(target)), QString::fromStdString(note)}));
         // A copy whose own descriptions could not be replaced says so: they may be old.
         if (!sidecar.empty() && !converted && CopyHasOwnDescriptions(target))
             m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportOwnDescriptionsKept")),

@@ -63,6 +63,7 @@ struct DescriptiveMetadata {
     LanguageTexts usageTerms;         // rights usage terms
 
     std::optional<DateTime> created;  // date created (parts may be unknown)
+    std::optional<int> createdZone;   // its time zone in minutes east of UTC, when known
     std::string countryCode;          // ISO 3166 code of the country where it was made
 
     // Values the Exif block lacks and XMP holds a copy of (exif:, tiff:, xmp:CreateDate).
@@ -79,6 +80,7 @@ struct DescriptiveMetadata {
     {
         DescriptiveMetadata copy(*this);
         copy.created.reset();
+        copy.createdZone.reset();
         return copy;
     }
 

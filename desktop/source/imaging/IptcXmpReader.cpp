@@ -126,6 +126,50 @@ std::string XmpText(const Xmp& xmp, const std::string& key)
     return Trimmed(it->toString());
 }
 
+// ---- Time zones
+
+// The zone of a time ("+02:00", "-0530", "Z") at the end of a text, in minutes east of UTC.
+std::optional<int> ZoneOfText(const std::string& text)
+{
+    if (!text.empty() && text.back() == 'Z')
+        return 0;
+    const std::size_t sign = text.find_last_of("+-");
+    if (sign == std::string::npos || sign < 8) // not the date's own hyphens
+        return std::nullopt;
+    std::string digits;
+    for (std::size_t i = sign + 1; i < text.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[i])))
+            digits += text[i];
+        else if (text[i] != ':')
+            return std::nullopt;
+    if (digits.size() != 4)
+        return std::nullopt;
+    const int minutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2));
+    if (minutes > 14 * 60)
+        return std::nullopt;
+    return text[sign] == '-' ? -minutes : minutes;
+}
+
+// The zone the picture's time of creation was taken in, as its file says: Exif's offset of
+// the original time, then XMP's dates, then IIM's time created; none when none says one.
+std::optional<int> ZoneOf(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const Xmp& xmp)
+{
+    for (const char* key : {"Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTime"}) {
+        const auto offset = exif.findKey(Exiv2::ExifKey(key));
+        if (offset != exif.end())
+            if (const auto zone = ZoneOfText("0000-00-00T00:00:00" + offset->toString()))
+                return zone;
+    }
+    for (const char* key : {"Xmp.exif.DateTimeOriginal", "Xmp.photoshop.DateCreated"})
+        if (const auto zone = ZoneOfText(XmpText(xmp, key)))
+            return zone;
+    const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
+    if (time != iptc.end() && time->size() >= 11)
+        if (const auto* value = dynamic_cast<const Exiv2::TimeValue*>(&time->value()))
+            return value->getTime().tzHour * 60 + value->getTime().tzMinute;
+    return std::nullopt;
+}
+
 LanguageTexts XmpLanguageTexts(const Xmp& xmp, const std::string& key)
 {
     LanguageTexts texts;
@@ -798,6 +842,7 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
     if (!created)
         created = XmpDate(XmpText(xmp, "Xmp.xmp.CreateDate"));
     m.created = created;
+    m.createdZone = ZoneOf(exif, iptc, xmp);
 
     // XMP's copies of the Exif values the Exif block lacks.
     FileCommentValues& v = m.exifFromXmp;
@@ -838,6 +883,12 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
     return m;
 }
 
+std::optional<int> IptcXmpReader::CreationZone(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
+                                               const Exiv2::XmpData& xmp)
+{
+    return ZoneOf(exif, iptc, Xmp(xmp, XmpNamespaces(std::string())));
+}
+
 bool IptcXmpReader::IsCameraBoilerplate(const std::string& text)
 {
     // Upper case, blanks trimmed and runs of them made one.
@@ -857,6 +908,12 @@ bool IptcXmpReader::IsCameraBoilerplate(const std::string& text)
         "SAMSUNG DIGITAL CAMERA", "SONY DSC",  "DIGITAL CAMERA", "DIGITAL STILL CAMERA",
         "KODAK DIGITAL STILL CAMERA", "EXIF_JPEG_PICTURE", "JPEG IMAGE", "DEFAULT"};
     if (defaults.count(folded) > 0)
+        return true;
+    // "SANYO DIGITAL CAMERA", "PENTAX DIGITAL CAMERA": a maker's one word before the words.
+    static const std::string digitalCamera = " DIGITAL CAMERA";
+    if (folded.size() > digitalCamera.size() &&
+        folded.compare(folded.size() - digitalCamera.size(), digitalCamera.size(), digitalCamera) == 0 &&
+        folded.find(' ') == folded.size() - digitalCamera.size())
         return true;
     // Samsung's Digimax models name themselves in angle brackets:
     // "<Digimax i50 MP3, Samsung #1 MP3>".

@@ -5,6 +5,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     static std::string SingleByteText(const std::string& bytes, bool windows1252);
     // Whether the value of dataset 1:90 names Latin-1 (ESC . A, ESC - A).
     static bool NamesLatin1(const std::string& characterSet);
+    // The zone of the picture's time of creation in minutes east of UTC, as the blocks say
+    // it: Exif's OffsetTimeOriginal (or OffsetTime), XMP's exif:DateTimeOriginal or
+    // photoshop:DateCreated, IIM's time created (2:60); none when none of them says one.
+    static std::optional<int> CreationZone(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
+                                           const Exiv2::XmpData& xmp);
     // True for a text that cameras write into Exif's ImageDescription on every picture (the
     // maker's or the model's name, "OLYMPUS DIGITAL CAMERA"): it says nothing of the picture
     // and counts as blank. Case and surrounding or repeated blanks do not matter.

@@ -1,6 +1,8 @@
 #include "imaging/IptcXmpWriter.h"
 
+#include "imaging/CameraExifBlock.h"
 #include "imaging/ExivAccess.h"
+#include "imaging/ExtendedXmp.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/IptcXmpReader.h"
 #include "imaging/IsoCountryCodes.h"
@@ -20,7 +22,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -244,13 +245,20 @@ std::string DefaultText(const LanguageTexts& texts)
 
 std::string TwoDigits(int v)
 {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d", v);
     return text;
 }
 
-// An XMP date of the parts known from the year on ("2021", "2021-07", "2021-07-04T10:11:12").
-std::string XmpDateText(const DateTime& d)
+std::string ZoneText(int minutes)
+{
+    const int magnitude = minutes < 0 ? -minutes : minutes;
+    return (minutes < 0 ? "-" : "+") + TwoDigits(magnitude / 60) + ":" + TwoDigits(magnitude % 60);
+}
+
+// An XMP date of the parts known from the year on ("2021", "2021-07", "2021-07-04T10:11:12"),
+// a time with its zone when that is known.
+std::string XmpDateText(const DateTime& d, std::optional<int> zone)
 {
     if (d.GetYear() < 1 || d.GetYear() > 9999)
         return std::string();
@@ -268,7 +276,7 @@ std::string XmpDateText(const DateTime& d)
     text += "T" + TwoDigits(d.GetHour()) + ":" + TwoDigits(d.GetMinute());
     if (d.GetSecond() >= 0 && d.GetSecond() <= 59)
         text += ":" + TwoDigits(d.GetSecond());
-    return text;
+    return zone ? text + ZoneText(*zone) : text;
 }
 
 // "DDD,MM.mmmmmmk" of degrees, negative south (latitude) or east (the catalogue's longitudes).
@@ -375,7 +383,7 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
         SetText(xmp, "Xmp.iptc.CountryCode", m.countryCode);
     }
     if (m.created)
-        SetText(xmp, "Xmp.photoshop.DateCreated", XmpDateText(*m.created));
+        SetText(xmp, "Xmp.photoshop.DateCreated", XmpDateText(*m.created, m.createdZone));
 
     // XMP's copies of Exif values the copy's Exif lacks.
     const FileCommentValues& v = m.exifFromXmp;
@@ -398,65 +406,9 @@ void TextsToUtf8(Exiv2::IptcData& iptc)
             datum.setValue(IptcXmpReader::SingleByteText(datum.toString(), !latin1));
 }
 
-// The zone of a time ("+02:00", "-0530", "Z") at the end of a text, in minutes east of UTC.
-std::optional<int> ZoneOfText(const std::string& text)
-{
-    if (!text.empty() && text.back() == 'Z')
-        return 0;
-    const std::size_t sign = text.find_last_of("+-");
-    if (sign == std::string::npos || sign < 8) // not the date's own hyphens
-        return std::nullopt;
-    std::string digits;
-    for (std::size_t i = sign + 1; i < text.size(); ++i)
-        if (std::isdigit(static_cast<unsigned char>(text[i])))
-            digits += text[i];
-        else if (text[i] != ':')
-            return std::nullopt;
-    if (digits.size() != 4)
-        return std::nullopt;
-    const int minutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2));
-    if (minutes > 14 * 60)
-        return std::nullopt;
-    return text[sign] == '-' ? -minutes : minutes;
-}
-
-// The zone of the picture's time of creation: the one the file had (IIM 2:60, Exif's
-// OffsetTimeOriginal, XMP's date), else the machine's local zone at that time.
-int CreationZone(const Exiv2::IptcData& iptc, const Exiv2::ExifData& exif, const Exiv2::XmpData& xmp,
-                 const DateTime& created)
-{
-    const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
-    if (time != iptc.end())
-        if (const auto* value = dynamic_cast<const Exiv2::TimeValue*>(&time->value()))
-            return value->getTime().tzHour * 60 + value->getTime().tzMinute;
-    for (const char* key : {"Exif.Photo.OffsetTimeOriginal", "Exif.Photo.OffsetTime"}) {
-        const auto offset = exif.findKey(Exiv2::ExifKey(key));
-        if (offset != exif.end())
-            if (const auto zone = ZoneOfText("0000-00-00T00:00:00" + offset->toString()))
-                return *zone;
-    }
-    for (const char* key : {"Xmp.photoshop.DateCreated", "Xmp.exif.DateTimeOriginal"}) {
-        const auto date = std::find_if(xmp.begin(), xmp.end(), [&](const Exiv2::Xmpdatum& d) { return d.key() == key; });
-        if (date != xmp.end())
-            if (const auto zone = ZoneOfText(date->toString()))
-                return *zone;
-    }
-    std::tm local{};
-    local.tm_year = created.GetYear() - 1900;
-    local.tm_mon = created.GetMonth() - 1;
-    local.tm_mday = created.GetDay();
-    local.tm_hour = created.GetHour();
-    local.tm_min = created.GetMinute();
-    local.tm_sec = created.GetSecond() >= 0 ? created.GetSecond() : 0;
-    local.tm_isdst = -1;
-    const std::time_t at = std::mktime(&local);
-    std::tm back{};
-    if (at == static_cast<std::time_t>(-1) || !localtime_r(&at, &back))
-        return 0;
-    return static_cast<int>(back.tm_gmtoff / 60);
-}
-
-void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, int zoneMinutes)
+// zone: of the time created, minutes east of UTC; IIM's time needs one, so without it the
+// time goes into XMP only.
+void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, std::optional<int> zone)
 {
     SetIim(iptc, "Iptc.Envelope.CharacterSet", "\x1b%G");
     for (const std::string& creator : Creators(m))
@@ -479,9 +431,9 @@ void Fill(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, int zoneMinutes)
         Exiv2::DateValue date(m.created->GetYear(), m.created->GetMonth(), m.created->GetDay());
         iptc.add(Exiv2::IptcKey("Iptc.Application2.DateCreated"), &date);
         const DateTime& t = *m.created;
-        if (t.GetHour() >= 0 && t.GetHour() <= 23 && t.GetMinute() >= 0 && t.GetMinute() <= 59) {
+        if (zone && t.GetHour() >= 0 && t.GetHour() <= 23 && t.GetMinute() >= 0 && t.GetMinute() <= 59) {
             Exiv2::TimeValue time(t.GetHour(), t.GetMinute(), t.GetSecond() >= 0 ? t.GetSecond() : 0,
-                                  zoneMinutes / 60, zoneMinutes % 60);
+                                  *zone / 60, *zone % 60);
             iptc.add(Exiv2::IptcKey("Iptc.Application2.TimeCreated"), &time);
         }
     }
@@ -630,6 +582,33 @@ void Rename(const std::string& from, const std::string& to, bool replace)
     throw Exiv2::Error(Exiv2::kerFileRenameFailed, from, to, std::strerror(errno));
 }
 
+// What a JPEG's one XMP segment holds of a packet: its 65,533 bytes less the namespace name
+// before the packet.
+constexpr std::size_t MaxJpegPacketBytes = 65533 - 29;
+
+// The packet's bytes as exiv2 writes it into a JPEG.
+std::size_t PacketBytes(const Exiv2::XmpData& xmp)
+{
+    std::string packet;
+    if (Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting) != 0)
+        return 0;
+    return packet.size();
+}
+
+// Whether the file holds maker notes that a write of its metadata would re-encode from the
+// camera's own: a TIFF's or a WebP's (a JPEG's block and a PNG's eXIf chunk are kept as they
+// are; a PNG's Exif text chunk is exiv2's own encoding already).
+bool WouldReencodeMakerNotes(const std::string& path)
+{
+    return ExivAccess::Guard("Cannot read the metadata of " + path, [&] {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        if (image->imageType() == Exiv2::ImageType::jpeg || image->imageType() == Exiv2::ImageType::png)
+            return false;
+        image->readMetadata();
+        return CameraExifBlock::HasMakerNotes(image->exifData());
+    });
+}
+
 } // namespace
 
 std::string IptcXmpWriter::SidecarPath(const std::string& path)
@@ -657,9 +636,12 @@ bool IptcXmpWriter::CanEmbed(const std::string& path)
 }
 
 IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const DescriptiveMetadata& values,
-                                           std::string* sidecar, bool keepExifBlock)
+                                           std::string* sidecar, bool keepExifBlock, std::vector<std::string>* notes)
 {
-    const bool embed = CanEmbed(path);
+    // A copy of the picture's own file whose camera's maker notes exiv2 would write anew (a
+    // TIFF's, a WebP's: only a JPEG's or a PNG's Exif block can be kept as it is) stays byte
+    // for byte: its descriptions go into the sidecar.
+    const bool embed = CanEmbed(path) && !(keepExifBlock && WouldReencodeMakerNotes(path));
     // A file with nothing to say gets no sidecar; a copy still loses what it said before.
     if (values.IsEmpty() && !embed)
         return Result::Nothing;
@@ -693,13 +675,21 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     const std::string failure = "Cannot write the descriptions into " + target;
     auto descriptions = [&](Exiv2::Image& image) {
         Exiv2::XmpData xmp = image.xmpData();
+        // A JPEG's extended XMP goes into the one packet written anew (a property of the main
+        // packet stays its own).
+        const std::vector<std::string> extended =
+            image.imageType() == Exiv2::ImageType::jpeg ? ExtendedXmp::Into(JpegSegmentList::Read(work), xmp).added
+                                                        : std::vector<std::string>();
         DescriptiveMetadata m = values;
         if (keepExifBlock) {
             m.copyright = WithOwnTranslations(values.copyright, LanguagesOf(xmp, "Xmp.dc.rights"));
             m.usageTerms = WithOwnTranslations(values.usageTerms, LanguagesOf(xmp, "Xmp.xmpRights.UsageTerms"));
         }
         const Exiv2::IptcData ownIptc = image.iptcData();
-        const int zone = m.created ? CreationZone(ownIptc, image.exifData(), xmp, *m.created) : 0;
+        // The picture's own zone, or none: never the zone of the machine that exports.
+        if (!m.createdZone)
+            m.createdZone = IptcXmpReader::CreationZone(image.exifData(), ownIptc, xmp);
+        const std::optional<int> zone = m.createdZone;
         EraseOwned(xmp, m, keepExifBlock);
         // The packet is written anew: an extension it named would be stale.
         // (By its text: the library knows the prefix only once a packet has bound it.)
@@ -711,6 +701,24 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         // the picture's file itself says (a HEIF copy keeps its own old texts).
         if (!embed)
             SetText(xmp, ExivAccess::DescribesKey, fs::path(path).filename().string());
+        // A packet too large for a JPEG's one XMP segment goes without what the extension
+        // added, and says so.
+        if (!extended.empty() && PacketBytes(xmp) > MaxJpegPacketBytes) {
+            std::string names;
+            for (auto it = xmp.begin(); it != xmp.end();) {
+                const std::string top = ExtendedXmp::TopProperty(it->key());
+                if (std::find(extended.begin(), extended.end(), top) == extended.end()) {
+                    ++it;
+                    continue;
+                }
+                if (names.find(top) == std::string::npos)
+                    names += (names.empty() ? "" : ", ") + top;
+                it = xmp.erase(it);
+            }
+            if (notes && !names.empty())
+                notes->push_back("its extended XMP did not fit into the copy's XMP packet and was left out (" +
+                                 names + ")");
+        }
         image.setXmpData(xmp);
         if (embed && image.supportsMetadata(Exiv2::mdIptc)) {
             Exiv2::IptcData iptc = image.iptcData();
@@ -720,20 +728,41 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
             image.setIptcData(iptc);
         }
     };
-    const bool jpeg = embed && ExivAccess::Guard(failure, [&] {
-        return Exiv2::ImageFactory::getType(work) == Exiv2::ImageType::jpeg;
+    const int type = embed ? ExivAccess::Guard(failure, [&] { return Exiv2::ImageFactory::getType(work); }) : -1;
+    const bool jpeg = type == Exiv2::ImageType::jpeg;
+    // exiv2 re-encodes the camera's maker notes on any write, and gets several makers' wrong:
+    // a file that holds them keeps its Exif block as it is.
+    const bool makerNotes = embed && ExivAccess::Guard(failure, [&] {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
+        image->readMetadata();
+        return CameraExifBlock::HasMakerNotes(image->exifData());
     });
-    if (jpeg && keepExifBlock) {
-        // A copy of the picture's own file: its Exif block, with the camera's maker notes,
-        // stays byte for byte; its texts change only where they have room.
+    const std::string pngBlock = type == Exiv2::ImageType::png && makerNotes ? CameraExifBlock::FromPng(work) : std::string();
+    // The block's texts change only where they have room; the Windows texts are blanked.
+    auto withTexts = [&](const std::string& segment) {
         std::vector<std::pair<int, std::string>> texts;
         for (const ExifText& t : ExifTexts(values))
             texts.emplace_back(t.tag, t.text);
         std::vector<int> blanks;
         for (const WindowsText& t : kWindowsTexts)
             blanks.push_back(t.tag);
-        const std::string exif = JpegSegmentList::WithExifTexts(JpegSegmentList::ExifSegment(work), texts, blanks);
-        QNCommentOnlyWriter::ChangeKeepingExif(work, descriptions, exif);
+        return JpegSegmentList::WithExifTexts(segment, texts, blanks);
+    };
+    if (jpeg && (keepExifBlock || makerNotes)) {
+        // A copy of the picture's own file, or one with the camera's maker notes: its Exif
+        // block stays byte for byte but for its texts.
+        QNCommentOnlyWriter::ChangeKeepingExif(work, descriptions, withTexts(JpegSegmentList::ExifSegment(work)));
+    } else if (!pngBlock.empty() && !CameraExifBlock::JpegSegment(pngBlock).empty()) {
+        const std::string exif = CameraExifBlock::OfJpegSegment(withTexts(CameraExifBlock::JpegSegment(pngBlock)));
+        ExivAccess::Guard(failure, [&] {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
+            image->readMetadata();
+            descriptions(*image);
+            image->setExifData(Exiv2::ExifData());
+            image->writeMetadata();
+            return 0;
+        });
+        CameraExifBlock::PutIntoPng(work, exif);
     } else {
         ExivAccess::Guard(failure, [&] {
             Exiv2::Image::AutoPtr image = embed ? Exiv2::ImageFactory::open(work)

@@ -4,13 +4,15 @@
 #include "imaging/DescriptiveMetadata.h"
 
 #include <string>
+#include <vector>
 
 // Writes a picture's descriptive data into a file the program has just made (an exported
 // copy, never a repository picture): IPTC Core and Extension in XMP and the matching IPTC-IIM
 // datasets (in UTF-8, with the coded character set that says so), over what the file has of
 // them; the file's other Exif and XMP stay as they are. A file whose format cannot hold
-// XMP (BMP, WMF, camera RAW files, formats exiv2 cannot write) gets an XMP sidecar beside it
-// instead: the file's whole name + ".xmp", never over an existing file.
+// XMP (BMP, WMF, camera RAW files, formats exiv2 cannot write), and a copy of a picture's own
+// TIFF or WebP file with a camera's maker notes (which exiv2 would write anew), gets an XMP
+// sidecar beside it instead: the file's whole name + ".xmp", never over an existing file.
 class IptcXmpWriter {
 public:
     enum class Result { Embedded, Sidecar, Nothing };
@@ -25,8 +27,10 @@ public:
     // sidecar cannot be written, when a text cannot be (not UTF-8, a character XML does not
     // allow: the message names the field), or when a sidecar's name is taken; the file is
     // then as it was and no sidecar is left.
+    // A JPEG's extended XMP goes into its one new packet; what does not fit is left out, and
+    // notes (when given) gets a line that names it.
     static Result Write(const std::string& path, const DescriptiveMetadata& values, std::string* sidecar = nullptr,
-                        bool keepExifBlock = false);
+                        bool keepExifBlock = false, std::vector<std::string>* notes = nullptr);
 
     // The sidecar's path of a picture file: its whole name + ".xmp" ("IMG_0001.heic.xmp"), so
     // that pictures of one base name in other formats each have their own.

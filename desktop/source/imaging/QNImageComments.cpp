@@ -1,7 +1,9 @@
 #include "imaging/QNImageComments.h"
 
 #include "model/exceptions/DebugSink.h"
+#include "imaging/CameraExifBlock.h"
 #include "imaging/ExivAccess.h"
+#include "imaging/ExtendedXmp.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/IptcXmpReader.h"
 #include "formats/HeifFileReader.h"
@@ -20,7 +22,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <system_error>
 
 struct QNImageComments::Blocks {
@@ -33,6 +34,14 @@ struct QNImageComments::Blocks {
     // Segments of a JPEG that nothing else here writes and that describe no pixels (a
     // camera's CIFF block in an APP0 segment), whole with marker and length.
     std::vector<std::string> jpegSegments;
+    // The Exif block as the camera wrote it (a JPEG's Exif segment, a PNG's eXIf chunk, a
+    // HEIF's Exif item as libheif gives it): maker notes go out in it, changed in place, or
+    // not at all (CameraExifBlock).
+    std::string exifBlock;
+    // Maker notes that cannot go out as the camera wrote them are left out (else exiv2
+    // writes them as it decoded them); and whether the last write left them out.
+    bool exactMakerNotes = false;
+    bool makerNotesLeftOut = false;
     // The Photoshop image resources (a JPEG's APP13 data, a TIFF's ImageResources tag), for
     // the IPTC digest; and whether the file's XMP packet could not be read.
     std::string photoshopResources;
@@ -164,38 +173,6 @@ std::string BytesOf(const Exiv2::ExifData& exif, const char* key, Exiv2::ByteOrd
     std::string bytes(static_cast<std::size_t>(it->size()), '\0');
     it->copy(reinterpret_cast<Exiv2::byte*>(&bytes[0]), order);
     return bytes;
-}
-
-// A JPEG's extended XMP (the parts of the GUID its packet names) taken into the packet's
-// values: what the main packet has of a property stays, the rest comes from the extension.
-// Parts that do not make their whole are left out with a note.
-void MergeExtendedXmp(const std::vector<std::string>& segments, Exiv2::XmpData& xmp,
-                      std::vector<std::pair<std::string, std::string>>& namespaces, std::vector<std::string>& notes)
-{
-    // By its text: the library knows the prefix only once a packet has bound it.
-    const auto note = std::find_if(xmp.begin(), xmp.end(), [](const Exiv2::Xmpdatum& datum) {
-        return datum.key() == "Xmp.xmpNote.HasExtendedXMP";
-    });
-    if (note == xmp.end())
-        return;
-    const std::string guid = note->toString();
-    xmp.erase(note);
-    const std::string packet = JpegSegmentList::ExtendedXmp(segments, guid);
-    Exiv2::XmpData extension;
-    if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0) {
-        notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
-        return;
-    }
-    // A property the main packet has (a structure or array with all its parts) stays its own.
-    auto top = [](const std::string& key) { return key.substr(0, key.find_first_of("[/")); };
-    std::set<std::string> own;
-    for (const Exiv2::Xmpdatum& datum : xmp)
-        own.insert(top(datum.key()));
-    for (const Exiv2::Xmpdatum& datum : extension)
-        if (own.count(top(datum.key())) == 0)
-            xmp.add(datum);
-    for (const auto& binding : IptcXmpReader::XmpNamespaces(packet))
-        namespaces.push_back(binding);
 }
 
 // Packets larger than this are not read (a sidecar, libheif's XMP item).
@@ -373,6 +350,11 @@ std::optional<DateTime> CreationOf(const std::string& text)
     return value;
 }
 
+bool IsMakerNoteKey(const Exiv2::Exifdatum& datum)
+{
+    return CameraExifBlock::IsMakerNote(datum);
+}
+
 void EraseKey(Exiv2::ExifData& exif, const char* key)
 {
     auto it = exif.findKey(Exiv2::ExifKey(key));
@@ -490,16 +472,26 @@ void QNImageComments::ReadFromFile(const std::string& path)
                     block = HeifFileReader::ExifBlock(PictureSource::File(path));
                 } catch (const QNImagingException&) {
                 }
-                if (!block.empty())
+                if (!block.empty()) {
                     Exiv2::ExifParser::decode(m_blocks->exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
                                               static_cast<std::uint32_t>(block.size()));
+                    m_blocks->exifBlock = block;
+                }
             }
+            if (image->imageType() == Exiv2::ImageType::png)
+                m_blocks->exifBlock = CameraExifBlock::FromPng(path);
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
                 std::vector<std::string> segments = JpegHeaderSegments(path);
-                MergeExtendedXmp(segments, m_blocks->xmp, m_blocks->xmpNamespaces, m_blocks->notes);
+                const ExtendedXmp::Merged extended = ExtendedXmp::Into(segments, m_blocks->xmp);
+                if (extended.damaged)
+                    m_blocks->notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
+                m_blocks->xmpNamespaces.insert(m_blocks->xmpNamespaces.end(), extended.namespaces.begin(),
+                                               extended.namespaces.end());
                 for (std::string& segment : segments)
-                    if (IsCiffSegment(segment))
+                    if (m_blocks->exifBlock.empty() && !CameraExifBlock::OfJpegSegment(segment).empty())
+                        m_blocks->exifBlock = CameraExifBlock::OfJpegSegment(segment);
+                    else if (IsCiffSegment(segment))
                         m_blocks->jpegSegments.push_back(std::move(segment));
                     else if (IsPhotoshopSegment(segment))
                         m_blocks->photoshopResources += segment.substr(4 + sizeof PhotoshopSignature);
@@ -540,6 +532,8 @@ void QNImageComments::Clear()
     m_blocks->xmp.clear();
     m_blocks->jpegComment.reset();
     m_blocks->jpegSegments.clear();
+    m_blocks->exifBlock.clear();
+    m_blocks->makerNotesLeftOut = false;
     m_blocks->photoshopResources.clear();
     m_blocks->xmpDamaged = false;
     m_blocks->iimBlock.clear();
@@ -781,8 +775,25 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.tiff.ImageLength", height);
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelXDimension", width);
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelYDimension", height);
+        // Maker notes go out in the camera's own block, changed in place, where the format
+        // holds one (JPEG, PNG); else exiv2 writes them as it decoded them, or, when only the
+        // camera's own form will do, they are left out whole.
+        const bool png = image->imageType() == Exiv2::ImageType::png;
+        std::optional<std::string> exact;
+        m_blocks->makerNotesLeftOut = false;
+        if (std::any_of(exif.begin(), exif.end(), IsMakerNoteKey)) {
+            if ((jpeg || png) && !m_blocks->exifBlock.empty())
+                exact = CameraExifBlock::Edited(m_blocks->exifBlock, exif);
+            if (exact && jpeg && CameraExifBlock::JpegSegment(*exact).empty())
+                exact.reset();
+            if (!exact && m_blocks->exactMakerNotes) {
+                for (auto it = exif.begin(); it != exif.end();)
+                    it = IsMakerNoteKey(*it) ? exif.erase(it) : std::next(it);
+                m_blocks->makerNotesLeftOut = true;
+            }
+        }
         image->readMetadata();
-        image->setExifData(exif);
+        image->setExifData(exact ? Exiv2::ExifData() : exif);
         image->setIptcData(m_blocks->iptc);
         image->setXmpData(xmp);
         // The text as it was, not Qt's form of it, and without the zero byte exiv2 adds.
@@ -794,6 +805,10 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
             JpegSegmentList::PutComment(path, *m_blocks->jpegComment);
         if (jpeg && !m_blocks->jpegSegments.empty())
             InsertJpegSegments(path, m_blocks->jpegSegments);
+        if (exact && jpeg)
+            JpegSegmentList::PutExifSegment(path, CameraExifBlock::JpegSegment(*exact));
+        else if (exact)
+            CameraExifBlock::PutIntoPng(path, *exact);
         return 0;
     });
 }
@@ -808,12 +823,6 @@ const char* const kDescriptionExifKeys[] = {
     "Exif.Photo.UserComment",      "Exif.Photo.CameraOwnerName", "Exif.Image.XMLPacket",
     "Exif.Image.IPTCNAA",          "Exif.Image.ImageResources",
 };
-
-bool IsMakerNoteKey(const Exiv2::Exifdatum& datum)
-{
-    return datum.key() == "Exif.Photo.MakerNote" || datum.groupName() == "MakerNote" ||
-           Exiv2::ExifTags::isMakerGroup(datum.groupName());
-}
 
 } // namespace
 
@@ -842,6 +851,16 @@ void QNImageComments::DropMakerNotes()
             it = IsMakerNoteKey(*it) ? exif.erase(it) : std::next(it);
         return 0;
     });
+}
+
+void QNImageComments::SetMakerNotesExactOrNone(bool on)
+{
+    m_blocks->exactMakerNotes = on;
+}
+
+bool QNImageComments::MakerNotesLeftOut() const
+{
+    return m_blocks->makerNotesLeftOut;
 }
 
 bool QNImageComments::HasMakerNotes() const

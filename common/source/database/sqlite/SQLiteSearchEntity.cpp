@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <system_error>
+#include <utility>
 #include <map>
 #include <string>
 
@@ -76,6 +78,64 @@ std::string RealText(double value)
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
     return std::string(buf, r.ptr);
+}
+
+// A real as the General block shows it and the user types it back: a default stream's text,
+// six significant digits.
+std::string ShownText(double value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
+}
+
+// The shortest text that reads back as the very same double.
+std::string ExactText(double value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+// The stored values that show as the value does, [low, high): found by halving between a
+// double that shows so and one that does not (the neighbours of the shown text lie a unit of
+// its last digit away), so that the bounds are the very doubles where the text changes.
+// Zero shows so alone.
+bool ShownRange(double value, double& low, double& high)
+{
+    const std::string shown = ShownText(value);
+    double centre = 0;
+    const auto read = std::from_chars(shown.data(), shown.data() + shown.size(), centre);
+    if (read.ec != std::errc() || centre == 0 || !std::isfinite(centre))
+        return false;
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(centre))));
+    const double unit = std::pow(10.0, exponent - 5);
+    auto boundary = [&](double in, double out) {
+        // in shows as the value does, out does not; they close in on the change.
+        for (int i = 0; i < 200; ++i) {
+            const double middle = in + (out - in) / 2;
+            if (middle == in || middle == out)
+                break;
+            (ShownText(middle) == shown ? in : out) = middle;
+        }
+        return std::pair<double, double>(in, out);
+    };
+    low = boundary(centre, centre - unit).first;
+    high = boundary(centre, centre + unit).second;
+    return ShownText(low) == shown && ShownText(high) != shown;
+}
+
+// "Is" and "is not" on a real compare it as the user sees it: a stored 48.1234567 shows, and
+// is found, as 48.1235.
+std::string ShownRealSql(const SearchTerm& term, const std::string& column, const std::string& v)
+{
+    double low = 0;
+    double high = 0;
+    if (!ShownRange(term.GetRealValue(), low, high))
+        return column + (term.GetCondition() == SearchTerm::Is ? " = " : " != ") + "'" + v + "'";
+    if (term.GetCondition() == SearchTerm::Is)
+        return "(" + column + " >= " + ExactText(low) + " AND " + column + " < " + ExactText(high) + ")";
+    return "(" + column + " < " + ExactText(low) + " OR " + column + " >= " + ExactText(high) + ")";
 }
 
 // The value of the ordering conditions stands without quotes in the subquery forms: it must be
@@ -298,6 +358,8 @@ TermSql TranslateTerm(const SearchTerm& term)
         const std::string v = SQLiteSearchEntity::ValueToSqlText(term);
         if (IsOrdering(condition))
             CheckOrderingValue(term, v);
+        if (term.GetValueType() == "Real" && (condition == SearchTerm::Is || condition == SearchTerm::IsNot))
+            return {std::string(), ShownRealSql(term, column, v), std::string(), false};
         return {std::string(), DatedOnly(term, column, column + " " + ColumnOperatorSql(term, v)),
                 std::string(), false};
     }
