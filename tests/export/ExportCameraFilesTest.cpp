@@ -225,7 +225,7 @@ TEST_F(ExportCameraFiles, ADescribedCopyOfATiffWithMakerNotesStaysAsItIs)
     const auto engine = Export(image, true);
     const std::string out = Out(Id(image) + ".tif");
     EXPECT_EQ(ReadBytes(out), ReadBytes(image->GetFilePath()));
-    const std::string sidecar = Out(Id(image) + ".xmp");
+    const std::string sidecar = Out(Id(image) + ".tif.xmp");
     ASSERT_TRUE(fs::exists(sidecar));
     EXPECT_EQ(Get(ExifTool(sidecar, true), "Description"), "A caption of the catalogue");
     EXPECT_EQ(MakerNotes(out), MakerNotes(image->GetFilePath()));
