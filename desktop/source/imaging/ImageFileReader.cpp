@@ -5,7 +5,7 @@
 #include "imaging/BandReduction.h"
 
 #include "formats/BmpRunLengthCheck.h"
-#include "formats/DeadlineDevice.h"
+#include "picture/DeadlineDevice.h"
 #include "imaging/ImageHeaderReader.h"
 #include "formats/LibraryFormatReaders.h"
 #include "picture/SmoothScaling.h"

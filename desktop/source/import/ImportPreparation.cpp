@@ -7,6 +7,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "picture/DecodeCharge.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/RasterImage.h"
@@ -256,6 +257,8 @@ void ImportPreparation::SetThumbnailDecoder(ThumbnailDecoder decoder)
 
 void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& cancelled)
 {
+    // A Cancel stops the picture's reads where they are, not only between them.
+    const DecodeDeadline::StopScope stop(cancelled);
     try {
         ThrowIfCancelled(cancelled);
         if (item.kind == ImportItem::Kind::ArchiveEntry) {

@@ -297,6 +297,8 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
         const Record r{function, WmfBytes(m_wmf, at + 6, bytes - 6, what)};
         if (!painter)
             m_cost.Record();
+        else if (DecodeDeadline::Stopped())
+            DecodeDeadline::Check("metafile at byte " + std::to_string(at));
         else if (DecodeDeadline::Passed())
             QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                              "Metafile takes longer than " +

@@ -1,14 +1,22 @@
-#include "formats/DeadlineDevice.h"
+#include "picture/DeadlineDevice.h"
 
 #include "picture/DecodeDeadline.h"
 
-DeadlineDevice::DeadlineDevice(const QString& path) : m_file(path) {}
+#include <QBuffer>
+#include <QFile>
+
+DeadlineDevice::DeadlineDevice(const QString& path) : m_source(std::make_unique<QFile>(path)) {}
+
+DeadlineDevice::DeadlineDevice(const QByteArray& bytes) : m_bytes(bytes)
+{
+    m_source = std::make_unique<QBuffer>(&m_bytes);
+}
 
 DeadlineDevice::~DeadlineDevice() = default;
 
 bool DeadlineDevice::open(OpenMode mode)
 {
-    if (!m_file.open(mode))
+    if (!m_source->open(mode))
         return false;
     return QIODevice::open(mode | QIODevice::Unbuffered);
 }
@@ -16,17 +24,17 @@ bool DeadlineDevice::open(OpenMode mode)
 void DeadlineDevice::close()
 {
     QIODevice::close();
-    m_file.close();
+    m_source->close();
 }
 
 qint64 DeadlineDevice::size() const
 {
-    return m_file.size();
+    return m_source->size();
 }
 
 bool DeadlineDevice::seek(qint64 pos)
 {
-    return QIODevice::seek(pos) && m_file.seek(pos);
+    return QIODevice::seek(pos) && m_source->seek(pos);
 }
 
 qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
@@ -40,5 +48,5 @@ qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
     }
     if (m_late)
         return -1;
-    return m_file.read(data, maxSize);
+    return m_source->read(data, maxSize);
 }

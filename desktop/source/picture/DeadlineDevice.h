@@ -1,14 +1,18 @@
-#ifndef QN_IMAGING_DEADLINEDEVICE_H
-#define QN_IMAGING_DEADLINEDEVICE_H
+#ifndef QN_PICTURE_DEADLINEDEVICE_H
+#define QN_PICTURE_DEADLINEDEVICE_H
 
-#include <QFile>
+#include <QByteArray>
 #include <QIODevice>
 
-// A picture file as Qt's decoders read it, which stops giving bytes once the thread's
-// DecodeDeadline has passed: the decoder then fails at its next read instead of going on.
+#include <memory>
+
+// A picture as Qt's decoders read it, a file or bytes held in memory (a camera RAW's preview,
+// a metafile's bitmap), which stops giving bytes once the thread's DecodeDeadline has passed
+// or its stop is asked: the decoder then fails at its next read instead of going on.
 class DeadlineDevice : public QIODevice {
 public:
     explicit DeadlineDevice(const QString& path);
+    explicit DeadlineDevice(const QByteArray& bytes);
     ~DeadlineDevice() override;
 
     bool open(OpenMode mode) override;
@@ -24,7 +28,8 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    QFile m_file; // buffered: the wrapper itself is not
+    QByteArray m_bytes;
+    std::unique_ptr<QIODevice> m_source; // a file buffered: the wrapper itself is not
     bool m_late = false;
     unsigned m_reads = 0;
 };
