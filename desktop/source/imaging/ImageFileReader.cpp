@@ -17,7 +17,6 @@
 #include "formats/TiffFileReader.h"
 #include "metafile/WmfContainer.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
@@ -259,12 +258,13 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
         result.SetSource(std::string(), info);
         return result;
     }
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
+    DeadlineDevice buffer(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     QImage image = reader.read();
+    if (buffer.Late())
+        DecodeDeadline::Check("picture in memory");
     if (!image.isNull())
         image = OrientedImage::Apply(image, reader.transformation());
     if (image.isNull())

@@ -1,9 +1,12 @@
 #include "metafile/WmfDib.h"
 
+#include "picture/DeadlineDevice.h"
+#include "picture/DecodeDeadline.h"
+#include "picture/ImagingLimits.h"
 #include "picture/JpegStructure.h"
+#include "picture/PngStructure.h"
 #include "picture/QNImagingException.h"
 
-#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
@@ -39,8 +42,8 @@ void Set32(QByteArray& b, qsizetype at, std::uint32_t v)
 } // namespace
 
 WmfDib::WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLimit,
-               int scanLines)
-    : m_paletteIndices(paletteIndices), m_pixelLimit(pixelLimit)
+               std::int64_t filePixelLimit, int scanLines)
+    : m_paletteIndices(paletteIndices)
 {
     const std::string what = bytes.What() + " bitmap";
     m_headerSize = bytes.U32(0);
@@ -75,6 +78,9 @@ WmfDib::WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLim
         WmfBytes::Damaged(what + " has no size");
     if (planes != 1)
         WmfBytes::Damaged(what + " has more than one plane");
+    if (IsEmbeddedFile())
+        pixelLimit = std::max(pixelLimit, filePixelLimit);
+    m_pixelLimit = pixelLimit;
     if (width * height > pixelLimit)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile " + what + " is too large to load (" + std::to_string(width) +
@@ -138,7 +144,30 @@ WmfDib::WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLim
         if (m_heldPixels > pixelLimit)
             QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                              "Metafile " + what + " needs more memory than the decoding limit admits");
+    } else if (m_compression == kPng) {
+        // The embedded PNG passes the checks of a PNG file (its header, chunks that fit, its
+        // text within the limit) and is charged what its decode holds (deep pixels, the text
+        // that Qt's reader keeps).
+        PngStructure::Facts facts;
+        try {
+            facts = PngStructure::Read(m_dib.mid(m_pixelsAt));
+        } catch (const QNImagingException& e) {
+            if (e.GetCode() != QNImagingException::LoadFailed)
+                QN_THROW_IMAGING(e.GetCode(), "Metafile " + what + ": " + e.GetMessage());
+            WmfBytes::Damaged(what + " is not a PNG that can be read (" + e.GetMessage() + ")");
+        }
+        if (std::int64_t(facts.width) * facts.height > width * m_rows)
+            WmfBytes::Damaged(what + " holds more pixels than its header says");
+        m_heldPixels = std::max(m_heldPixels, (PngStructure::DecodeBytes(facts) + 3) / 4);
+        if (m_heldPixels > pixelLimit)
+            QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                             "Metafile " + what + " needs more memory than the decoding limit admits");
     }
+}
+
+bool WmfDib::IsEmbeddedFile() const
+{
+    return !m_core && (m_compression == kJpeg || m_compression == kPng);
 }
 
 QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) const
@@ -195,7 +224,8 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
         data.append(table);
         data.append(pixels);
     }
-    QBuffer buffer(&data);
+    // Read under the decode's clock and its Cancel, as a file of its format is.
+    DeadlineDevice buffer(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
@@ -207,6 +237,8 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
     if (scaled.isValid())
         reader.setScaledSize(scaled);
     const QImage image = reader.read();
+    if (buffer.Late())
+        DecodeDeadline::Check("metafile's " + std::string(format) + " bitmap");
     if (image.isNull())
         WmfBytes::Damaged("bitmap could not be decoded (" + reader.errorString().toStdString() +
                           ")");

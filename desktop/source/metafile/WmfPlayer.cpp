@@ -91,7 +91,8 @@ std::string RecordName(std::uint16_t f)
 WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
     : m_wmf(wmf),
       m_pixelLimit(std::min(pixelLimit, std::max<std::int64_t>(ImagingLimits::MetafileMaxPixels,
-                                                               wmf.size())))
+                                                               wmf.size()))),
+      m_filePixelLimit(std::max(m_pixelLimit, std::min(pixelLimit, ImagingLimits::MaxPixels)))
 {
     const WmfBytes file(m_wmf, 0, m_wmf.size(), "file");
     qsizetype at = 0;
@@ -150,6 +151,7 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
             height = m_wrapped->dib->Rows();
             // Decoded, then scaled when another size is asked for.
             m_bitmapPixels = m_wrapped->dib->HeldPixels();
+            m_ownBitmapPixels = m_wrapped->dib->IsEmbeddedFile() ? 0 : m_bitmapPixels;
         } else {
             m_wrapped.reset();
         }
@@ -181,7 +183,7 @@ QSize WmfPlayer::PlaceableSize() const
 void WmfPlayer::CheckCost(const QSize& target) const
 {
     const std::int64_t pixels = std::int64_t(target.width()) * target.height();
-    if (pixels + m_bitmapPixels > m_pixelLimit)
+    if (pixels + m_ownBitmapPixels > m_pixelLimit || pixels + m_bitmapPixels > m_filePixelLimit)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile needs more memory than the decoding limit admits (" +
                              std::to_string(pixels + m_bitmapPixels) +
@@ -258,7 +260,9 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
         m_referenceSet = false; // found again by the reading pass
         m_cost = WmfCostEstimate();
         m_bitmapPixels = 0;
+        m_ownBitmapPixels = 0;
         m_patternPixels = 0;
+        m_patternOwnPixels = 0;
         m_clipRects = 0;
     }
     m_saved.clear();

@@ -42,8 +42,10 @@ public:
     // Reads the segments from the start of a JPEG (at the device's offset 0). Throws
     // QNImagingException LoadFailed for a JPEG without a frame header or with damaged
     // segments before it, and PictureTooLarge for more scans than MostScans or more scan
-    // samples than MostScanSamples. The scans are counted by the segments' lengths: a
-    // marker inside a segment (a comment holding the bytes of an end of image) is no marker.
+    // samples than MostScanSamples. The segments are followed as libjpeg follows them, so
+    // that what is counted is what the decoder reads: by their lengths (a marker inside a
+    // segment, a comment holding the bytes of an end of image, is no marker), over stray bytes
+    // between them, and over a comment or application segment whose length is below 2.
     static Facts Read(QIODevice& device);
     static Facts Read(const QByteArray& bytes);
 
