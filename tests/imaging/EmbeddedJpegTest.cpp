@@ -9,6 +9,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageHeaderReader.h"
 #include "picture/DecodeBudget.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/QNImagingException.h"
 
 #include <QBuffer>
@@ -78,9 +79,15 @@ std::string Progressive(int width, int height, bool grey, int extraScans, const 
     return out + "\xFF\xD9";
 }
 
-// A metafile of one StretchDIB whose bitmap embeds a JPEG or PNG file (BI_JPEG, BI_PNG).
-QByteArray MetafileWithEmbedded(const std::string& file, int width, int height, bool jpeg)
+// A metafile of one StretchDIB whose bitmap embeds a JPEG or PNG file (BI_JPEG, BI_PNG),
+// drawn into a frame of the bitmap's size or of the size given.
+QByteArray MetafileWithEmbedded(const std::string& file, int width, int height, bool jpeg, int frameWidth = 0,
+                                int frameHeight = 0)
 {
+    if (frameWidth <= 0 || frameHeight <= 0) {
+        frameWidth = width;
+        frameHeight = height;
+    }
     QByteArray dib;
     MetafileWriter::Put32(dib, 40);
     MetafileWriter::Put32(dib, static_cast<std::uint32_t>(width));
@@ -95,10 +102,10 @@ QByteArray MetafileWithEmbedded(const std::string& file, int width, int height, 
     if (dib.size() % 2)
         dib.append('\0');
     MetafileWriter w;
-    w.SetPlaceable(0, 0, width, height, 96);
-    w.WindowExt(width, height);
+    w.SetPlaceable(0, 0, frameWidth, frameHeight, 96);
+    w.WindowExt(frameWidth, frameHeight);
     QByteArray p;
-    for (int v : {0x0020, 0x00CC, 0, height, width, 0, 0, height, width, 0, 0})
+    for (int v : {0x0020, 0x00CC, 0, height, width, 0, 0, frameHeight, frameWidth, 0, 0})
         MetafileWriter::Put16(p, static_cast<std::uint16_t>(v));
     w.AddBytes(0x0F43, p + dib);
     return w.Bytes();
@@ -230,4 +237,118 @@ TEST(EmbeddedJpeg, AMetafileBitmapThatEmbedsAJpegOrPngIsDrawnAndChecked)
     const std::int64_t picture = std::int64_t(2000) * 1500 * 4;
     const std::int64_t coefficients = std::int64_t(2000) * 1500 * 3 * 2;
     EXPECT_GE(ImageFileReader::DecodeBytes(info, QSize()), picture + coefficients);
+}
+
+
+namespace {
+
+// A comment segment of length 0 (FF FE 00 00) or one stray byte put right after the frame
+// header of a JPEG.
+std::string AfterFrame(std::string jpeg, const std::string& inserted)
+{
+    std::size_t sof = jpeg.find("\xFF\xC2");
+    if (sof == std::string::npos)
+        sof = jpeg.find("\xFF\xC0");
+    EXPECT_NE(sof, std::string::npos);
+    const std::size_t length = (static_cast<unsigned char>(jpeg[sof + 2]) << 8) | static_cast<unsigned char>(jpeg[sof + 3]);
+    jpeg.insert(sof + 2 + length, inserted);
+    return jpeg;
+}
+
+const std::string EmptyComment("\xFF\xFE\x00\x00", 4);
+
+double SecondsSince(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+} // namespace
+
+// libjpeg steps over a comment of length 0 and over stray bytes between segments and decodes
+// every scan after them; the structure reader follows it there, so the scans behind them are
+// counted (they hid 30,000 scans of a DNG's preview, which then took minutes to decode).
+TEST(EmbeddedJpeg, SegmentsAreFollowedAsLibjpegFollowsThem)
+{
+    QNTest::TempDir dir;
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(qRgb(220, 20, 20));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"30,000 scans behind a comment of length 0", AfterFrame(Progressive(160, 120, false, 30000), EmptyComment), true},
+        {"30,000 scans behind a stray byte", AfterFrame(Progressive(160, 120, false, 30000), std::string(1, '\x7F')), true},
+        {"a comment of length 0 in an ordinary progressive JPEG", AfterFrame(Encoded(red, "jpeg", true), EmptyComment), false},
+        {"a stray byte in an ordinary JPEG", AfterFrame(Encoded(red, "jpeg"), std::string(1, '\x7F')), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "segments.jpg").string();
+        QNTest::WriteFile(path, c.bytes);
+        const auto failure = FailureOf([&] { ImageFileReader::ReadInfo(path); });
+        if (c.refused) {
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("JPEG scans"), std::string::npos) << failure.second;
+            continue;
+        }
+        EXPECT_EQ(failure.first, 0) << failure.second;
+        // What the reader let through is what the decoder reads.
+        const QImage image = ImageFileReader::Load(path).GetImage();
+        ASSERT_EQ(image.size(), QSize(64, 48));
+        EXPECT_GT(qRed(image.pixel(32, 24)), 180);
+    }
+    // The DNG's preview with that comment is left for the sensor data, at once.
+    const std::string path = (dir / "camera.dng").string();
+    ASSERT_TRUE(QNLibraryFormatFiles::WriteDngWithPreview(
+        path, 320, 240, 160, 120, QByteArray::fromStdString(AfterFrame(Progressive(160, 120, false, 30000), EmptyComment))));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ImageFileReader::ReadInfo(path).previewWidth, 0);
+    EXPECT_EQ(ImageFileReader::LoadScaled(path, QSize(160, 120)).GetImage().size(), QSize(160, 120));
+    EXPECT_LT(SecondsSince(started), 5.0);
+}
+
+// A JPEG inside another file is read under the same decode clock and Cancel as a JPEG file:
+// a camera RAW's preview and a metafile's bitmap of 900 scans over 4000 x 4000 (admitted by
+// their header, a couple of seconds to decode) are refused with the reason once a short clock
+// has passed, and given up within a second of a Cancel.
+TEST(EmbeddedJpeg, EmbeddedDecodesRunUnderTheDecodeClockAndItsCancel)
+{
+    QNTest::TempDir dir;
+    const std::string slow = Progressive(4000, 4000, true, 900);
+    const std::string jpegPath = (dir / "slow.jpg").string();
+    QNTest::WriteFile(jpegPath, slow);
+    const std::string dngPath = (dir / "slow.dng").string();
+    ASSERT_TRUE(QNLibraryFormatFiles::WriteDngWithPreview(dngPath, 320, 240, 4000, 4000, QByteArray::fromStdString(slow)));
+    const QByteArray wmf = MetafileWithEmbedded(slow, 4000, 4000, true, 400, 400);
+    ASSERT_EQ(ImageFileReader::ReadInfo(dngPath).previewWidth, 4000); // the preview passes its checks
+    ASSERT_EQ(ImageHeaderReader::ReadBytes(wmf).width, 4000); // the bitmap it wraps
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"a JPEG file", [&] { ImageFileReader::Load(jpegPath); }},
+        {"a camera RAW's preview", [&] { ImageFileReader::LoadScaled(dngPath, QSize(400, 400)); }},
+        {"a metafile's bitmap", [&] { ImageFileReader::LoadBytes(wmf); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const DecodeDeadline deadline(0.3);
+            const auto started = std::chrono::steady_clock::now();
+            const auto failure = FailureOf(c.load);
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("seconds to"), std::string::npos) << failure.second;
+            EXPECT_LT(SecondsSince(started), 1.0);
+        }
+        {
+            const auto started = std::chrono::steady_clock::now();
+            const DecodeDeadline::StopScope stop([started] { return SecondsSince(started) > 0.3; });
+            const auto failure = FailureOf(c.load);
+            EXPECT_EQ(failure.first, QNImagingException::Cancelled) << failure.second;
+            EXPECT_LT(SecondsSince(started), 1.3);
+        }
+    }
 }

@@ -13,6 +13,7 @@
 #include "picture/DecodeCharge.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
+#include "picture/PngStructure.h"
 #include "picture/QNImagingException.h"
 #include "formats/TiffFileReader.h"
 #include "metafile/WmfContainer.h"
@@ -48,6 +49,20 @@ bool ScaledInBands(const ImageFileInfo& info)
            HeldBytesPerPixel(info) <= 2;
 }
 
+// A 16-bit colour PNG with a transparent colour is read without its tRNS chunk (Qt's reader
+// shifts the channels of such a picture), the colour applied after the decode.
+PngStructure::ColourKey HideColourKey(DeadlineDevice& device, const ImageFileInfo& info)
+{
+    PngStructure::ColourKey key;
+    if (info.format != "png" || !info.colourKey)
+        return key;
+    key = PngStructure::KeyOf(device);
+    if (key.Found())
+        device.Hide(key.at, key.length);
+    device.seek(0);
+    return key;
+}
+
 // One decode through Qt: the reader on the file, with the orientation applied and the size
 // requested. A metafile is played into a picture of that size.
 QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& rawSize)
@@ -76,6 +91,7 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     DeadlineDevice file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         QN_THROW_IMAGING(QNImagingException::LoadFailed, "Cannot open picture file: " + path);
+    const PngStructure::ColourKey key = HideColourKey(file, info);
     auto reader = std::make_unique<QImageReader>(&file);
     reader->setDecideFormatFromContent(true);
     // The orientation is applied here rather than by the reader, whose turns drop the
@@ -84,7 +100,7 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     const bool banded = rawSize.isValid() && ScaledInBands(info);
     // 16-bit colour with alpha is decoded whole and scaled here (Qt's reader would scale it
     // at 16 bits, which is wrong for its alpha).
-    const bool deepAlpha = rawSize.isValid() && HeldBytesPerPixel(info) == 8 && info.bitsPerPixel >= 64;
+    const bool deepAlpha = rawSize.isValid() && HeldBytesPerPixel(info) == 8 && (info.bitsPerPixel >= 64 || key.Found());
     if (rawSize.isValid() && !banded && !deepAlpha) {
         reader->setScaledSize(rawSize);
         reader->setQuality(75); // smooth scaling after the decoder's own reduction
@@ -92,6 +108,8 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     QImage image = reader->read();
     if (file.Late())
         DecodeDeadline::Check(path);
+    if (key.Found())
+        image = key.Applied(image);
     if (banded && !image.isNull())
         image = BandReduction::Scaled(image, rawSize);
     else if (deepAlpha && !image.isNull() && image.size() != rawSize)
@@ -228,7 +246,7 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
         const QSize raw = info.IsTransposed() ? scaledTo.transposed() : scaledTo; // as stored
         return pixels * held + BandReduction::HeldBytes(info.width, info.height, int(held), raw) + decoder;
     }
-    return pixels * (held + (held == 8 && bits >= 64 ? 8 : 0)) + target + decoder;
+    return pixels * (held + (held == 8 && (bits >= 64 || info.colourKey) ? 8 : 0)) + target + decoder;
 }
 
 std::int64_t ImageFileReader::ConversionBytes(const ImageFileInfo& info)
@@ -260,11 +278,14 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
     }
     DeadlineDevice buffer(bytes);
     buffer.open(QIODevice::ReadOnly);
+    const PngStructure::ColourKey key = HideColourKey(buffer, info);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     QImage image = reader.read();
     if (buffer.Late())
         DecodeDeadline::Check("picture in memory");
+    if (key.Found())
+        image = key.Applied(image);
     if (!image.isNull())
         image = OrientedImage::Apply(image, reader.transformation());
     if (image.isNull())

@@ -226,6 +226,7 @@ ImageFileInfo ReadPng(Source& src)
     info.height = facts.height;
     info.bitsPerPixel = facts.bitsPerPixel;
     info.interlaced = facts.interlaced;
+    info.colourKey = facts.colourKey;
     info.decodedBytesPerPixel = facts.decodedBytesPerPixel;
     info.decoderBytes += facts.textBytes * PngStructure::TextCopies;
     return info;

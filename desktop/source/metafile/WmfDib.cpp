@@ -227,6 +227,15 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
     // Read under the decode's clock and its Cancel, as a file of its format is.
     DeadlineDevice buffer(data);
     buffer.open(QIODevice::ReadOnly);
+    // A 16-bit colour PNG's transparent colour is applied after the decode (Qt's reader shifts
+    // the channels of such a picture).
+    PngStructure::ColourKey key;
+    if (m_compression == kPng) {
+        key = PngStructure::KeyOf(buffer);
+        if (key.Found())
+            buffer.Hide(key.at, key.length);
+        buffer.seek(0);
+    }
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
     if (!size.isValid() || std::int64_t(size.width()) * size.height() > m_pixelLimit)
@@ -234,11 +243,16 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
     // The player counts the pixels the header gives: an embedded JPEG or PNG gets no more.
     if (std::int64_t(size.width()) * size.height() > std::int64_t(m_width) * m_rows)
         WmfBytes::Damaged("bitmap holds more pixels than its header says");
-    if (scaled.isValid())
+    if (scaled.isValid() && !key.Found())
         reader.setScaledSize(scaled);
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (buffer.Late())
         DecodeDeadline::Check("metafile's " + std::string(format) + " bitmap");
+    if (key.Found()) {
+        image = key.Applied(image);
+        if (scaled.isValid() && !image.isNull())
+            image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (image.isNull())
         WmfBytes::Damaged("bitmap could not be decoded (" + reader.errorString().toStdString() +
                           ")");

@@ -159,7 +159,8 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
         m_wrapped.reset();
     }
 
-    if (width > m_pixelLimit || height > m_pixelLimit || width * height > m_pixelLimit)
+    const std::int64_t limit = PictureLimit();
+    if (width > limit || height > limit || width * height > limit)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile is too large to load (" + std::to_string(width) + " x " +
                              std::to_string(height) + ")");
@@ -183,7 +184,7 @@ QSize WmfPlayer::PlaceableSize() const
 void WmfPlayer::CheckCost(const QSize& target) const
 {
     const std::int64_t pixels = std::int64_t(target.width()) * target.height();
-    if (pixels + m_ownBitmapPixels > m_pixelLimit || pixels + m_bitmapPixels > m_filePixelLimit)
+    if (pixels + m_ownBitmapPixels > PictureLimit() || pixels + m_bitmapPixels > m_filePixelLimit)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile needs more memory than the decoding limit admits (" +
                              std::to_string(pixels + m_bitmapPixels) +
@@ -200,6 +201,12 @@ void WmfPlayer::CheckCost(const QSize& target) const
 
 WmfPlayer::~WmfPlayer() = default;
 
+std::int64_t WmfPlayer::PictureLimit() const
+{
+    // A metafile that wraps an embedded JPEG or PNG file is that file.
+    return m_wrapped && m_wrapped->dib->IsEmbeddedFile() ? m_filePixelLimit : m_pixelLimit;
+}
+
 int WmfPlayer::BitsPerPixel() const
 {
     if (m_wrapped && m_wrapped->dib->BitsPerPixel() > 0)
@@ -211,7 +218,7 @@ QImage WmfPlayer::Render(const QSize& size)
 {
     const QSize target = size.isValid() ? size : m_naturalSize;
     if (target.width() <= 0 || target.height() <= 0 ||
-        std::int64_t(target.width()) * target.height() > m_pixelLimit)
+        std::int64_t(target.width()) * target.height() > PictureLimit())
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile is too large to load (" + std::to_string(target.width()) +
                              " x " + std::to_string(target.height()) + ")");

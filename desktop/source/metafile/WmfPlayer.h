@@ -142,6 +142,8 @@ private:
     // JPEG or PNG file (which are held to the limits of their own files instead).
     void NeedBitmapPixels(std::int64_t pixels, std::int64_t own);
     void DrawnBitmapCost(const WmfDib& dib, const QRectF& dest);
+    // The pixels the picture may have.
+    std::int64_t PictureLimit() const;
 
     const QByteArray& m_wmf;
     std::int64_t m_pixelLimit;

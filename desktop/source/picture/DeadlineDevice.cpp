@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
+
 DeadlineDevice::DeadlineDevice(const QString& path) : m_source(std::make_unique<QFile>(path)) {}
 
 DeadlineDevice::DeadlineDevice(const QByteArray& bytes) : m_bytes(bytes)
@@ -27,14 +29,20 @@ void DeadlineDevice::close()
     m_source->close();
 }
 
+void DeadlineDevice::Hide(qint64 from, qint64 length)
+{
+    m_hideAt = from;
+    m_hideLength = std::max<qint64>(length, 0);
+}
+
 qint64 DeadlineDevice::size() const
 {
-    return m_source->size();
+    return m_source->size() - m_hideLength;
 }
 
 bool DeadlineDevice::seek(qint64 pos)
 {
-    return QIODevice::seek(pos) && m_source->seek(pos);
+    return QIODevice::seek(pos) && m_source->seek(m_hideLength > 0 && pos >= m_hideAt ? pos + m_hideLength : pos);
 }
 
 qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
@@ -48,5 +56,10 @@ qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
     }
     if (m_late)
         return -1;
-    return m_source->read(data, maxSize);
+    const qint64 at = pos();
+    const bool beforeHidden = m_hideLength > 0 && at < m_hideAt;
+    const qint64 read = m_source->read(data, beforeHidden ? std::min(maxSize, m_hideAt - at) : maxSize);
+    if (beforeHidden && read > 0 && at + read == m_hideAt && !m_source->seek(m_hideAt + m_hideLength))
+        return -1;
+    return read;
 }

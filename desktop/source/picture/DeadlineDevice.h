@@ -22,6 +22,8 @@ public:
     bool isSequential() const override { return false; }
     // True when a read was refused because the deadline had passed.
     bool Late() const { return m_late; }
+    // Leaves out the bytes from (a chunk that the decoder must not see); before the first read.
+    void Hide(qint64 from, qint64 length);
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -30,6 +32,8 @@ protected:
 private:
     QByteArray m_bytes;
     std::unique_ptr<QIODevice> m_source; // a file buffered: the wrapper itself is not
+    qint64 m_hideAt = 0;
+    qint64 m_hideLength = 0;
     bool m_late = false;
     unsigned m_reads = 0;
 };

@@ -85,6 +85,59 @@ bool HasTransparency(QIODevice& device)
 
 } // namespace
 
+PngStructure::ColourKey PngStructure::KeyOf(QIODevice& device)
+{
+    ColourKey key;
+    if (!device.seek(0))
+        return key;
+    const QByteArray h = device.read(29);
+    if (h.size() < 29 || h.mid(12, 4) != "IHDR" || static_cast<unsigned char>(h[24]) != 16 ||
+        static_cast<unsigned char>(h[25]) != 2)
+        return key;
+    qint64 at = 8;
+    for (int i = 0; i < 256 && at + 8 <= device.size() && device.seek(at); ++i) {
+        const QByteArray chunk = device.read(14);
+        if (chunk.size() < 8)
+            break;
+        const qint64 length = BigEndian32(chunk, 0);
+        const QByteArray type = chunk.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            break;
+        if (type == "tRNS") {
+            if (length == 6 && chunk.size() == 14 && at + 12 + length <= device.size()) {
+                auto sample = [&chunk](int from) {
+                    return static_cast<std::uint16_t>((static_cast<unsigned char>(chunk[from]) << 8) |
+                                                      static_cast<unsigned char>(chunk[from + 1]));
+                };
+                key.at = at;
+                key.length = 12 + length;
+                key.red = sample(8);
+                key.green = sample(10);
+                key.blue = sample(12);
+            }
+            break;
+        }
+        at += 12 + length;
+    }
+    return key;
+}
+
+QImage PngStructure::ColourKey::Applied(QImage image) const
+{
+    if (image.isNull())
+        return image;
+    if (image.format() != QImage::Format_RGBX64 && image.format() != QImage::Format_RGBA64)
+        image = image.convertToFormat(QImage::Format_RGBX64);
+    image.reinterpretAsFormat(QImage::Format_RGBA64);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* p = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (p[x].red() == red && p[x].green() == green && p[x].blue() == blue)
+                p[x] = QRgba64::fromRgba64(red, green, blue, 0);
+    }
+    return image;
+}
+
 PngStructure::Walk PngStructure::Chunks(QIODevice& file, std::int64_t limit, const TextVisitor& visit)
 {
     Walk walk;
@@ -184,6 +237,7 @@ PngStructure::Facts PngStructure::Read(QIODevice& device)
                          "Picture's text chunks inflate to more than " + std::to_string(most >> 20) +
                              " MB, too much to read");
     facts.textBytes = chunks.inflatedBytes;
+    facts.colourKey = depth == 16 && colourType == 2 && KeyOf(device).Found();
     return facts;
 }
 

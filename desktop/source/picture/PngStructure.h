@@ -2,6 +2,7 @@
 #define QN_PICTURE_PNGSTRUCTURE_H
 
 #include <QByteArray>
+#include <QImage>
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,27 @@ public:
         // The bytes a pixel as Qt's reader decodes it.
         int decodedBytesPerPixel = 0;
         std::int64_t textBytes = 0;
+        // 16-bit colour with a transparent colour (tRNS): Qt's reader shifts its channels, so it
+        // is decoded without the chunk and the colour applied after (ColourKey).
+        bool colourKey = false;
     };
+
+    // The transparent colour of a 16-bit colour PNG: where its tRNS chunk lies (its length
+    // field to its check sum), and the colour.
+    struct ColourKey {
+        qint64 at = -1;
+        qint64 length = 0;
+        std::uint16_t red = 0;
+        std::uint16_t green = 0;
+        std::uint16_t blue = 0;
+        bool Found() const { return at >= 0; }
+        // The picture decoded without the chunk (16-bit colour) with every pixel of the
+        // colour made transparent: 16-bit colour with alpha.
+        QImage Applied(QImage image) const;
+    };
+    // The key of a 16-bit colour PNG, looked for in the chunks before its image data; none
+    // for any other PNG.
+    static ColourKey KeyOf(QIODevice& device);
 
     // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy in
     // UTF-16 and its simplified copy (a 2 MB file of 500 compressed chunks took 5.5 GB).
