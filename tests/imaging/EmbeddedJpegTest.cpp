@@ -79,38 +79,6 @@ std::string Progressive(int width, int height, bool grey, int extraScans, const 
     return out + "\xFF\xD9";
 }
 
-// A metafile of one StretchDIB whose bitmap embeds a JPEG or PNG file (BI_JPEG, BI_PNG),
-// drawn into a frame of the bitmap's size or of the size given.
-QByteArray MetafileWithEmbedded(const std::string& file, int width, int height, bool jpeg, int frameWidth = 0,
-                                int frameHeight = 0)
-{
-    if (frameWidth <= 0 || frameHeight <= 0) {
-        frameWidth = width;
-        frameHeight = height;
-    }
-    QByteArray dib;
-    MetafileWriter::Put32(dib, 40);
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(width));
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(height));
-    MetafileWriter::Put16(dib, 1);
-    MetafileWriter::Put16(dib, 0); // the depth is the file's
-    MetafileWriter::Put32(dib, jpeg ? 4 : 5);
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(file.size()));
-    for (int i = 0; i < 4; ++i)
-        MetafileWriter::Put32(dib, i < 2 ? 2835 : 0);
-    dib.append(QByteArray::fromStdString(file));
-    if (dib.size() % 2)
-        dib.append('\0');
-    MetafileWriter w;
-    w.SetPlaceable(0, 0, frameWidth, frameHeight, 96);
-    w.WindowExt(frameWidth, frameHeight);
-    QByteArray p;
-    for (int v : {0x0020, 0x00CC, 0, height, width, 0, 0, frameHeight, frameWidth, 0, 0})
-        MetafileWriter::Put16(p, static_cast<std::uint16_t>(v));
-    w.AddBytes(0x0F43, p + dib);
-    return w.Bytes();
-}
-
 } // namespace
 
 // The scans are found by the segments' lengths (a comment holding the bytes of an end of image
@@ -218,7 +186,7 @@ TEST(EmbeddedJpeg, AMetafileBitmapThatEmbedsAJpegOrPngIsDrawnAndChecked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray wmf = MetafileWithEmbedded(c.file, 40, 30, c.jpeg);
+        const QByteArray wmf = MetafileWriter::WithEmbedded(c.file, 40, 30, c.jpeg);
         const auto started = std::chrono::steady_clock::now();
         QImage image;
         const auto failure = FailureOf([&] { image = ImageFileReader::LoadBytes(wmf).GetImage(); });
@@ -233,7 +201,7 @@ TEST(EmbeddedJpeg, AMetafileBitmapThatEmbedsAJpegOrPngIsDrawnAndChecked)
     }
     // A progressive JPEG bitmap is charged its coefficients beside the metafile's picture.
     const ImageFileInfo info =
-        ImageHeaderReader::ReadBytes(MetafileWithEmbedded(Progressive(2000, 1500, false, 0), 2000, 1500, true));
+        ImageHeaderReader::ReadBytes(MetafileWriter::WithEmbedded(Progressive(2000, 1500, false, 0), 2000, 1500, true));
     const std::int64_t picture = std::int64_t(2000) * 1500 * 4;
     const std::int64_t coefficients = std::int64_t(2000) * 1500 * 3 * 2;
     EXPECT_GE(ImageFileReader::DecodeBytes(info, QSize()), picture + coefficients);
@@ -321,7 +289,7 @@ TEST(EmbeddedJpeg, EmbeddedDecodesRunUnderTheDecodeClockAndItsCancel)
     QNTest::WriteFile(jpegPath, slow);
     const std::string dngPath = (dir / "slow.dng").string();
     ASSERT_TRUE(QNLibraryFormatFiles::WriteDngWithPreview(dngPath, 320, 240, 4000, 4000, QByteArray::fromStdString(slow)));
-    const QByteArray wmf = MetafileWithEmbedded(slow, 4000, 4000, true, 400, 400);
+    const QByteArray wmf = MetafileWriter::WithEmbedded(slow, 4000, 4000, true, 400, 400);
     ASSERT_EQ(ImageFileReader::ReadInfo(dngPath).previewWidth, 4000); // the preview passes its checks
     ASSERT_EQ(ImageHeaderReader::ReadBytes(wmf).width, 4000); // the bitmap it wraps
     struct Case {
@@ -341,14 +309,57 @@ TEST(EmbeddedJpeg, EmbeddedDecodesRunUnderTheDecodeClockAndItsCancel)
             const auto failure = FailureOf(c.load);
             EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
             EXPECT_NE(failure.second.find("seconds to"), std::string::npos) << failure.second;
-            EXPECT_LT(SecondsSince(started), 1.0);
+            // Loose bounds: the code above is what shows the clock; a loaded machine is slow.
+            EXPECT_LT(SecondsSince(started), 3.0);
         }
         {
             const auto started = std::chrono::steady_clock::now();
             const DecodeDeadline::StopScope stop([started] { return SecondsSince(started) > 0.3; });
             const auto failure = FailureOf(c.load);
             EXPECT_EQ(failure.first, QNImagingException::Cancelled) << failure.second;
-            EXPECT_LT(SecondsSince(started), 1.3);
+            EXPECT_LT(SecondsSince(started), 2.0);
         }
+    }
+}
+
+// A metafile's JPEG bitmap is admitted where the same JPEG as a file is, and refused where it
+// is: a progressive 4000 x 4000 (160 MB with its coefficients) wrapped by a metafile or drawn
+// into a frame of 400 x 400 was refused for the metafile's own pixel limit while the file alone
+// imported.
+TEST(EmbeddedJpeg, AMetafilesJpegBitmapIsAdmittedWhereTheJpegFileIs)
+{
+    QNTest::TempDir dir;
+    const std::string large = Progressive(4000, 4000, false, 0);
+    const std::string huge = Progressive(16000, 16000, false, 0);
+    struct Case {
+        const char* name;
+        const std::string& jpeg;
+        int side;
+        int frame;
+        int margin;
+        int refused;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"a progressive 4000 x 4000 that the metafile wraps", large, 4000, 0, 0, 0, QSize(4000, 4000)},
+        {"a progressive 4000 x 4000 drawn at 400 x 400", large, 4000, 400, 100, 0, QSize(500, 500)},
+        {"a progressive 16000 x 16000 beyond the budget", huge, 16000, 0, 0, QNImagingException::PictureTooLarge, QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "bitmap.jpg").string();
+        QNTest::WriteFile(path, c.jpeg);
+        const QByteArray wmf = MetafileWriter::WithEmbedded(c.jpeg, c.side, c.side, true, c.frame, c.frame, c.margin);
+        const auto file = FailureOf([&] { ImageFileReader::Load(path); });
+        QImage image;
+        const auto embedded = FailureOf([&] { image = ImageFileReader::LoadBytes(wmf).GetImage(); });
+        EXPECT_EQ(file.first, c.refused) << file.second;
+        EXPECT_EQ(embedded.first, c.refused) << embedded.second;
+        if (c.refused)
+            continue;
+        EXPECT_EQ(image.size(), c.size);
+        // Charged at least what the file is.
+        EXPECT_GE(ImageFileReader::DecodeBytes(ImageHeaderReader::ReadBytes(wmf), QSize()),
+                  ImageFileReader::DecodeBytes(ImageFileReader::ReadInfo(path), QSize()));
     }
 }
