@@ -307,6 +307,8 @@ void ImportPreparation::Extract(ImportItem& item)
         m_archive = std::make_unique<QNZipArchive>(item.archive);
         // No picture file the program decodes is larger than its decoding limit.
         m_archive->SetEntryLimit(std::uint64_t(ImagingLimits::AllocationLimitMegabytes) * 1024 * 1024);
+        // The import's Cancel stops an entry's inflation too, as it stops a decode.
+        m_archive->SetStop([] { return DecodeDeadline::Stopped(); });
         m_entry = -1;
         if (!m_archive->OpenForReading())
             fail(m_archive->LastError());
