@@ -182,6 +182,7 @@ QImage DecodePreview(LibRaw& raw, const PictureSource& source, const ImageFileIn
     // Read under the decode's clock and its Cancel, as a JPEG file is.
     DeadlineDevice buffer(QByteArray::fromRawData(t.thumb, static_cast<qsizetype>(t.tlength)));
     buffer.open(QIODevice::ReadOnly);
+    buffer.SetReadSlice(JpegStructure::ReadSlice);
     QImageReader reader(&buffer, "jpeg");
     const QSize size = reader.size();
     if (!size.isValid())

@@ -13,6 +13,7 @@
 #include "picture/DecodeCharge.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
+#include "picture/JpegStructure.h"
 #include "picture/PngStructure.h"
 #include "picture/QNImagingException.h"
 #include "formats/TiffFileReader.h"
@@ -92,6 +93,8 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     if (!file.open(QIODevice::ReadOnly))
         QN_THROW_IMAGING(QNImagingException::LoadFailed, "Cannot open picture file: " + path);
     const PngStructure::ColourKey key = HideColourKey(file, info);
+    if (info.format == "jpeg")
+        file.SetReadSlice(JpegStructure::ReadSlice);
     auto reader = std::make_unique<QImageReader>(&file);
     reader->setDecideFormatFromContent(true);
     // The orientation is applied here rather than by the reader, whose turns drop the
@@ -279,6 +282,8 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
     DeadlineDevice buffer(bytes);
     buffer.open(QIODevice::ReadOnly);
     const PngStructure::ColourKey key = HideColourKey(buffer, info);
+    if (info.format == "jpeg")
+        buffer.SetReadSlice(JpegStructure::ReadSlice);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     QImage image = reader.read();

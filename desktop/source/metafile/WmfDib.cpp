@@ -236,6 +236,8 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
             buffer.Hide(key.at, key.length);
         buffer.seek(0);
     }
+    if (m_compression == kJpeg)
+        buffer.SetReadSlice(JpegStructure::ReadSlice);
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
     if (!size.isValid() || std::int64_t(size.width()) * size.height() > m_pixelLimit)

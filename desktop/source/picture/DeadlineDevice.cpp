@@ -50,6 +50,8 @@ qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
     // Decoders that read a byte at a time (Qt's BMP reader) get them from the file's buffer;
     // the clock is looked at every few hundred such reads, and at every read of a buffer
     // (Qt's JPEG reader takes 4 KB at a time: a few scans of a progressive picture).
+    if (m_slice > 0)
+        maxSize = std::min(maxSize, m_slice);
     if ((maxSize >= 512 || m_reads++ % 256 == 0) && DecodeDeadline::Passed()) {
         m_late = true;
         return -1;

@@ -24,6 +24,10 @@ public:
     bool Late() const { return m_late; }
     // Leaves out the bytes from (a chunk that the decoder must not see); before the first read.
     void Hide(qint64 from, qint64 length);
+    // Gives at most this many bytes a read, so that the clock is looked at often: for a decoder
+    // that takes short reads as they come (Qt's JPEG reader, whose scans can take long over
+    // few bytes), never for one that takes a short read for the end.
+    void SetReadSlice(qint64 bytes) { m_slice = bytes; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -34,6 +38,7 @@ private:
     std::unique_ptr<QIODevice> m_source; // a file buffered: the wrapper itself is not
     qint64 m_hideAt = 0;
     qint64 m_hideLength = 0;
+    qint64 m_slice = 0;
     bool m_late = false;
     unsigned m_reads = 0;
 };

@@ -38,6 +38,9 @@ public:
     // (268 million pixels) with an ordinary progressive script refines about 4 billion; a
     // decode costs about a third of a nanosecond a sample and scan.
     static constexpr std::int64_t MostScanSamples = std::int64_t(16) << 30;
+    // The bytes Qt's JPEG reader is given a read under the decode clock: a few scans' worth, so
+    // that a decode stops within a fraction of a second of its deadline or a Cancel.
+    static constexpr qint64 ReadSlice = 512;
 
     // Reads the segments from the start of a JPEG (at the device's offset 0). Throws
     // QNImagingException LoadFailed for a JPEG without a frame header or with damaged
