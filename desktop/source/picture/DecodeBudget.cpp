@@ -42,6 +42,7 @@ void DecodeBudget::Acquire(std::int64_t bytes, const std::string& what)
         if (DecodeDeadline::Stopped()) {
             lock.unlock();
             DecodeDeadline::Check(what);
+            lock.lock();
         }
     m_used += bytes;
     m_peak = std::max(m_peak, m_used);
