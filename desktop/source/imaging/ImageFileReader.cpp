@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -112,7 +113,7 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     if (file.Late())
         DecodeDeadline::Check(path);
     if (key.Found())
-        image = key.Applied(image);
+        image = key.Applied(std::move(image));
     if (banded && !image.isNull())
         image = BandReduction::Scaled(image, rawSize);
     else if (deepAlpha && !image.isNull() && image.size() != rawSize)
@@ -290,7 +291,7 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
     if (buffer.Late())
         DecodeDeadline::Check("picture in memory");
     if (key.Found())
-        image = key.Applied(image);
+        image = key.Applied(std::move(image));
     if (!image.isNull())
         image = OrientedImage::Apply(image, reader.transformation());
     if (image.isNull())

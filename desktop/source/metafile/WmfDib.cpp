@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -251,7 +252,7 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
     if (buffer.Late())
         DecodeDeadline::Check("metafile's " + std::string(format) + " bitmap");
     if (key.Found()) {
-        image = key.Applied(image);
+        image = key.Applied(std::move(image));
         if (scaled.isValid() && !image.isNull())
             image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
