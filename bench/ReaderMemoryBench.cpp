@@ -5,7 +5,9 @@
 // process's decode budget held at once, its limit, and how many of the pictures were refused.
 // Goal: the peak stays under the limit. A second run imports the outside review's files
 // (conversions, text chunks, GIF, JPEG scans) at once, a third those of its second round
-// (scans hidden or many, embedded JPEGs, keyword floods, large XMP).
+// (scans hidden or many, embedded JPEGs, keyword floods, large XMP), a fourth the decodes of its
+// third (previews and metafile bitmaps that hide their scans, metafile PNGs of inflating text,
+// a metafile's large JPEG, a 16-bit colour PNG with a transparent colour).
 //
 //   bench_reader_memory [--benchmark_filter=...]
 //
@@ -417,33 +419,6 @@ std::string Scans(int width, int height, bool grey, int extraScans, bool hidden)
     return out + "\xFF\xD9";
 }
 
-// A metafile of one StretchDIB whose bitmap is the JPEG (BI_JPEG).
-std::string MetafileWithJpeg(const std::string& jpeg, int width, int height)
-{
-    using QNImagingTest::MetafileWriter;
-    QByteArray dib;
-    MetafileWriter::Put32(dib, 40);
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(width));
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(height));
-    MetafileWriter::Put16(dib, 1);
-    MetafileWriter::Put16(dib, 0);
-    MetafileWriter::Put32(dib, 4);
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(jpeg.size()));
-    for (int i = 0; i < 4; ++i)
-        MetafileWriter::Put32(dib, 0);
-    dib.append(QByteArray::fromStdString(jpeg));
-    if (dib.size() % 2)
-        dib.append('\0');
-    MetafileWriter w;
-    w.SetPlaceable(0, 0, width, height, 96);
-    w.WindowExt(width, height);
-    QByteArray p;
-    for (int v : {0x0020, 0x00CC, 0, height, width, 0, 0, height, width, 0, 0})
-        MetafileWriter::Put16(p, static_cast<std::uint16_t>(v));
-    w.AddBytes(0x0F43, p + dib);
-    return w.Bytes().toStdString();
-}
-
 // An XMP packet of that many distinct keywords.
 std::string KeywordPacket(int count)
 {
@@ -524,7 +499,7 @@ void TheSecondRoundsFilesImportedAtOnce(benchmark::State& state)
         QNLibraryFormatFiles::WriteDngWithPreview(files.back().string(), 640, 480, 160, 120, preview);
     }
     files.push_back(dir / "j.wmf");
-    Write(files.back(), MetafileWithJpeg(Scans(400, 300, false, 30000, false), 400, 300));
+    Write(files.back(), QNImagingTest::MetafileWriter::WithEmbedded(Scans(400, 300, false, 30000, false), 400, 300, true).toStdString());
     files.push_back(dir / "k.png");
     Write(files.back(), PngWithText(Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + KeywordPacket(1200000))));
     files.push_back(dir / "l.jpg");
@@ -591,11 +566,130 @@ void TheSecondRoundsFilesImportedAtOnce(benchmark::State& state)
     fs::remove_all(dir, ec);
 }
 
+// A JPEG with the bytes put right after its frame header (a comment of length 0, a stray byte).
+std::string AfterFrame(std::string jpeg, const std::string& inserted)
+{
+    const std::size_t sof = jpeg.find("\xFF\xC2");
+    const std::size_t length = (static_cast<unsigned char>(jpeg[sof + 2]) << 8) | static_cast<unsigned char>(jpeg[sof + 3]);
+    jpeg.insert(sof + 2 + length, inserted);
+    return jpeg;
+}
+
+// A PNG of 16-bit colour samples, all zero, with a transparent colour (tRNS).
+std::string KeyedPng48(int width, int height)
+{
+    std::string ihdr(13, '\0');
+    Put32(ihdr, 0, static_cast<std::uint32_t>(width), true);
+    Put32(ihdr, 4, static_cast<std::uint32_t>(height), true);
+    ihdr[8] = 16;
+    ihdr[9] = 2;
+    const std::string rows(std::size_t(height) * (1 + std::size_t(width) * 6), '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("tRNS", std::string("\xFF\xFF\0\0\0\0", 6)) +
+           Chunk("IDAT", Deflated(rows)) + Chunk("IEND", "");
+}
+
+// The decode side of the third round, copied as the import copies them, all at once: DNGs whose
+// preview hides 30,000 scans behind a comment of length 0 or a stray byte after its frame
+// header, a DNG whose preview of 900 scans over 4000 x 4000 takes seconds, a metafile whose
+// JPEG bitmap hides its scans the same way, two metafiles whose PNG bitmap's text inflates to
+// 56 MB and 440 MB (250 KB and 2 MB of file), a metafile drawing a progressive 4000 x 4000 JPEG into 400 x 400, a 16-bit
+// colour PNG with a transparent colour and a JPEG hiding its scans behind the comment.
+// Reported as above; QN_BENCH_FILES=abc imports only those letters.
+void TheThirdRoundsDecodesImportedAtOnce(benchmark::State& state)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qn-reader-third-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "work");
+    using QNImagingTest::MetafileWriter;
+    const std::string emptyComment("\xFF\xFE\x00\x00", 4);
+    std::vector<fs::path> files = {dir / "a.dng", dir / "b.dng", dir / "c.dng"};
+    QNLibraryFormatFiles::WriteDngWithPreview(files[0].string(), 640, 480, 2000, 1500,
+                                              QByteArray::fromStdString(AfterFrame(Scans(2000, 1500, false, 30000, false), emptyComment)));
+    QNLibraryFormatFiles::WriteDngWithPreview(files[1].string(), 640, 480, 4000, 3000,
+                                              QByteArray::fromStdString(AfterFrame(Scans(4000, 3000, false, 100000, false), "\x7F")));
+    QNLibraryFormatFiles::WriteDngWithPreview(files[2].string(), 640, 480, 4000, 4000,
+                                              QByteArray::fromStdString(Scans(4000, 4000, true, 900, false)));
+    files.push_back(dir / "d.wmf");
+    Write(files.back(), MetafileWriter::WithEmbedded(AfterFrame(Scans(400, 300, false, 30000, false), emptyComment), 400, 300, true)
+                            .toStdString());
+    const std::string bomb = Chunk("zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(4 << 20, ' ')));
+    for (int count : {14, 110}) {
+        std::string bombs;
+        for (int i = 0; i < count; ++i)
+            bombs += bomb;
+        files.push_back(dir / (count == 14 ? "e.wmf" : "f.wmf"));
+        Write(files.back(), MetafileWriter::WithEmbedded(PngWithText(bombs), 16, 16, false).toStdString());
+    }
+    files.push_back(dir / "g.wmf");
+    Write(files.back(), MetafileWriter::WithEmbedded(Scans(4000, 4000, false, 0, false), 4000, 4000, true, 400, 400, 100).toStdString());
+    files.push_back(dir / "h.png");
+    Write(files.back(), KeyedPng48(2000, 1500));
+    files.push_back(dir / "i.jpg");
+    Write(files.back(), AfterFrame(Scans(4000, 3000, false, 30000, false), emptyComment));
+    if (const char* only = std::getenv("QN_BENCH_FILES")) {
+        std::vector<fs::path> some;
+        for (const fs::path& f : files)
+            if (std::string(only).find(f.stem().string()) != std::string::npos)
+                some.push_back(f);
+        files = some;
+    }
+    ImagingThreads::Prepare();
+    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
+        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
+    long peak = 0;
+    std::int64_t budgetPeak = 0;
+    int refused = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        DecodeBudget::Instance().ResetPeak();
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<ImportItem> items(files.size());
+        std::vector<double> finished(files.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ImportItem& item = items[i];
+            item.kind = ImportItem::Kind::File;
+            item.placement = ImportItem::Placement::Copy;
+            item.source = files[i].string();
+            item.shown = QString::fromStdString(item.source);
+            item.workFile = (dir / "work" / (std::to_string(i) + files[i].extension().string())).string();
+            workers.emplace_back([&item, &finished, i, started] {
+                ImportPreparation preparation;
+                preparation.Prepare(item, [] { return false; });
+                finished[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            });
+        }
+        for (std::thread& t : workers)
+            t.join();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        peak = PeakResidentKb();
+        budgetPeak = DecodeBudget::Instance().Peak();
+        refused = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ImportItem& item = items[i];
+            if (!item.reason.isEmpty())
+                ++refused;
+            std::fprintf(stderr, "%s (%lld bytes): %s (done after %.2f s; copy %.2f s, comments %.2f s, thumbnail %.2f s)\n",
+                         files[i].filename().string().c_str(), static_cast<long long>(fs::file_size(files[i])),
+                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str(), finished[i], item.copySeconds,
+                         item.metadataSeconds, item.thumbnailSeconds);
+        }
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
+    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
+    state.counters["refused"] = refused;
+    state.counters["seconds"] = seconds;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 } // namespace
 
 BENCHMARK(EightClaimingFilesOnEightWorkers)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(TheReviewsFilesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(TheSecondRoundsFilesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(TheThirdRoundsDecodesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -247,6 +247,30 @@ int main(int argc, char** argv)
     };
     for (const auto& c : costly)
         QNFuzz::WriteBytes(out / c.first, c.second.toStdString());
+    // Bitmaps that embed a progressive JPEG with a comment of length 0 after its frame header
+    // and a 16-bit colour PNG.
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(Pattern(8, 6, QImage::Format_RGB32));
+    }
+    const qsizetype sof = progressive.indexOf("\xFF\xC2");
+    if (sof >= 0)
+        progressive.insert(sof + 2 + ((static_cast<unsigned char>(progressive[sof + 2]) << 8) |
+                                      static_cast<unsigned char>(progressive[sof + 3])),
+                           QByteArray("\xFF\xFE\x00\x00", 4));
+    QNFuzz::WriteBytes(out / "jpeg-empty-comment.wmf",
+                       MetafileWriter::WithEmbedded(progressive.toStdString(), 8, 6, true).toStdString());
+    QByteArray deep;
+    {
+        QBuffer buffer(&deep);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(Pattern(8, 6, QImage::Format_RGBX64));
+    }
+    QNFuzz::WriteBytes(out / "png16-bitmap.wmf", MetafileWriter::WithEmbedded(deep.toStdString(), 8, 6, false).toStdString());
     QNFuzz::WriteBytes(out / "wrapped.wmf",
                        WmfContainer::Build(Pattern(12, 8, QImage::Format_RGB32)).toStdString());
     return 0;

@@ -4,11 +4,13 @@
 
 #include "../support/TestSupport.h"
 #include "LibraryFormatFiles.h"
+#include "JpegTestFiles.h"
 #include "MetafileWriter.h"
 
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageHeaderReader.h"
 #include "picture/DecodeBudget.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/QNImagingException.h"
 
 #include <QBuffer>
@@ -22,6 +24,8 @@
 #include <string>
 
 using namespace QNImagingTest;
+using QNJpegTestFiles::Encoded;
+using QNJpegTestFiles::Progressive;
 
 namespace {
 
@@ -33,75 +37,6 @@ std::pair<int, std::string> FailureOf(const std::function<void()>& call)
         return {e.GetCode(), e.GetMessage()};
     }
     return {0, std::string()};
-}
-
-std::string Encoded(const QImage& image, const char* format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(image));
-    return bytes.toStdString();
-}
-
-// A progressive JPEG of 16 x 16 pixels (grey or colour), its frame header made to claim
-// another size (every component then sampled in full), its last scan given extra times more
-// and, when comment is set, a comment segment holding it after the first scan.
-std::string Progressive(int width, int height, bool grey, int extraScans, const std::string& comment = std::string())
-{
-    QImage image(16, 16, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    image.fill(grey ? qRgb(90, 90, 90) : qRgb(200, 30, 30));
-    std::string s = Encoded(image, "jpeg", true);
-    const std::size_t sof = s.find("\xFF\xC2");
-    EXPECT_NE(sof, std::string::npos);
-    s[sof + 5] = static_cast<char>(height >> 8);
-    s[sof + 6] = static_cast<char>(height & 0xFF);
-    s[sof + 7] = static_cast<char>(width >> 8);
-    s[sof + 8] = static_cast<char>(width & 0xFF);
-    const int components = static_cast<unsigned char>(s[sof + 9]);
-    for (int c = 0; c < components && (width != 16 || height != 16); ++c)
-        s[sof + 10 + 3 * c + 1] = '\x11';
-    const std::size_t end = s.rfind("\xFF\xD9");
-    const std::size_t lastScan = s.rfind("\xFF\xDA");
-    const std::string scan = s.substr(lastScan, end - lastScan);
-    std::string out = s.substr(0, end);
-    if (!comment.empty()) {
-        const std::size_t second = out.find("\xFF\xDA", out.find("\xFF\xDA") + 2);
-        const std::size_t length = comment.size() + 2;
-        out.insert(second, std::string("\xFF\xFE", 2) + static_cast<char>(length >> 8) +
-                               static_cast<char>(length & 0xFF) + comment);
-    }
-    for (int i = 0; i < extraScans; ++i)
-        out += scan;
-    return out + "\xFF\xD9";
-}
-
-// A metafile of one StretchDIB whose bitmap embeds a JPEG or PNG file (BI_JPEG, BI_PNG).
-QByteArray MetafileWithEmbedded(const std::string& file, int width, int height, bool jpeg)
-{
-    QByteArray dib;
-    MetafileWriter::Put32(dib, 40);
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(width));
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(height));
-    MetafileWriter::Put16(dib, 1);
-    MetafileWriter::Put16(dib, 0); // the depth is the file's
-    MetafileWriter::Put32(dib, jpeg ? 4 : 5);
-    MetafileWriter::Put32(dib, static_cast<std::uint32_t>(file.size()));
-    for (int i = 0; i < 4; ++i)
-        MetafileWriter::Put32(dib, i < 2 ? 2835 : 0);
-    dib.append(QByteArray::fromStdString(file));
-    if (dib.size() % 2)
-        dib.append('\0');
-    MetafileWriter w;
-    w.SetPlaceable(0, 0, width, height, 96);
-    w.WindowExt(width, height);
-    QByteArray p;
-    for (int v : {0x0020, 0x00CC, 0, height, width, 0, 0, height, width, 0, 0})
-        MetafileWriter::Put16(p, static_cast<std::uint16_t>(v));
-    w.AddBytes(0x0F43, p + dib);
-    return w.Bytes();
 }
 
 } // namespace
@@ -211,7 +146,7 @@ TEST(EmbeddedJpeg, AMetafileBitmapThatEmbedsAJpegOrPngIsDrawnAndChecked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray wmf = MetafileWithEmbedded(c.file, 40, 30, c.jpeg);
+        const QByteArray wmf = MetafileWriter::WithEmbedded(c.file, 40, 30, c.jpeg);
         const auto started = std::chrono::steady_clock::now();
         QImage image;
         const auto failure = FailureOf([&] { image = ImageFileReader::LoadBytes(wmf).GetImage(); });
@@ -226,8 +161,165 @@ TEST(EmbeddedJpeg, AMetafileBitmapThatEmbedsAJpegOrPngIsDrawnAndChecked)
     }
     // A progressive JPEG bitmap is charged its coefficients beside the metafile's picture.
     const ImageFileInfo info =
-        ImageHeaderReader::ReadBytes(MetafileWithEmbedded(Progressive(2000, 1500, false, 0), 2000, 1500, true));
+        ImageHeaderReader::ReadBytes(MetafileWriter::WithEmbedded(Progressive(2000, 1500, false, 0), 2000, 1500, true));
     const std::int64_t picture = std::int64_t(2000) * 1500 * 4;
     const std::int64_t coefficients = std::int64_t(2000) * 1500 * 3 * 2;
     EXPECT_GE(ImageFileReader::DecodeBytes(info, QSize()), picture + coefficients);
+}
+
+
+namespace {
+
+// A comment segment of length 0 (FF FE 00 00) or one stray byte put right after the frame
+// header of a JPEG.
+std::string AfterFrame(std::string jpeg, const std::string& inserted)
+{
+    std::size_t sof = jpeg.find("\xFF\xC2");
+    if (sof == std::string::npos)
+        sof = jpeg.find("\xFF\xC0");
+    EXPECT_NE(sof, std::string::npos);
+    const std::size_t length = (static_cast<unsigned char>(jpeg[sof + 2]) << 8) | static_cast<unsigned char>(jpeg[sof + 3]);
+    jpeg.insert(sof + 2 + length, inserted);
+    return jpeg;
+}
+
+const std::string EmptyComment("\xFF\xFE\x00\x00", 4);
+
+double SecondsSince(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+} // namespace
+
+// libjpeg steps over a comment of length 0 and over stray bytes between segments and decodes
+// every scan after them; the structure reader follows it there, so the scans behind them are
+// counted (they hid 30,000 scans of a DNG's preview, which then took minutes to decode).
+TEST(EmbeddedJpeg, SegmentsAreFollowedAsLibjpegFollowsThem)
+{
+    QNTest::TempDir dir;
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(qRgb(220, 20, 20));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"30,000 scans behind a comment of length 0", AfterFrame(Progressive(160, 120, false, 30000), EmptyComment), true},
+        {"30,000 scans behind a stray byte", AfterFrame(Progressive(160, 120, false, 30000), std::string(1, '\x7F')), true},
+        {"a comment of length 0 in an ordinary progressive JPEG", AfterFrame(Encoded(red, "jpeg", true), EmptyComment), false},
+        {"a stray byte in an ordinary JPEG", AfterFrame(Encoded(red, "jpeg"), std::string(1, '\x7F')), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "segments.jpg").string();
+        QNTest::WriteFile(path, c.bytes);
+        const auto failure = FailureOf([&] { ImageFileReader::ReadInfo(path); });
+        if (c.refused) {
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("JPEG scans"), std::string::npos) << failure.second;
+            continue;
+        }
+        EXPECT_EQ(failure.first, 0) << failure.second;
+        // What the reader let through is what the decoder reads.
+        const QImage image = ImageFileReader::Load(path).GetImage();
+        ASSERT_EQ(image.size(), QSize(64, 48));
+        EXPECT_GT(qRed(image.pixel(32, 24)), 180);
+    }
+    // The DNG's preview with that comment is left for the sensor data, at once.
+    const std::string path = (dir / "camera.dng").string();
+    ASSERT_TRUE(QNLibraryFormatFiles::WriteDngWithPreview(
+        path, 320, 240, 160, 120, QByteArray::fromStdString(AfterFrame(Progressive(160, 120, false, 30000), EmptyComment))));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ImageFileReader::ReadInfo(path).previewWidth, 0);
+    EXPECT_EQ(ImageFileReader::LoadScaled(path, QSize(160, 120)).GetImage().size(), QSize(160, 120));
+    EXPECT_LT(SecondsSince(started), 5.0);
+}
+
+// A JPEG inside another file is read under the same decode clock and Cancel as a JPEG file:
+// a camera RAW's preview and a metafile's bitmap of 900 scans over 4000 x 4000 (admitted by
+// their header, a couple of seconds to decode) are refused with the reason once a short clock
+// has passed, and given up within a second of a Cancel.
+TEST(EmbeddedJpeg, EmbeddedDecodesRunUnderTheDecodeClockAndItsCancel)
+{
+    QNTest::TempDir dir;
+    const std::string slow = Progressive(4000, 4000, true, 900);
+    const std::string jpegPath = (dir / "slow.jpg").string();
+    QNTest::WriteFile(jpegPath, slow);
+    const std::string dngPath = (dir / "slow.dng").string();
+    ASSERT_TRUE(QNLibraryFormatFiles::WriteDngWithPreview(dngPath, 320, 240, 4000, 4000, QByteArray::fromStdString(slow)));
+    const QByteArray wmf = MetafileWriter::WithEmbedded(slow, 4000, 4000, true, 400, 400);
+    ASSERT_EQ(ImageFileReader::ReadInfo(dngPath).previewWidth, 4000); // the preview passes its checks
+    ASSERT_EQ(ImageHeaderReader::ReadBytes(wmf).width, 4000); // the bitmap it wraps
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"a JPEG file", [&] { ImageFileReader::Load(jpegPath); }},
+        {"a camera RAW's preview", [&] { ImageFileReader::LoadScaled(dngPath, QSize(400, 400)); }},
+        {"a metafile's bitmap", [&] { ImageFileReader::LoadBytes(wmf); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const DecodeDeadline deadline(0.3);
+            const auto started = std::chrono::steady_clock::now();
+            const auto failure = FailureOf(c.load);
+            EXPECT_EQ(failure.first, QNImagingException::PictureTooLarge) << failure.second;
+            EXPECT_NE(failure.second.find("seconds to"), std::string::npos) << failure.second;
+            // Loose bounds: the code above is what shows the clock; a loaded machine is slow.
+            EXPECT_LT(SecondsSince(started), 3.0);
+        }
+        {
+            const auto started = std::chrono::steady_clock::now();
+            const DecodeDeadline::StopScope stop([started] { return SecondsSince(started) > 0.3; });
+            const auto failure = FailureOf(c.load);
+            EXPECT_EQ(failure.first, QNImagingException::Cancelled) << failure.second;
+            EXPECT_LT(SecondsSince(started), 2.0);
+        }
+    }
+}
+
+// A metafile's JPEG bitmap is admitted where the same JPEG as a file is, and refused where it
+// is: a progressive 4000 x 4000 (160 MB with its coefficients) wrapped by a metafile or drawn
+// into a frame of 400 x 400 was refused for the metafile's own pixel limit while the file alone
+// imported.
+TEST(EmbeddedJpeg, AMetafilesJpegBitmapIsAdmittedWhereTheJpegFileIs)
+{
+    QNTest::TempDir dir;
+    const std::string large = Progressive(4000, 4000, false, 0);
+    const std::string huge = Progressive(16000, 16000, false, 0);
+    struct Case {
+        const char* name;
+        const std::string& jpeg;
+        int side;
+        int frame;
+        int margin;
+        int refused;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"a progressive 4000 x 4000 that the metafile wraps", large, 4000, 0, 0, 0, QSize(4000, 4000)},
+        {"a progressive 4000 x 4000 drawn at 400 x 400", large, 4000, 400, 100, 0, QSize(500, 500)},
+        {"a progressive 16000 x 16000 beyond the budget", huge, 16000, 0, 0, QNImagingException::PictureTooLarge, QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "bitmap.jpg").string();
+        QNTest::WriteFile(path, c.jpeg);
+        const QByteArray wmf = MetafileWriter::WithEmbedded(c.jpeg, c.side, c.side, true, c.frame, c.frame, c.margin);
+        const auto file = FailureOf([&] { ImageFileReader::Load(path); });
+        QImage image;
+        const auto embedded = FailureOf([&] { image = ImageFileReader::LoadBytes(wmf).GetImage(); });
+        EXPECT_EQ(file.first, c.refused) << file.second;
+        EXPECT_EQ(embedded.first, c.refused) << embedded.second;
+        if (c.refused)
+            continue;
+        EXPECT_EQ(image.size(), c.size);
+        // Charged at least what the file is.
+        EXPECT_GE(ImageFileReader::DecodeBytes(ImageHeaderReader::ReadBytes(wmf), QSize()),
+                  ImageFileReader::DecodeBytes(ImageFileReader::ReadInfo(path), QSize()));
+    }
 }

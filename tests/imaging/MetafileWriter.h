@@ -30,6 +30,39 @@ public:
         m_inch = inch;
     }
 
+    // A metafile of one StretchDIB whose bitmap embeds a JPEG or PNG file (BI_JPEG, BI_PNG),
+    // drawn at the bitmap's size or at the size given, into a frame that is larger by the
+    // margin (none: the metafile wraps the bitmap).
+    static QByteArray WithEmbedded(const std::string& file, int width, int height, bool jpeg, int frameWidth = 0,
+                                    int frameHeight = 0, int margin = 0)
+    {
+        if (frameWidth <= 0 || frameHeight <= 0) {
+            frameWidth = width;
+            frameHeight = height;
+        }
+        QByteArray dib;
+        Put32(dib, 40);
+        Put32(dib, static_cast<std::uint32_t>(width));
+        Put32(dib, static_cast<std::uint32_t>(height));
+        Put16(dib, 1);
+        Put16(dib, 0); // the depth is the file's
+        Put32(dib, jpeg ? 4 : 5);
+        Put32(dib, static_cast<std::uint32_t>(file.size()));
+        for (int i = 0; i < 4; ++i)
+            Put32(dib, i < 2 ? 2835 : 0);
+        dib.append(QByteArray::fromStdString(file));
+        if (dib.size() % 2)
+            dib.append('\0');
+        MetafileWriter w;
+        w.SetPlaceable(0, 0, frameWidth + margin, frameHeight + margin, 96);
+        w.WindowExt(frameWidth + margin, frameHeight + margin);
+        QByteArray p;
+        for (int v : {0x0020, 0x00CC, 0, height, width, 0, 0, frameHeight, frameWidth, 0, 0})
+            Put16(p, static_cast<std::uint16_t>(v));
+        w.AddBytes(0x0F43, p + dib);
+        return w.Bytes();
+    }
+
     // One record: its function and parameter words as the file holds them.
     void Add(std::uint16_t function, const std::vector<int>& words)
     {

@@ -4,6 +4,7 @@
 
 #include "import/ImportFixture.h"
 #include "import/ZipTestSupport.h"
+#include "imaging/JpegTestFiles.h"
 
 #include "archive/QNZipSpaceBudget.h"
 #include "controls/QNProgressWnd.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -795,4 +797,44 @@ TEST_F(ImportPipeline, DeadTemporariesAreRemovedAndNothingElse)
     EXPECT_FALSE(fs::exists(temp / dead));
     EXPECT_TRUE(fs::exists(temp / alive / "sub" / "entry.png"));
     EXPECT_TRUE(fs::exists(temp / "qnimport-AbCdEf" / "sub" / "entry.png"));
+}
+
+// A run that stops (at a file that fails, the answer No) waits for the pictures its workers
+// hold: their decodes end at the stop, within a second, instead of running on (a progressive
+// JPEG of 600 scans over 5000 x 5000 takes about two seconds for its thumbnail).
+TEST_F(ImportPipeline, AStoppedRunEndsTheDecodesInHandWithinASecond)
+{
+    const std::string slow = QNJpegTestFiles::Progressive(5000, 5000, true, 600);
+    QNTest::WriteFile(File("in/broken.jpg"), "no picture in here");
+    QStringList paths{Q(File("in/broken.jpg").string())};
+    for (int i = 0; i < 2; ++i) {
+        QNTest::WriteFile(File("in/slow" + std::to_string(i) + ".jpg"), slow);
+        paths.push_back(Q(File("in/slow" + std::to_string(i) + ".jpg").string()));
+    }
+    // The thumbnail's decode of the others begins before the failing file is asked about.
+    std::atomic<int> decoding{0};
+    ScopedDecoder counted([&](const std::string& path) {
+        ++decoding;
+        return ThumbnailMaker::FromFile(path);
+    });
+    std::chrono::steady_clock::time_point stoppedAt;
+    int asked = 0;
+    QNPrompt::Handler answers = QNPrompt::SetHandler([&](const QNPrompt::Request&) {
+        if (asked++ > 0)
+            return QMessageBox::Ok; // told why the run stopped
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (decoding < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stoppedAt = std::chrono::steady_clock::now();
+        return QMessageBox::No;
+    });
+    engine.SetWorkerCount(3);
+    EXPECT_FALSE(engine.RunFileImport(paths));
+    const double afterStop = std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
+    QNPrompt::SetHandler(answers);
+    EXPECT_EQ(decoding.load(), 2);
+    EXPECT_LT(afterStop, 1.0);
+    EXPECT_EQ(Manager().CountAllImages(), 0);
+    EXPECT_FALSE(WorkFolderLeft());
 }

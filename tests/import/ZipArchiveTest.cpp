@@ -394,6 +394,29 @@ TEST(ZipArchive, AnEntryLargerThanTheLimitIsRefusedBeforeItIsWritten)
     EXPECT_EQ(QNZipSpaceBudget::Reserved(), 0u);
 }
 
+// A stop asked while an entry inflates (the import's Cancel) ends the extraction at its next
+// block and leaves no file; asked never, the entry comes out whole.
+TEST(ZipArchive, AStopEndsAnExtractionAndLeavesNoFile)
+{
+    QNTest::TempDir dir;
+    const std::string archive = (dir / "a.zip").string();
+    WriteZip(archive, {{"zeros.bmp", std::string(8 * MB, '\0')}});
+    QNZipArchive zip(archive);
+    ASSERT_TRUE(zip.OpenForReading());
+    ASSERT_TRUE(zip.GoToFirstEntry());
+    int asked = 0;
+    zip.SetStop([&asked] { return ++asked > 3; });
+    EXPECT_FALSE(zip.ExtractCurrentEntryTo((dir / "stopped.bmp").string()));
+    EXPECT_EQ(zip.LastErrorCode(), QNZipException::ReadFailed);
+    EXPECT_NE(zip.LastError().find("zeros.bmp was stopped"), std::string::npos) << zip.LastError();
+    EXPECT_EQ(asked, 4);
+    EXPECT_FALSE(fs::exists(dir / "stopped.bmp"));
+    EXPECT_EQ(QNZipSpaceBudget::Reserved(), 0u);
+    zip.SetStop([] { return false; });
+    EXPECT_TRUE(zip.ExtractCurrentEntryTo((dir / "whole.bmp").string())) << zip.LastError();
+    EXPECT_EQ(fs::file_size(dir / "whole.bmp"), 8 * MB);
+}
+
 TEST(ZipArchive, AnEntryNeedsFreeSpaceBesidesWhatOtherExtractionsHaveReserved)
 {
     QNTest::TempDir dir;

@@ -288,6 +288,8 @@ bool QNZipArchive::Extract(const QNZipEntryInfo& entry, const std::string& fileP
             const std::size_t count = MinizipAccess::ReadCurrentEntry(m_handle, block, sizeof block, m_path, entry.name);
             if (count == 0)
                 break;
+            if (m_stop && m_stop())
+                QN_THROW_ZIP(QNZipException::ReadFailed, "the extraction of " + entry.name + " was stopped");
             written += count;
             if (written > m_entryLimit)
                 QN_THROW_ZIP(QNZipException::EntryTooLarge, TooLarge(entry.name, written));

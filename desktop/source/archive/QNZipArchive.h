@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -70,6 +71,9 @@ public:
     // limit unless set.
     void SetEntryLimit(std::uint64_t bytes) { m_entryLimit = bytes; }
     std::uint64_t GetEntryLimit() const { return m_entryLimit; }
+    // Asked between the blocks of an extraction: once it says stop, the extraction fails
+    // (ReadFailed) and leaves no file behind. None unless set.
+    void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
 
     int GetMode() const { return m_mode; }
     // Open for reading and without a single entry.
@@ -101,6 +105,7 @@ private:
     void* m_handle = nullptr;
     int m_mode = Closed;
     std::uint64_t m_entryLimit = std::numeric_limits<std::uint64_t>::max();
+    std::function<bool()> m_stop;
     int m_lastErrorCode = 0;
     std::string m_lastError;
 };

@@ -1,5 +1,6 @@
 #include "formats/LibraryDecodeClock.h"
 
+#include "picture/DecodeDeadline.h"
 #include "picture/QNImagingException.h"
 
 LibraryDecodeClock::LibraryDecodeClock() : LibraryDecodeClock(Seconds) {}
@@ -12,7 +13,7 @@ LibraryDecodeClock::LibraryDecodeClock(double seconds)
 
 bool LibraryDecodeClock::Expired() const
 {
-    return std::chrono::steady_clock::now() >= m_end;
+    return std::chrono::steady_clock::now() >= m_end || DecodeDeadline::Passed();
 }
 
 void LibraryDecodeClock::Check(const std::string& name) const
@@ -23,6 +24,7 @@ void LibraryDecodeClock::Check(const std::string& name) const
 
 void LibraryDecodeClock::Fail(const std::string& name)
 {
+    DecodeDeadline::Check(name);
     QN_THROW_IMAGING(QNImagingException::LoadFailed,
                      "Picture took longer than " + std::to_string(static_cast<int>(Seconds)) +
                          " seconds to decode and was given up: " + name);

@@ -6,7 +6,8 @@
 
 // The time bound of one decode by a library reader: the reader asks between the steps its
 // library lets it see (chunks of input, rows, stages) and stops with a clear reason once the
-// time is up. A damaged or hostile file can then not hold a worker for minutes.
+// time is up. A damaged or hostile file can then not hold a worker for minutes. The thread's
+// DecodeDeadline (its clock and its stop request) counts too.
 class LibraryDecodeClock {
 public:
     // The same bound for every library reader; a real 100-megapixel camera file decodes in a
@@ -17,7 +18,8 @@ public:
     explicit LibraryDecodeClock(double seconds);
 
     bool Expired() const;
-    // Throws QNImagingException LoadFailed naming the picture when the time is up.
+    // Throws QNImagingException LoadFailed naming the picture when the time is up (Cancelled,
+    // or the thread's PictureTooLarge, when that is why).
     void Check(const std::string& name) const;
     [[noreturn]] static void Fail(const std::string& name);
 

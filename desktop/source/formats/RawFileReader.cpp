@@ -1,13 +1,14 @@
 #include "formats/RawFileReader.h"
 
 #include "formats/LibraryDecodeClock.h"
+#include "picture/DeadlineDevice.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/JpegStructure.h"
 #include "picture/QNImagingException.h"
 
 #include <libraw/libraw.h>
 
-#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
@@ -178,9 +179,10 @@ QImage DecodePreview(LibRaw& raw, const PictureSource& source, const ImageFileIn
     }
     if (coefficients > info.decoderBytes)
         Fail("changed while it was read", source);
-    QByteArray jpeg = QByteArray::fromRawData(t.thumb, static_cast<qsizetype>(t.tlength));
-    QBuffer buffer(&jpeg);
+    // Read under the decode's clock and its Cancel, as a JPEG file is.
+    DeadlineDevice buffer(QByteArray::fromRawData(t.thumb, static_cast<qsizetype>(t.tlength)));
     buffer.open(QIODevice::ReadOnly);
+    buffer.SetReadSlice(JpegStructure::ReadSlice);
     QImageReader reader(&buffer, "jpeg");
     const QSize size = reader.size();
     if (!size.isValid())
@@ -191,6 +193,8 @@ QImage DecodePreview(LibRaw& raw, const PictureSource& source, const ImageFileIn
     reader.setScaledSize(rawSize);
     reader.setQuality(75);
     QImage image = reader.read();
+    if (buffer.Late())
+        DecodeDeadline::Check(source.Name());
     if (image.isNull())
         Fail("has a preview that could not be decoded (" + reader.errorString().toStdString() + ")", source);
     return image;

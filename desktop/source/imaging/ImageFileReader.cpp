@@ -5,7 +5,7 @@
 #include "imaging/BandReduction.h"
 
 #include "formats/BmpRunLengthCheck.h"
-#include "formats/DeadlineDevice.h"
+#include "picture/DeadlineDevice.h"
 #include "imaging/ImageHeaderReader.h"
 #include "formats/LibraryFormatReaders.h"
 #include "picture/SmoothScaling.h"
@@ -13,17 +13,19 @@
 #include "picture/DecodeCharge.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
+#include "picture/JpegStructure.h"
+#include "picture/PngStructure.h"
 #include "picture/QNImagingException.h"
 #include "formats/TiffFileReader.h"
 #include "metafile/WmfContainer.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,20 @@ bool ScaledInBands(const ImageFileInfo& info)
 {
     return info.format != "jpeg" && info.format != "wmf" && !LibraryFormatReaders::Handles(info.format) &&
            HeldBytesPerPixel(info) <= 2;
+}
+
+// A 16-bit colour PNG with a transparent colour is read without its tRNS chunk (Qt's reader
+// shifts the channels of such a picture), the colour applied after the decode.
+PngStructure::ColourKey HideColourKey(DeadlineDevice& device, const ImageFileInfo& info)
+{
+    PngStructure::ColourKey key;
+    if (info.format != "png" || !info.colourKey)
+        return key;
+    key = PngStructure::KeyOf(device);
+    if (key.Found())
+        device.Hide(key.at, key.length);
+    device.seek(0);
+    return key;
 }
 
 // One decode through Qt: the reader on the file, with the orientation applied and the size
@@ -77,6 +93,9 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     DeadlineDevice file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         QN_THROW_IMAGING(QNImagingException::LoadFailed, "Cannot open picture file: " + path);
+    const PngStructure::ColourKey key = HideColourKey(file, info);
+    if (info.format == "jpeg")
+        file.SetReadSlice(JpegStructure::ReadSlice);
     auto reader = std::make_unique<QImageReader>(&file);
     reader->setDecideFormatFromContent(true);
     // The orientation is applied here rather than by the reader, whose turns drop the
@@ -85,7 +104,7 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     const bool banded = rawSize.isValid() && ScaledInBands(info);
     // 16-bit colour with alpha is decoded whole and scaled here (Qt's reader would scale it
     // at 16 bits, which is wrong for its alpha).
-    const bool deepAlpha = rawSize.isValid() && HeldBytesPerPixel(info) == 8 && info.bitsPerPixel >= 64;
+    const bool deepAlpha = rawSize.isValid() && HeldBytesPerPixel(info) == 8 && (info.bitsPerPixel >= 64 || key.Found());
     if (rawSize.isValid() && !banded && !deepAlpha) {
         reader->setScaledSize(rawSize);
         reader->setQuality(75); // smooth scaling after the decoder's own reduction
@@ -93,6 +112,8 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     QImage image = reader->read();
     if (file.Late())
         DecodeDeadline::Check(path);
+    if (key.Found())
+        image = key.Applied(std::move(image));
     if (banded && !image.isNull())
         image = BandReduction::Scaled(image, rawSize);
     else if (deepAlpha && !image.isNull() && image.size() != rawSize)
@@ -229,7 +250,7 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
         const QSize raw = info.IsTransposed() ? scaledTo.transposed() : scaledTo; // as stored
         return pixels * held + BandReduction::HeldBytes(info.width, info.height, int(held), raw) + decoder;
     }
-    return pixels * (held + (held == 8 && bits >= 64 ? 8 : 0)) + target + decoder;
+    return pixels * (held + (held == 8 && (bits >= 64 || info.colourKey) ? 8 : 0)) + target + decoder;
 }
 
 std::int64_t ImageFileReader::ConversionBytes(const ImageFileInfo& info)
@@ -259,12 +280,18 @@ RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)
         result.SetSource(std::string(), info);
         return result;
     }
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
+    DeadlineDevice buffer(bytes);
     buffer.open(QIODevice::ReadOnly);
+    const PngStructure::ColourKey key = HideColourKey(buffer, info);
+    if (info.format == "jpeg")
+        buffer.SetReadSlice(JpegStructure::ReadSlice);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     QImage image = reader.read();
+    if (buffer.Late())
+        DecodeDeadline::Check("picture in memory");
+    if (key.Found())
+        image = key.Applied(std::move(image));
     if (!image.isNull())
         image = OrientedImage::Apply(image, reader.transformation());
     if (image.isNull())

@@ -51,7 +51,9 @@ public:
     // so a grey, palette or 16-bit grey picture is converted to one first. Load and LoadScaled
     // charge it against the process's DecodeBudget (waiting while other threads' decodes leave
     // too little, refusing with PictureTooLarge beyond the whole budget) and bound the
-    // decode's time (DecodeDeadline, ImagingLimits::MaxDecodeSeconds). A caller that holds
+    // decode's time (DecodeDeadline, ImagingLimits::MaxDecodeSeconds), a picture inside another
+    // file (a RAW's preview, a metafile's bitmap) too; a stop bound to the thread (the import's
+    // Cancel, DecodeDeadline::StopScope) ends the decode with Cancelled. A caller that holds
     // more than the decode (a conversion keeps a copy) takes a DecodeCharge of its own first,
     // which then covers the reader's.
     static std::int64_t DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo);

@@ -2,9 +2,9 @@
 
 #include "formats/LibraryFormatReaders.h"
 #include "imaging/MetadataPackets.h"
-#include "imaging/PngTextChunks.h"
 #include "picture/ImagingLimits.h"
 #include "picture/JpegStructure.h"
+#include "picture/PngStructure.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
 
@@ -217,84 +217,18 @@ ImageFileInfo ReadBmp(Source& src)
     return info;
 }
 
-// The bytes of one pixel as Qt's PNG reader decodes it: grey and palettes a byte (16-bit grey
-// two), colour 32 bits (64 at 16 bits a sample); grey with a transparent colour (tRNS) gains
-// an alpha channel and decodes as colour.
-int PngDecodedBytes(int depth, int colourType, bool transparency)
-{
-    if (colourType == 3)
-        return 1;
-    if (colourType == 0 && !transparency)
-        return depth == 16 ? 2 : 1;
-    return depth == 16 ? 8 : 4;
-}
-
-// True when a tRNS chunk comes before the image data (the chunks before it are few).
-bool PngHasTransparency(Source& src)
-{
-    qint64 at = 8;
-    for (int i = 0; i < 256 && at + 8 <= src.Size(); ++i) {
-        const bool wasShort = src.WasShort();
-        const QByteArray chunk = src.Read(at, 8);
-        const QByteArray type = chunk.mid(4, 4);
-        if (type == "tRNS")
-            return true;
-        if (type == "IDAT" || type == "IEND" || src.WasShort() != wasShort)
-            return false;
-        at += 12 + qint64(Get(chunk, 0, 4, true));
-    }
-    return false;
-}
-
 ImageFileInfo ReadPng(Source& src)
 {
-    const QByteArray h = src.Read(0, 29); // signature, IHDR up to the interlace method
-    if (h.mid(12, 4) != "IHDR")
-        Unreadable("has no PNG IHDR chunk");
+    const PngStructure::Facts facts = PngStructure::Read(src.Device());
     ImageFileInfo info;
     info.format = "png";
-    const std::uint32_t w = Get(h, 16, 4, true);
-    const std::uint32_t hh = Get(h, 20, 4, true);
-    if (w > 0x7FFFFFFFu || hh > 0x7FFFFFFFu)
-        Unreadable("has an impossible PNG size");
-    info.width = static_cast<int>(w);
-    info.height = static_cast<int>(hh);
-    const int depth = static_cast<unsigned char>(h[24]);
-    const int colourType = static_cast<unsigned char>(h[25]);
-    int channels;
-    switch (colourType) {
-    case 0: channels = 1; break; // grey
-    case 2: channels = 3; break; // RGB
-    case 3: channels = 1; break; // palette
-    case 4: channels = 4; break; // grey and alpha: held and written as RGB with alpha
-    case 6: channels = 4; break; // RGBA
-    default: Unreadable("has an unknown PNG colour type");
-    }
-    info.bitsPerPixel = depth * channels;
-    info.interlaced = static_cast<unsigned char>(h[28]) != 0;
-    info.decodedBytesPerPixel =
-        PngDecodedBytes(depth, colourType, (colourType == 0 || colourType == 2) && PngHasTransparency(src));
-    // Qt's reader keeps every text chunk, inflated, as the picture's text: the bytes, a copy
-    // in UTF-16 and its simplified copy (a 2 MB file of 500 compressed chunks took 5.5 GB).
-    // It cannot be told to leave them out, so text past the limit refuses the picture.
-    constexpr int TextCopies = 5;
-    const std::int64_t most = ImagingLimits::MaxTextBytes;
-    const PngTextChunks::Walk chunks = PngTextChunks::Chunks(src.Device(), most + 1);
-    // libpng takes every chunk but the image data whole into memory, at the length the chunk
-    // gives, before it reads it: one that runs past the end of the file (a 95-byte file whose
-    // iTXt gave 1.5 GB) is damage. Cut image data is left to the decoder, which reads it in
-    // pieces.
-    if (!chunks.cutType.empty())
-        QN_THROW_IMAGING(QNImagingException::LoadFailed,
-                         "Picture is cut short (its PNG " + chunks.cutType + " chunk gives " +
-                             std::to_string(chunks.cutLength) + " bytes, its file has " +
-                             std::to_string(chunks.cutRoom) + " after the chunk's start)");
-    const std::int64_t text = chunks.inflatedBytes;
-    if (text > most)
-        QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
-                         "Picture's text chunks inflate to more than " + std::to_string(most >> 20) +
-                             " MB, too much to read");
-    info.decoderBytes += text * TextCopies;
+    info.width = facts.width;
+    info.height = facts.height;
+    info.bitsPerPixel = facts.bitsPerPixel;
+    info.interlaced = facts.interlaced;
+    info.colourKey = facts.colourKey;
+    info.decodedBytesPerPixel = facts.decodedBytesPerPixel;
+    info.decoderBytes += facts.textBytes * PngStructure::TextCopies;
     return info;
 }
 

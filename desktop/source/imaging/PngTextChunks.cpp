@@ -1,51 +1,10 @@
 #include "imaging/PngTextChunks.h"
 
 #include "imaging/MetadataPackets.h"
+#include "picture/PngStructure.h"
 
 #include <QByteArray>
 #include <QFile>
-
-#include <zlib.h>
-
-#include <algorithm>
-
-namespace {
-
-std::uint32_t BigEndian32(const QByteArray& b, int at)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-    return v;
-}
-
-// What a zlib stream inflates to, up to limit bytes (the count stops there), and the markup in
-// it; a damaged stream counts what came out before the damage.
-std::int64_t InflatedSize(const QByteArray& packed, qsizetype from, std::int64_t limit, std::int64_t& markup)
-{
-    if (from >= packed.size())
-        return 0;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return 0;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + from));
-    z.avail_in = static_cast<uInt>(packed.size() - from);
-    unsigned char out[65536];
-    std::int64_t total = 0;
-    while (total < limit) {
-        z.next_out = out;
-        z.avail_out = sizeof out;
-        const int result = inflate(&z, Z_NO_FLUSH);
-        total += static_cast<std::int64_t>(sizeof out - z.avail_out);
-        markup += MetadataPackets::MarkupIn(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
-        if (result != Z_OK)
-            break;
-    }
-    inflateEnd(&z);
-    return std::min(total, limit);
-}
-
-} // namespace
 
 std::int64_t PngTextChunks::InflatedBytes(const std::string& path, std::int64_t limit)
 {
@@ -71,47 +30,12 @@ PngTextChunks::Walk PngTextChunks::Chunks(const std::string& path, std::int64_t 
 PngTextChunks::Walk PngTextChunks::Chunks(QIODevice& file, std::int64_t limit)
 {
     Walk walk;
-    if (!file.seek(0) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return walk;
-    std::int64_t total = 0;
-    qint64 at = 8;
-    const qint64 size = file.size();
-    while (total < limit && at + 12 <= size && file.seek(at)) {
-        const QByteArray head = file.read(8);
-        if (head.size() < 8)
-            break;
-        const qint64 length = BigEndian32(head, 0);
-        const QByteArray type = head.mid(4, 4);
-        if (type == "IEND")
-            break;
-        if (length > size - at - 12) {
-            if (type != "IDAT") {
-                walk.cutType = type.toStdString();
-                walk.cutLength = length;
-                walk.cutRoom = size - at - 8;
-            }
-            break;
-        }
-        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-            const QByteArray data = file.read(length);
-            const qsizetype keyword = data.indexOf('\0');
-            if (keyword < 0 || type == "tEXt") {
-                total += length;
-                walk.markup += MetadataPackets::MarkupIn(data.constData(), std::size_t(data.size()));
-            } else if (type == "zTXt") {
-                total += InflatedSize(data, keyword + 2, limit - total, walk.markup); // after the method
-            } else if (keyword + 2 < data.size() && data[keyword + 1] == '\0') {
-                total += length; // iTXt stored as it is
-                walk.markup += MetadataPackets::MarkupIn(data.constData(), std::size_t(data.size()));
-            } else {
-                // iTXt: flag and method, then a language and a translated keyword.
-                const qsizetype language = data.indexOf('\0', keyword + 3);
-                const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
-                total += translated < 0 ? length : InflatedSize(data, translated + 1, limit - total, walk.markup);
-            }
-        }
-        at += 12 + length;
-    }
-    walk.inflatedBytes = std::min(total, limit);
+    const PngStructure::Walk chunks = PngStructure::Chunks(file, limit, [&walk](const char* text, std::size_t bytes) {
+        walk.markup += MetadataPackets::MarkupIn(text, bytes);
+    });
+    walk.inflatedBytes = chunks.inflatedBytes;
+    walk.cutType = chunks.cutType;
+    walk.cutLength = chunks.cutLength;
+    walk.cutRoom = chunks.cutRoom;
     return walk;
 }

@@ -8,6 +8,7 @@
 #include "imaging/ImageFileWriter.h"
 #include "imaging/IptcXmpWriter.h"
 #include "picture/DecodeCharge.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/RasterImage.h"
@@ -263,6 +264,8 @@ void ImportPreparation::SetThumbnailDecoder(ThumbnailDecoder decoder)
 
 void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& cancelled)
 {
+    // A Cancel stops the picture's reads where they are, not only between them.
+    const DecodeDeadline::StopScope stop(cancelled);
     try {
         ThrowIfCancelled(cancelled);
         if (item.kind == ImportItem::Kind::ArchiveEntry) {
@@ -312,6 +315,8 @@ void ImportPreparation::Extract(ImportItem& item)
         m_archive = std::make_unique<QNZipArchive>(item.archive);
         // No picture file the program decodes is larger than its decoding limit.
         m_archive->SetEntryLimit(std::uint64_t(ImagingLimits::AllocationLimitMegabytes) * 1024 * 1024);
+        // The import's Cancel stops an entry's inflation too, as it stops a decode.
+        m_archive->SetStop([] { return DecodeDeadline::Stopped(); });
         m_entry = -1;
         if (!m_archive->OpenForReading())
             fail(m_archive->LastError());

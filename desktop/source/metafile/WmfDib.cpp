@@ -1,13 +1,17 @@
 #include "metafile/WmfDib.h"
 
+#include "picture/DeadlineDevice.h"
+#include "picture/DecodeDeadline.h"
+#include "picture/ImagingLimits.h"
 #include "picture/JpegStructure.h"
+#include "picture/PngStructure.h"
 #include "picture/QNImagingException.h"
 
-#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -39,8 +43,8 @@ void Set32(QByteArray& b, qsizetype at, std::uint32_t v)
 } // namespace
 
 WmfDib::WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLimit,
-               int scanLines)
-    : m_paletteIndices(paletteIndices), m_pixelLimit(pixelLimit)
+               std::int64_t filePixelLimit, int scanLines)
+    : m_paletteIndices(paletteIndices)
 {
     const std::string what = bytes.What() + " bitmap";
     m_headerSize = bytes.U32(0);
@@ -75,6 +79,9 @@ WmfDib::WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLim
         WmfBytes::Damaged(what + " has no size");
     if (planes != 1)
         WmfBytes::Damaged(what + " has more than one plane");
+    if (IsEmbeddedFile())
+        pixelLimit = std::max(pixelLimit, filePixelLimit);
+    m_pixelLimit = pixelLimit;
     if (width * height > pixelLimit)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile " + what + " is too large to load (" + std::to_string(width) +
@@ -138,7 +145,30 @@ WmfDib::WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLim
         if (m_heldPixels > pixelLimit)
             QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                              "Metafile " + what + " needs more memory than the decoding limit admits");
+    } else if (m_compression == kPng) {
+        // The embedded PNG passes the checks of a PNG file (its header, chunks that fit, its
+        // text within the limit) and is charged what its decode holds (deep pixels, the text
+        // that Qt's reader keeps).
+        PngStructure::Facts facts;
+        try {
+            facts = PngStructure::Read(m_dib.mid(m_pixelsAt));
+        } catch (const QNImagingException& e) {
+            if (e.GetCode() != QNImagingException::LoadFailed)
+                QN_THROW_IMAGING(e.GetCode(), "Metafile " + what + ": " + e.GetMessage());
+            WmfBytes::Damaged(what + " is not a PNG that can be read (" + e.GetMessage() + ")");
+        }
+        if (std::int64_t(facts.width) * facts.height > width * m_rows)
+            WmfBytes::Damaged(what + " holds more pixels than its header says");
+        m_heldPixels = std::max(m_heldPixels, (PngStructure::DecodeBytes(facts) + 3) / 4);
+        if (m_heldPixels > pixelLimit)
+            QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
+                             "Metafile " + what + " needs more memory than the decoding limit admits");
     }
+}
+
+bool WmfDib::IsEmbeddedFile() const
+{
+    return !m_core && (m_compression == kJpeg || m_compression == kPng);
 }
 
 QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) const
@@ -195,8 +225,20 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
         data.append(table);
         data.append(pixels);
     }
-    QBuffer buffer(&data);
+    // Read under the decode's clock and its Cancel, as a file of its format is.
+    DeadlineDevice buffer(data);
     buffer.open(QIODevice::ReadOnly);
+    // A 16-bit colour PNG's transparent colour is applied after the decode (Qt's reader shifts
+    // the channels of such a picture).
+    PngStructure::ColourKey key;
+    if (m_compression == kPng) {
+        key = PngStructure::KeyOf(buffer);
+        if (key.Found())
+            buffer.Hide(key.at, key.length);
+        buffer.seek(0);
+    }
+    if (m_compression == kJpeg)
+        buffer.SetReadSlice(JpegStructure::ReadSlice);
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
     if (!size.isValid() || std::int64_t(size.width()) * size.height() > m_pixelLimit)
@@ -204,9 +246,16 @@ QImage WmfDib::Decode(const std::vector<QRgb>& palette, const QSize& scaled) con
     // The player counts the pixels the header gives: an embedded JPEG or PNG gets no more.
     if (std::int64_t(size.width()) * size.height() > std::int64_t(m_width) * m_rows)
         WmfBytes::Damaged("bitmap holds more pixels than its header says");
-    if (scaled.isValid())
+    if (scaled.isValid() && !key.Found())
         reader.setScaledSize(scaled);
-    const QImage image = reader.read();
+    QImage image = reader.read();
+    if (buffer.Late())
+        DecodeDeadline::Check("metafile's " + std::string(format) + " bitmap");
+    if (key.Found()) {
+        image = key.Applied(std::move(image));
+        if (scaled.isValid() && !image.isNull())
+            image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (image.isNull())
         WmfBytes::Damaged("bitmap could not be decoded (" + reader.errorString().toStdString() +
                           ")");

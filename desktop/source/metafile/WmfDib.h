@@ -20,9 +20,11 @@ class WmfDib {
 public:
     // paletteIndices: the colour table holds 16-bit indices into the selected palette
     // (DIB_PAL_COLORS) instead of colours. scanLines above 0 and below the height: only
-    // that many scan lines follow the table (a band of SetDIBitsToDevice).
+    // that many scan lines follow the table (a band of SetDIBitsToDevice). An embedded JPEG
+    // or PNG file passes the checks of that format's own files and is held to filePixelLimit
+    // (what such a file is admitted to), the other bitmaps to pixelLimit.
     WmfDib(const WmfBytes& bytes, bool paletteIndices, std::int64_t pixelLimit,
-           int scanLines = 0);
+           std::int64_t filePixelLimit, int scanLines = 0);
 
     int Width() const { return m_width; }
     // Rows of the whole bitmap as its header gives them.
@@ -31,8 +33,13 @@ public:
     int Rows() const { return m_rows; }
     int BitsPerPixel() const { return m_bits; }
     // What a decode holds, in pixels of four bytes: the present rows, or for an embedded JPEG
-    // what its decoder holds when that is more.
+    // or PNG what its file's decode is charged (a JPEG's coefficients, a PNG's deep pixels and
+    // its text) when that is more.
     std::int64_t HeldPixels() const { return m_heldPixels; }
+    // The present rows' pixels.
+    std::int64_t PicturePixels() const { return std::int64_t(m_width) * m_rows; }
+    // A bitmap that embeds a JPEG or PNG file (BI_JPEG, BI_PNG).
+    bool IsEmbeddedFile() const;
     bool IsBottomUp() const { return m_bottomUp; }
 
     // The present rows as a picture, top row first; palette is used for palette indices

@@ -91,7 +91,8 @@ std::string RecordName(std::uint16_t f)
 WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
     : m_wmf(wmf),
       m_pixelLimit(std::min(pixelLimit, std::max<std::int64_t>(ImagingLimits::MetafileMaxPixels,
-                                                               wmf.size())))
+                                                               wmf.size()))),
+      m_filePixelLimit(std::max(m_pixelLimit, std::min(pixelLimit, ImagingLimits::MaxPixels)))
 {
     const WmfBytes file(m_wmf, 0, m_wmf.size(), "file");
     qsizetype at = 0;
@@ -150,6 +151,7 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
             height = m_wrapped->dib->Rows();
             // Decoded, then scaled when another size is asked for.
             m_bitmapPixels = m_wrapped->dib->HeldPixels();
+            m_ownBitmapPixels = m_wrapped->dib->IsEmbeddedFile() ? 0 : m_bitmapPixels;
         } else {
             m_wrapped.reset();
         }
@@ -157,7 +159,8 @@ WmfPlayer::WmfPlayer(const QByteArray& wmf, std::int64_t pixelLimit)
         m_wrapped.reset();
     }
 
-    if (width > m_pixelLimit || height > m_pixelLimit || width * height > m_pixelLimit)
+    const std::int64_t limit = PictureLimit();
+    if (width > limit || height > limit || width * height > limit)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile is too large to load (" + std::to_string(width) + " x " +
                              std::to_string(height) + ")");
@@ -181,7 +184,7 @@ QSize WmfPlayer::PlaceableSize() const
 void WmfPlayer::CheckCost(const QSize& target) const
 {
     const std::int64_t pixels = std::int64_t(target.width()) * target.height();
-    if (pixels + m_bitmapPixels > m_pixelLimit)
+    if (pixels + m_ownBitmapPixels > PictureLimit() || pixels + m_bitmapPixels > m_filePixelLimit)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile needs more memory than the decoding limit admits (" +
                              std::to_string(pixels + m_bitmapPixels) +
@@ -198,6 +201,12 @@ void WmfPlayer::CheckCost(const QSize& target) const
 
 WmfPlayer::~WmfPlayer() = default;
 
+std::int64_t WmfPlayer::PictureLimit() const
+{
+    // A metafile that wraps an embedded JPEG or PNG file is that file.
+    return m_wrapped && m_wrapped->dib->IsEmbeddedFile() ? m_filePixelLimit : m_pixelLimit;
+}
+
 int WmfPlayer::BitsPerPixel() const
 {
     if (m_wrapped && m_wrapped->dib->BitsPerPixel() > 0)
@@ -209,7 +218,7 @@ QImage WmfPlayer::Render(const QSize& size)
 {
     const QSize target = size.isValid() ? size : m_naturalSize;
     if (target.width() <= 0 || target.height() <= 0 ||
-        std::int64_t(target.width()) * target.height() > m_pixelLimit)
+        std::int64_t(target.width()) * target.height() > PictureLimit())
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile is too large to load (" + std::to_string(target.width()) +
                              " x " + std::to_string(target.height()) + ")");
@@ -258,7 +267,9 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
         m_referenceSet = false; // found again by the reading pass
         m_cost = WmfCostEstimate();
         m_bitmapPixels = 0;
+        m_ownBitmapPixels = 0;
         m_patternPixels = 0;
+        m_patternOwnPixels = 0;
         m_clipRects = 0;
     }
     m_saved.clear();
@@ -297,6 +308,8 @@ void WmfPlayer::Play(QPainter* painter, const Affine& frameToPicture)
         const Record r{function, WmfBytes(m_wmf, at + 6, bytes - 6, what)};
         if (!painter)
             m_cost.Record();
+        else if (DecodeDeadline::Stopped())
+            DecodeDeadline::Check("metafile at byte " + std::to_string(at));
         else if (DecodeDeadline::Passed())
             QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                              "Metafile takes longer than " +

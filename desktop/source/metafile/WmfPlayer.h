@@ -138,11 +138,17 @@ private:
     void DrawSetDIBitsToDevice(const Record& r);
     void DrawBitmap(const WmfDib& dib, const QRectF& dest, double srcX, double srcY,
                     double srcW, double srcH, std::uint32_t rop);
-    void NeedBitmapPixels(std::int64_t pixels);
+    // The bitmap pixels held at once: all of them, and those of bitmaps that are no embedded
+    // JPEG or PNG file (which are held to the limits of their own files instead).
+    void NeedBitmapPixels(std::int64_t pixels, std::int64_t own);
     void DrawnBitmapCost(const WmfDib& dib, const QRectF& dest);
+    // The pixels the picture may have.
+    std::int64_t PictureLimit() const;
 
     const QByteArray& m_wmf;
     std::int64_t m_pixelLimit;
+    // An embedded JPEG or PNG file is admitted as far as the same file on its own.
+    std::int64_t m_filePixelLimit;
     qsizetype m_recordsAt = 0;
     std::uint16_t m_declaredObjects = 0;
     bool m_placeable = false;
@@ -179,7 +185,9 @@ private:
     // most rectangles the clipping region may have.
     WmfCostEstimate m_cost;
     std::int64_t m_bitmapPixels = 0;
+    std::int64_t m_ownBitmapPixels = 0;
     std::int64_t m_patternPixels = 0;
+    std::int64_t m_patternOwnPixels = 0;
     std::int64_t m_clipRects = 0;
 };
 

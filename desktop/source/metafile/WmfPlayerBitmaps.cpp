@@ -103,7 +103,7 @@ void WmfPlayer::DrawBitmapRecord(const Record& r)
     }
     auto dib = std::make_unique<WmfDib>(
         r.params.Sub(dibAt, r.params.Size() - dibAt, r.params.What()), paletteIndices,
-        m_pixelLimit);
+        m_pixelLimit, m_filePixelLimit);
     if (bottomOrigin && dib->IsBottomUp())
         srcY = dib->Height() - srcY - srcH;
     if (!BeginDraw(dest.normalized())) {
@@ -135,7 +135,7 @@ void WmfPlayer::DrawSetDIBitsToDevice(const Record& r)
     const double yDest = r.S(7);
     const double xDest = r.S(8);
     auto dib = std::make_unique<WmfDib>(r.params.Sub(18, r.params.Size() - 18, r.params.What()),
-                                        paletteIndices, m_pixelLimit, scanCount);
+                                        paletteIndices, m_pixelLimit, m_filePixelLimit, scanCount);
     // The size is in device units: only the frame's scale applies.
     const QPointF origin = Map(xDest, yDest);
     const QRectF dest(origin, QSizeF(width * m_frameToPicture.sx, height * m_frameToPicture.sy));
@@ -195,19 +195,23 @@ void WmfPlayer::DrawBitmap(const WmfDib& dib, const QRectF& dest, double srcX, d
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void WmfPlayer::NeedBitmapPixels(std::int64_t pixels)
+void WmfPlayer::NeedBitmapPixels(std::int64_t pixels, std::int64_t own)
 {
     m_bitmapPixels = std::max(m_bitmapPixels, pixels);
-    if (m_bitmapPixels > m_pixelLimit)
+    m_ownBitmapPixels = std::max(m_ownBitmapPixels, own);
+    if (m_ownBitmapPixels > m_pixelLimit || m_bitmapPixels > m_filePixelLimit)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Metafile's bitmaps need more memory than the decoding limit admits (" +
                              std::to_string(m_bitmapPixels) + " pixels)");
 }
 
-// A drawn bitmap is decoded and converted (two copies) while the pattern brushes are kept.
+// A drawn bitmap is decoded and converted (two copies) while the pattern brushes are kept; an
+// embedded file's decoder lets go of its own buffers (a JPEG's coefficients) before the copy.
 void WmfPlayer::DrawnBitmapCost(const WmfDib& dib, const QRectF& dest)
 {
     const std::int64_t pixels = dib.HeldPixels();
-    NeedBitmapPixels(m_patternPixels + 2 * pixels);
+    const bool file = dib.IsEmbeddedFile();
+    const std::int64_t held = file ? pixels + dib.PicturePixels() : 2 * pixels;
+    NeedBitmapPixels(m_patternPixels + held, m_patternOwnPixels + (file ? 0 : held));
     m_cost.Bitmap(pixels, dest);
 }

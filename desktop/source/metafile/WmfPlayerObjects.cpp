@@ -168,15 +168,17 @@ void WmfPlayer::CreatePatternBrush(const Record& r)
 {
     const std::uint16_t usage = r.U(1);
     const WmfDib dib(r.params.Sub(4, r.params.Size() - 4, r.params.What()), usage == 1,
-                     m_pixelLimit);
+                     m_pixelLimit, m_filePixelLimit);
     WmfObject o;
     o.kind = WmfObject::Brush;
     o.brush.style = 5; // BS_DIBPATTERN
     if (!m_painter) {
         // Kept decoded while the play lasts: every pattern counts, twice while it is made.
         const std::int64_t pixels = dib.HeldPixels();
+        const std::int64_t own = dib.IsEmbeddedFile() ? 0 : pixels;
         m_patternPixels += pixels;
-        NeedBitmapPixels(m_patternPixels + pixels);
+        m_patternOwnPixels += own;
+        NeedBitmapPixels(m_patternPixels + pixels, m_patternOwnPixels + own);
         m_cost.Bitmap(pixels, QRectF());
     } else {
         const std::vector<QRgb> none;

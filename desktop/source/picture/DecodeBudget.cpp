@@ -1,9 +1,11 @@
 #include "picture/DecodeBudget.h"
 
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 #include "picture/QNImagingException.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -35,7 +37,13 @@ void DecodeBudget::Acquire(std::int64_t bytes, const std::string& what)
         QN_THROW_IMAGING(QNImagingException::PictureTooLarge,
                          "Picture needs " + Megabytes(bytes) + " of memory to decode, more than the limit of " +
                              Megabytes(m_limit) + ": " + what);
-    m_free.wait(lock, [&] { return m_used + bytes <= m_limit; });
+    // A wait ends at a stop request too (looked at ten times a second).
+    while (!m_free.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_used + bytes <= m_limit; }))
+        if (DecodeDeadline::Stopped()) {
+            lock.unlock();
+            DecodeDeadline::Check(what);
+            lock.lock();
+        }
     m_used += bytes;
     m_peak = std::max(m_peak, m_used);
 }

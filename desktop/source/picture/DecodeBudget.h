@@ -23,7 +23,8 @@ public:
     static DecodeBudget& Instance();
 
     // Waits until the bytes fit beside what others hold, then holds them. Throws
-    // QNImagingException PictureTooLarge when they pass the whole limit; what names the
+    // QNImagingException PictureTooLarge when they pass the whole limit, Cancelled when the
+    // thread's stop (DecodeDeadline::StopScope) is asked while it waits; what names the
     // picture in the message.
     void Acquire(std::int64_t bytes, const std::string& what);
     void Release(std::int64_t bytes);

@@ -12,6 +12,7 @@ struct ImageFileInfo {
     int bitsPerPixel = 0; // the file's own depth: 24 for an RGB JPEG, 32 for RGBA PNG, 8 for grey
     int orientation = 1;  // Exif orientation 1 to 8 (1 = upright); 1 where the file has none
     bool interlaced = false; // PNG: rows stored in passes (a scaled decode then holds them all)
+    bool colourKey = false;  // PNG: 16-bit colour with a transparent colour (decoded with alpha)
     int previewWidth = 0;    // camera RAW: the embedded JPEG preview's size (0 when it has none)
     int previewHeight = 0;
     // What a decode holds, decided from the header by the format's reader: the bytes of one

@@ -98,6 +98,32 @@ std::vector<Component> ComponentsOf(std::int64_t width, std::int64_t height, con
     return components;
 }
 
+// Segments whose length libjpeg does not check: the application segments, comments and the
+// line count. A length below 2 there skips nothing beyond the length itself (a comment of
+// FF FE 00 00); the others fail the decode.
+bool LengthUnchecked(int marker)
+{
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
+}
+
+// Where libjpeg finds the next marker from at: it steps over any byte but 0xFF (stray bytes
+// are a warning), over fill bytes and over a stuffed zero (FF 00). The offset of the marker's
+// 0xFF, or -1 when none is left.
+qint64 NextMarker(Bytes& bytes, qint64 at)
+{
+    const qint64 size = bytes.Size();
+    for (; at + 1 < size; ++at) {
+        if (bytes.At(at) != 0xFF)
+            continue;
+        const int following = bytes.At(at + 1);
+        if (following != 0xFF && following != 0x00)
+            return at;
+        if (following == 0x00)
+            ++at;
+    }
+    return -1;
+}
+
 // Counts the scans from the first start of scan (at) to the end of the image, walking the
 // entropy-coded data (no 0xFF byte in it but before a zero, a restart marker or a fill byte)
 // and stepping over every segment by its length, as libjpeg reads them.
@@ -115,7 +141,7 @@ void CountScans(Bytes& bytes, qint64 at, const std::vector<Component>& component
         qint64 next = at + 2; // where the search for the next marker begins
         if (marker != 0x01 && marker != 0x00 && !(marker >= 0xD0 && marker <= 0xD8)) {
             const int length = bytes.U16(at + 2);
-            if (length < 2)
+            if (length < 2 && !LengthUnchecked(marker))
                 return; // damage: the decoder stops here too
             if (marker == 0xDA) {
                 ++facts.scans;
@@ -138,7 +164,7 @@ void CountScans(Bytes& bytes, qint64 at, const std::vector<Component>& component
                                          std::to_string(facts.scanSamples >> 20) +
                                          " million samples or more, which would take too long to decode");
             }
-            next = at + 2 + length;
+            next = at + 2 + std::max(length, 2);
         }
         // The next marker: a 0xFF followed by anything but a zero (a stuffed byte) or a
         // restart marker (part of the scan's data).
@@ -181,14 +207,13 @@ JpegStructure::Facts JpegStructure::Read(QIODevice& device)
     };
     while (at + 4 <= size) {
         const QByteArray m = bytes.Read(at, 4);
-        if (static_cast<unsigned char>(m[0]) != 0xFF) {
-            if (!sof.isEmpty())
-                break; // damage after the frame is the decoder's to find
-            Unreadable("has a damaged JPEG marker");
-        }
         const int marker = static_cast<unsigned char>(m[1]);
-        if (marker == 0xFF) { // fill byte
-            ++at;
+        if (static_cast<unsigned char>(m[0]) != 0xFF || marker == 0xFF || marker == 0x00) {
+            // Stray bytes, fill bytes or a stuffed zero between segments: libjpeg steps over
+            // them to the next marker, and so does the count.
+            at = NextMarker(bytes, at);
+            if (at < 0)
+                break;
             continue;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
@@ -208,9 +233,13 @@ JpegStructure::Facts JpegStructure::Read(QIODevice& device)
             return finish(allHeld);
         }
         const int length = (static_cast<unsigned char>(m[2]) << 8) | static_cast<unsigned char>(m[3]);
+        if (length < 2 && LengthUnchecked(marker)) {
+            at += 4;
+            continue;
+        }
         if (length < 2) {
             if (!sof.isEmpty())
-                break;
+                break; // the decoder fails here too
             Unreadable("has a damaged JPEG segment");
         }
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;

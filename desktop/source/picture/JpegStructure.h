@@ -38,12 +38,17 @@ public:
     // (268 million pixels) with an ordinary progressive script refines about 4 billion; a
     // decode costs about a third of a nanosecond a sample and scan.
     static constexpr std::int64_t MostScanSamples = std::int64_t(16) << 30;
+    // The bytes Qt's JPEG reader is given a read under the decode clock: a few scans' worth, so
+    // that a decode stops within a fraction of a second of its deadline or a Cancel.
+    static constexpr qint64 ReadSlice = 512;
 
     // Reads the segments from the start of a JPEG (at the device's offset 0). Throws
     // QNImagingException LoadFailed for a JPEG without a frame header or with damaged
     // segments before it, and PictureTooLarge for more scans than MostScans or more scan
-    // samples than MostScanSamples. The scans are counted by the segments' lengths: a
-    // marker inside a segment (a comment holding the bytes of an end of image) is no marker.
+    // samples than MostScanSamples. The segments are followed as libjpeg follows them, so
+    // that what is counted is what the decoder reads: by their lengths (a marker inside a
+    // segment, a comment holding the bytes of an end of image, is no marker), over stray bytes
+    // between them, and over a comment or application segment whose length is below 2.
     static Facts Read(QIODevice& device);
     static Facts Read(const QByteArray& bytes);
 
