@@ -182,9 +182,10 @@ TEST(EmbeddedPng, ASixteenBitColourPngWithATransparentColourKeepsItsColours)
                 const QRgba64 got = image.pixelColor(x, y).rgba64();
                 const QRgba64 want = expected.pixelColor(x, y).rgba64();
                 ASSERT_EQ(got.alpha(), want.alpha()) << x << "," << y;
-                if (want.alpha() != 0)
+                if (want.alpha() != 0) {
                     ASSERT_TRUE(got.red() == want.red() && got.green() == want.green() && got.blue() == want.blue())
                         << x << "," << y << ": " << std::hex << got.red() << " " << got.green() << " " << got.blue();
+                }
             }
     }
     // Reduced: the colours within a step of 8 bits, the key's half transparent.
