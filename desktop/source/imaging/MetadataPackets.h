@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -28,8 +29,13 @@ public:
     // build's instrumentation a compare per byte of tens of MB of text).
     static std::int64_t MarkupIn(const char* bytes, std::size_t count);
 
+    // The XMP packets of the file that its comments reader parses (a JPEG's main packet, a
+    // TIFF's XMP tags, a WebP's XMP chunk), while the packets' bytes stay within limit.
+    static std::vector<std::string> XmpPackets(const std::string& path, std::int64_t limit);
+
 private:
-    static std::int64_t Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup);
+    static std::int64_t Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup,
+                             std::vector<std::string>* xmp = nullptr);
 };
 
 #endif

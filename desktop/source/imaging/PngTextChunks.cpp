@@ -45,7 +45,69 @@ std::int64_t InflatedSize(const QByteArray& packed, qsizetype from, std::int64_t
     return std::min(total, limit);
 }
 
+// A zlib stream inflated, up to limit bytes; what came out before damage.
+std::string Inflated(const QByteArray& packed, qsizetype from, std::int64_t limit)
+{
+    std::string text;
+    if (from >= packed.size())
+        return text;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return text;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + from));
+    z.avail_in = static_cast<uInt>(packed.size() - from);
+    unsigned char out[65536];
+    while (std::int64_t(text.size()) < limit) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        const int result = inflate(&z, Z_NO_FLUSH);
+        text.append(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
+        if (result != Z_OK)
+            break;
+    }
+    inflateEnd(&z);
+    if (std::int64_t(text.size()) > limit)
+        text.resize(std::size_t(limit));
+    return text;
+}
+
 } // namespace
+
+std::string PngTextChunks::XmpPacket(const std::string& path, std::int64_t limit)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return std::string();
+    static const QByteArray keyword("XML:com.adobe.xmp");
+    qint64 at = 8;
+    const qint64 size = file.size();
+    while (at + 12 <= size && file.seek(at)) {
+        const QByteArray head = file.read(8);
+        if (head.size() < 8)
+            break;
+        const qint64 length = BigEndian32(head, 0);
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IEND" || length > size - at - 12)
+            break;
+        if (type == "iTXt" && length > keyword.size() + 4 && length <= limit * 2 + 1024) {
+            const QByteArray data = file.read(length);
+            if (data.startsWith(keyword) && data.size() > keyword.size() + 2 && data[keyword.size()] == '\0') {
+                // Flag and method, then a language and a translated keyword.
+                const qsizetype flag = keyword.size() + 1;
+                const qsizetype language = data.indexOf('\0', flag + 2);
+                const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+                if (translated < 0)
+                    return std::string();
+                if (data[flag] == '\0')
+                    return std::string(data.constData() + translated + 1,
+                                       std::size_t(std::min<qint64>(data.size() - translated - 1, limit)));
+                return Inflated(data, translated + 1, limit);
+            }
+        }
+        at += 12 + length;
+    }
+    return std::string();
+}
 
 std::int64_t PngTextChunks::InflatedBytes(const std::string& path, std::int64_t limit)
 {

@@ -31,6 +31,10 @@ public:
         std::int64_t cutRoom = 0; // the bytes the file has after that chunk's start
     };
     static Walk Chunks(QIODevice& device, std::int64_t limit);
+
+    // The text of the file's XMP chunk (an iTXt of the keyword exiv2 reads), inflated, up to
+    // limit bytes; empty when it has none.
+    static std::string XmpPacket(const std::string& path, std::int64_t limit);
     static Walk Chunks(const std::string& path, std::int64_t limit);
 };
 

@@ -8,6 +8,7 @@
 #include "imaging/MetadataPackets.h"
 #include "imaging/PngTextChunks.h"
 #include "imaging/RasterImage.h"
+#include "imaging/XmpPacketFilter.h"
 #include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"
 #include "picture/ImagingLimits.h"
@@ -180,9 +181,21 @@ void MergeExtendedXmp(const std::vector<std::string>& segments, Exiv2::XmpData& 
         return;
     const std::string guid = note->toString();
     xmp.erase(note);
-    const std::string packet = JpegSegmentList::ExtendedXmp(segments, guid);
+    std::string packet = JpegSegmentList::ExtendedXmp(segments, guid);
     Exiv2::XmpData extension;
-    if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0) {
+    if (packet.empty()) {
+        notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
+        return;
+    }
+    // Mostly a document's ancestors and history, which nothing here reads.
+    const XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet);
+    const std::string refusal = XmpPacketFilter::Refusal(scan);
+    if (!refusal.empty()) {
+        notes.push_back("its extended XMP was left out: " + refusal);
+        return;
+    }
+    packet = XmpPacketFilter::Kept(packet, scan);
+    if (Exiv2::XmpParser::decode(extension, packet) != 0) {
         notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
         return;
     }
@@ -404,6 +417,14 @@ namespace {
 // (measured: a 100 MB packet of one long text took 900 MB; 30 MB of a document's ancestors, a
 // million small items, 970 MB, some 500 bytes for each markup character). -1 when the text
 // chunks or packets pass ImagingLimits::MaxTextBytes.
+// An ISO media file (HEIF, AVIF): exiv2 may leave its XMP item to libheif.
+bool IsIsoMedia(const std::string& path)
+{
+    char head[8] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(head, sizeof head) && std::string(head + 4, 4) == "ftyp";
+}
+
 std::int64_t CommentBytes(const std::string& path)
 {
     const std::int64_t most = ImagingLimits::MaxTextBytes;
@@ -412,7 +433,16 @@ std::int64_t CommentBytes(const std::string& path)
     if (text.inflatedBytes > most || packets > most)
         return -1;
     const std::int64_t markup = text.markup + (packets > 0 ? MetadataPackets::Markup(path) : 0);
-    return (text.inflatedBytes + packets) * 10 + markup * 512;
+    std::int64_t item = 0;
+    if (IsIsoMedia(path)) {
+        // libheif's copy of the XMP item (at most 16 MB) and its parse.
+        try {
+            const std::string packet = HeifFileReader::XmpPacket(PictureSource::File(path));
+            item = std::int64_t(packet.size()) * 11 + MetadataPackets::MarkupIn(packet.data(), packet.size()) * 512;
+        } catch (const QNImagingException&) {
+        }
+    }
+    return (text.inflatedBytes + packets) * 10 + markup * 512 + item;
 }
 
 } // namespace
@@ -422,6 +452,23 @@ std::int64_t QNImageComments::HeldBytes(const std::string& path)
     // Comments too large to read are left out: reading them holds nothing.
     const std::int64_t bytes = CommentBytes(path);
     return bytes < 0 || bytes > DecodeBudget::Instance().Limit() ? 0 : bytes;
+}
+
+std::int64_t QNImageComments::SidecarHeldBytes(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return 0;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > MaxPacketBytes)
+        return 0;
+    std::ifstream in(path, std::ios::binary);
+    std::int64_t markup = 0;
+    std::vector<char> piece(1 << 20);
+    while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0)
+        markup += MetadataPackets::MarkupIn(piece.data(), std::size_t(in.gcount()));
+    const std::int64_t bytes = std::int64_t(size) * 11 + markup * 512;
+    return bytes > DecodeBudget::Instance().Limit() ? 0 : bytes;
 }
 
 std::int64_t QNImageComments::HeldBytes() const
@@ -444,7 +491,22 @@ void QNImageComments::ReadFromFile(const std::string& path)
                                   " MB, more than the decoding limit admits");
         return;
     }
+    // The library parses the file's own packets as it reads them: one whose parse would take
+    // time that grows with the square of its properties leaves the metadata out before.
     const DecodeCharge charge(bytes, "comments of " + path);
+    std::vector<std::string> packets = MetadataPackets::XmpPackets(path, ImagingLimits::MaxTextBytes);
+    packets.push_back(PngTextChunks::XmpPacket(path, ImagingLimits::MaxTextBytes));
+    for (const std::string& packet : packets) {
+        XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet, false);
+        // Its items alone take time in proportion, which the text limit bounds.
+        scan.items = 0;
+        const std::string refusal = XmpPacketFilter::Refusal(scan);
+        if (!refusal.empty()) {
+            m_blocks->notes.push_back("its metadata was left out: in its XMP " + refusal);
+            return;
+        }
+    }
+    packets.clear();
     m_blocks->held = bytes;
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path);
@@ -463,7 +525,12 @@ void QNImageComments::ReadFromFile(const std::string& path)
                 } catch (const QNImagingException&) {
                 }
                 Exiv2::XmpData decoded;
-                if (!packet.empty()) {
+                const XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet);
+                const std::string refusal = XmpPacketFilter::Refusal(scan);
+                if (!refusal.empty()) {
+                    m_blocks->notes.push_back("its XMP was left out: " + refusal);
+                } else if (!packet.empty()) {
+                    packet = XmpPacketFilter::Kept(packet, scan);
                     if (Exiv2::XmpParser::decode(decoded, packet) != 0) {
                         m_blocks->xmpDamaged = true;
                     } else if (!decoded.empty()) {
@@ -537,6 +604,12 @@ void QNImageComments::Clear()
     m_blocks->held = 0;
 }
 
+void QNImageComments::LeaveOut(const std::string& reason)
+{
+    Clear();
+    m_blocks->notes.push_back(reason);
+}
+
 bool QNImageComments::ReadSidecar(const std::string& path)
 {
     // A picture with XMP of its own takes only a sidecar the program wrote: that one holds
@@ -560,6 +633,16 @@ bool QNImageComments::ReadSidecar(const std::string& path)
              " MB and was left out");
         return false;
     }
+    // Its text and its parse, until the values are taken (an import's charge covers them
+    // for as long as it holds the picture's comments).
+    if (size == 0)
+        return false;
+    const std::int64_t cost = SidecarHeldBytes(path);
+    if (cost == 0) {
+        note("its sidecar " + name + " was left out: reading it would take more than the decoding limit admits");
+        return false;
+    }
+    const DecodeCharge charge(cost, "sidecar " + path);
     std::string packet;
     {
         std::ifstream in(path, std::ios::binary);
@@ -569,6 +652,13 @@ bool QNImageComments::ReadSidecar(const std::string& path)
             return false;
         }
     }
+    const XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet);
+    const std::string refusal = XmpPacketFilter::Refusal(scan);
+    if (!refusal.empty()) {
+        note("its sidecar " + name + " was left out: " + refusal);
+        return false;
+    }
+    packet = XmpPacketFilter::Kept(packet, scan);
     Exiv2::XmpData decoded;
     int failed = 0;
     try {
@@ -596,7 +686,7 @@ bool QNImageComments::ReadSidecar(const std::string& path)
     }
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
-    m_blocks->held += std::int64_t(packet.size()) * 10 + MetadataPackets::MarkupIn(packet.data(), packet.size()) * 512;
+    m_blocks->held += XmpPacketFilter::HeldBytes(scan);
     return true;
 }
 

@@ -1,0 +1,272 @@
+// What an XMP packet may cost the comments reader: the parts the catalogue has no field for
+// (a document's ancestors, its history) are left out before the parse, whichever packet holds
+// them (a JPEG's extension, a sidecar), while the fields it reads stay; a packet whose parse
+// grows with the square of one node's properties, or one of too many items, is left out with
+// the reason, just past its limit and not just under it.
+
+#include "../support/TestSupport.h"
+#include "imaging/QNImageComments.h"
+#include "imaging/XmpPacketFilter.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <exiv2/exiv2.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QNTest::TempDir;
+
+const char* const Head = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+const char* const Tail = "</rdf:RDF></x:xmpmeta>";
+
+// A description with a title and a creator, and the bulk a document editor leaves: its
+// ancestors and its history.
+std::string Described(int ancestors, int events)
+{
+    std::string p = std::string(Head) +
+                    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                    "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+                    "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'>"
+                    "<photoshop:DocumentAncestors><rdf:Bag>";
+    for (int i = 0; i < ancestors; ++i)
+        p += "<rdf:li>xmp.did:" + std::to_string(1000000 + i) + "</rdf:li>";
+    p += "</rdf:Bag></photoshop:DocumentAncestors>"
+         "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour at dusk</rdf:li></rdf:Alt></dc:title>"
+         "<xmpMM:History><rdf:Seq>";
+    for (int i = 0; i < events; ++i)
+        p += "<rdf:li rdf:parseType='Resource'><stEvt:action>saved</stEvt:action>"
+             "<stEvt:instanceID>xmp.iid:" + std::to_string(i) + "</stEvt:instanceID></rdf:li>";
+    p += "</rdf:Seq></xmpMM:History>"
+         "<dc:creator><rdf:Seq><rdf:li>Anna Lind</rdf:li></rdf:Seq></dc:creator>"
+         "<photoshop:City>Visby</photoshop:City>";
+    return p + "</rdf:Description>" + Tail;
+}
+
+// One description of that many properties of one namespace (or each of its own).
+std::string Wide(int properties, bool ownNamespaces)
+{
+    std::string p = std::string(Head) + "<rdf:Description rdf:about='' xmlns:ns='http://example.com/ns/'>";
+    for (int i = 0; i < properties; ++i) {
+        const std::string n = std::to_string(i);
+        p += ownNamespaces ? "<n" + n + ":p xmlns:n" + n + "='http://example.com/" + n + "/'>v</n" + n + ":p>"
+                           : "<ns:p" + n + ">v</ns:p" + n + ">";
+    }
+    return p + "</rdf:Description>" + Tail;
+}
+
+// A keyword bag of that many items.
+std::string Keywords(int count)
+{
+    std::string p = std::string(Head) +
+                    "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:subject><rdf:Bag>";
+    for (int i = 0; i < count; ++i)
+        p += "<rdf:li>k" + std::to_string(i) + "</rdf:li>";
+    return p + "</rdf:Bag></dc:subject></rdf:Description>" + Tail;
+}
+
+std::string Segment(unsigned char marker, const std::string& body)
+{
+    const std::size_t length = body.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} +
+           body;
+}
+
+std::string BigEndian(std::uint32_t v)
+{
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+}
+
+// A JPEG whose main packet names its extension, which holds the packet given, in parts.
+void JpegWithExtension(const std::string& path, const std::string& extension)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "JPEG"));
+    std::string bytes = QNTest::ReadFile(path);
+    const std::string guid(32, 'A');
+    const std::string main = std::string(Head) +
+                             "<rdf:Description rdf:about='' xmlns:xmpNote='http://ns.adobe.com/xmp/note/' "
+                             "xmpNote:HasExtendedXMP='" + guid + "'/>" + Tail;
+    std::string segments = Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) + main);
+    const std::string id("http://ns.adobe.com/xmp/extension/\0", 35);
+    for (std::size_t at = 0; at < extension.size(); at += 65000)
+        segments += Segment(0xE1, id + guid + BigEndian(std::uint32_t(extension.size())) + BigEndian(std::uint32_t(at)) +
+                                      extension.substr(at, 65000));
+    bytes.insert(2, segments);
+    QNTest::WriteFile(path, bytes);
+}
+
+std::string Exiftool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+}
+
+bool Says(const DescriptiveMetadata& values, const std::string& text)
+{
+    return std::any_of(values.notes.begin(), values.notes.end(),
+                       [&](const std::string& note) { return note.find(text) != std::string::npos; });
+}
+
+} // namespace
+
+TEST(XmpCost, AncestorsAndHistoryAreLeftOutAndTheRestCounted)
+{
+    const std::string packet = Described(200000, 20000);
+    const XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet);
+    ASSERT_TRUE(scan.followed);
+    ASSERT_EQ(scan.dropped.size(), 2u);
+    const std::string kept = XmpPacketFilter::Kept(packet, scan);
+    EXPECT_EQ(kept.find("DocumentAncestors"), std::string::npos);
+    EXPECT_EQ(kept.find("History"), std::string::npos);
+    EXPECT_NE(kept.find("Harbour at dusk"), std::string::npos);
+    EXPECT_NE(kept.find("Anna Lind"), std::string::npos);
+    EXPECT_LT(scan.items, 30);
+    EXPECT_TRUE(XmpPacketFilter::Refusal(scan).empty());
+    // Counted whole, as the library would parse it.
+    EXPECT_GT(XmpPacketFilter::Read(packet, false).items, XmpPacketFilter::MostItems);
+    // Blanked in place, the packet keeps its length and parses to the same kept values.
+    std::string blanked = packet;
+    XmpPacketFilter::Blank(&blanked[0], blanked.size(), scan);
+    ASSERT_EQ(blanked.size(), packet.size());
+    Exiv2::XmpParser::initialize();
+    Exiv2::XmpData fromKept;
+    Exiv2::XmpData fromBlanked;
+    ASSERT_EQ(Exiv2::XmpParser::decode(fromKept, kept), 0);
+    ASSERT_EQ(Exiv2::XmpParser::decode(fromBlanked, blanked), 0);
+    EXPECT_EQ(fromKept.count(), fromBlanked.count());
+    EXPECT_EQ(fromKept.findKey(Exiv2::XmpKey("Xmp.xmpMM.History")), fromKept.end());
+    EXPECT_NE(fromKept.findKey(Exiv2::XmpKey("Xmp.photoshop.City")), fromKept.end());
+
+    // A property of the same name in another namespace, or not at the top, stays.
+    const std::string other = std::string(Head) +
+                              "<rdf:Description rdf:about='' xmlns:o='http://example.com/other/'>"
+                              "<o:History>kept</o:History><o:S rdf:parseType='Resource' "
+                              "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'><xmpMM:History>kept</xmpMM:History></o:S>"
+                              "</rdf:Description>" + Tail;
+    EXPECT_TRUE(XmpPacketFilter::Read(other).dropped.empty());
+}
+
+TEST(XmpCost, PacketsPastTheirLimitsAreRefusedAndThoseUnderThemRead)
+{
+    const std::int64_t node = XmpPacketFilter::MostNodeProperties;
+    const std::int64_t items = XmpPacketFilter::MostItems;
+    struct Case {
+        const char* name;
+        std::string packet;
+        bool refused;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"one node at its limit", Wide(int(node), false), false, ""},
+        {"one node past it", Wide(int(node) + 1, false), true, "holds 4001 properties"},
+        {"namespaces at the limit", Wide(int(node), true), false, ""},
+        {"namespaces past it", Wide(int(node) + 1, true), true, "holds 4001 properties"},
+        // The packet's own elements (x:xmpmeta, rdf:RDF, the description and the bag) count.
+        {"items at their limit", Keywords(int(items) - 6), false, ""},
+        {"items past it", Keywords(int(items) - 5), true, "items, more than"},
+        // A document type's entities are not followed: its markup counts as one node.
+        {"a document type", "<!DOCTYPE x [<!ENTITY a 'b'>]>" + Wide(int(node), false), true, "properties"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string refusal = XmpPacketFilter::Refusal(XmpPacketFilter::Read(c.packet));
+        EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
+    }
+}
+
+// The extension of a JPEG holds a document's ancestors and history around the fields the
+// catalogue reads: those are read as exiftool reads them, the bulk is not parsed.
+TEST(XmpCost, AJpegsExtensionIsReadWithoutItsAncestors)
+{
+    TempDir dir;
+    const std::string path = (dir / "ancestors.jpg").string();
+    JpegWithExtension(path, Described(100000, 10000));
+    QNImageComments comments;
+    comments.ReadFromFile(path);
+    const DescriptiveMetadata values = comments.GetDescriptive();
+    ASSERT_FALSE(values.title.empty());
+    EXPECT_EQ(values.title.front().second, "Harbour at dusk");
+    EXPECT_EQ(values.creator, "Anna Lind");
+    EXPECT_EQ(values.location.city, "Visby");
+    EXPECT_EQ(comments.GetValueText("Xmp.photoshop.DocumentAncestors"), "");
+    EXPECT_EQ(comments.GetValueText("Xmp.xmpMM.History"), "");
+    EXPECT_TRUE(values.notes.empty()) << values.notes.front();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const QString file = QString::fromStdString(path);
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Title"), file}), "Harbour at dusk");
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Creator"), file}), "Anna Lind");
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:City"), file}), "Visby");
+}
+
+// Each packet the reader parses itself, and the file's own packet that the library parses,
+// is left out with its reason past the limit; the picture's other metadata stays where it
+// can.
+TEST(XmpCost, CostlyPacketsAreLeftOutWithTheirReason)
+{
+    TempDir dir;
+    const int past = int(XmpPacketFilter::MostNodeProperties) + 1;
+    {
+        SCOPED_TRACE("extension");
+        const std::string path = (dir / "wide.jpg").string();
+        JpegWithExtension(path, Wide(past, false));
+        QNImageComments comments;
+        comments.ReadFromFile(path);
+        EXPECT_TRUE(Says(comments.GetDescriptive(), "its extended XMP was left out: one of its nodes holds 4001"));
+    }
+    {
+        SCOPED_TRACE("the PNG's own packet");
+        const std::string path = (dir / "wide.png").string();
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+        for (int properties : {past - 1, past}) {
+            {
+                Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+                image->readMetadata();
+                image->setXmpPacket(Wide(properties, false));
+                image->writeXmpFromPacket(true);
+                image->writeMetadata();
+            }
+            QNImageComments comments;
+            comments.ReadFromFile(path);
+            const bool refused = Says(comments.GetDescriptive(), "its metadata was left out: in its XMP one of its nodes");
+            EXPECT_EQ(refused, properties == past) << properties;
+            EXPECT_EQ(comments.GetValueText("Xmp.ns.p0").empty(), properties == past);
+        }
+    }
+    {
+        SCOPED_TRACE("sidecar");
+        const std::string picture = (dir / "side.png").string();
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        ASSERT_TRUE(image.save(QString::fromStdString(picture), "PNG"));
+        QNTest::WriteFile((dir / "side.xmp").string(), Keywords(int(XmpPacketFilter::MostItems)));
+        QNImageComments comments;
+        comments.ReadFromFile(picture);
+        EXPECT_FALSE(comments.ReadSidecar((dir / "side.xmp").string()));
+        EXPECT_TRUE(Says(comments.GetDescriptive(), "its sidecar side.xmp was left out: it holds"));
+        // Its ancestors cost it nothing: the rest is taken.
+        QNTest::WriteFile((dir / "side.xmp").string(), Described(200000, 0));
+        QNImageComments again;
+        again.ReadFromFile(picture);
+        ASSERT_TRUE(again.ReadSidecar((dir / "side.xmp").string()));
+        EXPECT_EQ(again.GetDescriptive().creator, "Anna Lind");
+        EXPECT_LT(again.HeldBytes(), std::int64_t(1) << 20);
+    }
+}
