@@ -9,6 +9,8 @@
 #include "imaging/XmpPacketFilter.h"
 
 #include <QImage>
+
+#include <tiffio.h>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -52,10 +54,17 @@ std::string Described(int ancestors, int events)
     return p + "</rdf:Description>" + Tail;
 }
 
-// One description of that many properties of one namespace (or each of its own).
-std::string Wide(int properties, bool ownNamespaces)
+// One description of that many properties of one namespace (or each of its own), as
+// elements or in the short form of attributes.
+std::string Wide(int properties, bool ownNamespaces, bool attributes = false)
 {
-    std::string p = std::string(Head) + "<rdf:Description rdf:about='' xmlns:ns='http://example.com/ns/'>";
+    std::string p = std::string(Head) + "<rdf:Description rdf:about='' xmlns:ns='http://example.com/ns/'";
+    if (attributes) {
+        for (int i = 0; i < properties; ++i)
+            p += " ns:p" + std::to_string(i) + "='v'";
+        return p + "/>" + Tail;
+    }
+    p += ">";
     for (int i = 0; i < properties; ++i) {
         const std::string n = std::to_string(i);
         p += ownNamespaces ? "<n" + n + ":p xmlns:n" + n + "='http://example.com/" + n + "/'>v</n" + n + ":p>"
@@ -175,6 +184,7 @@ TEST(XmpCost, PacketsPastTheirLimitsAreRefusedAndThoseUnderThemRead)
         {"one node past it", Wide(int(node) + 1, false), true, "holds 4001 properties"},
         {"namespaces at the limit", Wide(int(node), true), false, ""},
         {"namespaces past it", Wide(int(node) + 1, true), true, "holds 4001 properties"},
+        {"attributes past it", Wide(int(node) + 1, false, true), true, "holds 4001 properties"},
         // The packet's own elements (x:xmpmeta, rdf:RDF, the description and the bag) count.
         {"items at their limit", Keywords(int(items) - 6), false, ""},
         {"items past it", Keywords(int(items) - 5), true, "items, more than"},
@@ -214,6 +224,62 @@ TEST(XmpCost, AJpegsExtensionIsReadWithoutItsAncestors)
     EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:City"), file}), "Visby");
 }
 
+// A TIFF or PNG whose own packet (read by the library) holds the bulk: the library reads the
+// file with the bulk blanked, the fields the catalogue reads stay as exiftool reads them, and
+// the file is left as it was.
+TEST(XmpCost, AFilesOwnPacketIsReadWithoutItsAncestors)
+{
+    TempDir dir;
+    const std::string packet = Described(200000, 20000);
+    const std::string tiff = (dir / "ancestors.tif").string();
+    {
+        TIFF* out = TIFFOpen(tiff.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 16);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, 16);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 16);
+        TIFFSetField(out, TIFFTAG_XMLPACKET, std::uint32_t(packet.size()), packet.data());
+        const std::string row(16, '\x80');
+        for (std::uint32_t y = 0; y < 16; ++y)
+            TIFFWriteScanline(out, const_cast<char*>(row.data()), y, 0);
+        TIFFClose(out);
+    }
+    const std::string png = (dir / "ancestors.png").string();
+    {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        ASSERT_TRUE(picture.save(QString::fromStdString(png), "PNG"));
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(png);
+        image->readMetadata();
+        image->setXmpPacket(packet);
+        image->writeXmpFromPacket(true);
+        image->writeMetadata();
+    }
+    for (const std::string& path : {tiff, png}) {
+        SCOPED_TRACE(path);
+        const std::string before = QNTest::ReadFile(path);
+        QNImageComments comments;
+        comments.ReadFromFile(path);
+        const DescriptiveMetadata values = comments.GetDescriptive();
+        ASSERT_FALSE(values.title.empty());
+        EXPECT_EQ(values.title.front().second, "Harbour at dusk");
+        EXPECT_EQ(values.creator, "Anna Lind");
+        EXPECT_EQ(values.location.city, "Visby");
+        EXPECT_EQ(comments.GetValueText("Xmp.photoshop.DocumentAncestors"), "");
+        EXPECT_EQ(comments.GetValueText("Xmp.xmpMM.History"), "");
+        EXPECT_TRUE(values.notes.empty()) << values.notes.front();
+        EXPECT_TRUE(QNTest::ReadFile(path) == before);
+        if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+            continue;
+        const QString file = QString::fromStdString(path);
+        EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Title"), file}), "Harbour at dusk");
+        EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:City"), file}), "Visby");
+    }
+}
+
 // Each packet the reader parses itself, and the file's own packet that the library parses,
 // is left out with its reason past the limit; the picture's other metadata stays where it
 // can.
@@ -229,25 +295,31 @@ TEST(XmpCost, CostlyPacketsAreLeftOutWithTheirReason)
         comments.ReadFromFile(path);
         EXPECT_TRUE(Says(comments.GetDescriptive(), "its extended XMP was left out: one of its nodes holds 4001"));
     }
-    {
-        SCOPED_TRACE("the PNG's own packet");
-        const std::string path = (dir / "wide.png").string();
+    for (const char* format : {"PNG", "JPEG"}) {
+        // The file's own packet, which the library parses: it is left out and the rest of
+        // the file's metadata read.
+        SCOPED_TRACE(format);
+        const std::string path = (dir / (std::string("wide.") + format)).string();
         QImage picture(16, 16, QImage::Format_RGB32);
         picture.fill(Qt::gray);
-        ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+        ASSERT_TRUE(picture.save(QString::fromStdString(path), format));
         for (int properties : {past - 1, past}) {
             {
                 Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
                 image->readMetadata();
-                image->setXmpPacket(Wide(properties, false));
+                image->exifData()["Exif.Image.Model"] = "Probe";
+                image->setXmpPacket(Wide(properties, false, true));
                 image->writeXmpFromPacket(true);
                 image->writeMetadata();
             }
+            const std::string before = QNTest::ReadFile(path);
             QNImageComments comments;
             comments.ReadFromFile(path);
-            const bool refused = Says(comments.GetDescriptive(), "its metadata was left out: in its XMP one of its nodes");
+            const bool refused = Says(comments.GetDescriptive(), "its XMP was left out: one of its nodes holds 4001");
             EXPECT_EQ(refused, properties == past) << properties;
             EXPECT_EQ(comments.GetValueText("Xmp.ns.p0").empty(), properties == past);
+            EXPECT_EQ(comments.GetValueText("Exif.Image.Model"), "Probe");
+            EXPECT_TRUE(QNTest::ReadFile(path) == before);
         }
     }
     {

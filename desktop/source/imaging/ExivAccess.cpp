@@ -1,5 +1,6 @@
 #include "imaging/ExivAccess.h"
 
+#include "imaging/BlankedFileIo.h"
 #include "model/exceptions/DebugSink.h"
 
 #include <mutex>
@@ -48,6 +49,19 @@ Exiv2::Image::AutoPtr ExivAccess::Open(const std::string& path)
 {
     return Guard("Cannot open the comments of " + path, [&] {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        if (!image.get())
+            throw Exiv2::Error(Exiv2::kerFileContainsUnknownImageType, path);
+        return image;
+    });
+}
+
+Exiv2::Image::AutoPtr ExivAccess::Open(const std::string& path, std::vector<std::pair<std::int64_t, std::int64_t>> blanks)
+{
+    if (blanks.empty())
+        return Open(path);
+    return Guard("Cannot open the comments of " + path, [&] {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new BlankedFileIo(path, std::move(blanks))));
         if (!image.get())
             throw Exiv2::Error(Exiv2::kerFileContainsUnknownImageType, path);
         return image;

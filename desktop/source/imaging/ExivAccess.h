@@ -5,8 +5,10 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The one place where exiv2 is entered: sets the library up once (XMP toolkit, its messages
 // to the program's debug output) and turns its exceptions into QNImagingException
@@ -25,6 +27,9 @@ public:
 
     // Opens a file for reading or writing its metadata (the metadata not yet read).
     static Exiv2::Image::AutoPtr Open(const std::string& path);
+    // The same for reading, with those byte ranges (offset, length) read as blanks
+    // (BlankedFileIo).
+    static Exiv2::Image::AutoPtr Open(const std::string& path, std::vector<std::pair<std::int64_t, std::int64_t>> blanks);
 
     // Runs the work; an exiv2 failure becomes MetadataFailed naming what was done.
     template <class Work>

@@ -46,7 +46,7 @@ std::int64_t MarkupAt(QIODevice& device, qint64 at, qint64 length)
 // The segments before the first scan (exiv2 and libjpeg read no further for their header).
 const char XmpSignature[] = "http://ns.adobe.com/xap/1.0/"; // and a zero byte
 
-std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<std::string>* xmp)
+std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<MetadataPackets::Packet>* xmp)
 {
     std::int64_t bytes = 0;
     qint64 at = 2;
@@ -75,7 +75,9 @@ std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
             if (xmp && marker == 0xE1 && length - 2 > int(sizeof XmpSignature)) {
                 const QByteArray data = ReadAt(device, at + 4, length - 2);
                 if (data.startsWith(QByteArray(XmpSignature, sizeof XmpSignature)))
-                    xmp->emplace_back(data.constData() + sizeof XmpSignature, std::size_t(data.size()) - sizeof XmpSignature);
+                    xmp->push_back({at + 4 + qint64(sizeof XmpSignature),
+                                    std::string(data.constData() + sizeof XmpSignature,
+                                                std::size_t(data.size()) - sizeof XmpSignature)});
             }
         }
         at += 2 + length;
@@ -103,7 +105,7 @@ std::uint64_t Get64(const QByteArray& b, int at, bool bigEndian)
 
 // The XMP (700), IPTC (33723) and Photoshop (34377) tags of the chain of directories, classic
 // or BigTIFF.
-std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<std::string>* xmp)
+std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<MetadataPackets::Packet>* xmp)
 {
     const QByteArray h = ReadAt(device, 0, 16);
     if (h.size() < 8)
@@ -141,7 +143,7 @@ std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
                 *markup += MarkupAt(device, valueAt, tagBytes);
             if (xmp && tag == 700 && tagBytes > offsetBytes && bytes <= limit) {
                 const QByteArray data = ReadAt(device, valueAt, tagBytes);
-                xmp->emplace_back(data.constData(), std::size_t(data.size()));
+                xmp->push_back({valueAt, std::string(data.constData(), std::size_t(data.size()))});
             }
         }
         const int next = int(count) * entryBytes;
@@ -153,7 +155,7 @@ std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
 }
 
 // The EXIF and XMP chunks of the RIFF container.
-std::int64_t WebpBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<std::string>* xmp)
+std::int64_t WebpBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<MetadataPackets::Packet>* xmp)
 {
     std::int64_t bytes = 0;
     qint64 at = 12;
@@ -170,7 +172,7 @@ std::int64_t WebpBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
             *markup += MarkupAt(device, at + 8, size);
         if (xmp && id == "XMP " && bytes <= limit) {
             const QByteArray data = ReadAt(device, at + 8, size);
-            xmp->emplace_back(data.constData(), std::size_t(data.size()));
+            xmp->push_back({at + 8, std::string(data.constData(), std::size_t(data.size()))});
         }
         at += 8 + qint64(size) + (size & 1);
     }
@@ -201,9 +203,9 @@ std::int64_t MetadataPackets::Markup(const std::string& path)
     return markup;
 }
 
-std::vector<std::string> MetadataPackets::XmpPackets(const std::string& path, std::int64_t limit)
+std::vector<MetadataPackets::Packet> MetadataPackets::XmpPackets(const std::string& path, std::int64_t limit)
 {
-    std::vector<std::string> packets;
+    std::vector<Packet> packets;
     QFile file(QString::fromStdString(path));
     if (file.open(QIODevice::ReadOnly))
         Walk(file, limit, nullptr, &packets);
@@ -211,7 +213,7 @@ std::vector<std::string> MetadataPackets::XmpPackets(const std::string& path, st
 }
 
 std::int64_t MetadataPackets::Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup,
-                                   std::vector<std::string>* xmp)
+                                   std::vector<MetadataPackets::Packet>* xmp)
 {
     const QByteArray h = ReadAt(device, 0, 12);
     if (h.size() >= 3 && static_cast<unsigned char>(h[0]) == 0xFF && static_cast<unsigned char>(h[1]) == 0xD8)

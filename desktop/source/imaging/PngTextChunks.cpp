@@ -73,11 +73,11 @@ std::string Inflated(const QByteArray& packed, qsizetype from, std::int64_t limi
 
 } // namespace
 
-std::string PngTextChunks::XmpPacket(const std::string& path, std::int64_t limit)
+MetadataPackets::Packet PngTextChunks::XmpPacket(const std::string& path, std::int64_t limit)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return std::string();
+        return {};
     static const QByteArray keyword("XML:com.adobe.xmp");
     qint64 at = 8;
     const qint64 size = file.size();
@@ -97,16 +97,17 @@ std::string PngTextChunks::XmpPacket(const std::string& path, std::int64_t limit
                 const qsizetype language = data.indexOf('\0', flag + 2);
                 const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
                 if (translated < 0)
-                    return std::string();
+                    return {};
                 if (data[flag] == '\0')
-                    return std::string(data.constData() + translated + 1,
-                                       std::size_t(std::min<qint64>(data.size() - translated - 1, limit)));
-                return Inflated(data, translated + 1, limit);
+                    return {at + 8 + translated + 1,
+                            std::string(data.constData() + translated + 1,
+                                        std::size_t(std::min<qint64>(data.size() - translated - 1, limit)))};
+                return {-1, Inflated(data, translated + 1, limit)};
             }
         }
         at += 12 + length;
     }
-    return std::string();
+    return {};
 }
 
 std::int64_t PngTextChunks::InflatedBytes(const std::string& path, std::int64_t limit)

@@ -1,6 +1,8 @@
 #ifndef QN_IMAGING_PNGTEXTCHUNKS_H
 #define QN_IMAGING_PNGTEXTCHUNKS_H
 
+#include "imaging/MetadataPackets.h"
+
 #include <cstdint>
 #include <string>
 
@@ -34,7 +36,7 @@ public:
 
     // The text of the file's XMP chunk (an iTXt of the keyword exiv2 reads), inflated, up to
     // limit bytes; empty when it has none.
-    static std::string XmpPacket(const std::string& path, std::int64_t limit);
+    static MetadataPackets::Packet XmpPacket(const std::string& path, std::int64_t limit);
     static Walk Chunks(const std::string& path, std::int64_t limit);
 };
 

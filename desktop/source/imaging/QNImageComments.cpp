@@ -491,17 +491,29 @@ void QNImageComments::ReadFromFile(const std::string& path)
                                   " MB, more than the decoding limit admits");
         return;
     }
-    // The library parses the file's own packets as it reads them: one whose parse would take
-    // time that grows with the square of its properties leaves the metadata out before.
-    const DecodeCharge charge(bytes, "comments of " + path);
-    std::vector<std::string> packets = MetadataPackets::XmpPackets(path, ImagingLimits::MaxTextBytes);
+    // The library parses the file's own packets as it reads them: it reads them with what
+    // nothing here reads blanked, and a packet too costly to parse blanked whole. A packet
+    // the file holds compressed cannot be blanked: one whose parse would grow with the square
+    // of its properties leaves the metadata out (its items alone take time in proportion,
+    // which the text limit bounds).
+    std::vector<MetadataPackets::Packet> packets = MetadataPackets::XmpPackets(path, ImagingLimits::MaxTextBytes);
     packets.push_back(PngTextChunks::XmpPacket(path, ImagingLimits::MaxTextBytes));
-    for (const std::string& packet : packets) {
-        XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet, false);
-        // Its items alone take time in proportion, which the text limit bounds.
-        scan.items = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> blanks;
+    for (const MetadataPackets::Packet& packet : packets) {
+        if (packet.bytes.empty())
+            continue;
+        const bool inPlace = packet.offset >= 0;
+        XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet.bytes, inPlace);
+        if (!inPlace)
+            scan.items = 0;
         const std::string refusal = XmpPacketFilter::Refusal(scan);
-        if (!refusal.empty()) {
+        if (refusal.empty()) {
+            for (const auto& range : scan.dropped)
+                blanks.emplace_back(packet.offset + std::int64_t(range.first), std::int64_t(range.second - range.first));
+        } else if (inPlace) {
+            blanks.emplace_back(packet.offset, std::int64_t(packet.bytes.size()));
+            m_blocks->notes.push_back("its XMP was left out: " + refusal);
+        } else {
             m_blocks->notes.push_back("its metadata was left out: in its XMP " + refusal);
             return;
         }
@@ -509,7 +521,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
     packets.clear();
     m_blocks->held = bytes;
     try {
-        Exiv2::Image::AutoPtr image = ExivAccess::Open(path);
+        Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
             image->readMetadata();
             m_blocks->exif = image->exifData();

@@ -1,0 +1,36 @@
+#ifndef QN_IMAGING_BLANKEDFILEIO_H
+#define QN_IMAGING_BLANKEDFILEIO_H
+
+#include <exiv2/exiv2.hpp>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A file as exiv2 reads it for its metadata, with some byte ranges read as blanks: the parts
+// of its XMP packets that are left out before the library parses them (a document's
+// ancestors inside a TIFF's packet), or a whole packet too costly to parse. The file itself
+// is never written: a mapping of it is private, copied only where it is blanked.
+class BlankedFileIo : public Exiv2::FileIo {
+public:
+    // Ranges as (offset in the file, length).
+    BlankedFileIo(const std::string& path, std::vector<std::pair<std::int64_t, std::int64_t>> blanks);
+    ~BlankedFileIo() override;
+
+    long read(Exiv2::byte* buf, long rcount) override;
+    int getb() override;
+    Exiv2::byte* mmap(bool isWriteable = false) override;
+    int munmap() override;
+
+private:
+    void Blank(std::int64_t at, Exiv2::byte* bytes, std::int64_t count) const;
+    void Unmap();
+
+    std::string m_path;
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_blanks;
+    void* m_mapped = nullptr;
+    std::size_t m_mappedBytes = 0;
+};
+
+#endif
