@@ -1,5 +1,5 @@
-// What a picture's metadata may bring into the catalogue: keywords and persons shown once
-// each and a few thousand at most, named in the report when some are left out; metadata too
+// What a picture's metadata may bring into the catalogue: keywords, persons shown and
+// creators once each and a few thousand at most, named in the report when some are left out; metadata too
 // large to read is left out with a word, and the picture is imported without it.
 
 #include "import/EngineImportFixture.h"
@@ -8,6 +8,7 @@
 #include "import/QNImportEngine.h"
 #include "model/elements/OtherElement.h"
 #include "model/elements/PersonElement.h"
+#include "model/records/Author.h"
 #include "support/TestSupport.h"
 
 #include <exiv2/exiv2.hpp>
@@ -97,6 +98,63 @@ TEST_F(ImportMetadataLimits, KeywordsAndPersonsAreTakenOnceAndAFewThousandAtMost
         } else {
             EXPECT_FALSE(NoteSays("left out")) << engine.RunNotes().join("\n").toStdString();
         }
+        ImageManager::ResetInstance();
+    }
+}
+
+// Creators (an XMP list, or Exif's Artist of names separated by semicolons) are taken once
+// each and a few thousand at most, as keywords are: each becomes an author of the address
+// book. (100,000 creators in one file once made as many authors, on the window thread.)
+TEST_F(ImportMetadataLimits, CreatorsAreTakenOnceAndAFewThousandAtMost)
+{
+    const int most = static_cast<int>(ImportMetadataMapper::MostListEntries);
+    struct Case {
+        const char* name;
+        const char* format;
+        int names;
+        int repeats;
+        bool artist; // Exif's Artist, else dc:creator
+        std::size_t kept;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"under the cap, each twice", "PNG", most, 2, false, std::size_t(most), ""},
+        {"past the cap", "PNG", most + 1, 1, false, std::size_t(most), "1 creators left out"},
+        {"an Artist of many names", "JPEG", most + 500, 1, true, std::size_t(most), "500 creators left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(std::string("creators.") + (c.artist ? "jpg" : "png"), 32, 24, c.format);
+        const std::vector<std::string> names = Numbered("Creator ", c.names, c.repeats);
+        {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+            image->readMetadata();
+            if (c.artist) {
+                std::string artist;
+                for (const std::string& n : names)
+                    artist += (artist.empty() ? "" : "; ") + n;
+                image->exifData()["Exif.Image.Artist"] = artist;
+            } else {
+                std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                                "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                                "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:creator><rdf:Seq>";
+                for (const std::string& n : names)
+                    p += "<rdf:li>" + n + "</rdf:li>";
+                image->setXmpPacket(p + "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>");
+                image->writeXmpFromPacket(true);
+            }
+            image->writeMetadata();
+        }
+        Image* image = Import(path);
+        ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
+        EXPECT_EQ(image->GetAuthors().size(), c.kept);
+        EXPECT_EQ(ImageManager::Instance().GetAuthors().size(), c.kept);
+        ASSERT_FALSE(image->GetAuthors().empty());
+        EXPECT_EQ(image->GetAuthors().front()->GetName(), "Creator 0");
+        if (c.note.empty())
+            EXPECT_FALSE(NoteSays("creators left out")) << engine.RunNotes().join("\n").toStdString();
+        else
+            EXPECT_TRUE(NoteSays(c.note + " (a picture keeps at most 3000)")) << engine.RunNotes().join("\n").toStdString();
         ImageManager::ResetInstance();
     }
 }

@@ -425,24 +425,69 @@ bool IsIsoMedia(const std::string& path)
     return in.read(head, sizeof head) && std::string(head + 4, 4) == "ftyp";
 }
 
-std::int64_t CommentBytes(const std::string& path)
+// What reading the comments of a file takes, once the parts of its XMP packets that nothing
+// reads are blanked (BlankedFileIo): the library then holds them as blanks of text only. The
+// library parses the file's own packets as it reads them: a packet too costly to parse is
+// blanked whole. A packet the file holds compressed cannot be blanked: one whose parse would
+// grow with the square of its properties leaves the metadata out (its items alone take time
+// in proportion, which the text limit bounds).
+struct CommentPlan {
+    std::int64_t bytes = 0;       // -1 when the text chunks or packets pass MaxTextBytes
+    std::string leftOut;          // why the metadata is left out (empty when it is read)
+    std::vector<std::pair<std::int64_t, std::int64_t>> blanks;
+    std::vector<std::string> notes;
+};
+
+CommentPlan CommentBytes(const std::string& path)
 {
+    CommentPlan plan;
     const std::int64_t most = ImagingLimits::MaxTextBytes;
     const PngTextChunks::Walk text = PngTextChunks::Chunks(path, most + 1);
     const std::int64_t packets = text.inflatedBytes > most ? 0 : MetadataPackets::Bytes(path, most + 1);
-    if (text.inflatedBytes > most || packets > most)
-        return -1;
+    if (text.inflatedBytes > most || packets > most) {
+        plan.bytes = -1;
+        return plan;
+    }
     const std::int64_t markup = text.markup + (packets > 0 ? MetadataPackets::Markup(path) : 0);
     std::int64_t item = 0;
     if (IsIsoMedia(path)) {
         // libheif's copy of the XMP item (at most 16 MB) and its parse.
         try {
             const std::string packet = HeifFileReader::XmpPacket(PictureSource::File(path));
-            item = std::int64_t(packet.size()) * 11 + MetadataPackets::MarkupIn(packet.data(), packet.size()) * 512;
+            item = XmpPacketFilter::HeldBytes(XmpPacketFilter::Read(packet)) + std::int64_t(packet.size());
         } catch (const QNImagingException&) {
         }
     }
-    return (text.inflatedBytes + packets) * 10 + markup * 512 + item;
+    plan.bytes = (text.inflatedBytes + packets) * 10 + markup * 512 + item;
+    std::vector<MetadataPackets::Packet> xmp = MetadataPackets::XmpPackets(path, most);
+    xmp.push_back(PngTextChunks::XmpPacket(path, most));
+    for (const MetadataPackets::Packet& packet : xmp) {
+        if (packet.bytes.empty())
+            continue;
+        const bool inPlace = packet.offset >= 0;
+        XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet.bytes, inPlace);
+        if (!inPlace)
+            scan.items = 0;
+        const std::string refusal = XmpPacketFilter::Refusal(scan);
+        if (!refusal.empty() && !inPlace) {
+            plan.leftOut = "its metadata was left out: in its XMP " + refusal;
+            plan.bytes = 0;
+            return plan;
+        }
+        const std::int64_t size = std::int64_t(packet.bytes.size());
+        const std::int64_t marks = MetadataPackets::MarkupIn(packet.bytes.data(), packet.bytes.size());
+        if (refusal.empty()) {
+            for (const auto& range : scan.dropped)
+                plan.blanks.emplace_back(packet.offset + std::int64_t(range.first), std::int64_t(range.second - range.first));
+            plan.bytes -= (size - scan.bytes) * 8 + std::max<std::int64_t>(marks - scan.markup, 0) * 512;
+        } else {
+            plan.blanks.emplace_back(packet.offset, size);
+            plan.notes.push_back("its XMP was left out: " + refusal);
+            plan.bytes -= size * 8 + marks * 512;
+        }
+    }
+    plan.bytes = std::max<std::int64_t>(plan.bytes, 0);
+    return plan;
 }
 
 } // namespace
@@ -450,7 +495,7 @@ std::int64_t CommentBytes(const std::string& path)
 std::int64_t QNImageComments::HeldBytes(const std::string& path)
 {
     // Comments too large to read are left out: reading them holds nothing.
-    const std::int64_t bytes = CommentBytes(path);
+    const std::int64_t bytes = CommentBytes(path).bytes;
     return bytes < 0 || bytes > DecodeBudget::Instance().Limit() ? 0 : bytes;
 }
 
@@ -480,10 +525,15 @@ void QNImageComments::ReadFromFile(const std::string& path)
 {
     Clear();
     // Comments too large to read are left out with a note; the picture is read without them.
-    const std::int64_t bytes = CommentBytes(path);
+    CommentPlan plan = CommentBytes(path);
+    const std::int64_t bytes = plan.bytes;
     if (bytes < 0) {
         m_blocks->notes.push_back("its metadata was left out: its text chunks or packets hold more than " +
                                   std::to_string(ImagingLimits::MaxTextBytes >> 20) + " MB, too much to read");
+        return;
+    }
+    if (!plan.leftOut.empty()) {
+        m_blocks->notes.push_back(plan.leftOut);
         return;
     }
     if (bytes > DecodeBudget::Instance().Limit()) {
@@ -491,34 +541,9 @@ void QNImageComments::ReadFromFile(const std::string& path)
                                   " MB, more than the decoding limit admits");
         return;
     }
-    // The library parses the file's own packets as it reads them: it reads them with what
-    // nothing here reads blanked, and a packet too costly to parse blanked whole. A packet
-    // the file holds compressed cannot be blanked: one whose parse would grow with the square
-    // of its properties leaves the metadata out (its items alone take time in proportion,
-    // which the text limit bounds).
-    std::vector<MetadataPackets::Packet> packets = MetadataPackets::XmpPackets(path, ImagingLimits::MaxTextBytes);
-    packets.push_back(PngTextChunks::XmpPacket(path, ImagingLimits::MaxTextBytes));
-    std::vector<std::pair<std::int64_t, std::int64_t>> blanks;
-    for (const MetadataPackets::Packet& packet : packets) {
-        if (packet.bytes.empty())
-            continue;
-        const bool inPlace = packet.offset >= 0;
-        XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet.bytes, inPlace);
-        if (!inPlace)
-            scan.items = 0;
-        const std::string refusal = XmpPacketFilter::Refusal(scan);
-        if (refusal.empty()) {
-            for (const auto& range : scan.dropped)
-                blanks.emplace_back(packet.offset + std::int64_t(range.first), std::int64_t(range.second - range.first));
-        } else if (inPlace) {
-            blanks.emplace_back(packet.offset, std::int64_t(packet.bytes.size()));
-            m_blocks->notes.push_back("its XMP was left out: " + refusal);
-        } else {
-            m_blocks->notes.push_back("its metadata was left out: in its XMP " + refusal);
-            return;
-        }
-    }
-    packets.clear();
+    const DecodeCharge charge(bytes, "comments of " + path);
+    m_blocks->notes = std::move(plan.notes);
+    std::vector<std::pair<std::int64_t, std::int64_t>> blanks = std::move(plan.blanks);
     m_blocks->held = bytes;
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
