@@ -5,6 +5,10 @@
 #include "import/EngineImportFixture.h"
 
 #include "import/ImportMetadataMapper.h"
+#include "import/ImportPreparation.h"
+#include "imaging/QNImageComments.h"
+#include "imaging/ThumbnailMaker.h"
+#include "picture/DecodeBudget.h"
 #include "import/QNImportEngine.h"
 #include "model/elements/OtherElement.h"
 #include "model/elements/PersonElement.h"
@@ -183,4 +187,49 @@ TEST_F(ImportMetadataLimits, MetadataTooLargeToReadIsLeftOutAndThePictureImporte
     ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
     EXPECT_EQ(image->GetRecord()->GetWidth(), 32);
     EXPECT_TRUE(NoteSays("packets.jpg: its metadata was left out")) << engine.RunNotes().join("\n").toStdString();
+}
+
+// The comments are held from their read until their descriptions are taken, the picture's
+// decode between: the import's charge covers them all that time, the file's own XMP and a
+// sidecar's alike. (Three TIFFs of large packets once took 1.7 GB in one import, charged only
+// while their comments were parsed.)
+TEST_F(ImportMetadataLimits, CommentsAreChargedWhileTheThumbnailIsDecoded)
+{
+    std::vector<std::string> keywords = Numbered("keyword ", 20000, 1);
+    const std::string own = Picture("own.png", 32, 24, "PNG");
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(own);
+        image->readMetadata();
+        image->setXmpPacket(Packet(keywords, {}));
+        image->writeXmpFromPacket(true);
+        image->writeMetadata();
+    }
+    const std::string beside = Picture("beside.png", 32, 24, "PNG");
+    QNTest::WriteFile(File("in/beside.xmp"), Packet(keywords, {}));
+    std::int64_t held = 0;
+    ImportPreparation::SetThumbnailDecoder([&](const std::string& path) {
+        held = DecodeBudget::Instance().InUse();
+        return ThumbnailMaker::FromFile(path);
+    });
+    struct Case {
+        const char* name;
+        std::string path;
+        std::int64_t comments;
+    };
+    const Case cases[] = {
+        {"its own XMP", own, QNImageComments::HeldBytes(own)},
+        {"a sidecar", beside, QNImageComments::SidecarHeldBytes(File("in/beside.xmp").string())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.comments, std::int64_t(10) << 20);
+        held = 0;
+        Image* image = Import(c.path);
+        ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
+        EXPECT_GE(held, c.comments);
+        EXPECT_EQ(image->GetOtherElements().size(), 3000u);
+        EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
+        ImageManager::ResetInstance();
+    }
+    ImportPreparation::SetThumbnailDecoder({});
 }
