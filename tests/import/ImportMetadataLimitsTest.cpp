@@ -6,6 +6,7 @@
 
 #include "import/ImportMetadataMapper.h"
 #include "import/ImportPreparation.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"
 #include "picture/DecodeBudget.h"
@@ -232,4 +233,22 @@ TEST_F(ImportMetadataLimits, CommentsAreChargedWhileTheThumbnailIsDecoded)
         ImageManager::ResetInstance();
     }
     ImportPreparation::SetThumbnailDecoder({});
+
+    // Comments that do not fit beside the decode in the budget are left out with the reason,
+    // and the picture comes in without them.
+    const ImageFileInfo info = ImageFileReader::ReadInfo(own);
+    const std::int64_t both =
+        QNImageComments::HeldBytes(own) +
+        ImageFileReader::DecodeBytes(info, ThumbnailMaker::ThumbnailSize(info.DisplayWidth(), info.DisplayHeight()));
+    for (const std::int64_t limit : {both, both - 1}) {
+        SCOPED_TRACE(limit);
+        DecodeBudget::Instance().SetLimit(limit);
+        Image* image = Import(own);
+        DecodeBudget::Instance().SetLimit(0);
+        ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
+        EXPECT_EQ(image->GetOtherElements().size(), limit == both ? 3000u : 0u);
+        EXPECT_EQ(NoteSays("own.png: its metadata was left out: with its picture it would take"), limit != both)
+            << engine.RunNotes().join("\n").toStdString();
+        ImageManager::ResetInstance();
+    }
 }
