@@ -280,6 +280,44 @@ TEST(XmpCost, AFilesOwnPacketIsReadWithoutItsAncestors)
     }
 }
 
+// A packet of another writer: exiftool's ancestors and history in a TIFF are left out, its
+// title and creator read; a copy the program saves says the same to exiftool.
+TEST(XmpCost, AnotherWritersAncestorsAreLeftOutAndACopyKeepsTheRest)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    const QString path = QString::fromStdString((dir / "written.tif").string());
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(path, "TIFF"));
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                          QStringLiteral("-XMP-dc:Title=Harbour at dusk"), QStringLiteral("-XMP-dc:Creator=Anna Lind"),
+                          QStringLiteral("-XMP-xmpMM:HistoryAction=saved"),
+                          QStringLiteral("-XMP-xmpMM:HistoryWhen=2020:01:01 10:00:00")};
+    for (int i = 0; i < 300; ++i)
+        arguments << QStringLiteral("-XMP-photoshop:DocumentAncestors+=xmp.did:%1").arg(i);
+    Exiftool(arguments << path);
+    ASSERT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:DocumentAncestors"), path}).substr(0, 11),
+              "xmp.did:0, ");
+    QNImageComments comments;
+    comments.ReadFromFile(path.toStdString());
+    const DescriptiveMetadata values = comments.GetDescriptive();
+    ASSERT_FALSE(values.title.empty());
+    EXPECT_EQ(values.title.front().second, "Harbour at dusk");
+    EXPECT_EQ(values.creator, "Anna Lind");
+    EXPECT_EQ(comments.GetValueText("Xmp.photoshop.DocumentAncestors"), "");
+    EXPECT_EQ(comments.GetValueText("Xmp.xmpMM.History[1]/stEvt:action"), "");
+
+    const QString copy = QString::fromStdString((dir / "copy.tif").string());
+    ASSERT_TRUE(picture.save(copy, "TIFF"));
+    comments.WriteToFile(copy.toStdString(), 16, 16);
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Title"), copy}), "Harbour at dusk");
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Creator"), copy}), "Anna Lind");
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:DocumentAncestors"), copy}), "");
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-Warning"), copy}), "");
+}
+
 // Each packet the reader parses itself, and the file's own packet that the library parses,
 // is left out with its reason past the limit; the picture's other metadata stays where it
 // can.
