@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <tiffio.h>
+#include <zlib.h>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -173,18 +174,19 @@ TEST(XmpCost, PacketsPastTheirLimitsAreRefusedAndThoseUnderThemRead)
 {
     const std::int64_t node = XmpPacketFilter::MostNodeProperties;
     const std::int64_t items = XmpPacketFilter::MostItems;
+    const std::string past = "holds " + std::to_string(node + 1) + " properties";
     struct Case {
         const char* name;
         std::string packet;
         bool refused;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
         {"one node at its limit", Wide(int(node), false), false, ""},
-        {"one node past it", Wide(int(node) + 1, false), true, "holds 4001 properties"},
+        {"one node past it", Wide(int(node) + 1, false), true, past},
         {"namespaces at the limit", Wide(int(node), true), false, ""},
-        {"namespaces past it", Wide(int(node) + 1, true), true, "holds 4001 properties"},
-        {"attributes past it", Wide(int(node) + 1, false, true), true, "holds 4001 properties"},
+        {"namespaces past it", Wide(int(node) + 1, true), true, past},
+        {"attributes past it", Wide(int(node) + 1, false, true), true, past},
         // The packet's own elements (x:xmpmeta, rdf:RDF, the description and the bag) count.
         {"items at their limit", Keywords(int(items) - 6), false, ""},
         {"items past it", Keywords(int(items) - 5), true, "items, more than"},
@@ -222,6 +224,20 @@ TEST(XmpCost, AJpegsExtensionIsReadWithoutItsAncestors)
     EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Title"), file}), "Harbour at dusk");
     EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Creator"), file}), "Anna Lind");
     EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:City"), file}), "Visby");
+}
+
+// A PNG with a text chunk of that keyword and text, before its image data.
+void PngWithText(const std::string& path, const std::string& keyword, const std::string& text)
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+    std::string bytes = QNTest::ReadFile(path);
+    const std::string body = "tEXt" + keyword + std::string(1, '\0') + text;
+    const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    const std::string chunk = BigEndian(std::uint32_t(body.size() - 4)) + body + BigEndian(crc);
+    bytes.insert(bytes.find("IDAT") - 4, chunk);
+    QNTest::WriteFile(path, bytes);
 }
 
 // A TIFF or PNG whose own packet (read by the library) holds the bulk: the library reads the
@@ -331,7 +347,8 @@ TEST(XmpCost, CostlyPacketsAreLeftOutWithTheirReason)
         JpegWithExtension(path, Wide(past, false));
         QNImageComments comments;
         comments.ReadFromFile(path);
-        EXPECT_TRUE(Says(comments.GetDescriptive(), "its extended XMP was left out: one of its nodes holds 4001"));
+        EXPECT_TRUE(Says(comments.GetDescriptive(),
+                         "its extended XMP was left out: one of its nodes holds " + std::to_string(past)));
     }
     for (const char* format : {"PNG", "JPEG"}) {
         // The file's own packet, which the library parses: it is left out and the rest of
@@ -353,11 +370,35 @@ TEST(XmpCost, CostlyPacketsAreLeftOutWithTheirReason)
             const std::string before = QNTest::ReadFile(path);
             QNImageComments comments;
             comments.ReadFromFile(path);
-            const bool refused = Says(comments.GetDescriptive(), "its XMP was left out: one of its nodes holds 4001");
+            const bool refused =
+                Says(comments.GetDescriptive(), "its XMP was left out: one of its nodes holds " + std::to_string(past));
             EXPECT_EQ(refused, properties == past) << properties;
             EXPECT_EQ(comments.GetValueText("Xmp.ns.p0").empty(), properties == past);
             EXPECT_EQ(comments.GetValueText("Exif.Image.Model"), "Probe");
             EXPECT_TRUE(QNTest::ReadFile(path) == before);
+        }
+    }
+    {
+        // A packet as ImageMagick keeps one, in hex digits: it cannot be blanked, so past the
+        // limit the metadata is left out.
+        SCOPED_TRACE("raw profile");
+        const std::string path = (dir / "raw.png").string();
+        for (int properties : {past - 1, past}) {
+            const std::string packet = Wide(properties, false);
+            std::string hex = "\nxmp\n" + std::to_string(packet.size());
+            for (std::size_t i = 0; i < packet.size(); ++i) {
+                static const char digits[] = "0123456789abcdef";
+                hex += (i % 36 == 0 ? "\n" : "");
+                hex += digits[static_cast<unsigned char>(packet[i]) >> 4];
+                hex += digits[static_cast<unsigned char>(packet[i]) & 15];
+            }
+            PngWithText(path, "Raw profile type xmp", hex + "\n");
+            QNImageComments comments;
+            comments.ReadFromFile(path);
+            EXPECT_EQ(Says(comments.GetDescriptive(), "its metadata was left out: in its XMP one of its nodes holds " +
+                                                           std::to_string(past)),
+                      properties == past);
+            EXPECT_EQ(comments.GetValueText("Xmp.ns.p0").empty(), properties == past);
         }
     }
     {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -34,9 +35,10 @@ public:
     };
     static Walk Chunks(QIODevice& device, std::int64_t limit);
 
-    // The text of the file's XMP chunk (an iTXt of the keyword exiv2 reads), inflated, up to
-    // limit bytes; empty when it has none.
-    static MetadataPackets::Packet XmpPacket(const std::string& path, std::int64_t limit);
+    // The XMP packets of the file's text chunks as exiv2 reads them (an iTXt of the XMP
+    // keyword; a raw profile of hex digits, as ImageMagick writes one), inflated, each up to
+    // limit bytes.
+    static std::vector<MetadataPackets::Packet> XmpPackets(const std::string& path, std::int64_t limit);
     static Walk Chunks(const std::string& path, std::int64_t limit);
 };
 

@@ -460,7 +460,8 @@ CommentPlan CommentBytes(const std::string& path)
     }
     plan.bytes = (text.inflatedBytes + packets) * 10 + markup * 512 + item;
     std::vector<MetadataPackets::Packet> xmp = MetadataPackets::XmpPackets(path, most);
-    xmp.push_back(PngTextChunks::XmpPacket(path, most));
+    for (MetadataPackets::Packet& packet : PngTextChunks::XmpPackets(path, most))
+        xmp.push_back(std::move(packet));
     for (const MetadataPackets::Packet& packet : xmp) {
         if (packet.bytes.empty())
             continue;

@@ -18,11 +18,13 @@
 // and nothing here reads them: they are left out before the parse.
 class XmpPacketFilter {
 public:
-    // Beyond these the packet is not parsed. Within them a parse takes well under a second
-    // here (4,000 properties of one node 0.15 s, each of its own namespace 0.6 s; 150,000
-    // items 0.8 s), so that a worker's clock and Cancel keep their meaning.
-    static constexpr std::int64_t MostNodeProperties = 4000;
-    static constexpr std::int64_t MostItems = 150000;
+    // Beyond these the packet is not parsed. Within them one parse takes at most about
+    // 0.15 s here (2,000 properties of one node 0.04 s, each of its own namespace 0.16 s;
+    // 50,000 items 0.15 s): the toolkit parses one packet at a time for the whole process,
+    // so that the workers of an import can wait for each other's, and a worker's clock and
+    // Cancel must keep their meaning all the same.
+    static constexpr std::int64_t MostNodeProperties = 2000;
+    static constexpr std::int64_t MostItems = 50000;
 
     struct Scan {
         // Byte ranges of the properties left out, in packet order.
