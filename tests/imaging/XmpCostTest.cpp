@@ -7,6 +7,7 @@
 #include "../support/TestSupport.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/XmpPacketFilter.h"
+#include "picture/DecodeDeadline.h"
 
 #include <QImage>
 
@@ -420,4 +421,24 @@ TEST(XmpCost, CostlyPacketsAreLeftOutWithTheirReason)
         EXPECT_EQ(again.GetDescriptive().creator, "Anna Lind");
         EXPECT_LT(again.HeldBytes(), std::int64_t(1) << 20);
     }
+}
+
+// Past the clock of the read the comments are left out with the reason; the caller reads the
+// picture without them.
+TEST(XmpCost, CommentsPastTheClockAreLeftOut)
+{
+    TempDir dir;
+    const std::string path = (dir / "clock.jpg").string();
+    JpegWithExtension(path, Described(10, 10));
+    {
+        QNImageComments comments;
+        comments.ReadFromFile(path);
+        EXPECT_EQ(comments.GetDescriptive().creator, "Anna Lind");
+    }
+    const DecodeDeadline passed(0);
+    QNImageComments comments;
+    comments.ReadFromFile(path);
+    const DescriptiveMetadata values = comments.GetDescriptive();
+    EXPECT_EQ(values.creator, "");
+    EXPECT_TRUE(Says(values, "its metadata was left out: reading it took longer than 0 seconds"));
 }

@@ -11,6 +11,7 @@
 #include "imaging/XmpPacketFilter.h"
 #include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 
 #include <algorithm>
@@ -525,8 +526,20 @@ std::int64_t QNImageComments::HeldBytes() const
 void QNImageComments::ReadFromFile(const std::string& path)
 {
     Clear();
+    // The clock of the read (the caller's, when it reads the picture under one): past it the
+    // comments are left out, for the picture to be read without them.
+    const DecodeDeadline deadline(ImagingLimits::MaxDecodeSeconds);
+    auto late = [&] {
+        if (!DecodeDeadline::Passed())
+            return false;
+        LeaveOut("its metadata was left out: reading it took longer than " +
+                 std::to_string(static_cast<long>(DecodeDeadline::Seconds())) + " seconds");
+        return true;
+    };
     // Comments too large to read are left out with a note; the picture is read without them.
     CommentPlan plan = CommentBytes(path);
+    if (late())
+        return;
     const std::int64_t bytes = plan.bytes;
     if (bytes < 0) {
         m_blocks->notes.push_back("its metadata was left out: its text chunks or packets hold more than " +
@@ -611,6 +624,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
         QN::DebugOutput(e.GetMessage());
         Clear();
     }
+    late();
 }
 
 void QNImageComments::ReadFromBitmap(const RasterImage& image)
