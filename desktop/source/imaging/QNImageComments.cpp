@@ -413,11 +413,6 @@ QNImageComments::~QNImageComments() = default;
 
 namespace {
 
-// What reading the comments of a file holds: exiv2 keeps the inflated text, its decoded copy
-// and, for a metadata packet, the XMP toolkit's tree of it and exiv2's list of its values
-// (measured: a 100 MB packet of one long text took 900 MB; 30 MB of a document's ancestors, a
-// million small items, 970 MB, some 500 bytes for each markup character). -1 when the text
-// chunks or packets pass ImagingLimits::MaxTextBytes.
 // An ISO media file (HEIF, AVIF): exiv2 may leave its XMP item to libheif.
 bool IsIsoMedia(const std::string& path)
 {
@@ -426,16 +421,19 @@ bool IsIsoMedia(const std::string& path)
     return in.read(head, sizeof head) && std::string(head + 4, 4) == "ftyp";
 }
 
-// What reading the comments of a file takes, once the parts of its XMP packets that nothing
-// reads are blanked (BlankedFileIo): the library then holds them as blanks of text only. The
-// library parses the file's own packets as it reads them: a packet too costly to parse is
-// blanked whole. A packet the file holds compressed cannot be blanked: one whose parse would
-// grow with the square of its properties leaves the metadata out (its items alone take time
-// in proportion, which the text limit bounds).
+// What reading the comments of a file holds: exiv2 keeps the inflated text, its decoded copy
+// and, for a metadata packet, the XMP toolkit's tree of it and exiv2's list of its values
+// (measured: a 100 MB packet of one long text took 900 MB; 30 MB of a document's ancestors, a
+// million small items, 970 MB, some 500 bytes for each markup character). Counted once the
+// parts of its XMP packets that nothing reads are blanked (BlankedFileIo): the library then
+// holds them as blanks of text only. The library parses the file's own packets as it reads
+// them: a packet too costly to parse is blanked whole. A packet the file holds compressed
+// cannot be blanked: one whose parse would grow with the square of its properties leaves the
+// metadata out (its items alone take time in proportion, which the text limit bounds).
 struct CommentPlan {
-    std::int64_t bytes = 0;       // -1 when the text chunks or packets pass MaxTextBytes
-    std::string leftOut;          // why the metadata is left out (empty when it is read)
-    std::vector<std::pair<std::int64_t, std::int64_t>> blanks;
+    std::int64_t bytes = 0; // -1 when the text chunks or packets pass MaxTextBytes
+    std::string leftOut;    // why the metadata is left out (empty when it is read)
+    std::vector<std::pair<std::int64_t, std::int64_t>> blanks; // (offset, length) in the file
     std::vector<std::string> notes;
 };
 
