@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <libheif/heif.h>
 #include <tiffio.h>
 #include <zlib.h>
 #include <QProcess>
@@ -441,4 +442,58 @@ TEST(XmpCost, CommentsPastTheClockAreLeftOut)
     const DescriptiveMetadata values = comments.GetDescriptive();
     EXPECT_EQ(values.creator, "");
     EXPECT_TRUE(Says(values, "its metadata was left out: reading it took longer than 0 seconds"));
+}
+
+namespace {
+
+// A small HEIF picture with that XMP item, written by libheif.
+void HeifWithXmp(const std::string& path, const std::string& packet)
+{
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
+    heif_image* image = nullptr;
+    ASSERT_EQ(heif_image_create(64, 64, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code, heif_error_Ok);
+    heif_image_add_plane(image, heif_channel_interleaved, 64, 64, 8);
+    int stride = 0;
+    std::uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < 64; ++y)
+        std::fill(pixels + y * stride, pixels + y * stride + 64 * 3, std::uint8_t(100 + y));
+    heif_image_handle* handle = nullptr;
+    ASSERT_EQ(heif_context_encode_image(context, image, encoder, nullptr, &handle).code, heif_error_Ok);
+    ASSERT_EQ(heif_context_add_XMP_metadata(context, handle, packet.data(), int(packet.size())).code, heif_error_Ok);
+    ASSERT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
+    heif_image_handle_release(handle);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+}
+
+} // namespace
+
+// A HEIF file's XMP item, which libheif reads for the reader: charged before the read, its
+// ancestors left out, too costly an item left out with the reason.
+TEST(XmpCost, AHeifsXmpItemIsChargedAndReadWithoutItsAncestors)
+{
+    TempDir dir;
+    const std::string path = (dir / "item.heic").string();
+    HeifWithXmp(path, Described(100000, 10000));
+    const std::int64_t held = QNImageComments::HeldBytes(path);
+    // Its kept part is a few items; the whole would be hundreds of MB.
+    EXPECT_GT(held, 0);
+    EXPECT_LT(held, std::int64_t(64) << 20);
+    QNImageComments comments;
+    comments.ReadFromFile(path);
+    const DescriptiveMetadata values = comments.GetDescriptive();
+    EXPECT_EQ(values.creator, "Anna Lind");
+    ASSERT_FALSE(values.title.empty());
+    EXPECT_EQ(values.title.front().second, "Harbour at dusk");
+    EXPECT_EQ(comments.GetValueText("Xmp.photoshop.DocumentAncestors"), "");
+
+    const std::string wide = (dir / "wide.heic").string();
+    HeifWithXmp(wide, Wide(int(XmpPacketFilter::MostNodeProperties) + 1, false));
+    QNImageComments refused;
+    refused.ReadFromFile(wide);
+    const DescriptiveMetadata none = refused.GetDescriptive();
+    EXPECT_TRUE(Says(none, "its XMP was left out: one of its nodes holds")) << none.notes.size();
 }

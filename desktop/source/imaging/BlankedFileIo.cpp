@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-BlankedFileIo::BlankedFileIo(const std::string& path, std::vector<std::pair<std::int64_t, std::int64_t>> blanks)
+BlankedFileIo::BlankedFileIo(const std::string& path, std::vector<Blank> blanks)
     : Exiv2::FileIo(path), m_path(path), m_blanks(std::move(blanks))
 {
 }
@@ -17,13 +17,15 @@ BlankedFileIo::~BlankedFileIo()
     Unmap();
 }
 
-void BlankedFileIo::Blank(std::int64_t at, Exiv2::byte* bytes, std::int64_t count) const
+void BlankedFileIo::Apply(std::int64_t at, Exiv2::byte* bytes, std::int64_t count) const
 {
-    for (const auto& blank : m_blanks) {
-        const std::int64_t from = std::max(at, blank.first);
-        const std::int64_t to = std::min(at + count, blank.first + blank.second);
-        if (from < to)
-            std::memset(bytes + (from - at), ' ', std::size_t(to - from));
+    for (const Blank& blank : m_blanks) {
+        const std::int64_t from = std::max(at, blank.offset);
+        const std::int64_t to = std::min(at + count, blank.offset + blank.length);
+        for (std::int64_t i = from; i < to; ++i) {
+            const std::int64_t in = i - blank.offset;
+            bytes[i - at] = in < std::int64_t(blank.text.size()) ? static_cast<Exiv2::byte>(blank.text[std::size_t(in)]) : ' ';
+        }
     }
 }
 
@@ -32,7 +34,7 @@ long BlankedFileIo::read(Exiv2::byte* buf, long rcount)
     const long at = tell();
     const long count = Exiv2::FileIo::read(buf, rcount);
     if (at >= 0 && count > 0)
-        Blank(at, buf, count);
+        Apply(at, buf, count);
     return count;
 }
 
@@ -43,7 +45,7 @@ int BlankedFileIo::getb()
     if (c == EOF || at < 0)
         return c;
     Exiv2::byte b = static_cast<Exiv2::byte>(c);
-    Blank(at, &b, 1);
+    Apply(at, &b, 1);
     return b;
 }
 
@@ -66,7 +68,7 @@ Exiv2::byte* BlankedFileIo::mmap(bool isWriteable)
         throw Exiv2::Error(Exiv2::kerCallFailed, m_path, std::strerror(errno), "mmap");
     m_mapped = mapped;
     m_mappedBytes = bytes;
-    Blank(0, static_cast<Exiv2::byte*>(mapped), std::int64_t(bytes));
+    Apply(0, static_cast<Exiv2::byte*>(mapped), std::int64_t(bytes));
     return static_cast<Exiv2::byte*>(mapped);
 }
 

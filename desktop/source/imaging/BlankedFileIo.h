@@ -14,8 +14,17 @@
 // is never written: a mapping of it is private, copied only where it is blanked.
 class BlankedFileIo : public Exiv2::FileIo {
 public:
-    // Ranges as (offset in the file, length).
-    BlankedFileIo(const std::string& path, std::vector<std::pair<std::int64_t, std::int64_t>> blanks);
+    // A range of the file read as the text, then blanks.
+    struct Blank {
+        std::int64_t offset = 0;
+        std::int64_t length = 0;
+        std::string text;
+    };
+    // The text of an XMP packet without values, for one blanked whole: a library that
+    // refuses a packet of blanks reads it as empty.
+    static constexpr const char* EmptyPacket = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+
+    BlankedFileIo(const std::string& path, std::vector<Blank> blanks);
     ~BlankedFileIo() override;
 
     long read(Exiv2::byte* buf, long rcount) override;
@@ -24,11 +33,11 @@ public:
     int munmap() override;
 
 private:
-    void Blank(std::int64_t at, Exiv2::byte* bytes, std::int64_t count) const;
+    void Apply(std::int64_t at, Exiv2::byte* bytes, std::int64_t count) const;
     void Unmap();
 
     std::string m_path;
-    std::vector<std::pair<std::int64_t, std::int64_t>> m_blanks;
+    std::vector<Blank> m_blanks;
     void* m_mapped = nullptr;
     std::size_t m_mappedBytes = 0;
 };

@@ -1,6 +1,5 @@
 #include "imaging/ExivAccess.h"
 
-#include "imaging/BlankedFileIo.h"
 #include "model/exceptions/DebugSink.h"
 
 #include <mutex>
@@ -55,7 +54,7 @@ Exiv2::Image::AutoPtr ExivAccess::Open(const std::string& path)
     });
 }
 
-Exiv2::Image::AutoPtr ExivAccess::Open(const std::string& path, std::vector<std::pair<std::int64_t, std::int64_t>> blanks)
+Exiv2::Image::AutoPtr ExivAccess::Open(const std::string& path, std::vector<BlankedFileIo::Blank> blanks)
 {
     if (blanks.empty())
         return Open(path);

@@ -1,6 +1,7 @@
 #ifndef QN_IMAGING_EXIVACCESS_H
 #define QN_IMAGING_EXIVACCESS_H
 
+#include "imaging/BlankedFileIo.h"
 #include "picture/QNImagingException.h"
 
 #include <exiv2/exiv2.hpp>
@@ -27,9 +28,8 @@ public:
 
     // Opens a file for reading or writing its metadata (the metadata not yet read).
     static Exiv2::Image::AutoPtr Open(const std::string& path);
-    // The same for reading, with those byte ranges (offset, length) read as blanks
-    // (BlankedFileIo).
-    static Exiv2::Image::AutoPtr Open(const std::string& path, std::vector<std::pair<std::int64_t, std::int64_t>> blanks);
+    // The same for reading, with those byte ranges read as blanks (BlankedFileIo).
+    static Exiv2::Image::AutoPtr Open(const std::string& path, std::vector<BlankedFileIo::Blank> blanks);
 
     // Runs the work; an exiv2 failure becomes MetadataFailed naming what was done.
     template <class Work>

@@ -421,6 +421,34 @@ bool IsIsoMedia(const std::string& path)
     return in.read(head, sizeof head) && std::string(head + 4, 4) == "ftyp";
 }
 
+// Where the bytes lie in the file, or -1 when they do not lie there whole.
+std::int64_t OffsetInFile(const std::string& path, const std::string& bytes)
+{
+    if (bytes.empty())
+        return -1;
+    std::ifstream in(path, std::ios::binary);
+    const std::size_t probe = std::min<std::size_t>(bytes.size(), 256);
+    std::string window;
+    std::int64_t windowAt = 0;
+    std::vector<char> piece(1 << 20);
+    while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0) {
+        window.append(piece.data(), std::size_t(in.gcount()));
+        for (std::size_t found = window.find(bytes.data(), 0, probe); found != std::string::npos;
+             found = window.find(bytes.data(), found + 1, probe)) {
+            std::ifstream check(path, std::ios::binary);
+            std::string there(bytes.size(), '\0');
+            check.seekg(windowAt + std::int64_t(found));
+            if (check.read(&there[0], std::streamsize(there.size())) && there == bytes)
+                return windowAt + std::int64_t(found);
+        }
+        // Keep what a match that starts here could still need.
+        const std::size_t keep = std::min(window.size(), probe - 1);
+        windowAt += std::int64_t(window.size() - keep);
+        window.erase(0, window.size() - keep);
+    }
+    return -1;
+}
+
 // What reading the comments of a file holds: exiv2 keeps the inflated text, its decoded copy
 // and, for a metadata packet, the XMP toolkit's tree of it and exiv2's list of its values
 // (measured: a 100 MB packet of one long text took 900 MB; 30 MB of a document's ancestors, a
@@ -433,7 +461,7 @@ bool IsIsoMedia(const std::string& path)
 struct CommentPlan {
     std::int64_t bytes = 0; // -1 when the text chunks or packets pass MaxTextBytes
     std::string leftOut;    // why the metadata is left out (empty when it is read)
-    std::vector<std::pair<std::int64_t, std::int64_t>> blanks; // (offset, length) in the file
+    std::vector<BlankedFileIo::Blank> blanks;
     std::vector<std::string> notes;
 };
 
@@ -449,16 +477,20 @@ CommentPlan CommentBytes(const std::string& path)
     }
     const std::int64_t markup = text.markup + (packets > 0 ? MetadataPackets::Markup(path) : 0);
     std::int64_t item = 0;
+    std::vector<MetadataPackets::Packet> xmp = MetadataPackets::XmpPackets(path, most);
     if (IsIsoMedia(path)) {
-        // libheif's copy of the XMP item (at most 16 MB) and its parse.
+        // libheif's copy of the XMP item (at most 16 MB) and its parse; exiv2 reads the item
+        // from the file where it can, as the file's own packet.
         try {
-            const std::string packet = HeifFileReader::XmpPacket(PictureSource::File(path));
+            std::string packet = HeifFileReader::XmpPacket(PictureSource::File(path));
             item = XmpPacketFilter::HeldBytes(XmpPacketFilter::Read(packet)) + std::int64_t(packet.size());
+            const std::int64_t at = OffsetInFile(path, packet);
+            item += at < 0 ? 0 : std::int64_t(packet.size()) * 10 + MetadataPackets::MarkupIn(packet.data(), packet.size()) * 512;
+            xmp.push_back({at, std::move(packet)});
         } catch (const QNImagingException&) {
         }
     }
     plan.bytes = (text.inflatedBytes + packets) * 10 + markup * 512 + item;
-    std::vector<MetadataPackets::Packet> xmp = MetadataPackets::XmpPackets(path, most);
     for (MetadataPackets::Packet& packet : PngTextChunks::XmpPackets(path, most))
         xmp.push_back(std::move(packet));
     for (const MetadataPackets::Packet& packet : xmp) {
@@ -478,10 +510,11 @@ CommentPlan CommentBytes(const std::string& path)
         const std::int64_t marks = MetadataPackets::MarkupIn(packet.bytes.data(), packet.bytes.size());
         if (refusal.empty()) {
             for (const auto& range : scan.dropped)
-                plan.blanks.emplace_back(packet.offset + std::int64_t(range.first), std::int64_t(range.second - range.first));
+                plan.blanks.push_back({packet.offset + std::int64_t(range.first), std::int64_t(range.second - range.first), ""});
             plan.bytes -= (size - scan.bytes) * 8 + std::max<std::int64_t>(marks - scan.markup, 0) * 512;
         } else {
-            plan.blanks.emplace_back(packet.offset, size);
+            const std::string empty = BlankedFileIo::EmptyPacket;
+            plan.blanks.push_back({packet.offset, size, size >= std::int64_t(empty.size()) ? empty : ""});
             plan.notes.push_back("its XMP was left out: " + refusal);
             plan.bytes -= size * 8 + marks * 512;
         }
@@ -555,7 +588,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
     }
     const DecodeCharge charge(bytes, "comments of " + path);
     m_blocks->notes = std::move(plan.notes);
-    std::vector<std::pair<std::int64_t, std::int64_t>> blanks = std::move(plan.blanks);
+    std::vector<BlankedFileIo::Blank> blanks = std::move(plan.blanks);
     m_blocks->held = bytes;
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
