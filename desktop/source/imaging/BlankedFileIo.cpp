@@ -23,8 +23,9 @@ void BlankedFileIo::Apply(std::int64_t at, Exiv2::byte* bytes, std::int64_t coun
         const std::int64_t from = std::max(at, blank.offset);
         const std::int64_t to = std::min(at + count, blank.offset + blank.length);
         for (std::int64_t i = from; i < to; ++i) {
-            const std::int64_t in = i - blank.offset;
-            bytes[i - at] = in < std::int64_t(blank.text.size()) ? static_cast<Exiv2::byte>(blank.text[std::size_t(in)]) : ' ';
+            const std::int64_t in = i - blank.offset - blank.textAt;
+            bytes[i - at] = in >= 0 && in < std::int64_t(blank.text.size()) ? static_cast<Exiv2::byte>(blank.text[std::size_t(in)])
+                                                                            : ' ';
         }
     }
 }

@@ -14,11 +14,12 @@
 // is never written: a mapping of it is private, copied only where it is blanked.
 class BlankedFileIo : public Exiv2::FileIo {
 public:
-    // A range of the file read as the text, then blanks.
+    // A range of the file read as blanks, with the text from textAt in it.
     struct Blank {
         std::int64_t offset = 0;
         std::int64_t length = 0;
         std::string text;
+        std::int64_t textAt = 0;
     };
     // The text of an XMP packet without values, for one blanked whole: a library that
     // refuses a packet of blanks reads it as empty.

@@ -143,7 +143,7 @@ std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
                 *markup += MarkupAt(device, valueAt, tagBytes);
             if (xmp && tag == 700 && tagBytes > offsetBytes && bytes <= limit) {
                 const QByteArray data = ReadAt(device, valueAt, tagBytes);
-                xmp->push_back({valueAt, std::string(data.constData(), std::size_t(data.size()))});
+                xmp->push_back({valueAt, std::string(data.constData(), std::size_t(data.size())), true});
             }
         }
         const int next = int(count) * entryBytes;

@@ -34,6 +34,8 @@ public:
     struct Packet {
         std::int64_t offset = -1;
         std::string bytes;
+        // exiv2 drops what comes before the packet's first '<' (a TIFF's tag, a PNG's chunk).
+        bool trimmed = false;
     };
     // The XMP packets of the file that its comments reader parses (a JPEG's main packet, a
     // TIFF's XMP tags, a WebP's XMP chunk), while the packets' bytes stay within limit.

@@ -156,7 +156,7 @@ std::vector<MetadataPackets::Packet> PngTextChunks::XmpPackets(const std::string
                 if (name == rawKeyword)
                     packets.push_back({-1, RawProfileBytes(text, limit)});
                 else if (type == "iTXt")
-                    packets.push_back({offset, std::move(text)});
+                    packets.push_back({offset, std::move(text), true});
             }
         }
         at += 12 + length;

@@ -508,15 +508,24 @@ CommentPlan CommentBytes(const std::string& path)
         }
         const std::int64_t size = std::int64_t(packet.bytes.size());
         const std::int64_t marks = MetadataPackets::MarkupIn(packet.bytes.data(), packet.bytes.size());
-        if (refusal.empty()) {
+        if (refusal.empty() && !scan.dropped.empty() && packet.trimmed) {
+            // What is kept at the end, the blanks before it: the library skips those unparsed.
+            std::string kept = XmpPacketFilter::Kept(packet.bytes, scan);
+            const std::int64_t at = size - std::int64_t(kept.size());
+            plan.blanks.push_back({packet.offset, size, std::move(kept), at});
+            plan.bytes -= (size - scan.bytes) * 10 + std::max<std::int64_t>(marks - scan.markup, 0) * 512;
+        } else if (refusal.empty()) {
             for (const auto& range : scan.dropped)
-                plan.blanks.push_back({packet.offset + std::int64_t(range.first), std::int64_t(range.second - range.first), ""});
+                plan.blanks.push_back(
+                    {packet.offset + std::int64_t(range.first), std::int64_t(range.second - range.first), "", 0});
             plan.bytes -= (size - scan.bytes) * 8 + std::max<std::int64_t>(marks - scan.markup, 0) * 512;
         } else {
             const std::string empty = BlankedFileIo::EmptyPacket;
-            plan.blanks.push_back({packet.offset, size, size >= std::int64_t(empty.size()) ? empty : ""});
+            const bool fits = size >= std::int64_t(empty.size());
+            plan.blanks.push_back({packet.offset, size, fits ? empty : "",
+                                   fits && packet.trimmed ? size - std::int64_t(empty.size()) : 0});
             plan.notes.push_back("its XMP was left out: " + refusal);
-            plan.bytes -= size * 8 + marks * 512;
+            plan.bytes -= size * (packet.trimmed ? 10 : 8) + marks * 512;
         }
     }
     plan.bytes = std::max<std::int64_t>(plan.bytes, 0);
