@@ -23,6 +23,11 @@
 // catalogue only, and with the main window up in Check mode, whose image tray takes each
 // imported picture as the import wizard's run delivers it. Reported as above, plus
 // tray_pictures (the tray's entries at the end, 0 without a window).
+//
+// ImportEditorBloat imports 63 of the camera-sized pictures, the last with 7.3 MB of its
+// editor's extended XMP (a document's ancestors and history, some 126,000 items), beside
+// DecodeOnly of the same set: the import's seconds over the decode's say what the pipeline
+// adds to the bare decode of such a set.
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
@@ -63,6 +68,7 @@
 #include <random>
 #include <stdexcept>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -80,6 +86,7 @@ const int kLongRunCopies = 10;
 const int kTrayWidth = 1600;
 const int kTrayHeight = 1200;
 const int kTrayPictures = 5000;
+const int kBloatSet = 63;
 
 // Samples the resident memory of the process while it lives; the peak in MB.
 class RssSampler {
@@ -235,6 +242,71 @@ QStringList TrayPictures()
         fs::create_directories(folder);
         const fs::path path = folder / ("IMG" + std::to_string(10000 + i) + ".JPG");
         fs::create_hard_link(originals[static_cast<std::size_t>(i % distinct)], path);
+        paths.push_back(QString::fromStdString(path.string()));
+    }
+    return paths;
+}
+
+// A JPEG that a document editor saved many times: its extended XMP (APP1 parts of up to
+// 65,000 bytes, named by the main packet's GUID) holds about that many bytes of the document's
+// ancestors and history, with a title among them.
+void AddEditorBloat(const fs::path& path, std::size_t bytes)
+{
+    std::string extension = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
+                            "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+                            "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'>"
+                            "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Edited</rdf:li></rdf:Alt></dc:title>"
+                            "<photoshop:DocumentAncestors><rdf:Bag>";
+    for (int i = 0; extension.size() < bytes * 3 / 4; ++i)
+        extension += "<rdf:li>xmp.did:" + std::to_string(10000000 + i) + "a1b2c3d4e5f6</rdf:li>";
+    extension += "</rdf:Bag></photoshop:DocumentAncestors><xmpMM:History><rdf:Seq>";
+    for (int i = 0; extension.size() < bytes; ++i)
+        extension += "<rdf:li stEvt:action='saved' stEvt:instanceID='xmp.iid:" + std::to_string(i) +
+                     "' stEvt:when='2023-01-01T10:00:00'/>";
+    extension += "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const std::string guid = "0123456789ABCDEF0123456789ABCDEF";
+    const std::string main = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                             "xmlns:xmpNote='http://ns.adobe.com/xmp/note/' xmpNote:HasExtendedXMP='" + guid +
+                             "'/></rdf:RDF></x:xmpmeta>";
+    auto segment = [](const std::string& body) {
+        const std::size_t length = body.size() + 2;
+        return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+    };
+    auto big = [](std::size_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string segments = segment(std::string("http://ns.adobe.com/xap/1.0/\0", 29) + main);
+    for (std::size_t at = 0; at < extension.size(); at += 65000)
+        segments += segment(std::string("http://ns.adobe.com/xmp/extension/\0", 35) + guid + big(extension.size()) +
+                            big(at) + extension.substr(at, 65000));
+    std::string file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    file.insert(2, segments);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(file.data(), std::streamsize(file.size()));
+}
+
+// kBloatSet camera-sized pictures, the last one a JPEG with 7.3 MB of its editor's extended
+// XMP: the set the import must take within a little of its bare decode.
+QStringList BloatSet()
+{
+    static QStringList paths;
+    if (!paths.isEmpty())
+        return paths;
+    const fs::path dir = Pictures().Dir() / "bloat";
+    fs::create_directories(dir);
+    for (int i = 0; i < kBloatSet; ++i) {
+        const fs::path from(Pictures().Paths()[i].toStdString());
+        const fs::path path = dir / from.filename();
+        fs::copy_file(from, path);
+        if (i == kBloatSet - 1)
+            AddEditorBloat(path, std::size_t(7.3e6));
         paths.push_back(QString::fromStdString(path.string()));
     }
     return paths;
@@ -421,6 +493,28 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kSecond)
                 ->Iterations(3)
                 ->UseRealTime();
+    for (int n : threads) {
+        benchmark::RegisterBenchmark(("ImportEditorBloat/pictures:" + std::to_string(kBloatSet) + "/threads:" +
+                                      std::to_string(n)).c_str(),
+                                     [n](benchmark::State& state) { Import(state, BloatSet(), n); })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(3)
+            ->UseRealTime();
+        // The same set without the editor's XMP.
+        benchmark::RegisterBenchmark(("ImportEditorBloat/pictures:" + std::to_string(kBloatSet) + "/threads:" +
+                                      std::to_string(n) + "/plain").c_str(),
+                                     [n](benchmark::State& state) {
+                                         Import(state, Pictures().Paths().mid(0, kBloatSet), n);
+                                     })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(3)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("DecodeOnly/editor_bloat/threads:" + std::to_string(n)).c_str(),
+                                     [n](benchmark::State& state) { DecodeOnly(state, BloatSet(), n); })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(3)
+            ->UseRealTime();
+    }
     for (int n : threads)
         benchmark::RegisterBenchmark(("DecodeOnly/threads:" + std::to_string(n)).c_str(),
                                      [n](benchmark::State& state) { DecodeOnly(state, Pictures().Paths(), n); })

@@ -1,7 +1,7 @@
 // Seeds of the picture comments target: small JPEG, TIFF and PNG files written by the
 // program's own writer, carrying the comments the catalogue reads (camera, program, creation
 // time, light, colour space, position, direction, file source) and an IPTC and an XMP value;
-// and a JPEG with the IPTC descriptions the export writes.
+// a JPEG with the IPTC descriptions the export writes; and a JPEG with an editor's XMP bulk.
 
 #include "FuzzSupport.h"
 
@@ -67,5 +67,36 @@ int main(int argc, char** argv)
     const std::string described = (out / "descriptions.jpg").string();
     ImageFileWriter::Save(RasterImage(pixels, 24), described, FileFormatCodes::Jpeg, 24, 117);
     IptcXmpWriter::Write(described, d);
+
+    // A document editor's bulk (its ancestors and history) around a title, in a JPEG's main
+    // packet and in its extension, which the reader leaves out before the parse.
+    const std::string head = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                             "xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                             "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
+                             "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+                             "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'";
+    const std::string bulk = "<photoshop:DocumentAncestors><rdf:Bag><rdf:li>xmp.did:1</rdf:li><rdf:li>xmp.did:2</rdf:li>"
+                             "</rdf:Bag></photoshop:DocumentAncestors><xmpMM:History><rdf:Seq><rdf:li "
+                             "stEvt:action='saved'/></rdf:Seq></xmpMM:History>";
+    const std::string title = "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Seed</rdf:li></rdf:Alt></dc:title>";
+    const std::string tail = "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const std::string guid(32, 'C');
+    auto segment = [](const std::string& body) {
+        const std::size_t length = body.size() + 2;
+        return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+    };
+    const std::string extension = head + ">" + bulk + title + tail;
+    const std::string length{'\0', '\0', static_cast<char>(extension.size() >> 8), static_cast<char>(extension.size())};
+    const std::string segments =
+        segment(std::string("http://ns.adobe.com/xap/1.0/\0", 29) + head +
+                " xmlns:xmpNote='http://ns.adobe.com/xmp/note/' xmpNote:HasExtendedXMP='" + guid + "'>" + bulk + tail) +
+        segment(std::string("http://ns.adobe.com/xmp/extension/\0", 35) + guid + length + std::string(4, '\0') + extension);
+    const std::string plain = (out / "plain.jpg").string();
+    ImageFileWriter::Save(RasterImage(pixels, 24), plain, FileFormatCodes::Jpeg, 24, 117);
+    std::string bytes = QNFuzz::ReadBytes(plain);
+    fs::remove(plain);
+    bytes.insert(2, segments);
+    QNFuzz::WriteBytes(out / "editor-bulk.jpg", bytes);
     return 0;
 }

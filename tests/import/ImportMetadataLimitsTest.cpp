@@ -1,13 +1,19 @@
-// What a picture's metadata may bring into the catalogue: keywords and persons shown once
-// each and a few thousand at most, named in the report when some are left out; metadata too
+// What a picture's metadata may bring into the catalogue: keywords, persons shown and
+// creators once each and a few thousand at most, named in the report when some are left out; metadata too
 // large to read is left out with a word, and the picture is imported without it.
 
 #include "import/EngineImportFixture.h"
 
 #include "import/ImportMetadataMapper.h"
+#include "import/ImportPreparation.h"
+#include "imaging/ImageFileReader.h"
+#include "imaging/QNImageComments.h"
+#include "imaging/ThumbnailMaker.h"
+#include "picture/DecodeBudget.h"
 #include "import/QNImportEngine.h"
 #include "model/elements/OtherElement.h"
 #include "model/elements/PersonElement.h"
+#include "model/records/Author.h"
 #include "support/TestSupport.h"
 
 #include <exiv2/exiv2.hpp>
@@ -101,6 +107,63 @@ TEST_F(ImportMetadataLimits, KeywordsAndPersonsAreTakenOnceAndAFewThousandAtMost
     }
 }
 
+// Creators (an XMP list, or Exif's Artist of names separated by semicolons) are taken once
+// each and a few thousand at most, as keywords are: each becomes an author of the address
+// book. (100,000 creators in one file once made as many authors, on the window thread.)
+TEST_F(ImportMetadataLimits, CreatorsAreTakenOnceAndAFewThousandAtMost)
+{
+    const int most = static_cast<int>(ImportMetadataMapper::MostListEntries);
+    struct Case {
+        const char* name;
+        const char* format;
+        int names;
+        int repeats;
+        bool artist; // Exif's Artist, else dc:creator
+        std::size_t kept;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"under the cap, each twice", "PNG", most, 2, false, std::size_t(most), ""},
+        {"past the cap", "PNG", most + 1, 1, false, std::size_t(most), "1 creators left out"},
+        {"an Artist of many names", "JPEG", most + 500, 1, true, std::size_t(most), "500 creators left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Picture(std::string("creators.") + (c.artist ? "jpg" : "png"), 32, 24, c.format);
+        const std::vector<std::string> names = Numbered("Creator ", c.names, c.repeats);
+        {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+            image->readMetadata();
+            if (c.artist) {
+                std::string artist;
+                for (const std::string& n : names)
+                    artist += (artist.empty() ? "" : "; ") + n;
+                image->exifData()["Exif.Image.Artist"] = artist;
+            } else {
+                std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                                "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                                "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:creator><rdf:Seq>";
+                for (const std::string& n : names)
+                    p += "<rdf:li>" + n + "</rdf:li>";
+                image->setXmpPacket(p + "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>");
+                image->writeXmpFromPacket(true);
+            }
+            image->writeMetadata();
+        }
+        Image* image = Import(path);
+        ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
+        EXPECT_EQ(image->GetAuthors().size(), c.kept);
+        EXPECT_EQ(ImageManager::Instance().GetAuthors().size(), c.kept);
+        ASSERT_FALSE(image->GetAuthors().empty());
+        EXPECT_EQ(image->GetAuthors().front()->GetName(), "Creator 0");
+        if (c.note.empty())
+            EXPECT_FALSE(NoteSays("creators left out")) << engine.RunNotes().join("\n").toStdString();
+        else
+            EXPECT_TRUE(NoteSays(c.note + " (a picture keeps at most 3000)")) << engine.RunNotes().join("\n").toStdString();
+        ImageManager::ResetInstance();
+    }
+}
+
 // Metadata past the comments' limit is left out with a word; the picture is imported (40 MB of
 // XMP in a JPEG's extended packets once refused the whole picture).
 TEST_F(ImportMetadataLimits, MetadataTooLargeToReadIsLeftOutAndThePictureImported)
@@ -125,4 +188,67 @@ TEST_F(ImportMetadataLimits, MetadataTooLargeToReadIsLeftOutAndThePictureImporte
     ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
     EXPECT_EQ(image->GetRecord()->GetWidth(), 32);
     EXPECT_TRUE(NoteSays("packets.jpg: its metadata was left out")) << engine.RunNotes().join("\n").toStdString();
+}
+
+// The comments are held from their read until their descriptions are taken, the picture's
+// decode between: the import's charge covers them all that time, the file's own XMP and a
+// sidecar's alike. (Three TIFFs of large packets once took 1.7 GB in one import, charged only
+// while their comments were parsed.)
+TEST_F(ImportMetadataLimits, CommentsAreChargedWhileTheThumbnailIsDecoded)
+{
+    std::vector<std::string> keywords = Numbered("keyword ", 20000, 1);
+    const std::string own = Picture("own.png", 32, 24, "PNG");
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(own);
+        image->readMetadata();
+        image->setXmpPacket(Packet(keywords, {}));
+        image->writeXmpFromPacket(true);
+        image->writeMetadata();
+    }
+    const std::string beside = Picture("beside.png", 32, 24, "PNG");
+    QNTest::WriteFile(File("in/beside.xmp"), Packet(keywords, {}));
+    std::int64_t held = 0;
+    ImportPreparation::SetThumbnailDecoder([&](const std::string& path) {
+        held = DecodeBudget::Instance().InUse();
+        return ThumbnailMaker::FromFile(path);
+    });
+    struct Case {
+        const char* name;
+        std::string path;
+        std::int64_t comments;
+    };
+    const Case cases[] = {
+        {"its own XMP", own, QNImageComments::HeldBytes(own)},
+        {"a sidecar", beside, QNImageComments::SidecarHeldBytes(File("in/beside.xmp").string())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.comments, std::int64_t(10) << 20);
+        held = 0;
+        Image* image = Import(c.path);
+        ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
+        EXPECT_GE(held, c.comments);
+        EXPECT_EQ(image->GetOtherElements().size(), 3000u);
+        EXPECT_EQ(DecodeBudget::Instance().InUse(), 0);
+        ImageManager::ResetInstance();
+    }
+    ImportPreparation::SetThumbnailDecoder({});
+
+    // Comments that do not fit beside the decode in the budget are left out with the reason,
+    // and the picture comes in without them.
+    const ImageFileInfo info = ImageFileReader::ReadInfo(own);
+    const std::int64_t both =
+        QNImageComments::HeldBytes(own) +
+        ImageFileReader::DecodeBytes(info, ThumbnailMaker::ThumbnailSize(info.DisplayWidth(), info.DisplayHeight()));
+    for (const std::int64_t limit : {both, both - 1}) {
+        SCOPED_TRACE(limit);
+        DecodeBudget::Instance().SetLimit(limit);
+        Image* image = Import(own);
+        DecodeBudget::Instance().SetLimit(0);
+        ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
+        EXPECT_EQ(image->GetOtherElements().size(), limit == both ? 3000u : 0u);
+        EXPECT_EQ(NoteSays("own.png: its metadata was left out: with its picture it would take"), limit != both)
+            << engine.RunNotes().join("\n").toStdString();
+        ImageManager::ResetInstance();
+    }
 }

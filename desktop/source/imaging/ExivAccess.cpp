@@ -53,3 +53,16 @@ Exiv2::Image::AutoPtr ExivAccess::Open(const std::string& path)
         return image;
     });
 }
+
+Exiv2::Image::AutoPtr ExivAccess::Open(const std::string& path, std::vector<BlankedFileIo::Blank> blanks)
+{
+    if (blanks.empty())
+        return Open(path);
+    return Guard("Cannot open the comments of " + path, [&] {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new BlankedFileIo(path, std::move(blanks))));
+        if (!image.get())
+            throw Exiv2::Error(Exiv2::kerFileContainsUnknownImageType, path);
+        return image;
+    });
+}

@@ -1,12 +1,15 @@
 #ifndef QN_IMAGING_EXIVACCESS_H
 #define QN_IMAGING_EXIVACCESS_H
 
+#include "imaging/BlankedFileIo.h"
 #include "picture/QNImagingException.h"
 
 #include <exiv2/exiv2.hpp>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The one place where exiv2 is entered: sets the library up once (XMP toolkit, its messages
 // to the program's debug output) and turns its exceptions into QNImagingException
@@ -25,6 +28,8 @@ public:
 
     // Opens a file for reading or writing its metadata (the metadata not yet read).
     static Exiv2::Image::AutoPtr Open(const std::string& path);
+    // The same for reading, with those byte ranges read as blanks (BlankedFileIo).
+    static Exiv2::Image::AutoPtr Open(const std::string& path, std::vector<BlankedFileIo::Blank> blanks);
 
     // Runs the work; an exiv2 failure becomes MetadataFailed naming what was done.
     template <class Work>

@@ -3,6 +3,7 @@
 #include "imaging/ExivAccess.h"
 #include "imaging/IptcXmpReader.h"
 #include "imaging/JpegSegmentList.h"
+#include "imaging/XmpPacketFilter.h"
 
 #include <algorithm>
 #include <set>
@@ -12,7 +13,7 @@ std::string ExtendedXmp::TopProperty(const std::string& key)
     return key.substr(0, key.find_first_of("[/"));
 }
 
-ExtendedXmp::Merged ExtendedXmp::Into(const std::vector<std::string>& segments, Exiv2::XmpData& xmp)
+ExtendedXmp::Merged ExtendedXmp::Into(const std::vector<std::string>& segments, Exiv2::XmpData& xmp, bool dropUnread)
 {
     Merged merged;
     // By its text: the library knows the prefix only once a packet has bound it.
@@ -22,7 +23,17 @@ ExtendedXmp::Merged ExtendedXmp::Into(const std::vector<std::string>& segments, 
         return merged;
     const std::string guid = note->toString();
     xmp.erase(note);
-    const std::string packet = JpegSegmentList::ExtendedXmp(segments, guid);
+    std::string packet = JpegSegmentList::ExtendedXmp(segments, guid);
+    if (!packet.empty()) {
+        // The toolkit's parse is quadratic in the properties of one node: a packet past the
+        // filter's limits is not parsed.
+        const XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet, dropUnread);
+        merged.refusal = XmpPacketFilter::Refusal(scan);
+        if (!merged.refusal.empty())
+            return merged;
+        if (dropUnread)
+            packet = XmpPacketFilter::Kept(packet, scan);
+    }
     Exiv2::XmpData extension;
     if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0) {
         merged.damaged = true;

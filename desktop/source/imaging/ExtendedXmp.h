@@ -22,12 +22,16 @@ public:
         // The packet named an extension whose parts do not make their whole, or that is not
         // well-formed: nothing of it was taken.
         bool damaged = false;
+        // Why the extension is too costly to parse (nothing of it was taken), or empty.
+        std::string refusal;
     };
 
     // The main packet's note of its extension goes; of the extension, what the main packet has
     // of a property (a structure or array with all its parts) stays its own, the rest is added.
-    // segments: the JPEG's header segments, as JpegSegmentList::Read gives them.
-    static Merged Into(const std::vector<std::string>& segments, Exiv2::XmpData& xmp);
+    // segments: the JPEG's header segments, as JpegSegmentList::Read gives them. dropUnread:
+    // leave out before the parse what nothing here reads (a document's ancestors and history),
+    // for a reader of the catalogue's fields; a writer keeps the whole.
+    static Merged Into(const std::vector<std::string>& segments, Exiv2::XmpData& xmp, bool dropUnread = false);
 
     // The top property of an XMP key ("Xmp.dc.subject" of "Xmp.dc.subject[2]").
     static std::string TopProperty(const std::string& key);

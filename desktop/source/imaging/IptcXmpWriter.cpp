@@ -677,9 +677,13 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         Exiv2::XmpData xmp = image.xmpData();
         // A JPEG's extended XMP goes into the one packet written anew (a property of the main
         // packet stays its own).
-        const std::vector<std::string> extended =
-            image.imageType() == Exiv2::ImageType::jpeg ? ExtendedXmp::Into(JpegSegmentList::Read(work), xmp).added
-                                                        : std::vector<std::string>();
+        std::vector<std::string> extended;
+        if (image.imageType() == Exiv2::ImageType::jpeg) {
+            const ExtendedXmp::Merged merged = ExtendedXmp::Into(JpegSegmentList::Read(work), xmp);
+            extended = merged.added;
+            if (!merged.refusal.empty() && notes)
+                notes->push_back("its extended XMP was left out of the copy: " + merged.refusal);
+        }
         DescriptiveMetadata m = values;
         if (keepExifBlock) {
             m.copyright = WithOwnTranslations(values.copyright, LanguagesOf(xmp, "Xmp.dc.rights"));

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,7 +44,9 @@ std::int64_t MarkupAt(QIODevice& device, qint64 at, qint64 length)
 }
 
 // The segments before the first scan (exiv2 and libjpeg read no further for their header).
-std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup)
+const char XmpSignature[] = "http://ns.adobe.com/xap/1.0/"; // and a zero byte
+
+std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<MetadataPackets::Packet>* xmp)
 {
     std::int64_t bytes = 0;
     qint64 at = 2;
@@ -68,6 +72,13 @@ std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
             bytes += length - 2;
             if (markup)
                 *markup += MarkupAt(device, at + 4, length - 2);
+            if (xmp && marker == 0xE1 && length - 2 > int(sizeof XmpSignature)) {
+                const QByteArray data = ReadAt(device, at + 4, length - 2);
+                if (data.startsWith(QByteArray(XmpSignature, sizeof XmpSignature)))
+                    xmp->push_back({at + 4 + qint64(sizeof XmpSignature),
+                                    std::string(data.constData() + sizeof XmpSignature,
+                                                std::size_t(data.size()) - sizeof XmpSignature)});
+            }
         }
         at += 2 + length;
     }
@@ -94,7 +105,7 @@ std::uint64_t Get64(const QByteArray& b, int at, bool bigEndian)
 
 // The XMP (700), IPTC (33723) and Photoshop (34377) tags of the chain of directories, classic
 // or BigTIFF.
-std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup)
+std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<MetadataPackets::Packet>* xmp)
 {
     const QByteArray h = ReadAt(device, 0, 16);
     if (h.size() < 8)
@@ -127,8 +138,13 @@ std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
                                                             std::uint64_t(limit) + 1);
             const std::int64_t tagBytes = std::int64_t(n) * TiffTypeBytes(int(Get(d, e + 2, 2, big)));
             bytes += tagBytes;
+            const qint64 valueAt = qint64(bigTiff ? Get64(d, e + 12, big) : Get(d, e + 8, 4, big));
             if (markup && tag == 700 && tagBytes > offsetBytes)
-                *markup += MarkupAt(device, qint64(bigTiff ? Get64(d, e + 12, big) : Get(d, e + 8, 4, big)), tagBytes);
+                *markup += MarkupAt(device, valueAt, tagBytes);
+            if (xmp && tag == 700 && tagBytes > offsetBytes && bytes <= limit) {
+                const QByteArray data = ReadAt(device, valueAt, tagBytes);
+                xmp->push_back({valueAt, std::string(data.constData(), std::size_t(data.size())), true});
+            }
         }
         const int next = int(count) * entryBytes;
         if (d.size() < next + offsetBytes)
@@ -139,7 +155,7 @@ std::int64_t TiffBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
 }
 
 // The EXIF and XMP chunks of the RIFF container.
-std::int64_t WebpBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup)
+std::int64_t WebpBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<MetadataPackets::Packet>* xmp)
 {
     std::int64_t bytes = 0;
     qint64 at = 12;
@@ -154,6 +170,10 @@ std::int64_t WebpBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
             bytes += size;
         if (markup && id == "XMP ")
             *markup += MarkupAt(device, at + 8, size);
+        if (xmp && id == "XMP " && bytes <= limit) {
+            const QByteArray data = ReadAt(device, at + 8, size);
+            xmp->push_back({at + 8, std::string(data.constData(), std::size_t(data.size()))});
+        }
         at += 8 + qint64(size) + (size & 1);
     }
     return std::min(bytes, limit + 1);
@@ -183,18 +203,28 @@ std::int64_t MetadataPackets::Markup(const std::string& path)
     return markup;
 }
 
-std::int64_t MetadataPackets::Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup)
+std::vector<MetadataPackets::Packet> MetadataPackets::XmpPackets(const std::string& path, std::int64_t limit)
+{
+    std::vector<Packet> packets;
+    QFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::ReadOnly))
+        Walk(file, limit, nullptr, &packets);
+    return packets;
+}
+
+std::int64_t MetadataPackets::Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup,
+                                   std::vector<MetadataPackets::Packet>* xmp)
 {
     const QByteArray h = ReadAt(device, 0, 12);
     if (h.size() >= 3 && static_cast<unsigned char>(h[0]) == 0xFF && static_cast<unsigned char>(h[1]) == 0xD8)
-        return JpegBytes(device, limit, markup);
+        return JpegBytes(device, limit, markup, xmp);
     if (h.size() >= 8 && (h.startsWith("II") || h.startsWith("MM"))) {
         const int magic = int(Get(h, 2, 2, h[0] == 'M'));
         if (magic == 42 || magic == 43)
-            return TiffBytes(device, limit, markup);
+            return TiffBytes(device, limit, markup, xmp);
     }
     if (h.size() >= 12 && h.startsWith("RIFF") && h.mid(8, 4) == "WEBP")
-        return WebpBytes(device, limit, markup);
+        return WebpBytes(device, limit, markup, xmp);
     return 0;
 }
 

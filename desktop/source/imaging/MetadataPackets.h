@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -28,8 +29,21 @@ public:
     // build's instrumentation a compare per byte of tens of MB of text).
     static std::int64_t MarkupIn(const char* bytes, std::size_t count);
 
+    // An XMP packet of a file: its bytes, and where they lie in the file (-1 when the file
+    // holds them compressed).
+    struct Packet {
+        std::int64_t offset = -1;
+        std::string bytes;
+        // exiv2 drops what comes before the packet's first '<' (a TIFF's tag, a PNG's chunk).
+        bool trimmed = false;
+    };
+    // The XMP packets of the file that its comments reader parses (a JPEG's main packet, a
+    // TIFF's XMP tags, a WebP's XMP chunk), while the packets' bytes stay within limit.
+    static std::vector<Packet> XmpPackets(const std::string& path, std::int64_t limit);
+
 private:
-    static std::int64_t Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup);
+    static std::int64_t Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup,
+                             std::vector<Packet>* xmp = nullptr);
 };
 
 #endif

@@ -1,8 +1,11 @@
 #ifndef QN_IMAGING_PNGTEXTCHUNKS_H
 #define QN_IMAGING_PNGTEXTCHUNKS_H
 
+#include "imaging/MetadataPackets.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -31,6 +34,11 @@ public:
         std::int64_t cutRoom = 0; // the bytes the file has after that chunk's start
     };
     static Walk Chunks(QIODevice& device, std::int64_t limit);
+
+    // The XMP packets of the file's text chunks as exiv2 reads them (an iTXt of the XMP
+    // keyword; a raw profile of hex digits, as ImageMagick writes one), inflated, each up to
+    // limit bytes.
+    static std::vector<MetadataPackets::Packet> XmpPackets(const std::string& path, std::int64_t limit);
     static Walk Chunks(const std::string& path, std::int64_t limit);
 };
 

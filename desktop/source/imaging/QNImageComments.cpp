@@ -10,8 +10,10 @@
 #include "imaging/MetadataPackets.h"
 #include "imaging/PngTextChunks.h"
 #include "imaging/RasterImage.h"
+#include "imaging/XmpPacketFilter.h"
 #include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"
+#include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 
 #include <algorithm>
@@ -392,20 +394,123 @@ QNImageComments::~QNImageComments() = default;
 
 namespace {
 
+// An ISO media file (HEIF, AVIF): exiv2 may leave its XMP item to libheif.
+bool IsIsoMedia(const std::string& path)
+{
+    char head[8] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(head, sizeof head) && std::string(head + 4, 4) == "ftyp";
+}
+
+// Where the bytes lie in the file, or -1 when they do not lie there whole.
+std::int64_t OffsetInFile(const std::string& path, const std::string& bytes)
+{
+    if (bytes.empty())
+        return -1;
+    std::ifstream in(path, std::ios::binary);
+    const std::size_t probe = std::min<std::size_t>(bytes.size(), 256);
+    std::string window;
+    std::int64_t windowAt = 0;
+    std::vector<char> piece(1 << 20);
+    while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0) {
+        window.append(piece.data(), std::size_t(in.gcount()));
+        for (std::size_t found = window.find(bytes.data(), 0, probe); found != std::string::npos;
+             found = window.find(bytes.data(), found + 1, probe)) {
+            std::ifstream check(path, std::ios::binary);
+            std::string there(bytes.size(), '\0');
+            check.seekg(windowAt + std::int64_t(found));
+            if (check.read(&there[0], std::streamsize(there.size())) && there == bytes)
+                return windowAt + std::int64_t(found);
+        }
+        // Keep what a match that starts here could still need.
+        const std::size_t keep = std::min(window.size(), probe - 1);
+        windowAt += std::int64_t(window.size() - keep);
+        window.erase(0, window.size() - keep);
+    }
+    return -1;
+}
+
 // What reading the comments of a file holds: exiv2 keeps the inflated text, its decoded copy
 // and, for a metadata packet, the XMP toolkit's tree of it and exiv2's list of its values
 // (measured: a 100 MB packet of one long text took 900 MB; 30 MB of a document's ancestors, a
-// million small items, 970 MB, some 500 bytes for each markup character). -1 when the text
-// chunks or packets pass ImagingLimits::MaxTextBytes.
-std::int64_t CommentBytes(const std::string& path)
+// million small items, 970 MB, some 500 bytes for each markup character). Counted once the
+// parts of its XMP packets that nothing reads are blanked (BlankedFileIo): the library then
+// holds them as blanks of text only. The library parses the file's own packets as it reads
+// them: a packet too costly to parse is blanked whole. A packet the file holds compressed
+// cannot be blanked: one whose parse would grow with the square of its properties leaves the
+// metadata out (its items alone take time in proportion, which the text limit bounds).
+struct CommentPlan {
+    std::int64_t bytes = 0; // -1 when the text chunks or packets pass MaxTextBytes
+    std::string leftOut;    // why the metadata is left out (empty when it is read)
+    std::vector<BlankedFileIo::Blank> blanks;
+    std::vector<std::string> notes;
+};
+
+CommentPlan CommentBytes(const std::string& path)
 {
+    CommentPlan plan;
     const std::int64_t most = ImagingLimits::MaxTextBytes;
     const PngTextChunks::Walk text = PngTextChunks::Chunks(path, most + 1);
     const std::int64_t packets = text.inflatedBytes > most ? 0 : MetadataPackets::Bytes(path, most + 1);
-    if (text.inflatedBytes > most || packets > most)
-        return -1;
+    if (text.inflatedBytes > most || packets > most) {
+        plan.bytes = -1;
+        return plan;
+    }
     const std::int64_t markup = text.markup + (packets > 0 ? MetadataPackets::Markup(path) : 0);
-    return (text.inflatedBytes + packets) * 10 + markup * 512;
+    std::int64_t item = 0;
+    std::vector<MetadataPackets::Packet> xmp = MetadataPackets::XmpPackets(path, most);
+    if (IsIsoMedia(path)) {
+        // libheif's copy of the XMP item (at most 16 MB) and its parse; exiv2 reads the item
+        // from the file where it can, as the file's own packet.
+        try {
+            std::string packet = HeifFileReader::XmpPacket(PictureSource::File(path));
+            item = XmpPacketFilter::HeldBytes(XmpPacketFilter::Read(packet)) + std::int64_t(packet.size());
+            const std::int64_t at = OffsetInFile(path, packet);
+            item += at < 0 ? 0 : std::int64_t(packet.size()) * 10 + MetadataPackets::MarkupIn(packet.data(), packet.size()) * 512;
+            xmp.push_back({at, std::move(packet)});
+        } catch (const QNImagingException&) {
+        }
+    }
+    plan.bytes = (text.inflatedBytes + packets) * 10 + markup * 512 + item;
+    for (MetadataPackets::Packet& packet : PngTextChunks::XmpPackets(path, most))
+        xmp.push_back(std::move(packet));
+    for (const MetadataPackets::Packet& packet : xmp) {
+        if (packet.bytes.empty())
+            continue;
+        const bool inPlace = packet.offset >= 0;
+        XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet.bytes, inPlace);
+        if (!inPlace)
+            scan.items = 0;
+        const std::string refusal = XmpPacketFilter::Refusal(scan);
+        if (!refusal.empty() && !inPlace) {
+            plan.leftOut = "its metadata was left out: in its XMP " + refusal;
+            plan.bytes = 0;
+            return plan;
+        }
+        const std::int64_t size = std::int64_t(packet.bytes.size());
+        const std::int64_t marks = MetadataPackets::MarkupIn(packet.bytes.data(), packet.bytes.size());
+        if (refusal.empty() && !scan.dropped.empty() && packet.trimmed) {
+            // What is kept at the end, the blanks before it: the library skips those unparsed.
+            std::string kept = XmpPacketFilter::Kept(packet.bytes, scan);
+            const std::int64_t at = size - std::int64_t(kept.size());
+            plan.blanks.push_back({packet.offset, size, std::move(kept), at});
+            plan.bytes -= (size - scan.bytes) * 10 + std::max<std::int64_t>(marks - scan.markup, 0) * 512;
+        } else if (refusal.empty()) {
+            for (const auto& range : scan.dropped)
+                plan.blanks.push_back(
+                    {packet.offset + std::int64_t(range.first), std::int64_t(range.second - range.first), "", 0});
+            plan.bytes -= (size - scan.bytes) * 8 + std::max<std::int64_t>(marks - scan.markup, 0) * 512;
+        } else {
+            const std::string empty = BlankedFileIo::EmptyPacket;
+            const bool fits = size >= std::int64_t(empty.size());
+            plan.blanks.push_back({packet.offset, size, fits ? empty : "",
+                                   fits && packet.trimmed ? size - std::int64_t(empty.size()) : 0});
+            plan.notes.push_back("its XMP was left out: " + refusal);
+            plan.bytes -= size * (packet.trimmed ? 10 : 8) + marks * 512;
+        }
+    }
+    plan.bytes = std::max<std::int64_t>(plan.bytes, 0);
+    return plan;
 }
 
 } // namespace
@@ -413,8 +518,25 @@ std::int64_t CommentBytes(const std::string& path)
 std::int64_t QNImageComments::HeldBytes(const std::string& path)
 {
     // Comments too large to read are left out: reading them holds nothing.
-    const std::int64_t bytes = CommentBytes(path);
+    const std::int64_t bytes = CommentBytes(path).bytes;
     return bytes < 0 || bytes > DecodeBudget::Instance().Limit() ? 0 : bytes;
+}
+
+std::int64_t QNImageComments::SidecarHeldBytes(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return 0;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > MaxPacketBytes)
+        return 0;
+    std::ifstream in(path, std::ios::binary);
+    std::int64_t markup = 0;
+    std::vector<char> piece(1 << 20);
+    while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0)
+        markup += MetadataPackets::MarkupIn(piece.data(), std::size_t(in.gcount()));
+    const std::int64_t bytes = std::int64_t(size) * 11 + markup * 512;
+    return bytes > DecodeBudget::Instance().Limit() ? 0 : bytes;
 }
 
 std::int64_t QNImageComments::HeldBytes() const
@@ -425,11 +547,28 @@ std::int64_t QNImageComments::HeldBytes() const
 void QNImageComments::ReadFromFile(const std::string& path)
 {
     Clear();
+    // The clock of the read (the caller's, when it reads the picture under one): past it the
+    // comments are left out, for the picture to be read without them.
+    const DecodeDeadline deadline(ImagingLimits::MaxDecodeSeconds);
+    auto late = [&] {
+        if (!DecodeDeadline::Passed())
+            return false;
+        LeaveOut("its metadata was left out: reading it took longer than " +
+                 std::to_string(static_cast<long>(DecodeDeadline::Seconds())) + " seconds");
+        return true;
+    };
     // Comments too large to read are left out with a note; the picture is read without them.
-    const std::int64_t bytes = CommentBytes(path);
+    CommentPlan plan = CommentBytes(path);
+    if (late())
+        return;
+    const std::int64_t bytes = plan.bytes;
     if (bytes < 0) {
         m_blocks->notes.push_back("its metadata was left out: its text chunks or packets hold more than " +
                                   std::to_string(ImagingLimits::MaxTextBytes >> 20) + " MB, too much to read");
+        return;
+    }
+    if (!plan.leftOut.empty()) {
+        m_blocks->notes.push_back(plan.leftOut);
         return;
     }
     if (bytes > DecodeBudget::Instance().Limit()) {
@@ -438,9 +577,11 @@ void QNImageComments::ReadFromFile(const std::string& path)
         return;
     }
     const DecodeCharge charge(bytes, "comments of " + path);
+    m_blocks->notes = std::move(plan.notes);
+    std::vector<BlankedFileIo::Blank> blanks = std::move(plan.blanks);
     m_blocks->held = bytes;
     try {
-        Exiv2::Image::AutoPtr image = ExivAccess::Open(path);
+        Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
             image->readMetadata();
             m_blocks->exif = image->exifData();
@@ -456,7 +597,12 @@ void QNImageComments::ReadFromFile(const std::string& path)
                 } catch (const QNImagingException&) {
                 }
                 Exiv2::XmpData decoded;
-                if (!packet.empty()) {
+                const XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet);
+                const std::string refusal = XmpPacketFilter::Refusal(scan);
+                if (!refusal.empty()) {
+                    m_blocks->notes.push_back("its XMP was left out: " + refusal);
+                } else if (!packet.empty()) {
+                    packet = XmpPacketFilter::Kept(packet, scan);
                     if (Exiv2::XmpParser::decode(decoded, packet) != 0) {
                         m_blocks->xmpDamaged = true;
                     } else if (!decoded.empty()) {
@@ -483,8 +629,11 @@ void QNImageComments::ReadFromFile(const std::string& path)
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
                 std::vector<std::string> segments = JpegHeaderSegments(path);
-                const ExtendedXmp::Merged extended = ExtendedXmp::Into(segments, m_blocks->xmp);
-                if (extended.damaged)
+                // Mostly a document's ancestors and history, which nothing here reads.
+                const ExtendedXmp::Merged extended = ExtendedXmp::Into(segments, m_blocks->xmp, true);
+                if (!extended.refusal.empty())
+                    m_blocks->notes.push_back("its extended XMP was left out: " + extended.refusal);
+                else if (extended.damaged)
                     m_blocks->notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
                 m_blocks->xmpNamespaces.insert(m_blocks->xmpNamespaces.end(), extended.namespaces.begin(),
                                                extended.namespaces.end());
@@ -509,6 +658,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
         QN::DebugOutput(e.GetMessage());
         Clear();
     }
+    late();
 }
 
 void QNImageComments::ReadFromBitmap(const RasterImage& image)
@@ -542,6 +692,12 @@ void QNImageComments::Clear()
     m_blocks->held = 0;
 }
 
+void QNImageComments::LeaveOut(const std::string& reason)
+{
+    Clear();
+    m_blocks->notes.push_back(reason);
+}
+
 bool QNImageComments::ReadSidecar(const std::string& path, const std::string& picture, SidecarWriter writer)
 {
     // A picture with XMP of its own takes only a sidecar the program wrote: that one holds
@@ -565,6 +721,16 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
              " MB and was left out");
         return false;
     }
+    // Its text and its parse, until the values are taken (an import's charge covers them
+    // for as long as it holds the picture's comments).
+    if (size == 0)
+        return false;
+    const std::int64_t cost = SidecarHeldBytes(path);
+    if (cost == 0) {
+        note("its sidecar " + name + " was left out: reading it would take more than the decoding limit admits");
+        return false;
+    }
+    const DecodeCharge charge(cost, "sidecar " + path);
     std::string packet;
     {
         std::ifstream in(path, std::ios::binary);
@@ -574,6 +740,13 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
             return false;
         }
     }
+    const XmpPacketFilter::Scan scan = XmpPacketFilter::Read(packet);
+    const std::string refusal = XmpPacketFilter::Refusal(scan);
+    if (!refusal.empty()) {
+        note("its sidecar " + name + " was left out: " + refusal);
+        return false;
+    }
+    packet = XmpPacketFilter::Kept(packet, scan);
     Exiv2::XmpData decoded;
     int failed = 0;
     try {
@@ -605,7 +778,7 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
     }
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
-    m_blocks->held += std::int64_t(packet.size()) * 10 + MetadataPackets::MarkupIn(packet.data(), packet.size()) * 512;
+    m_blocks->held += XmpPacketFilter::HeldBytes(scan);
     return true;
 }
 

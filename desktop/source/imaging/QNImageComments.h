@@ -46,6 +46,9 @@ public:
     // What reading the comments of the file holds, beside the file (charged by ReadFromFile
     // unless an outer charge covers it; 0 for comments too large to be read).
     static std::int64_t HeldBytes(const std::string& path);
+    // What reading a sidecar file (ReadSidecar) holds at most: its text and its parse; 0 for
+    // none, or for one too large to be read.
+    static std::int64_t SidecarHeldBytes(const std::string& path);
     // What the last read held, the sidecar's XMP included: about what parsing the
     // descriptions of the list holds.
     std::int64_t HeldBytes() const;
@@ -71,6 +74,8 @@ public:
 
     bool IsEmpty() const;
     void Clear();
+    // Clears the list and says why its comments were left out (a note in the descriptions).
+    void LeaveOut(const std::string& reason);
 
     // The catalogue's comment ids that the list holds, ascending, each with its value as text
     // (texts up to their first zero byte, numbers in exiv2's text form).

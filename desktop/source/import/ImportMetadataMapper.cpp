@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -107,6 +108,19 @@ void ImportMetadataMapper::LimitLists(DescriptiveMetadata& values)
     };
     limit(values.keywords, "keywords");
     limit(values.persons, "persons shown");
+    // Each creator becomes an author of the address book: 100,000 names in one file made as
+    // many. The first creator stays first (the contact info is the first creator's).
+    std::vector<std::string> creators;
+    if (!values.creator.empty() || !values.otherCreators.empty()) {
+        creators.reserve(values.otherCreators.size() + 1);
+        creators.push_back(std::move(values.creator));
+        for (std::string& other : values.otherCreators)
+            creators.push_back(std::move(other));
+        limit(creators, "creators");
+        values.creator = std::move(creators.front());
+        values.otherCreators.assign(std::make_move_iterator(creators.begin() + 1),
+                                    std::make_move_iterator(creators.end()));
+    }
 }
 
 DescriptiveMetadata ImportMetadataMapper::ReadDescriptions(const QNImageComments& comments)

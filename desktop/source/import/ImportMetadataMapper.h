@@ -31,7 +31,7 @@ class LanguageDefinition;
 //   the catalogue has ("x-default" in the catalogue's first language);
 // - a limit "Exclusive rights" with the copyright notice and one "Licence" with the rights
 //   usage terms.
-// Keywords and persons are taken once each, a few thousand at most (LimitLists).
+// Keywords, persons and creators are taken once each, a few thousand at most (LimitLists).
 // Texts longer than their field are cut at a character and noted; languages the catalogue
 // lacks, countries it does not know, and the reader's own notes are noted too. Nothing here
 // stops an import: the notes go into the run's report.
@@ -54,10 +54,11 @@ public:
     // keywords and persons already limited (LimitLists).
     static DescriptiveMetadata ReadDescriptions(const QNImageComments& comments);
 
-    // A picture keeps at most this many keywords and as many persons shown, each once.
+    // A picture keeps at most this many keywords, as many persons shown and as many
+    // creators, each once.
     static constexpr std::size_t MostListEntries = 3000;
-    // Drops repeated keywords and persons (the first of each stays) and those beyond
-    // MostListEntries, with a note of how many were left out.
+    // Drops repeated keywords, persons and creators (the first of each stays) and those
+    // beyond MostListEntries, with a note of how many were left out.
     static void LimitLists(DescriptiveMetadata& values);
 
     // Before the record is first stored: the fields the file's Exif left empty.

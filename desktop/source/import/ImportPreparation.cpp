@@ -7,6 +7,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/IptcXmpWriter.h"
+#include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -79,13 +81,9 @@ private:
 // Holds the memory of one decode of a picture of that header against the process's decode
 // budget: what the decoder really holds, whole or scaled to the size
 // (ImageFileReader::DecodeBytes); a conversion holds the picture and its converted copy
-// (ImageFileReader::ConversionBytes), and the comments it reads meanwhile.
+// (ImageFileReader::ConversionBytes); either with the comments held meanwhile.
 class DecodeShare {
 public:
-    DecodeShare(const ImageFileInfo& info, const QSize& scaledTo, const std::string& name)
-        : DecodeShare(info, ImageFileReader::DecodeBytes(info, scaledTo), name)
-    {
-    }
     DecodeShare(const ImageFileInfo& info, std::int64_t bytes, const std::string& name)
         : m_charge(bytes, name + " (" + std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels)")
     {
@@ -216,22 +214,67 @@ void ThrowIfCancelled(const std::function<bool()>& cancelled)
         QN_THROW(ImportFailed, "the run stopped before this picture");
 }
 
-// The sidecar beside a picture: the one an export wrote for this very file ("name.jpg.xmp"
-// beside a copy that cannot hold XMP) first; else a namesake "name.xmp", which a picture
-// without XMP of its own takes whoever wrote it, unless an earlier export wrote it for
-// another file of the same base name.
+// The sidecars a picture may take, in turn: the one an export wrote for this very file
+// ("name.jpg.xmp" beside a copy that cannot hold XMP) first; then a namesake "name.xmp".
+std::vector<fs::path> SidecarsOf(const ImportItem& item)
+{
+    std::vector<fs::path> sidecars{fs::path(IptcXmpWriter::SidecarPath(item.source))};
+    fs::path sidecar(item.source);
+    for (const char* extension : {".xmp", ".XMP"}) {
+        sidecar.replace_extension(extension);
+        if (sidecar != fs::path(item.source))
+            sidecars.push_back(sidecar);
+    }
+    return sidecars;
+}
+
+// The own sidecar is taken only when this program wrote it; a namesake is taken by a picture
+// without XMP of its own whoever wrote it, unless an earlier export wrote it for another file
+// of the same base name.
 void ReadSidecar(ImportItem& item)
 {
     using Writer = QNImageComments::SidecarWriter;
     const std::string picture = fs::path(item.source).filename().string();
-    if (item.comments.ReadSidecar(IptcXmpWriter::SidecarPath(item.source), picture, Writer::ThisProgram))
-        return;
-    fs::path sidecar(item.source);
-    for (const char* extension : {".xmp", ".XMP"}) {
-        sidecar.replace_extension(extension);
-        if (sidecar != fs::path(item.source) && item.comments.ReadSidecar(sidecar.string(), picture, Writer::Any))
+    const std::vector<fs::path> sidecars = SidecarsOf(item);
+    for (std::size_t i = 0; i < sidecars.size(); ++i)
+        if (item.comments.ReadSidecar(sidecars[i].string(), picture, i == 0 ? Writer::ThisProgram : Writer::Any))
             return;
+}
+
+// What the picture's comments and its sidecar hold from their read until their descriptions
+// are taken: the picture's decode is charged with them, for they are held through it. They
+// are read only when they fit beside the decode in the budget; else they are left out with
+// the reason and the picture comes in without them.
+struct CommentsPlan {
+    std::int64_t bytes = 0;
+    std::string leftOut; // why they are not read (empty when they are)
+};
+
+CommentsPlan PlanComments(const ImportItem& item, std::int64_t decodeBytes)
+{
+    CommentsPlan plan;
+    plan.bytes = QNImageComments::HeldBytes(item.source);
+    std::int64_t sidecar = 0;
+    for (const fs::path& path : SidecarsOf(item))
+        sidecar = std::max(sidecar, QNImageComments::SidecarHeldBytes(path.string()));
+    plan.bytes += sidecar;
+    if (decodeBytes + plan.bytes > DecodeBudget::Instance().Limit()) {
+        plan.leftOut = "its metadata was left out: with its picture it would take " +
+                       std::to_string((decodeBytes + plan.bytes) >> 20) + " MB, more than the decoding limit admits";
+        plan.bytes = 0;
     }
+    return plan;
+}
+
+// Under the charge of the plan.
+void ReadComments(ImportItem& item, const CommentsPlan& plan)
+{
+    if (!plan.leftOut.empty()) {
+        item.comments.LeaveOut(plan.leftOut);
+        return;
+    }
+    item.comments.ReadFromFile(item.source);
+    ReadSidecar(item);
 }
 
 // The descriptions of the comments read, with their lists limited, charged what the comments'
@@ -276,8 +319,6 @@ void ImportPreparation::Prepare(ImportItem& item, const std::function<bool()>& c
         } else if (item.kind == ImportItem::Kind::Page) {
             PreparePage(item);
         }
-        if (item.kind == ImportItem::Kind::File || item.kind == ImportItem::Kind::ArchiveEntry)
-            ReadDescriptions(item);
         if (item.kind != ImportItem::Kind::Note)
             ImportHashing::Fill(item);
         ThrowIfCancelled(cancelled);
@@ -412,8 +453,6 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         }
         {
             PhaseTimer timer(item.metadataSeconds);
-            item.comments.ReadFromFile(source);
-            ReadSidecar(item);
             // The header only: the pixels are decoded once, for the thumbnail.
             info = ImageFileReader::ReadInfo(source);
             item.width = info.DisplayWidth();
@@ -422,22 +461,34 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             item.created = FileCreationTime(source);
             item.modified = FileModificationTime(source);
         }
+        const std::int64_t decode =
+            ImageFileReader::DecodeBytes(info, ThumbnailMaker::ThumbnailSize(info.DisplayWidth(), info.DisplayHeight()));
+        const CommentsPlan plan = PlanComments(item, decode);
+        const DecodeShare share(info, decode + plan.bytes, SourceName(item));
+        {
+            PhaseTimer timer(item.metadataSeconds);
+            ReadComments(item, plan);
+        }
         ThrowIfCancelled(cancelled);
         {
-            const DecodeShare share(info, ThumbnailMaker::ThumbnailSize(info.DisplayWidth(), info.DisplayHeight()), SourceName(item));
             PhaseTimer timer(item.thumbnailSeconds);
             item.thumbnail = DecodeThumbnail(item.workFile).bytes;
         }
+        ReadDescriptions(item);
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Convert) {
         const ImageFileInfo info = ImageFileReader::ReadInfo(source);
-        const DecodeShare share(info, ImageFileReader::ConversionBytes(info) + QNImageComments::HeldBytes(source),
-                                SourceName(item));
+        const std::int64_t decode = ImageFileReader::ConversionBytes(info);
+        const CommentsPlan plan = PlanComments(item, decode);
+        const DecodeShare share(info, decode + plan.bytes, SourceName(item));
         RasterImage loaded;
         {
             PhaseTimer timer(item.copySeconds);
             loaded = ImageFileReader::Load(source);
-            item.comments.ReadFromBitmap(loaded);
+            if (plan.leftOut.empty())
+                item.comments.ReadFromBitmap(loaded);
+            else
+                item.comments.LeaveOut(plan.leftOut);
             ThrowIfChanged(item, before);
             try {
                 ImageFileWriter::Save(loaded, item.workFile, item.formatCode, 0, item.qualityFactor,
@@ -454,7 +505,8 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         {
             PhaseTimer timer(item.metadataSeconds);
             // After the save: the repository's copy holds the picture's own comments only.
-            ReadSidecar(item);
+            if (plan.leftOut.empty())
+                ReadSidecar(item);
             item.created = FileCreationTime(source);
             item.modified = FileModificationTime(source);
         }
@@ -463,13 +515,12 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             PhaseTimer timer(item.thumbnailSeconds);
             item.thumbnail = ThumbnailMaker::FromImage(loaded).bytes;
         }
+        ReadDescriptions(item);
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Overspill) {
         ImageFileInfo info;
         {
             PhaseTimer timer(item.metadataSeconds);
-            item.comments.ReadFromFile(source);
-            ReadSidecar(item);
             info = ImageFileReader::ReadInfo(source);
             item.width = info.DisplayWidth();
             item.height = info.DisplayHeight();
@@ -478,19 +529,28 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             item.modified = FileModificationTime(source);
             item.fileSize = RecordedSize(source);
         }
+        const std::int64_t decode = ImageFileReader::DecodeBytes(info, PreviewSize(info.DisplayWidth(), info.DisplayHeight()));
+        const CommentsPlan plan = PlanComments(item, decode);
+        const DecodeShare share(info, decode + plan.bytes, SourceName(item));
+        {
+            PhaseTimer timer(item.metadataSeconds);
+            ReadComments(item, plan);
+        }
         ThrowIfCancelled(cancelled);
-        const DecodeShare share(info, PreviewSize(info.DisplayWidth(), info.DisplayHeight()), SourceName(item));
-        PhaseTimer timer(item.thumbnailSeconds);
-        // The preview in the repository is made from the file (decoded to its size); the
-        // thumbnail comes from the preview, its size after the picture's own aspect.
-        MakePreviewFile(source, item.workPreview);
-        ThrowIfChanged(item, before);
-        std::error_code ec;
-        if (fs::exists(item.workPreview, ec))
-            item.thumbnail = ThumbnailMaker::Encode(ImageFileReader::LoadScaled(
-                item.workPreview, ThumbnailMaker::ThumbnailSize(item.width, item.height)));
-        else
-            item.thumbnail = DecodeThumbnail(source).bytes;
+        {
+            PhaseTimer timer(item.thumbnailSeconds);
+            // The preview in the repository is made from the file (decoded to its size); the
+            // thumbnail comes from the preview, its size after the picture's own aspect.
+            MakePreviewFile(source, item.workPreview);
+            ThrowIfChanged(item, before);
+            std::error_code ec;
+            if (fs::exists(item.workPreview, ec))
+                item.thumbnail = ThumbnailMaker::Encode(ImageFileReader::LoadScaled(
+                    item.workPreview, ThumbnailMaker::ThumbnailSize(item.width, item.height)));
+            else
+                item.thumbnail = DecodeThumbnail(source).bytes;
+        }
+        ReadDescriptions(item);
     }
     // Every read of the source is over: it must be the file it was when they began.
     ThrowIfChanged(item, before);

@@ -1,0 +1,65 @@
+#ifndef QN_IMAGING_XMPPACKETFILTER_H
+#define QN_IMAGING_XMPPACKETFILTER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What an XMP packet costs the XMP toolkit to parse, and the parts of it that the catalogue
+// has no field for, found by one pass over its markup before the toolkit sees it.
+//
+// The toolkit looks up every property among its siblings while it builds its tree, so a
+// node of many properties (or a packet of many namespaces) takes time that grows with their
+// square: 40,000 properties in one description took 56 seconds. Its time and memory grow
+// with the items otherwise. The document's ancestors and its history (photoshop:
+// DocumentAncestors, xmpMM:History) are the usual bulk of real packets, often most of them,
+// and nothing here reads them: they are left out before the parse.
+class XmpPacketFilter {
+public:
+    // Beyond these the packet is not parsed. Within them one parse takes at most about
+    // 0.15 s here (2,000 properties of one node 0.04 s, each of its own namespace 0.16 s;
+    // 50,000 items 0.15 s): the toolkit parses one packet at a time for the whole process,
+    // so that the workers of an import can wait for each other's, and a worker's clock and
+    // Cancel must keep their meaning all the same.
+    static constexpr std::int64_t MostNodeProperties = 2000;
+    static constexpr std::int64_t MostItems = 50000;
+
+    struct Scan {
+        // Byte ranges of the properties left out, in packet order.
+        std::vector<std::pair<std::size_t, std::size_t>> dropped;
+        // Elements and attributes outside the dropped ranges: the nodes the toolkit makes.
+        std::int64_t items = 0;
+        // The most properties of one node outside them (fields of a structure, top-level
+        // properties of one namespace, namespaces of the packet).
+        std::int64_t widest = 0;
+        // The markup characters ('<') and bytes outside them.
+        std::int64_t markup = 0;
+        std::int64_t bytes = 0;
+        // False when the markup could not be followed (the toolkit refuses such a packet
+        // early): then nothing is dropped, and items counts all its markup.
+        bool followed = true;
+    };
+
+    // dropUnread false counts the whole packet (one that the library parses as it is).
+    static Scan Read(const char* data, std::size_t size, bool dropUnread = true);
+    static Scan Read(const std::string& packet, bool dropUnread = true)
+    {
+        return Read(packet.data(), packet.size(), dropUnread);
+    }
+
+    // The packet without its dropped ranges.
+    static std::string Kept(const std::string& packet, const Scan& scan);
+    // The dropped ranges turned to blanks in place (the packet keeps its length, for a file
+    // whose structure gives it).
+    static void Blank(char* data, std::size_t size, const Scan& scan);
+
+    // Why the packet is too costly to parse, or empty when it is not.
+    static std::string Refusal(const Scan& scan);
+    // What parsing what is kept holds: the text, its decoded copy, the toolkit's tree and the
+    // library's list of values (about 500 bytes for each markup character).
+    static std::int64_t HeldBytes(const Scan& scan);
+};
+
+#endif
