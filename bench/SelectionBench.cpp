@@ -20,19 +20,29 @@
 //                          tray (the loader's batches, the status line, the idle updates);
 //       select_all         select all in the tray with the metadata explorer showing;
 //       idle_selected      two seconds of idle command updates with every picture selected;
-//       deselect_all       deselect all (the explorer stores what the blocks changed);
-//       main_menu_return   back to the main menu, its counts again;
+//       catalogue_open     every picture selected in Search mode taken to Catalogue mode: the
+//                          id-list loader fills the tray (its repaints and the status line);
+//       catalogue_select_all  select all there, the explorer editable;
+//       catalogue_group_save  one group ticked in the explorer's groups block and saved for
+//                          every picture (sliced, behind a progress window);
+//       catalogue_field_save  one field of the general block (light) changed for every picture
+//                          and saved: the explorer stores every picture (sliced);
+//       catalogue_leave    back to the main menu, its counts again: the explorer goes (what it
+//                          must store looked for among all it shows), the tray with it;
 //       browse             Browse mode (by date);
 //       browse_by_group    the browse choice switched to groups (the counts per group);
 //       group_load         one group (a twentieth of the pictures) chosen: its pictures loaded;
 //       group_select_all   select all of that group's pictures;
 //       group_tick         another group ticked for them in the group list.
 //                             rss_MB: resident memory with the whole catalogue in the tray;
-//                             rss_MB_selected: the same once all of it is selected.
+//                             rss_MB_selected: the same once all of it is selected;
+//                             rss_MB_group_save: after the group save in Catalogue mode;
+//                             rss_MB_peak: the most resident memory the process had (VmHWM).
 // Each run starts from an image manager built afresh (no picture's details read yet), so that
 // the pictures are read from the catalogue file as after a start. The catalogue is made once
 // in a temporary folder and removed at the end.
 
+#include "core/Image.h"
 #include "core/ImageManager.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
@@ -47,6 +57,11 @@
 #include "controls/QNPrompt.h"
 #include "frame/QNMainFrame.h"
 #include "frame/QNMainMenuPanel.h"
+#include "frame/QNModeViewCommands.h"
+#include "explorer/QNMetadataExplorer.h"
+#include "explorer/QNMetadataTree.h"
+#include "metadata/QNGeneralBlock.h"
+#include "controls/QNProgressWnd.h"
 #include "model/records/Group.h"
 #include "model/search/Search.h"
 #include "metadata/QNAuthorBlock.h"
@@ -371,14 +386,33 @@ private:
     double m_longest = 0;
 };
 
-double ResidentMegabytes()
+double StatusMegabytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.compare(0, length, field) == 0)
+            return std::atof(line.c_str() + length) / 1024.0;
     return 0;
+}
+
+double ResidentMegabytes() { return StatusMegabytes("VmRSS:"); }
+double PeakResidentMegabytes() { return StatusMegabytes("VmHWM:"); }
+
+// No progress window is open (a sliced save has ended).
+bool NoProgressWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QNProgressWnd*>(w) && w->isVisible())
+            return false;
+    return true;
+}
+
+bool TraySettled(int count)
+{
+    QNImageTray* tray = QNImageTray::Instance();
+    return tray && !QNImageTray::IsLoaderRunning() && tray->GetTotalCount() >= count;
 }
 
 QString LabelOf(QWidget* root, int id)
@@ -474,11 +508,48 @@ void WindowGaps(benchmark::State& state)
         // The explorer's blocks have read every selected picture's details by now.
         state.counters["rss_MB_selected"] = ResidentMegabytes();
         std::fprintf(stderr, "resident with the whole tray selected: %.0f MB\n", ResidentMegabytes());
-        step("deselect_all", [] {
+        step("catalogue_open", [f] {
             if (QNImageTray* tray = QNImageTray::Instance())
-                tray->DeselectAll(true);
+                QNModeViewCommands::CollectionToCatalogue(f, tray->SelectedImages());
+        }, [f] { return f->CurrentMode() == 3 && TraySettled(kPictures); }, settle);
+        step("catalogue_select_all", [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->SelectAll(true);
         }, {}, settle);
-        step("main_menu_return", [f] { f->SetMode(1); }, countsShown, settle);
+        QNMetadataExplorer* explorer = QNMetadataExplorer::Instance();
+        QNMetadataTree* tree = explorer ? explorer->GetTree() : nullptr;
+        if (!tree)
+            throw std::runtime_error("no metadata explorer in Catalogue mode");
+        tree->setCurrentItem(tree->GroupItem());
+        QCoreApplication::processEvents();
+        auto* groups = dynamic_cast<QNGroupsBlock*>(tree->GetGroupsBlock());
+        if (!groups || groups->Entries().size() != 20)
+            throw std::runtime_error("no groups block in the explorer");
+        // Group 2 holds a twentieth of the pictures: ticked, every picture joins it.
+        groups->Entries().at(1).checkBox->click();
+        step("catalogue_group_save", [groups] { groups->OnSaveButton(); }, NoProgressWindow, settle);
+        state.counters["rss_MB_group_save"] = ResidentMegabytes();
+        std::fprintf(stderr, "resident after the group save: %.0f MB\n", ResidentMegabytes());
+        tree->setCurrentItem(tree->GeneralItem());
+        QCoreApplication::processEvents();
+        QNGeneralBlock* general = tree->GetGeneralBlock();
+        QComboBox* light = general ? general->RowCombo(QNGeneralBlock::RowLight) : nullptr;
+        if (!light || light->count() < 3)
+            throw std::runtime_error("no light row in the general block");
+        light->setCurrentIndex(2);
+        emit light->activated(2);
+        QCoreApplication::processEvents();
+        auto stored = [] {
+            QNImageTray* tray = QNImageTray::Instance();
+            const std::vector<Image*> selected = tray ? tray->SelectedImages() : std::vector<Image*>();
+            return NoProgressWindow() && !selected.empty() && !selected.front()->IsDirty() &&
+                   !selected.back()->IsDirty();
+        };
+        step("catalogue_field_save", [general] { general->OnSaveButton(); }, stored, settle);
+        step("catalogue_leave", [f] { f->SetMode(1); }, countsShown, settle);
+        state.counters["rss_MB_peak"] = PeakResidentMegabytes();
+        std::fprintf(stderr, "peak resident: %.0f MB\n", PeakResidentMegabytes());
+
         step("browse", [f] { f->SetMode(5); }, [f] { return f->CurrentMode() == 5; }, settle);
         step("browse_by_group", [f] {
             if (auto* selection = f->findChild<QNBrowseSelectionPanel*>())
