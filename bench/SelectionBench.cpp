@@ -2,7 +2,7 @@
 // (100,000 unless --pictures=N says otherwise) in 20 groups and all with one author, all of
 // them selected.
 //
-//   bench_selection [--pictures=N] [--benchmark_filter=...]
+//   bench_selection [--pictures=N] [--stop-after=STEP] [--benchmark_filter=...]
 //
 //   SelectAllWithGroupsBlock  Select all in the tray, then the groups block made for the whole
 //                             selection (its ticks and conflict marks), as the metadata
@@ -37,7 +37,10 @@
 //                             rss_MB: resident memory with the whole catalogue in the tray;
 //                             rss_MB_selected: the same once all of it is selected;
 //                             rss_MB_group_save: after the group save in Catalogue mode;
-//                             rss_MB_peak: the most resident memory the process had (VmHWM).
+//                             rss_MB_peak: the most resident memory the process had up to
+//                             leaving Catalogue mode (VmHWM, also printed for each step).
+// --stop-after=STEP ends the process right after that step of WindowGaps, nothing freed, so
+// that a heap profiler shows what the window holds there.
 // Each run starts from an image manager built afresh (no picture's details read yet), so that
 // the pictures are read from the catalogue file as after a start. The catalogue is made once
 // in a temporary folder and removed at the end.
@@ -100,6 +103,10 @@ namespace {
 namespace fs = std::filesystem;
 
 int kPictures = 100000;
+// --stop-after=STEP: the process ends right after that step of WindowGaps (nothing freed).
+std::string g_stopAfter;
+// The highest resident memory of the steps so far (each step's own peak is printed).
+double g_peakResident = 0;
 // Distinct thumbnails in the catalogue (repeated over the pictures).
 constexpr int kDistinct = 16;
 
@@ -470,12 +477,27 @@ void WindowGaps(benchmark::State& state)
         GapMeter meter;
         auto step = [&](const char* name, const std::function<void()>& work, const std::function<bool()>& done,
                         int settleMs) {
+            // The peak resident memory of this step alone (the kernel's high-water mark reset).
+            const double peakBefore = PeakResidentMegabytes();
+            std::ofstream("/proc/self/clear_refs") << "5";
             meter.Start();
+            QElapsedTimer call;
+            call.start();
             work();
+            const double callMs = call.nsecsElapsed() / 1e6;
             meter.Run(settleMs, done);
             const double gap = meter.Stop();
             state.counters[std::string("gap_ms_") + name] = gap;
-            std::fprintf(stderr, "%-18s longest gap %8.1f ms\n", name, gap);
+            const double peak = PeakResidentMegabytes();
+            g_peakResident = std::max({g_peakResident, peakBefore, peak});
+            std::fprintf(stderr, "%-20s longest gap %8.1f ms (the call itself %8.1f ms, all %8.1f ms), peak %6.0f MB\n",
+                         name, gap, callMs, call.nsecsElapsed() / 1e6, peak);
+            if (g_stopAfter == name) {
+                // For a heap profiler: what the process holds right after the step.
+                std::fprintf(stderr, "stopped after %s, resident %.0f MB\n", name, ResidentMegabytes());
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
         };
         auto frame = std::make_unique<QNMainFrame>();
         QNMainFrame* f = frame.get();
@@ -547,8 +569,8 @@ void WindowGaps(benchmark::State& state)
         };
         step("catalogue_field_save", [general] { general->OnSaveButton(); }, stored, settle);
         step("catalogue_leave", [f] { f->SetMode(1); }, countsShown, settle);
-        state.counters["rss_MB_peak"] = PeakResidentMegabytes();
-        std::fprintf(stderr, "peak resident: %.0f MB\n", PeakResidentMegabytes());
+        state.counters["rss_MB_peak"] = std::max(g_peakResident, PeakResidentMegabytes());
+        std::fprintf(stderr, "peak resident up to here: %.0f MB\n", std::max(g_peakResident, PeakResidentMegabytes()));
 
         step("browse", [f] { f->SetMode(5); }, [f] { return f->CurrentMode() == 5; }, settle);
         step("browse_by_group", [f] {
@@ -596,6 +618,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
             kPictures = std::max(1, std::atoi(argv[i] + 11));
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        } else if (std::strncmp(argv[i], "--stop-after=", 13) == 0) {
+            g_stopAfter = argv[i] + 13;
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;
