@@ -32,6 +32,7 @@
 #include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNSplitterWnd.h"
+#include "system/QNFreedMemory.h"
 #include "limits/QNUsagesBlock.h"
 
 #include <QResizeEvent>
@@ -253,14 +254,26 @@ bool QNMetadataExplorer::IsUnstored(const Image* image) const
 std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
 {
     // Only changed pictures are stored: a selection of every picture usually holds a few.
-    std::vector<Image*> pictures;
-    std::unordered_set<const Image*> seen;
-    auto add = [this, &pictures, &seen](Image* image) {
-        if (image && image->GetRecord() && image->IsDirty() && seen.insert(image).second &&
-            (m_givenUpIds.empty() || std::find(m_givenUpIds.begin(), m_givenUpIds.end(),
-                                               image->GetImageId()) == m_givenUpIds.end()))
-            pictures.push_back(image);
+    // Pictures whose edits the user gave up stay out (there are rarely any).
+    const std::unordered_set<long> givenUp(m_givenUpIds.begin(), m_givenUpIds.end());
+    auto wanted = [&givenUp](const Image* image) {
+        return givenUp.empty() || givenUp.count(image->GetImageId()) == 0;
     };
+    // An unstored picture is looked up again rather than kept by pointer: it may have been
+    // deleted since. A picture no longer cached comes back clean and is left alone. One that
+    // the list shows is taken in the list's order, the others after it, each once.
+    std::vector<Image*> unstored;
+    std::unordered_set<const Image*> unstoredLeft;
+    for (long id : m_unstoredIds) {
+        try {
+            Image* image = ImageManager::Instance().GetImageById(id);
+            if (image && image->GetRecord() && image->IsDirty() && wanted(image) && unstoredLeft.insert(image).second)
+                unstored.push_back(image);
+        } catch (const QNException& e) {
+            QN::DebugOutput("Metadata explorer: picture " + std::to_string(id) +
+                            " not found again: " + e.GetMessage());
+        }
+    }
     // A large selection is looked at in slices on several threads (each picture's flags lie
     // elsewhere in memory); the changed ones are then taken in order.
     std::vector<char> dirty(m_images.size(), 0);
@@ -268,19 +281,18 @@ std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
         for (std::size_t i = begin; i < end; ++i)
             dirty[i] = m_images[i] && m_images[i]->GetRecord() && m_images[i]->IsDirty() ? 1 : 0;
     });
-    for (std::size_t i = 0; i < m_images.size(); ++i)
-        if (dirty[i])
-            add(m_images[i]);
-    // An unstored picture is looked up again rather than kept by pointer: it may have been
-    // deleted since. A picture no longer cached comes back clean and is left alone.
-    for (long id : m_unstoredIds) {
-        try {
-            add(ImageManager::Instance().GetImageById(id));
-        } catch (const QNException& e) {
-            QN::DebugOutput("Metadata explorer: picture " + std::to_string(id) +
-                            " not found again: " + e.GetMessage());
-        }
+    std::vector<Image*> pictures;
+    for (std::size_t i = 0; i < m_images.size(); ++i) {
+        Image* image = m_images[i];
+        if (!dirty[i] || !wanted(image))
+            continue;
+        if (!unstoredLeft.empty())
+            unstoredLeft.erase(image);
+        pictures.push_back(image);
     }
+    for (Image* image : unstored)
+        if (unstoredLeft.count(image) != 0)
+            pictures.push_back(image);
     return pictures;
 }
 
@@ -349,6 +361,7 @@ std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pi
         throw;
     }
     m_storing = false;
+    QNFreedMemory::ReleaseSoonAfter(pictures.size());
     if (m_storeAgain) {
         m_storeAgain = false;
         StoreSoon();
@@ -625,6 +638,9 @@ void QNMetadataExplorer::Refresh()
     }
     SaveDirtyImages();
     QNImageTray* tray = QNImageTray::Instance();
+    // The lists of a large selection shown last and of the one shown now go through the
+    // blocks: the memory freed on the way goes back once the window is quiet.
+    QNFreedMemory::ReleaseSoonAfter(m_images.size());
     m_images.clear();
     // A picture without a record is no catalogue entry any more (a delete that failed half
     // way): its blocks would have nothing to show. The records and ids come in the same pass,
@@ -644,6 +660,7 @@ void QNMetadataExplorer::Refresh()
                     foundIds[i] = record->GetImageId();
                 }
         });
+        QNFreedMemory::ReleaseSoonAfter(selected.size());
         m_images.reserve(selected.size());
         records.reserve(selected.size());
         ids.reserve(selected.size());

@@ -13,6 +13,7 @@
 #include "controls/QNWriteHold.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNProgressWnd.h"
+#include "system/QNFreedMemory.h"
 #include "metadata/QNBlockModalScope.h"
 #include "controls/TextConversion.h"
 
@@ -276,6 +277,8 @@ bool QNGroupsBlock::SaveMembership()
             if (scope->Gone())
                 return false;
         } while (from < images.size());
+        if (progress)
+            QNFreedMemory::ReleaseSoonAfter(images.size());
         if (entry.conflictIcon)
             entry.conflictIcon->hide();
         entry.changed = false;

@@ -8,6 +8,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "tray/QNRefreshablePanel.h"
+#include "system/QNFreedMemory.h"
 
 #include <QScrollBar>
 #include <QTimer>
@@ -91,11 +92,14 @@ QNImageTray::~QNImageTray()
     StopFolderWatcher();
     StopThumbnailLoader();
     m_decoder.reset();
+    std::size_t dropped = 0;
     {
         Lock lock(TrayListLock());
-        m_visible.clear();
-        m_hidden.clear();
+        dropped = m_visible.size() + m_hidden.size();
+        std::vector<TrayEntry>().swap(m_visible);
+        std::vector<TrayEntry>().swap(m_hidden);
     }
+    QNFreedMemory::ReleaseSoonAfter(dropped);
     if (QNImageTrayTarget::Current() == this)
         QNImageTrayTarget::SetCurrent(nullptr);
     if (g_tray == this)

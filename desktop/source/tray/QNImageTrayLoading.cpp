@@ -10,6 +10,7 @@
 #include "files/ImageFileHelpers.h"
 #include "tray/QNFolderWatcher.h"
 #include "tray/QNRefreshablePanel.h"
+#include "system/QNFreedMemory.h"
 #include "tray/QNTrayLoader.h"
 
 #include <QGuiApplication>
@@ -368,6 +369,8 @@ void QNImageTray::OnTrayRepaint(int visibleCount, bool last)
             m_queuedLayout->stop();
             RunQueuedLayout();
         }
+        // What the loader's thread read and dropped on the way goes back.
+        QNFreedMemory::ReleaseSoonAfter(static_cast<std::size_t>(visibleCount));
     } else {
         if (m_loaderRepaint->isActive())
             return;
