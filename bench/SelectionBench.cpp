@@ -494,7 +494,9 @@ void WindowGaps(benchmark::State& state)
                          name, gap, callMs, call.nsecsElapsed() / 1e6, peak);
             if (g_stopAfter == name) {
                 // For a heap profiler: what the process holds right after the step.
-                std::fprintf(stderr, "stopped after %s, resident %.0f MB\n", name, ResidentMegabytes());
+                std::fprintf(stderr, "stopped after %s, resident %.0f MB (anonymous %.0f, files %.0f, shared %.0f)\n", name,
+                             ResidentMegabytes(), StatusMegabytes("RssAnon:"), StatusMegabytes("RssFile:"),
+                             StatusMegabytes("RssShmem:"));
                 std::fflush(stderr);
                 std::_Exit(0);
             }
