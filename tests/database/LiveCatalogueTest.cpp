@@ -505,6 +505,34 @@ TEST_F(LiveCatalogueTest, TheModeInForceDecidesDurabilityAndTheSearchConnection)
     }
 }
 
+// In write-ahead mode the log is folded beside the catalogue's connection, not in its commits:
+// the folds happen once the log is long, everything written stays readable by another
+// program, and the close leaves the file whole with no log behind.
+TEST_F(LiveCatalogueTest, TheLogIsFoldedBesideTheCommits)
+{
+    ASSERT_EQ(ConnectFailure(), 0);
+    ASSERT_TRUE(SQLiteDatabase::IsWriteAheadInForce());
+    EXPECT_EQ(database->LogFolds(), 0);
+    // Far more pages than the log's limit, in many commits.
+    const std::string text(3000, 'x');
+    for (int i = 0; i < 600; ++i)
+        SQLiteStatement::Run(QN_SQL_SITE(16), "INSERT INTO QNGroup (name, description) VALUES ('g%d', '%q')", i,
+                             text);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (database->LogFolds() < 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(database->LogFolds(), 1);
+    EXPECT_EQ(Groups(DatabasePath()).substr(0, 6), "g0;g1;");
+    Database::Disconnect();
+    EXPECT_FALSE(fs::exists(DatabasePath() + "-wal"));
+    ASSERT_EQ(ConnectFailure(), 0);
+    std::string count;
+    SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNGroup",
+                             [&](const SQLiteRow& row) { count = row.Text(0); });
+    EXPECT_EQ(count, "600");
+    Database::Disconnect();
+}
+
 // A write refused while the check behind the window runs carries its own code and says that
 // a check runs and the edit can be made in a moment; reads go on, and writes once released.
 TEST_F(LiveCatalogueTest, WritesHeldForTheCheckSaySo)
