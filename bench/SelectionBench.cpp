@@ -217,6 +217,7 @@ public:
         fs::current_path(fs::temp_directory_path(), ec);
         fs::remove_all(m_dir, ec);
     }
+    const fs::path& Dir() const { return m_dir; }
     // The catalogue as made (after a run that wrote links).
     void Restore()
     {
@@ -498,6 +499,11 @@ void WindowGaps(benchmark::State& state)
                              ResidentMegabytes(), StatusMegabytes("RssAnon:"), StatusMegabytes("RssFile:"),
                              StatusMegabytes("RssShmem:"));
                 std::fflush(stderr);
+                std::error_code ec;
+                fs::remove_all(g_catalogue->Dir(), ec);
+                fs::remove_all(fs::temp_directory_path() /
+                                   ("qnbench-selection-settings-" + std::to_string(::getpid())),
+                               ec);
                 std::_Exit(0);
             }
         };
