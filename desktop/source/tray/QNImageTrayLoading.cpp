@@ -374,8 +374,15 @@ void QNImageTray::OnTrayRepaint(int visibleCount, bool last)
     } else {
         if (m_loaderRepaint->isActive())
             return;
+        // Until the pictures fill the first screen every batch shows at once.
+        bool firstScreen = false;
+        {
+            Lock lock(TrayListLock());
+            const int rows = m_cellHeight > 0 ? (m_clientHeight + m_cellHeight - 1) / m_cellHeight : 0;
+            firstScreen = static_cast<int>(m_visible.size()) <= rows * std::max(1, m_columnCount) + BatchSize;
+        }
         const qint64 since = m_lastLoaderRepaint.isValid() ? m_lastLoaderRepaint.elapsed() : LoaderRepaintMs;
-        if (since < LoaderRepaintMs) {
+        if (!firstScreen && since < LoaderRepaintMs) {
             m_loaderRepaint->start(static_cast<int>(LoaderRepaintMs - since));
             return;
         }
