@@ -2,7 +2,7 @@
 // (100,000 unless --pictures=N says otherwise) in 20 groups and all with one author, all of
 // them selected.
 //
-//   bench_selection [--pictures=N] [--benchmark_filter=...]
+//   bench_selection [--pictures=N] [--stop-after=STEP] [--benchmark_filter=...]
 //
 //   SelectAllWithGroupsBlock  Select all in the tray, then the groups block made for the whole
 //                             selection (its ticks and conflict marks), as the metadata
@@ -20,19 +20,32 @@
 //                          tray (the loader's batches, the status line, the idle updates);
 //       select_all         select all in the tray with the metadata explorer showing;
 //       idle_selected      two seconds of idle command updates with every picture selected;
-//       deselect_all       deselect all (the explorer stores what the blocks changed);
-//       main_menu_return   back to the main menu, its counts again;
+//       catalogue_open     every picture selected in Search mode taken to Catalogue mode: the
+//                          id-list loader fills the tray (its repaints and the status line);
+//       catalogue_select_all  select all there, the explorer editable;
+//       catalogue_group_save  one group ticked in the explorer's groups block and saved for
+//                          every picture (sliced, behind a progress window);
+//       catalogue_field_save  one field of the general block (light) changed for every picture
+//                          and saved: the explorer stores every picture (sliced);
+//       catalogue_leave    back to the main menu, its counts again: the explorer goes (what it
+//                          must store looked for among all it shows), the tray with it;
 //       browse             Browse mode (by date);
 //       browse_by_group    the browse choice switched to groups (the counts per group);
 //       group_load         one group (a twentieth of the pictures) chosen: its pictures loaded;
 //       group_select_all   select all of that group's pictures;
 //       group_tick         another group ticked for them in the group list.
 //                             rss_MB: resident memory with the whole catalogue in the tray;
-//                             rss_MB_selected: the same once all of it is selected.
+//                             rss_MB_selected: the same once all of it is selected;
+//                             rss_MB_group_save: after the group save in Catalogue mode;
+//                             rss_MB_peak: the most resident memory the process had up to
+//                             leaving Catalogue mode (VmHWM, also printed for each step).
+// --stop-after=STEP ends the process right after that step of WindowGaps, nothing freed, so
+// that a heap profiler shows what the window holds there.
 // Each run starts from an image manager built afresh (no picture's details read yet), so that
 // the pictures are read from the catalogue file as after a start. The catalogue is made once
 // in a temporary folder and removed at the end.
 
+#include "core/Image.h"
 #include "core/ImageManager.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
@@ -47,6 +60,11 @@
 #include "controls/QNPrompt.h"
 #include "frame/QNMainFrame.h"
 #include "frame/QNMainMenuPanel.h"
+#include "frame/QNModeViewCommands.h"
+#include "explorer/QNMetadataExplorer.h"
+#include "explorer/QNMetadataTree.h"
+#include "metadata/QNGeneralBlock.h"
+#include "controls/QNProgressWnd.h"
 #include "model/records/Group.h"
 #include "model/search/Search.h"
 #include "metadata/QNAuthorBlock.h"
@@ -85,6 +103,10 @@ namespace {
 namespace fs = std::filesystem;
 
 int kPictures = 100000;
+// --stop-after=STEP: the process ends right after that step of WindowGaps (nothing freed).
+std::string g_stopAfter;
+// The highest resident memory of the steps so far (each step's own peak is printed).
+double g_peakResident = 0;
 // Distinct thumbnails in the catalogue (repeated over the pictures).
 constexpr int kDistinct = 16;
 
@@ -195,6 +217,7 @@ public:
         fs::current_path(fs::temp_directory_path(), ec);
         fs::remove_all(m_dir, ec);
     }
+    const fs::path& Dir() const { return m_dir; }
     // The catalogue as made (after a run that wrote links).
     void Restore()
     {
@@ -371,14 +394,33 @@ private:
     double m_longest = 0;
 };
 
-double ResidentMegabytes()
+double StatusMegabytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.compare(0, length, field) == 0)
+            return std::atof(line.c_str() + length) / 1024.0;
     return 0;
+}
+
+double ResidentMegabytes() { return StatusMegabytes("VmRSS:"); }
+double PeakResidentMegabytes() { return StatusMegabytes("VmHWM:"); }
+
+// No progress window is open (a sliced save has ended).
+bool NoProgressWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QNProgressWnd*>(w) && w->isVisible())
+            return false;
+    return true;
+}
+
+bool TraySettled(int count)
+{
+    QNImageTray* tray = QNImageTray::Instance();
+    return tray && !QNImageTray::IsLoaderRunning() && tray->GetTotalCount() >= count;
 }
 
 QString LabelOf(QWidget* root, int id)
@@ -436,12 +478,34 @@ void WindowGaps(benchmark::State& state)
         GapMeter meter;
         auto step = [&](const char* name, const std::function<void()>& work, const std::function<bool()>& done,
                         int settleMs) {
+            // The peak resident memory of this step alone (the kernel's high-water mark reset).
+            const double peakBefore = PeakResidentMegabytes();
+            std::ofstream("/proc/self/clear_refs") << "5";
             meter.Start();
+            QElapsedTimer call;
+            call.start();
             work();
+            const double callMs = call.nsecsElapsed() / 1e6;
             meter.Run(settleMs, done);
             const double gap = meter.Stop();
             state.counters[std::string("gap_ms_") + name] = gap;
-            std::fprintf(stderr, "%-18s longest gap %8.1f ms\n", name, gap);
+            const double peak = PeakResidentMegabytes();
+            g_peakResident = std::max({g_peakResident, peakBefore, peak});
+            std::fprintf(stderr, "%-20s longest gap %8.1f ms (the call itself %8.1f ms, all %8.1f ms), peak %6.0f MB\n",
+                         name, gap, callMs, call.nsecsElapsed() / 1e6, peak);
+            if (g_stopAfter == name) {
+                // For a heap profiler: what the process holds right after the step.
+                std::fprintf(stderr, "stopped after %s, resident %.0f MB (anonymous %.0f, files %.0f, shared %.0f)\n", name,
+                             ResidentMegabytes(), StatusMegabytes("RssAnon:"), StatusMegabytes("RssFile:"),
+                             StatusMegabytes("RssShmem:"));
+                std::fflush(stderr);
+                std::error_code ec;
+                fs::remove_all(g_catalogue->Dir(), ec);
+                fs::remove_all(fs::temp_directory_path() /
+                                   ("qnbench-selection-settings-" + std::to_string(::getpid())),
+                               ec);
+                std::_Exit(0);
+            }
         };
         auto frame = std::make_unique<QNMainFrame>();
         QNMainFrame* f = frame.get();
@@ -474,11 +538,48 @@ void WindowGaps(benchmark::State& state)
         // The explorer's blocks have read every selected picture's details by now.
         state.counters["rss_MB_selected"] = ResidentMegabytes();
         std::fprintf(stderr, "resident with the whole tray selected: %.0f MB\n", ResidentMegabytes());
-        step("deselect_all", [] {
+        step("catalogue_open", [f] {
             if (QNImageTray* tray = QNImageTray::Instance())
-                tray->DeselectAll(true);
+                QNModeViewCommands::CollectionToCatalogue(f, tray->SelectedImages());
+        }, [f] { return f->CurrentMode() == 3 && TraySettled(kPictures); }, settle);
+        step("catalogue_select_all", [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->SelectAll(true);
         }, {}, settle);
-        step("main_menu_return", [f] { f->SetMode(1); }, countsShown, settle);
+        QNMetadataExplorer* explorer = QNMetadataExplorer::Instance();
+        QNMetadataTree* tree = explorer ? explorer->GetTree() : nullptr;
+        if (!tree)
+            throw std::runtime_error("no metadata explorer in Catalogue mode");
+        tree->setCurrentItem(tree->GroupItem());
+        QCoreApplication::processEvents();
+        auto* groups = dynamic_cast<QNGroupsBlock*>(tree->GetGroupsBlock());
+        if (!groups || groups->Entries().size() != 20)
+            throw std::runtime_error("no groups block in the explorer");
+        // Group 2 holds a twentieth of the pictures: ticked, every picture joins it.
+        groups->Entries().at(1).checkBox->click();
+        step("catalogue_group_save", [groups] { groups->OnSaveButton(); }, NoProgressWindow, settle);
+        state.counters["rss_MB_group_save"] = ResidentMegabytes();
+        std::fprintf(stderr, "resident after the group save: %.0f MB\n", ResidentMegabytes());
+        tree->setCurrentItem(tree->GeneralItem());
+        QCoreApplication::processEvents();
+        QNGeneralBlock* general = tree->GetGeneralBlock();
+        QComboBox* light = general ? general->RowCombo(QNGeneralBlock::RowLight) : nullptr;
+        if (!light || light->count() < 3)
+            throw std::runtime_error("no light row in the general block");
+        light->setCurrentIndex(2);
+        emit light->activated(2);
+        QCoreApplication::processEvents();
+        auto stored = [] {
+            QNImageTray* tray = QNImageTray::Instance();
+            const std::vector<Image*> selected = tray ? tray->SelectedImages() : std::vector<Image*>();
+            return NoProgressWindow() && !selected.empty() && !selected.front()->IsDirty() &&
+                   !selected.back()->IsDirty();
+        };
+        step("catalogue_field_save", [general] { general->OnSaveButton(); }, stored, settle);
+        step("catalogue_leave", [f] { f->SetMode(1); }, countsShown, settle);
+        state.counters["rss_MB_peak"] = std::max(g_peakResident, PeakResidentMegabytes());
+        std::fprintf(stderr, "peak resident up to here: %.0f MB\n", std::max(g_peakResident, PeakResidentMegabytes()));
+
         step("browse", [f] { f->SetMode(5); }, [f] { return f->CurrentMode() == 5; }, settle);
         step("browse_by_group", [f] {
             if (auto* selection = f->findChild<QNBrowseSelectionPanel*>())
@@ -525,6 +626,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
             kPictures = std::max(1, std::atoi(argv[i] + 11));
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        } else if (std::strncmp(argv[i], "--stop-after=", 13) == 0) {
+            g_stopAfter = argv[i] + 13;
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;

@@ -505,6 +505,79 @@ TEST_F(LiveCatalogueTest, TheModeInForceDecidesDurabilityAndTheSearchConnection)
     }
 }
 
+// In write-ahead mode the log is folded beside the catalogue's connection, not in its commits:
+// the folds happen once the log is long, everything written stays readable by another
+// program, and the close leaves the file whole with no log behind.
+TEST_F(LiveCatalogueTest, TheLogIsFoldedBesideTheCommits)
+{
+    ASSERT_EQ(ConnectFailure(), 0);
+    ASSERT_TRUE(SQLiteDatabase::IsWriteAheadInForce());
+    EXPECT_EQ(database->LogFolds(), 0);
+    // Far more pages than the log's limit, in many commits.
+    const std::string text(3000, 'x');
+    for (int i = 0; i < 600; ++i)
+        SQLiteStatement::Run(QN_SQL_SITE(16), "INSERT INTO QNGroup (name, description) VALUES ('g%d', '%q')", i,
+                             text);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (database->LogFolds() < 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(database->LogFolds(), 1);
+    EXPECT_EQ(Groups(DatabasePath()).substr(0, 6), "g0;g1;");
+    Database::Disconnect();
+    EXPECT_FALSE(fs::exists(DatabasePath() + "-wal"));
+    ASSERT_EQ(ConnectFailure(), 0);
+    std::string count;
+    SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNGroup",
+                             [&](const SQLiteRow& row) { count = row.Text(0); });
+    EXPECT_EQ(count, "600");
+    Database::Disconnect();
+}
+
+// A kill while the log is folded beside the commits loses nothing committed: the next start
+// finds every row a commit reported and a sound file.
+TEST_F(LiveCatalogueTest, AKillWhileTheLogIsFoldedLosesNothingCommitted)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        try {
+            if (!Database::Connect())
+                ::_exit(1);
+            const std::string text(3000, 'y');
+            for (int i = 1;; ++i) {
+                SQLiteStatement::Run(QN_SQL_SITE(16), "INSERT INTO QNGroup (name, description) VALUES ('k%d', '%q')",
+                                     i, text);
+                if (::write(report[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i))
+                    ::_exit(1);
+            }
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(report[1]);
+    int committed = 0;
+    int value = 0;
+    // Past several folds (a fold comes every few hundred of these commits).
+    while (committed < 1500 && ::read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+        committed = value;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    while (::read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+        committed = value;
+    ::close(report[0]);
+    ASSERT_GE(committed, 1500);
+    ASSERT_EQ(ConnectFailure(), 0);
+    std::string count;
+    SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNGroup WHERE name LIKE 'k%'",
+                             [&](const SQLiteRow& row) { count = row.Text(0); });
+    EXPECT_GE(std::stoi(count), committed);
+    Database::Disconnect();
+    EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(DatabasePath(), true), "");
+}
+
 // A write refused while the check behind the window runs carries its own code and says that
 // a check runs and the edit can be made in a moment; reads go on, and writes once released.
 TEST_F(LiveCatalogueTest, WritesHeldForTheCheckSaySo)

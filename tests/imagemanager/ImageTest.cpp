@@ -243,6 +243,29 @@ TEST_F(ImageTest, EditsReachTheCatalogueWithSave)
     EXPECT_EQ(Value("SELECT name FROM QNPersonElement WHERE languageLabel = 38"), "Changed");
 }
 
+// A picture read from the catalogue keeps its elements there until they are used: a Save of
+// its record alone neither reads nor keeps them, and they are whole when read afterwards.
+TEST_F(ImageTest, SaveOfAPictureWhoseDetailsWaitStoresTheRecordAlone)
+{
+    LanguageDefinition* en = Language("en");
+    Image* image = InsertImage();
+    const long id = image->GetImageId();
+    ASSERT_NE(image->AddOrUpdatePersonElement(MakePerson(en, Language("de")), nullptr), nullptr);
+    ImageManager::ResetInstance();
+
+    Image* loaded = Manager().GetImageById(id);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_FALSE(loaded->HasDetails());
+    loaded->GetRecord()->SetCamera("Stored alone");
+    loaded->Save();
+    EXPECT_FALSE(loaded->HasDetails());
+    EXPECT_FALSE(loaded->IsDirty());
+    EXPECT_EQ(Value("SELECT camera FROM QNImage WHERE imageId = " + std::to_string(id)), "Stored alone");
+    ASSERT_EQ(loaded->GetPersonElements().size(), 1u);
+    EXPECT_EQ(loaded->GetPersonElements().front()->GetName(en), "O'Brien");
+    EXPECT_EQ(CountRows("QNElement", "imageId = " + std::to_string(id)), 1);
+}
+
 TEST_F(ImageTest, UpdateMergesIntoOwnElementsOnly)
 {
     LanguageDefinition* en = Language("en");

@@ -5,6 +5,7 @@
 
 #include "model/definitions/EnumerationOption.h"
 #include "model/records/ImageRecord.h"
+#include "core/TimeSlice.h"
 #include "model/exceptions/QNException.h"
 #include "controls/LabelFormatter.h"
 #include "metadata/QNExplorerHeaderBar.h"
@@ -588,6 +589,47 @@ TEST_F(ExplorerTest, ALargeStoreGoesInSlicesWithTheWindowAlive)
     EXPECT_FALSE(Picture(1)->IsDirty());
     EXPECT_TRUE(Picture(2)->IsDirty());
     Sql("DROP TRIGGER Refuse;");
+}
+
+// The slices are cut by time, not by count: pictures that take longer than a slice's time
+// go in several slices, with the window alive between them, however few they are.
+TEST_F(ExplorerTest, AStoreThatTakesLongerThanASliceGoesInSlices)
+{
+    FillAndConnect();
+    MakeTray({1, 2, 3}, {0, 1, 2});
+    MakeExplorer();
+    Tree()->setCurrentItem(Tree()->GeneralItem());
+    Pump();
+    Choose(QNGeneralBlock::RowLight, 3);
+    const int previous = TimeSlice::SetMilliseconds(0);
+    bool handled = false;
+    bool progressShown = false;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            progressShown = progressShown || (qobject_cast<QNProgressWnd*>(w) && w->isVisible());
+    });
+    General()->OnSaveButton();
+    explorer->Refresh();
+    TimeSlice::SetMilliseconds(previous);
+    EXPECT_TRUE(handled) << "the window thread was held for the whole store";
+    EXPECT_TRUE(progressShown);
+    Pump();
+    EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage ORDER BY imageId"), "3\n3\n3");
+    EXPECT_TRUE(explorer->GetUnstoredIds().empty());
+
+    // Within a slice's time the same store needs no progress window.
+    Choose(QNGeneralBlock::RowLight, 2);
+    progressShown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            progressShown = progressShown || (qobject_cast<QNProgressWnd*>(w) && w->isVisible());
+    });
+    General()->OnSaveButton();
+    explorer->Refresh();
+    Pump();
+    EXPECT_FALSE(progressShown);
+    EXPECT_EQ(Sql("SELECT lightLabel FROM QNImage ORDER BY imageId"), "2\n2\n2");
 }
 
 // A delete the catalogue refuses leaves the picture selectable, shown as the catalogue has it.

@@ -7,6 +7,7 @@
 #include "controls/ControlId.h"
 #include "settings/QNGroupDialog.h"
 #include "metadata/QNGroupsBlock.h"
+#include "core/TimeSlice.h"
 #include "controls/QNWriteHold.h"
 #include "controls/QNProgressWnd.h"
 
@@ -134,6 +135,31 @@ TEST_F(GroupsBlockTest, ALargeSelectionIsSavedInSlicesWithTheWindowAlive)
     EXPECT_TRUE(handled) << "the window thread was held for the whole save";
     EXPECT_TRUE(progressShown);
     Deliver();
+    EXPECT_EQ(Members(3), "1\n2");
+    EXPECT_TRUE(block.IsUnchanged());
+    EXPECT_TRUE(prompts.empty());
+}
+
+// Slices are sized by time, not by count: once a save has shown that its pictures take longer
+// than a slice's time, however few they are, the next goes in slices.
+TEST_F(GroupsBlockTest, ASaveThatTakesLongerThanASliceGoesInSlices)
+{
+    ConnectCatalogue();
+    const int previous = TimeSlice::SetMilliseconds(0);
+    QNGroupsBlock block(host.get());
+    Show(block, {Picture(1), Picture(2)});
+    Click(block, 0); // All, unticked for both: saved first, in one slice
+    Click(block, 2); // None, ticked for both: then one picture a slice
+    int progressShown = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            progressShown += qobject_cast<QNProgressWnd*>(w) && w->isVisible() ? 1 : 0;
+    });
+    block.OnSaveButton();
+    TimeSlice::SetMilliseconds(previous);
+    EXPECT_EQ(progressShown, 1) << "the window thread was held for the whole save";
+    Deliver();
+    EXPECT_EQ(Members(1), "");
     EXPECT_EQ(Members(3), "1\n2");
     EXPECT_TRUE(block.IsUnchanged());
     EXPECT_TRUE(prompts.empty());

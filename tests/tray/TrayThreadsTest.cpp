@@ -76,6 +76,45 @@ TEST_F(TrayThreadsTest, IdListLoaderTakesTheIdsFromTheEnd)
     EXPECT_TRUE(Near(CellColour(0), Qt::red));
 }
 
+// A long list posts a repaint for every ten pictures faster than the window can paint and
+// re-word the status line for each: once the pictures fill the first screen, what arrives
+// together is done once, the rest at the end of the interval, and the loader's last repaint at
+// once. Until then every batch shows at once.
+TEST_F(TrayThreadsTest, RepaintsThatArriveTogetherAreDoneOnce)
+{
+    MakeTray(600, 400);
+    int repainted = 0;
+    int lastCount = -1;
+    QObject::connect(tray.get(), &QNImageTray::TrayRepainted, [&](int count) {
+        ++repainted;
+        lastCount = count;
+    });
+    // Fewer than a screen (5 x 4 cells).
+    Add(*tray, Pictures(3));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::postEvent(tray.get(), new QNImageTray::RepaintEvent(3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(repainted, 5);
+
+    Add(*tray, Pictures(60));
+    repainted = 0;
+    tray->ClearRepaintLog();
+    for (int i = 0; i < 500; ++i)
+        QCoreApplication::postEvent(tray.get(), new QNImageTray::RepaintEvent(63));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tray->RepaintLog().size(), 500u);
+    EXPECT_LE(repainted, 2);
+    const int before = repainted;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return repainted > before; }, 5 * QNImageTray::LoaderRepaintMs))
+        << "the repaints held back were never done";
+    EXPECT_LE(repainted, 3);
+    const int held = repainted;
+    QCoreApplication::postEvent(tray.get(), new QNImageTray::RepaintEvent(63, true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(repainted, held + 1);
+    EXPECT_EQ(lastCount, 63);
+}
+
 TEST_F(TrayThreadsTest, AStartClearsTheTrayAndAStopDuringTheFirstBatchLetsItFinish)
 {
     const std::vector<Image*> images = Pictures(25);

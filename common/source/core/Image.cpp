@@ -849,7 +849,9 @@ void Image::RemoveElement(Element* element)
 void Image::Save()
 {
     DatabaseLock catalogue;
-    EnsureDetails();
+    // Every use of the elements, limits and usages reads them first: while they wait for
+    // their first use none of them is in memory to store, and the record goes alone (a store
+    // of a million pictures neither reads nor keeps their details).
     ImageEntity* record = nullptr;
     bool hasStorage = false;
     {

@@ -385,6 +385,13 @@ void ImageManager::AddCatalogueId(long id)
 void ImageManager::AddCatalogueIds(const std::vector<long>& ids)
 {
     Lock lock(m_mutex);
+    // A selection of a million pictures: room made once, not grown step by step (and never
+    // less than doubled, so that many small additions stay cheap).
+    const std::size_t wanted = m_catalogueIds.size() + ids.size();
+    if (wanted > m_catalogueIds.capacity()) {
+        m_catalogueIds.reserve(std::max(wanted, 2 * m_catalogueIds.capacity()));
+        m_catalogueIdSet.reserve(m_catalogueIds.capacity());
+    }
     for (long id : ids)
         AddCatalogueId(id);
 }

@@ -46,23 +46,34 @@ std::unordered_map<long, std::size_t> SelectionLinks::CountLinks(Kind kind, cons
 std::unordered_map<long, std::size_t> SelectionLinks::CountLinks(Kind kind, const std::vector<long>& imageIds,
                                                                  const std::atomic<bool>* stop)
 {
-    // A picture listed twice counts twice, as it would one by one.
-    std::unordered_map<long, std::size_t> times;
+    // A picture listed twice counts twice, as it would one by one. The rows come ordered by
+    // picture, so the times each is listed are taken from the sorted ids as they go.
+    std::vector<long> sorted;
+    sorted.reserve(imageIds.size());
     for (long id : imageIds)
         if (id > 0)
-            ++times[id];
+            sorted.push_back(id);
+    std::sort(sorted.begin(), sorted.end());
     std::unordered_map<long, std::size_t> counts;
     long previousImage = -1;
+    std::size_t times = 0;
+    std::size_t at = 0;
     std::vector<long> seen; // the records of one picture counted already (a doubled row counts once)
     for (const ImageLinkBatchEntity::Link& link : ReadLinks(kind, imageIds, stop)) {
         if (link.first != previousImage) {
             previousImage = link.first;
             seen.clear();
+            while (at < sorted.size() && sorted[at] < link.first)
+                ++at;
+            std::size_t end = at;
+            while (end < sorted.size() && sorted[end] == link.first)
+                ++end;
+            times = end - at;
         }
         if (std::find(seen.begin(), seen.end(), link.second) != seen.end())
             continue;
         seen.push_back(link.second);
-        counts[link.second] += times[link.first];
+        counts[link.second] += times;
     }
     return counts;
 }
@@ -75,14 +86,21 @@ std::vector<std::vector<long>> SelectionLinks::LinkedIds(Kind kind, const std::v
 std::vector<std::vector<long>> SelectionLinks::LinkedIds(Kind kind, const std::vector<long>& imageIds,
                                                          const std::atomic<bool>* stop)
 {
-    std::unordered_map<long, std::vector<long>> byImage;
-    for (const ImageLinkBatchEntity::Link& link : ReadLinks(kind, imageIds, stop))
-        byImage[link.first].push_back(link.second);
-    std::vector<std::vector<long>> result;
-    result.reserve(imageIds.size());
-    for (long id : imageIds) {
-        auto found = id > 0 ? byImage.find(id) : byImage.end();
-        result.push_back(found != byImage.end() ? found->second : std::vector<long>());
+    // The rows come ordered by picture: each picture's are found by a binary search, without a
+    // table of every picture beside them (a million pictures' lists are read at once).
+    const std::vector<ImageLinkBatchEntity::Link> links = ReadLinks(kind, imageIds, stop);
+    struct ByImage {
+        bool operator()(const ImageLinkBatchEntity::Link& link, long id) const { return link.first < id; }
+        bool operator()(long id, const ImageLinkBatchEntity::Link& link) const { return id < link.first; }
+    };
+    std::vector<std::vector<long>> result(imageIds.size());
+    for (std::size_t i = 0; i < imageIds.size(); ++i) {
+        if (imageIds[i] <= 0)
+            continue;
+        const auto [begin, end] = std::equal_range(links.begin(), links.end(), imageIds[i], ByImage());
+        result[i].reserve(static_cast<std::size_t>(end - begin));
+        for (auto link = begin; link != end; ++link)
+            result[i].push_back(link->second);
     }
     return result;
 }

@@ -8,6 +8,7 @@
 #include "model/definitions/FieldDefinition.h"
 #include "model/exceptions/DebugSink.h"
 #include "core/ParallelSlices.h"
+#include "core/TimeSlice.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "database/DatabaseTransaction.h"
@@ -31,6 +32,7 @@
 #include "controls/QNProgressWnd.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNSplitterWnd.h"
+#include "system/QNFreedMemory.h"
 #include "limits/QNUsagesBlock.h"
 
 #include <QResizeEvent>
@@ -252,26 +254,45 @@ bool QNMetadataExplorer::IsUnstored(const Image* image) const
 std::vector<Image*> QNMetadataExplorer::PicturesToStore() const
 {
     // Only changed pictures are stored: a selection of every picture usually holds a few.
-    std::vector<Image*> pictures;
-    std::unordered_set<const Image*> seen;
-    auto add = [this, &pictures, &seen](Image* image) {
-        if (image && image->GetRecord() && image->IsDirty() && seen.insert(image).second &&
-            (m_givenUpIds.empty() || std::find(m_givenUpIds.begin(), m_givenUpIds.end(),
-                                               image->GetImageId()) == m_givenUpIds.end()))
-            pictures.push_back(image);
+    // Pictures whose edits the user gave up stay out (there are rarely any).
+    const std::unordered_set<long> givenUp(m_givenUpIds.begin(), m_givenUpIds.end());
+    auto wanted = [&givenUp](const Image* image) {
+        return givenUp.empty() || givenUp.count(image->GetImageId()) == 0;
     };
-    for (Image* image : m_images)
-        add(image);
     // An unstored picture is looked up again rather than kept by pointer: it may have been
-    // deleted since. A picture no longer cached comes back clean and is left alone.
+    // deleted since. A picture no longer cached comes back clean and is left alone. One that
+    // the list shows is taken in the list's order, the others after it, each once.
+    std::vector<Image*> unstored;
+    std::unordered_set<const Image*> unstoredLeft;
     for (long id : m_unstoredIds) {
         try {
-            add(ImageManager::Instance().GetImageById(id));
+            Image* image = ImageManager::Instance().GetImageById(id);
+            if (image && image->GetRecord() && image->IsDirty() && wanted(image) && unstoredLeft.insert(image).second)
+                unstored.push_back(image);
         } catch (const QNException& e) {
             QN::DebugOutput("Metadata explorer: picture " + std::to_string(id) +
                             " not found again: " + e.GetMessage());
         }
     }
+    // A large selection is looked at in slices on several threads (each picture's flags lie
+    // elsewhere in memory); the changed ones are then taken in order.
+    std::vector<char> dirty(m_images.size(), 0);
+    ParallelSlices::Run(m_images.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            dirty[i] = m_images[i] && m_images[i]->GetRecord() && m_images[i]->IsDirty() ? 1 : 0;
+    });
+    std::vector<Image*> pictures;
+    for (std::size_t i = 0; i < m_images.size(); ++i) {
+        Image* image = m_images[i];
+        if (!dirty[i] || !wanted(image))
+            continue;
+        if (!unstoredLeft.empty())
+            unstoredLeft.erase(image);
+        pictures.push_back(image);
+    }
+    for (Image* image : unstored)
+        if (unstoredLeft.count(image) != 0)
+            pictures.push_back(image);
     return pictures;
 }
 
@@ -291,7 +312,7 @@ void QNMetadataExplorer::StoreSoon()
 
 namespace {
 
-std::size_t g_storeSlice = QNMetadataExplorer::DefaultStoreSlice;
+std::size_t g_storeSlice = QNMetadataExplorer::NoStoreSliceLimit;
 
 } // namespace
 
@@ -305,14 +326,16 @@ std::size_t QNMetadataExplorer::SetStoreSlice(std::size_t pictures)
 std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pictures, QString& reason,
                                                    QWidget* progressOwner)
 {
-    const std::size_t slice = g_storeSlice;
-    if (pictures.size() <= slice)
-        return StoreSlicePart(pictures, reason);
-    // A very large store keeps the window alive: slices, each committed before the events
-    // that came meanwhile are handled (no other write joins a transaction that is open),
-    // behind a progress window that cannot be closed half-way. Refreshes and tree changes
-    // wait for the scope; a store asked for meanwhile runs afterwards.
     std::vector<Image*> failed;
+    TimeSlice slice;
+    std::size_t from = StoreSlicePart(pictures, 0, slice, failed, reason);
+    if (from >= pictures.size())
+        return failed;
+    // A very large store keeps the window alive: slices of about the same time, each
+    // committed before the events that came meanwhile are handled (no other write joins a
+    // transaction that is open), behind a progress window that cannot be closed half-way.
+    // Refreshes and tree changes wait for the scope; a store asked for meanwhile runs
+    // afterwards.
     m_storing = true;
     try {
         QNBlockModalScope scope;
@@ -321,28 +344,24 @@ std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pi
             progress = std::make_unique<QNProgressWnd>(progressOwner);
             progress->SetCloseCancels(false);
             progress->BeginModal();
-            progress->SetRange(0, static_cast<int>((pictures.size() + slice - 1) / slice));
+            progress->SetRange(0, static_cast<int>(pictures.size()));
             progress->SetText(Label("UIProgressStoringPictures"));
         }
-        for (std::size_t from = 0; from < pictures.size(); from += slice) {
-            const auto begin = pictures.begin() + static_cast<std::ptrdiff_t>(from);
-            const std::vector<Image*> part(begin, begin + static_cast<std::ptrdiff_t>(
-                                                              std::min(slice, pictures.size() - from)));
-            QString text;
-            const std::vector<Image*> refused = StoreSlicePart(part, text);
-            failed.insert(failed.end(), refused.begin(), refused.end());
-            if (reason.isEmpty())
-                reason = text;
+        for (;;) {
             if (progress) {
-                progress->Step();
+                progress->SetPos(static_cast<int>(from));
                 progress->PumpMessages();
             }
+            if (from >= pictures.size())
+                break;
+            from = StoreSlicePart(pictures, from, slice, failed, reason);
         }
     } catch (...) {
         m_storing = false;
         throw;
     }
     m_storing = false;
+    QNFreedMemory::ReleaseSoonAfter(pictures.size());
     if (m_storeAgain) {
         m_storeAgain = false;
         StoreSoon();
@@ -350,46 +369,68 @@ std::vector<Image*> QNMetadataExplorer::StoreDirty(const std::vector<Image*>& pi
     return failed;
 }
 
-std::vector<Image*> QNMetadataExplorer::StoreSlicePart(const std::vector<Image*>& pictures, QString& reason) const
+std::size_t QNMetadataExplorer::StoreSlicePart(const std::vector<Image*>& pictures, std::size_t from,
+                                               TimeSlice& slice, std::vector<Image*>& failed,
+                                               QString& reason) const
 {
-    if (pictures.empty())
-        return {};
-    // One transaction for all: each picture's rows go in under a savepoint of their own, so
-    // that one that fails leaves the others stored. A failed commit puts every picture back
-    // as unsaved (its flags roll back with its rows).
+    if (from >= pictures.size())
+        return pictures.size();
+    slice.Start();
+    // One transaction for the slice: each picture's rows go in under a savepoint of their
+    // own, so that one that fails leaves the others stored. A failed commit puts every
+    // picture of the slice back as unsaved (its flags roll back with its rows). A transaction
+    // that cannot begin stores none of the rest.
     std::unique_ptr<DatabaseTransaction> transaction;
     try {
         transaction = std::make_unique<DatabaseTransaction>();
     } catch (const QNException& e) {
-        reason = QString::fromStdString(e.GetMessage());
-        return pictures;
+        if (reason.isEmpty())
+            reason = QString::fromStdString(e.GetMessage());
+        failed.insert(failed.end(), pictures.begin() + static_cast<std::ptrdiff_t>(from), pictures.end());
+        return pictures.size();
     }
-    std::vector<Image*> failed;
-    for (Image* image : pictures) {
+    const std::size_t firstFailed = failed.size();
+    QString first;
+    const std::size_t limit = from + std::min(g_storeSlice, pictures.size() - from);
+    std::size_t at = from;
+    while (at < limit) {
+        Image* image = pictures[at++];
         QString text;
+        bool stored = true;
         try {
-            if (!image->IsDirty())
-                continue;
-            image->Save();
-            continue;
+            if (image->IsDirty())
+                image->Save();
         } catch (const QNException& e) {
+            stored = false;
             text = QString::fromStdString(e.GetMessage());
         } catch (const std::exception& e) {
+            stored = false;
             text = QString::fromUtf8(e.what());
         } catch (...) {
+            stored = false;
             text = QStringLiteral("Unknown exception!");
         }
-        failed.push_back(image);
-        if (reason.isEmpty())
-            reason = text;
+        if (!stored) {
+            failed.push_back(image);
+            if (first.isEmpty())
+                first = text;
+        }
+        if (slice.Due())
+            break;
     }
     try {
         transaction->Commit();
     } catch (const QNException& e) {
-        reason = QString::fromStdString(e.GetMessage());
-        return pictures;
+        failed.resize(firstFailed);
+        failed.insert(failed.end(), pictures.begin() + static_cast<std::ptrdiff_t>(from),
+                      pictures.begin() + static_cast<std::ptrdiff_t>(at));
+        if (reason.isEmpty())
+            reason = QString::fromStdString(e.GetMessage());
+        return at;
     }
-    return failed;
+    if (reason.isEmpty())
+        reason = first;
+    return at;
 }
 
 std::vector<Image*> QNMetadataExplorer::StoreAndMark(const std::vector<Image*>& pictures, QString& reason,
@@ -610,6 +651,9 @@ void QNMetadataExplorer::Refresh()
     }
     SaveDirtyImages();
     QNImageTray* tray = QNImageTray::Instance();
+    // The lists of a large selection shown last and of the one shown now go through the
+    // blocks: the memory freed on the way goes back once the window is quiet.
+    QNFreedMemory::ReleaseSoonAfter(m_images.size());
     m_images.clear();
     // A picture without a record is no catalogue entry any more (a delete that failed half
     // way): its blocks would have nothing to show. The records and ids come in the same pass,
@@ -629,6 +673,7 @@ void QNMetadataExplorer::Refresh()
                     foundIds[i] = record->GetImageId();
                 }
         });
+        QNFreedMemory::ReleaseSoonAfter(selected.size());
         m_images.reserve(selected.size());
         records.reserve(selected.size());
         ids.reserve(selected.size());

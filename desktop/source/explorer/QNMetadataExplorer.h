@@ -11,8 +11,10 @@
 
 namespace QN {
 class Image;
+class TimeSlice;
 }
 using QN::Image;
+using QN::TimeSlice;
 
 class QNExplorerHeaderBar;
 class QNMetadataTree;
@@ -50,11 +52,11 @@ public:
     static constexpr int TreeCaptionCap = 300;
     static constexpr int ViewIdealWidth = 350;
     static constexpr int ViewMinimumWidth = 321;
-    // Up to this many changed pictures (about 0.2 s of stores) are stored in one transaction;
-    // more go in slices of this size, each in a transaction of its own, behind a progress
-    // window with the window thread handling its events between them. Tests lower it;
-    // returns the previous value.
-    static constexpr std::size_t DefaultStoreSlice = 1000;
+    // Changed pictures are stored in one transaction while that takes at most TimeSlice's
+    // time; more go in slices of about that time, each in a transaction of its own, behind a
+    // progress window with the window thread handling its events between them. Tests limit
+    // the pictures of a slice (none by default); returns the previous limit.
+    static constexpr std::size_t NoStoreSliceLimit = static_cast<std::size_t>(-1);
     static std::size_t SetStoreSlice(std::size_t pictures);
 
     explicit QNMetadataExplorer(QWidget* parent = nullptr);
@@ -134,8 +136,11 @@ private:
     // progressOwner when there are many; without a window when it is null); answers those
     // that failed, with the first failure's text.
     std::vector<Image*> StoreDirty(const std::vector<Image*>& pictures, QString& reason, QWidget* progressOwner);
-    // One transaction for the pictures (see StoreDirty).
-    std::vector<Image*> StoreSlicePart(const std::vector<Image*>& pictures, QString& reason) const;
+    // One transaction for the pictures from `from` on until the slice's time has passed (see
+    // StoreDirty); those that failed are added to failed, and the first failure's text to an
+    // empty reason. Answers where the next slice begins.
+    std::size_t StoreSlicePart(const std::vector<Image*>& pictures, std::size_t from, TimeSlice& slice,
+                               std::vector<Image*>& failed, QString& reason) const;
     bool IsUnstored(const Image* image) const;
     // A block's Save or the header's save all: the changed pictures go to the catalogue in
     // the next turn of the event loop (once for every block saved in the same turn).

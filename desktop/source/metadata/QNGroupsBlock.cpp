@@ -4,6 +4,7 @@
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "core/SelectionLinks.h"
+#include "core/TimeSlice.h"
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
@@ -12,6 +13,7 @@
 #include "controls/QNWriteHold.h"
 #include "controls/QNPrompt.h"
 #include "controls/QNProgressWnd.h"
+#include "system/QNFreedMemory.h"
 #include "metadata/QNBlockModalScope.h"
 #include "controls/TextConversion.h"
 
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 using QN::Group;
@@ -218,7 +222,7 @@ void QNGroupsBlock::OnGroupClicked(int id)
 
 namespace {
 
-std::size_t g_saveSlice = QNGroupsBlock::DefaultSaveSlice;
+std::size_t g_saveSlice = QNGroupsBlock::NoSaveSliceLimit;
 
 } // namespace
 
@@ -231,43 +235,50 @@ std::size_t QNGroupsBlock::SetSaveSlice(std::size_t pictures)
 
 bool QNGroupsBlock::SaveMembership()
 {
-    const std::size_t SaveSlice = g_saveSlice;
     int failures = 0;
     QString detail;
     // The selection as it is now: a refresh while the progress window pumps waits for the scope.
     const std::vector<Image*> images = GetImages();
-    const bool sliced = images.size() > SaveSlice;
+    // A large selection is written in slices of about the same time, each in a transaction of
+    // its own, with the window alive between them behind a progress window that cannot be
+    // closed half-way. The size of a slice follows what the last one cost.
+    TimeSlice slice(FirstSaveBatch, g_saveSlice);
     for (GroupEntry& entry : m_entries) {
         if (!entry.changed || !entry.checkBox)
             continue;
         const bool ticked = entry.checkBox->isChecked();
-        if (!sliced) {
-            SaveSlicePart(entry, ticked, images, failures, detail);
-        } else {
-            // A very large selection is written in slices, each in a transaction of its own,
-            // with the window alive between them behind a progress window that cannot be
-            // closed half-way.
-            QNBlockModalScope scope(this);
-            QNProgressWnd progress(Window());
-            progress.SetCloseCancels(false);
-            progress.BeginModal();
-            progress.SetRange(0, static_cast<int>((images.size() + SaveSlice - 1) / SaveSlice));
-            try {
-                progress.SetText(LabelText(XercesLabelFile::Instance().GetLabel("UIProgressSavingGroups")));
-            } catch (const QN::QNException&) {
-                progress.SetText(QStringLiteral("Saving the groups of the selected pictures..."));
+        std::optional<QNBlockModalScope> scope;
+        std::unique_ptr<QNProgressWnd> progress;
+        std::size_t from = 0;
+        do {
+            const std::size_t count = slice.Next(images.size() - from);
+            const auto begin = images.begin() + static_cast<std::ptrdiff_t>(from);
+            slice.Start();
+            SaveSlicePart(entry, ticked, std::vector<Image*>(begin, begin + static_cast<std::ptrdiff_t>(count)),
+                          failures, detail);
+            slice.Took(count);
+            from += count;
+            if (from >= images.size())
+                break;
+            if (!progress) {
+                scope.emplace(this);
+                progress = std::make_unique<QNProgressWnd>(Window());
+                progress->SetCloseCancels(false);
+                progress->BeginModal();
+                progress->SetRange(0, static_cast<int>(images.size()));
+                try {
+                    progress->SetText(LabelText(XercesLabelFile::Instance().GetLabel("UIProgressSavingGroups")));
+                } catch (const QN::QNException&) {
+                    progress->SetText(QStringLiteral("Saving the groups of the selected pictures..."));
+                }
             }
-            for (std::size_t from = 0; from < images.size(); from += SaveSlice) {
-                const std::vector<Image*> slice(images.begin() + static_cast<std::ptrdiff_t>(from),
-                                                images.begin() + static_cast<std::ptrdiff_t>(
-                                                                     std::min(images.size(), from + SaveSlice)));
-                SaveSlicePart(entry, ticked, slice, failures, detail);
-                progress.Step();
-                progress.PumpMessages();
-                if (scope.Gone())
-                    return false;
-            }
-        }
+            progress->SetPos(static_cast<int>(from));
+            progress->PumpMessages();
+            if (scope->Gone())
+                return false;
+        } while (from < images.size());
+        if (progress)
+            QNFreedMemory::ReleaseSoonAfter(images.size());
         if (entry.conflictIcon)
             entry.conflictIcon->hide();
         entry.changed = false;

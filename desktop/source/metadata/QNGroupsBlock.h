@@ -30,9 +30,11 @@ class QPushButton;
 class QNGroupsBlock : public QNMetadataBlock {
 public:
     static constexpr int FirstGroupId = 50000;
-    // A selection larger than this is saved in slices of this many pictures (see
-    // SaveMembership; tests lower it); the previous value.
-    static constexpr std::size_t DefaultSaveSlice = 20000;
+    // A large selection is saved in slices of about TimeSlice's time (see SaveMembership),
+    // the first of FirstSaveBatch pictures. Tests limit the pictures of a slice (none by
+    // default); the previous limit.
+    static constexpr std::size_t FirstSaveBatch = 1000;
+    static constexpr std::size_t NoSaveSliceLimit = static_cast<std::size_t>(-1);
     static std::size_t SetSaveSlice(std::size_t pictures);
 
     struct GroupEntry {

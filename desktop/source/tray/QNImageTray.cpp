@@ -8,6 +8,7 @@
 #include "controls/ControlId.h"
 #include "controls/LabelFormatter.h"
 #include "tray/QNRefreshablePanel.h"
+#include "system/QNFreedMemory.h"
 
 #include <QScrollBar>
 #include <QTimer>
@@ -36,8 +37,8 @@ QEvent::Type QNImageTray::RepaintEvent::EventType()
     return static_cast<QEvent::Type>(type);
 }
 
-QNImageTray::RepaintEvent::RepaintEvent(int visibleCount)
-    : QEvent(EventType()), m_visibleCount(visibleCount)
+QNImageTray::RepaintEvent::RepaintEvent(int visibleCount, bool last)
+    : QEvent(EventType()), m_visibleCount(visibleCount), m_last(last)
 {
 }
 
@@ -74,6 +75,12 @@ QNImageTray::QNImageTray(QWidget* parent) : QAbstractScrollArea(parent)
         m_lastPanelRefresh.start();
         RefreshAllPanels();
     });
+    m_loaderRepaint = new QTimer(this);
+    m_loaderRepaint->setSingleShot(true);
+    connect(m_loaderRepaint, &QTimer::timeout, this, [this] { RepaintForLoader(); });
+    m_queuedLayout = new QTimer(this);
+    m_queuedLayout->setSingleShot(true);
+    connect(m_queuedLayout, &QTimer::timeout, this, [this] { RunQueuedLayout(); });
     m_decoder = std::make_unique<TrayThumbnailDecoder>(
         m_thumbnails, [](long id) { return DecodeThumbnail(id); }, [this] { OnThumbnailsDecoded(); });
     g_tray = this;
@@ -85,11 +92,14 @@ QNImageTray::~QNImageTray()
     StopFolderWatcher();
     StopThumbnailLoader();
     m_decoder.reset();
+    std::size_t dropped = 0;
     {
         Lock lock(TrayListLock());
-        m_visible.clear();
-        m_hidden.clear();
+        dropped = m_visible.size() + m_hidden.size();
+        std::vector<TrayEntry>().swap(m_visible);
+        std::vector<TrayEntry>().swap(m_hidden);
     }
+    QNFreedMemory::ReleaseSoonAfter(dropped);
     if (QNImageTrayTarget::Current() == this)
         QNImageTrayTarget::SetCurrent(nullptr);
     if (g_tray == this)
@@ -224,10 +234,23 @@ void QNImageTray::QueueLayout()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_layoutQueued = false;
-            LayoutTray(false);
+            // A loader appends all the time: its layouts (the scroll bar) come once an interval.
+            const qint64 since = m_lastQueuedLayout.isValid() ? m_lastQueuedLayout.elapsed() : LoaderRepaintMs;
+            if (since < LoaderRepaintMs) {
+                if (!m_queuedLayout->isActive())
+                    m_queuedLayout->start(static_cast<int>(LoaderRepaintMs - since));
+                return;
+            }
+            RunQueuedLayout();
         },
         Qt::QueuedConnection);
+}
+
+void QNImageTray::RunQueuedLayout()
+{
+    m_lastQueuedLayout.start();
+    m_layoutQueued = false;
+    LayoutTray(false);
 }
 
 void QNImageTray::RepaintNow()
@@ -324,7 +347,8 @@ void QNImageTray::scrollContentsBy(int, int)
 bool QNImageTray::event(QEvent* e)
 {
     if (e->type() == RepaintEvent::EventType()) {
-        OnTrayRepaint(static_cast<RepaintEvent*>(e)->VisibleCount());
+        const auto* repaint = static_cast<RepaintEvent*>(e);
+        OnTrayRepaint(repaint->VisibleCount(), repaint->IsLast());
         return true;
     }
     if (e->type() == FolderChangedEvent::EventType()) {

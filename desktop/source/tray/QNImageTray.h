@@ -35,7 +35,8 @@ class RasterImage;
 // Two ordered lists: the visible entries (the grid, row by row) and the hidden ones (the user
 // hid them; they come back with ShowAll). Worker threads fill the visible list: the thumbnail
 // loader (pictures of one status) and the id-list loader (a search result or a browse choice)
-// share one slot, ten pictures a batch with one repaint per batch; the folder watcher re-makes
+// share one slot, ten pictures a batch with one repaint event per batch (the repaints
+// themselves done at most once an interval); the folder watcher re-makes
 // the thumbnail of one picture when its folder changes on disk. Thumbnails are decoded on the
 // worker threads (QImage only); the threads reach the window only through posted events, and
 // the tray stops and joins them before it goes away.
@@ -89,15 +90,18 @@ public:
     enum ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbTrack, OtherScroll };
 
     // Posted by the loaders after each batch and once at the end (the repaint message). It
-    // carries the number of visible entries when it was posted.
+    // carries the number of visible entries when it was posted, and whether it is the loader's
+    // last.
     class RepaintEvent : public QEvent {
     public:
         static QEvent::Type EventType();
-        explicit RepaintEvent(int visibleCount);
+        explicit RepaintEvent(int visibleCount, bool last = false);
         int VisibleCount() const { return m_visibleCount; }
+        bool IsLast() const { return m_last; }
 
     private:
         int m_visibleCount;
+        bool m_last;
     };
 
     // Posted by the folder watcher when the watched folder changed (and settled).
@@ -212,6 +216,9 @@ public:
     // AddImageWithThumbnail for each.
     void AddImagesWithThumbnails(const std::vector<Image*>& images, bool redraw) override;
     static constexpr int PanelRefreshMs = 200;
+    // The loaders' repaints (the cells on screen and the status line that follows them) are
+    // done at most once in this time; a loader's last repaint at once.
+    static constexpr int LoaderRepaintMs = 100;
     // Decodes the stored thumbnail of the picture's entry again (last visible entry with it,
     // else the last hidden one), then lays out with the flag.
     void ReloadThumbnail(Image* image, bool redraw);
@@ -287,7 +294,8 @@ public:
     void ClearRepaintLog() { m_repaintLog.clear(); }
 
 signals:
-    // A repaint event from a loader was handled.
+    // The loaders' repaint events were handled (once for those of an interval, see
+    // LoaderRepaintMs); the number of visible entries then.
     void TrayRepainted(int visibleCount);
     // A watched picture's thumbnail was re-made after a change on disk.
     void WatchedImageReloaded(Image* image);
@@ -307,10 +315,14 @@ protected:
 
 private:
     void OnSize();
-    void OnTrayRepaint(int visibleCount);
+    void OnTrayRepaint(int visibleCount, bool last);
+    // What a loader's repaint does: the cells when new ones came on screen, then TrayRepainted.
+    void RepaintForLoader();
     void OnFolderChanged(unsigned generation);
     void OnClick(Qt::KeyboardModifiers modifiers, const QPoint& point);
+    // A layout for pictures another thread appended, on the user-interface thread.
     void QueueLayout();
+    void RunQueuedLayout();
     void RepaintNow();
     void ApplyScrollBar(int range, int page, int pos);
     void DeselectAllUnlocked();
@@ -371,6 +383,11 @@ private:
     std::atomic<bool> m_decodedUpdateQueued{false};
     QTimer* m_panelRefresh = nullptr;
     QElapsedTimer m_lastPanelRefresh;
+    // The loaders' repaints that came within LoaderRepaintMs of the last one done: one for all.
+    QTimer* m_loaderRepaint = nullptr;
+    QElapsedTimer m_lastLoaderRepaint;
+    QTimer* m_queuedLayout = nullptr;
+    QElapsedTimer m_lastQueuedLayout;
     // Last member: joined before the cache and the lists go.
     std::unique_ptr<TrayThumbnailDecoder> m_decoder;
 };

@@ -11,6 +11,7 @@
 #include "files/PictureFileHashes.h"
 #include "tray/QNFolderWatcher.h"
 #include "tray/QNRefreshablePanel.h"
+#include "system/QNFreedMemory.h"
 #include "tray/QNTrayLoader.h"
 
 #include <QGuiApplication>
@@ -359,15 +360,51 @@ void QNImageTray::OnFolderChanged(unsigned generation)
     }
 }
 
-void QNImageTray::OnTrayRepaint(int visibleCount)
+void QNImageTray::OnTrayRepaint(int visibleCount, bool last)
 {
     m_repaintLog.push_back(visibleCount);
+    // A long list posts a repaint for every ten pictures, and the window handles many of them
+    // in one go: they are done once per interval (the first at once, the others together
+    // at its end), and the loader's last at once, so that the counts are right when it ends.
+    if (last) {
+        m_loaderRepaint->stop();
+        // The scroll bar follows the last pictures before they are counted.
+        if (m_queuedLayout->isActive()) {
+            m_queuedLayout->stop();
+            RunQueuedLayout();
+        }
+        // What the loader's thread read and dropped on the way goes back.
+        QNFreedMemory::ReleaseSoonAfter(static_cast<std::size_t>(visibleCount));
+    } else {
+        if (m_loaderRepaint->isActive())
+            return;
+        // Until the pictures fill the first screen every batch shows at once.
+        bool firstScreen = false;
+        {
+            Lock lock(TrayListLock());
+            const int rows = m_cellHeight > 0 ? (m_clientHeight + m_cellHeight - 1) / m_cellHeight : 0;
+            firstScreen = static_cast<int>(m_visible.size()) <= rows * std::max(1, m_columnCount) + BatchSize;
+        }
+        const qint64 since = m_lastLoaderRepaint.isValid() ? m_lastLoaderRepaint.elapsed() : LoaderRepaintMs;
+        if (!firstScreen && since < LoaderRepaintMs) {
+            m_loaderRepaint->start(static_cast<int>(LoaderRepaintMs - since));
+            return;
+        }
+    }
+    RepaintForLoader();
+}
+
+void QNImageTray::RepaintForLoader()
+{
+    m_lastLoaderRepaint.start();
+    int visibleCount = 0;
     // A batch that lands below the screen changes nothing on it (the scroll bar follows the
     // layout): painting the same cells again for every batch of a long list would cost the
     // window its time.
     bool onScreen = true;
     {
         Lock lock(TrayListLock());
+        visibleCount = static_cast<int>(m_visible.size());
         if (m_columnCount > 0 && m_cellHeight > 0 && m_paintedCount > 0) {
             const int lastVisibleRow = (m_scrollPos + m_clientHeight) / m_cellHeight;
             const int firstUnpainted = m_paintedCount / m_columnCount;

@@ -6,6 +6,7 @@
 #include "model/records/ImageRecord.h"
 #include "tray/ImageTrayHelpers.h"
 #include "tray/QNRefreshablePanel.h"
+#include "system/QNFreedMemory.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -344,10 +345,13 @@ void QNImageTray::RemoveSelected(bool redraw)
 
 void QNImageTray::Clear(bool redraw)
 {
+    std::size_t dropped = 0;
     {
         Lock lock(TrayListLock());
-        m_visible.clear();
-        m_hidden.clear();
+        dropped = m_visible.size() + m_hidden.size();
+        // The room of a long list goes with it.
+        std::vector<TrayEntry>().swap(m_visible);
+        std::vector<TrayEntry>().swap(m_hidden);
         RecountSelectionUnlocked();
         m_anchorSelected = false;
         m_anchorIndex = -1;
@@ -357,6 +361,7 @@ void QNImageTray::Clear(bool redraw)
     m_decoder->Request({});
     m_thumbnails.Clear();
     LayoutTray(redraw);
+    QNFreedMemory::ReleaseSoonAfter(dropped);
 }
 
 void QNImageTray::ForgetImage(Image* image)

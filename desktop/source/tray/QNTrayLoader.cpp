@@ -38,9 +38,9 @@ std::unique_ptr<QNTrayLoader> QNTrayLoader::ForIds(QNImageTray* tray, std::vecto
     return loader;
 }
 
-void QNTrayLoader::PostRepaint()
+void QNTrayLoader::PostRepaint(bool last)
 {
-    QCoreApplication::postEvent(m_tray, new QNImageTray::RepaintEvent(m_tray->GetVisibleCount()));
+    QCoreApplication::postEvent(m_tray, new QNImageTray::RepaintEvent(m_tray->GetVisibleCount(), last));
 }
 
 void QNTrayLoader::RunStatus(int status)
@@ -63,7 +63,7 @@ void QNTrayLoader::RunStatus(int status)
     } catch (const std::exception& e) {
         QN::DebugOutput(std::string("Thumbnail loader stopped: ") + e.what());
     }
-    PostRepaint();
+    PostRepaint(true);
     m_finished = true;
 }
 
@@ -91,6 +91,6 @@ void QNTrayLoader::RunIds(std::vector<long> ids)
     } catch (const std::exception& e) {
         QN::DebugOutput(std::string("Id-list loader stopped: ") + e.what());
     }
-    PostRepaint();
+    PostRepaint(true);
     m_finished = true;
 }

@@ -38,7 +38,8 @@ private:
     QNTrayLoader(QNImageTray* tray, QNStopEvent& stop);
     void RunStatus(int status);
     void RunIds(std::vector<long> ids);
-    void PostRepaint();
+    // last: the thread's final repaint.
+    void PostRepaint(bool last = false);
 
     QNImageTray* m_tray;
     QNStopEvent& m_stop;

@@ -1,4 +1,5 @@
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteCheckpointer.h"
 #include "database/sqlite/SQLiteFileCopy.h"
 #include "database/sqlite/SQLitePageCheck.h"
 
@@ -488,8 +489,11 @@ void ThrowUnlessDamage(const std::string& path, int code, int systemError, const
 
 SQLiteDatabase::SQLiteDatabase() : m_connection(nullptr) {}
 
+int SQLiteDatabase::LogFolds() const { return m_checkpointer ? m_checkpointer->Folds() : -1; }
+
 SQLiteDatabase::~SQLiteDatabase()
 {
+    m_checkpointer.reset();
     // Shutdown closes through Disconnect; a connection still open here is only released.
     if (m_connection)
         sqlite3_close_v2(m_connection);
@@ -505,6 +509,8 @@ void SQLiteDatabase::CloseConnection()
 {
     g_writeAheadInForce = false;
     g_writesHeld = false;
+    // Its fold stopped before the connection folds the rest as it closes.
+    m_checkpointer.reset();
     if (m_connection) {
         sqlite3_close_v2(m_connection);
         m_connection = nullptr;
@@ -606,6 +612,9 @@ bool SQLiteDatabase::Open()
     g_writeAheadInForce = writeAhead;
 
     m_connection = connection;
+    // The log is folded on a thread of its own, not in the window's commits.
+    if (writeAhead)
+        m_checkpointer = SQLiteCheckpointer::Start(connection, path);
     return true;
 }
 

@@ -3,11 +3,14 @@
 
 #include "database/Database.h"
 
+#include <memory>
 #include <string>
 
 struct sqlite3;
 
 namespace QN {
+
+class SQLiteCheckpointer;
 
 // The catalogue on SQLite 3: one connection to the file named by "DatabasePath", which it
 // opens but never creates, and the two-generation backup to "BackupPath1" (newest) and
@@ -135,6 +138,9 @@ public:
     static void SetWriteAheadLog(bool on);
     // Whether the open catalogue really runs in write-ahead mode.
     static bool IsWriteAheadInForce();
+    // The folds of the log done beside the connection so far (SQLiteCheckpointer; -1 when
+    // the connection folds in its commits). Tests.
+    int LogFolds() const;
 
 private:
     static std::string CheckCatalogue(sqlite3* connection, bool quickCheck);
@@ -148,6 +154,8 @@ private:
     void CloseConnection();
 
     sqlite3* m_connection;
+    // Folds the write-ahead log beside the connection (null without the log).
+    std::unique_ptr<SQLiteCheckpointer> m_checkpointer;
 };
 
 } // namespace QN

@@ -1,0 +1,47 @@
+#include "core/TimeSlice.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace QN {
+
+namespace {
+
+std::atomic<int> g_milliseconds{TimeSlice::DefaultMilliseconds};
+
+} // namespace
+
+int TimeSlice::SetMilliseconds(int milliseconds) { return g_milliseconds.exchange(std::max(0, milliseconds)); }
+
+int TimeSlice::Milliseconds() { return g_milliseconds; }
+
+TimeSlice::TimeSlice(std::size_t firstBatch, std::size_t limit)
+    : m_start(Clock::now()), m_next(std::max<std::size_t>(1, std::min(firstBatch, limit))),
+      m_limit(std::max<std::size_t>(1, limit))
+{
+}
+
+void TimeSlice::Start() { m_start = Clock::now(); }
+
+bool TimeSlice::Due() const { return Clock::now() - m_start >= std::chrono::milliseconds(Milliseconds()); }
+
+std::size_t TimeSlice::Next(std::size_t remaining) const
+{
+    return std::min({m_next, m_limit, remaining});
+}
+
+void TimeSlice::Took(std::size_t items)
+{
+    if (items == 0)
+        return;
+    const double took = std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
+    const double target = Milliseconds();
+    // Scaled to the target, growing at most fourfold a batch; a batch that took no
+    // measurable time grows by that much.
+    const double scaled = took > 0.01 ? static_cast<double>(items) * target / took
+                                      : static_cast<double>(items) * 4;
+    const double bounded = std::min(scaled, static_cast<double>(items) * 4);
+    m_next = std::max<std::size_t>(1, std::min(m_limit, static_cast<std::size_t>(std::max(1.0, bounded))));
+}
+
+} // namespace QN
