@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -694,6 +695,7 @@ void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& b
 bool SQLiteDatabase::PushesFirstGeneration(const std::string& backupPath1,
                                            const std::string& backupPath2,
                                            const std::string& notedDigest,
+                                           const std::string& readDigest,
                                            const std::atomic<bool>* stop)
 {
     bool ok = true;
@@ -715,10 +717,7 @@ bool SQLiteDatabase::PushesFirstGeneration(const std::string& backupPath1,
     } else {
         // Its bytes as they were when it was written (and verified then) prove it undamaged
         // with one plain read; the full check of its pages takes many times as long.
-        std::string digest;
-        std::string reason;
-        if (!notedDigest.empty() && SQLiteFileCopy::FileDigest(backupPath1, digest, reason, stop) &&
-            digest == notedDigest) {
+        if (!notedDigest.empty() && readDigest == notedDigest) {
             verdict = CheckCatalogueFile(backupPath1, false);
         } else {
             if (stop && stop->load())
@@ -887,6 +886,36 @@ bool SQLiteDatabase::MakeBackup(const std::atomic<bool>* stop)
         request.unchangedDigest = digest1;
     }
 
+    // A newest generation this run did not read in full is read beside the copy (a plain read
+    // of another file): proving it by its noted digest then costs hardly any time of its own.
+    std::atomic<bool> readStop{false};
+    std::future<std::string> firstRead;
+    const bool proveFirst = !replaceDamaged && !g_firstGenerationChecked && !notedDigest1.empty() &&
+                            (g_runGeneration.empty() || stamp1 != g_runGeneration);
+    // Not while the catalogue is compared with it instead (then nothing is copied).
+    if (proveFirst && (request.unchangedStamp.empty() || SQLiteFileCopy::Stamp(databasePath) != request.unchangedStamp))
+        firstRead = std::async(std::launch::async, [backupPath1, &readStop] {
+            std::string digest, reason;
+            return SQLiteFileCopy::FileDigest(backupPath1, digest, reason, &readStop) ? digest : std::string();
+        });
+    // Whatever ends the backup ends that read first.
+    struct EndRead {
+        std::atomic<bool>& flag;
+        ~EndRead() { flag = true; }
+    } endRead{readStop};
+    const auto firstDigest = [&]() -> std::string {
+        if (!firstRead.valid()) {
+            std::string digest, reason;
+            if (proveFirst)
+                SQLiteFileCopy::FileDigest(backupPath1, digest, reason, stop);
+            return digest;
+        }
+        while (firstRead.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            if (stop && stop->load())
+                readStop = true;
+        return firstRead.get();
+    };
+
     std::string error;
     const std::string copy = NewFileBeside(backupPath1, error);
     if (copy.empty())
@@ -959,7 +988,8 @@ bool SQLiteDatabase::MakeBackup(const std::atomic<bool>* stop)
     }
     bool pushFirst = false;
     try {
-        pushFirst = !replaceDamaged && PushesFirstGeneration(backupPath1, backupPath2, notedDigest1, stop);
+        pushFirst = !replaceDamaged &&
+                    PushesFirstGeneration(backupPath1, backupPath2, notedDigest1, firstDigest(), stop);
     } catch (const QNException&) {
         RemoveQuietly(copy);
         throw;

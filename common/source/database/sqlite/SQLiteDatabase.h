@@ -148,9 +148,11 @@ private:
                                const std::string& backupPath2, bool pushFirst,
                                std::string& error);
     // Whether BackupPath1 moves on to BackupPath2 at this backup (see MakeBackup).
-    // notedDigest: the content digest noted when BackupPath1 was written (empty: none).
+    // notedDigest: the content digest noted when BackupPath1 was written (empty: none);
+    // readDigest: BackupPath1's content digest as read now (empty: not read).
     static bool PushesFirstGeneration(const std::string& backupPath1, const std::string& backupPath2,
-                                      const std::string& notedDigest, const std::atomic<bool>* stop);
+                                      const std::string& notedDigest, const std::string& readDigest,
+                                      const std::atomic<bool>* stop);
     void CloseConnection();
 
     sqlite3* m_connection;
