@@ -1,7 +1,10 @@
 // Start-up to the main window and exit with its backup, on a catalogue of 100,000 pictures
 // whose thumbnails are as large as the import stores (about 3.6 KB of text each).
 //
-//   bench_startup [--pictures=N] [--benchmark_filter=...]      (N defaults to 100,000)
+//   bench_startup [--pictures=N] [--files] [--benchmark_filter=...]   (N defaults to 100,000)
+//
+// --files: the repository folder holds one file per picture under its entry's name (small
+// files), as a real catalogue's does, from the first benchmark on.
 //
 // The program's own start (QNApplication::InitInstance: the XML stores, the profile lock, the
 // catalogue, the main window) and exit (QNApplication::ExitInstance: the two-generation backup,
@@ -14,6 +17,10 @@
 //                                        its digest (one read, nothing written)
 //   ExitDuringCheck                      the exit 2 s after a start that checks the catalogue
 //                                        behind the window (cold)
+//   ExitEarly/<clean>                    the exit right after a start (clean or unclean end
+//                                        before) and one change, in the first seconds of the
+//                                        run: the newest generation's check has not ended
+//                                        (cold; an unclean start waits for its catalogue check)
 //   FirstSeconds/<clean|unclean>         the longest window-thread gap in the first 30 s, with
 //                                        Browse, Search and Catalogue opened (cold)
 //   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
@@ -23,7 +30,8 @@
 // The start is measured to the main window (InitInstance and the events it posted); checks
 // that run behind the window are not part of it.
 // Cold: the catalogue and its backups are written to disk and dropped from the page cache
-// (fsync, then posix_fadvise POSIX_FADV_DONTNEED) before every run; no root needed.
+// (fsync, then posix_fadvise POSIX_FADV_DONTNEED) before every run; as root the whole page
+// cache is dropped too (/proc/sys/vm/drop_caches), the repository's folder included.
 
 #include "SearchCatalogue.h"
 
@@ -75,6 +83,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int g_pictures = 100000;
+bool g_files = false;
 fs::path g_profile;
 QApplication* g_qt = nullptr;
 
@@ -126,6 +135,9 @@ void AwaitChecks(QNApplication& app)
     // The newest generation too: a run too short for its check reads it at the exit.
     while (!SQLiteDatabase::IsFirstGenerationChecked() && std::chrono::steady_clock::now() < deadline)
         g_qt->processEvents(QEventLoop::AllEvents, 50);
+    // And the look at the repository's files (an exit that cuts it short has it done again).
+    while (app.IsLookingAtRepository() && std::chrono::steady_clock::now() < deadline)
+        g_qt->processEvents(QEventLoop::AllEvents, 50);
 #else
     (void)app;
 #endif
@@ -145,6 +157,37 @@ void EvictCatalogue()
 {
     for (const char* name : {"catalogue.db", "backup1.db", "backup2.db"})
         Evict(g_profile / name);
+    // As root: every cached page and the folders' entries and inodes.
+    ::sync();
+    if (std::FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w")) {
+        std::fputs("3\n", drop);
+        std::fclose(drop);
+    }
+}
+
+// One small file per picture under its entry's name (a preview for one on another storage).
+void FillRepository()
+{
+    const fs::path repository = g_profile / "repository";
+    if (!fs::is_empty(repository))
+        return;
+    const auto started = std::chrono::steady_clock::now();
+    long made = 0;
+    QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT imageId, formatId, storageId FROM QNImage",
+                                 [&](const QN::SQLiteRow& row) {
+                                     const long id = row.Long(0);
+                                     const EnumerationOption* format =
+                                         XercesDataElementManager::Instance().OptionByCode(
+                                             "MetadataTechnicalFormat", static_cast<int>(row.Long(1)));
+                                     const std::string name =
+                                         row.Long(2) == 1 ? ImageManager::RepositoryFileName(
+                                                                id, format ? format->GetExtension() : "")
+                                                          : ImageManager::PreviewFileName(id);
+                                     std::ofstream(repository / name).put('\0');
+                                     ++made;
+                                 });
+    std::fprintf(stderr, "repository of %ld files made in %.1f s\n", made,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 void ResetStores()
@@ -297,6 +340,40 @@ void ExitDuringCheck(benchmark::State& state)
     }
 }
 
+// The exit in the first seconds of a run with one change (the start's checks behind the window
+// still running), cold; an unclean start's change waits for its catalogue check, as the user's
+// must. The copy measure for it is PlainCopy/cold.
+void ExitEarly(benchmark::State& state)
+{
+    const bool clean = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareLock(clean);
+        ResetStores();
+        EvictCatalogue();
+        auto app = std::make_unique<QNApplication>();
+        if (!app->InitInstance())
+            Fail("the start failed");
+        g_qt->processEvents();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while ((app->IsCheckingCatalogue() || app->IsLookingAtRepository()) &&
+               std::chrono::steady_clock::now() < deadline)
+            g_qt->processEvents(QEventLoop::AllEvents, 20);
+        try {
+            QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
+                                         "UPDATE QNImage SET camera = hex(randomblob(4)) WHERE imageId = 1");
+        } catch (const QNException& e) {
+            Fail("the change failed: " + e.GetMessage());
+        }
+        state.counters["newest_checked_at_exit"] = SQLiteDatabase::IsFirstGenerationChecked() ? 1 : 0;
+        state.ResumeTiming();
+        app->ExitInstance();
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The first 30 seconds after a start (cold, clean or unclean end before), Browse opened after 4
 // s, Search after 8 s and Catalogue after 12 s: the longest time the window's thread went
 // without running a 10 ms timer (longest_gap_ms), the start itself not included.
@@ -377,20 +454,7 @@ void RepositoryScan(benchmark::State& state)
         Fail("the start failed");
     AwaitChecks(*app);
     const fs::path repository = g_profile / "repository";
-    if (fs::is_empty(repository)) {
-        QN::SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT imageId, formatId, storageId FROM QNImage",
-                                     [&](const QN::SQLiteRow& row) {
-                                         const long id = row.Long(0);
-                                         const EnumerationOption* format =
-                                             XercesDataElementManager::Instance().OptionByCode(
-                                                 "MetadataTechnicalFormat", static_cast<int>(row.Long(1)));
-                                         const std::string name =
-                                             row.Long(2) == 1 ? ImageManager::RepositoryFileName(
-                                                                    id, format ? format->GetExtension() : "")
-                                                              : ImageManager::PreviewFileName(id);
-                                         std::ofstream(repository / name).put('\0');
-                                     });
-    }
+    FillRepository();
     for (auto _ : state) {
         const RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository.string(), {});
         if (!waiting.files.empty())
@@ -412,6 +476,7 @@ BENCHMARK(Exit)
     ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(ExitDuringCheck)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(ExitEarly)->Arg(1)->Arg(0)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(FirstSeconds)->Arg(1)->Arg(0)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(PlainCopy)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RepositoryScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -421,8 +486,12 @@ BENCHMARK(RepositoryScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
-            g_pictures = std::atoi(argv[i] + 11);
+        const bool files = std::strcmp(argv[i], "--files") == 0;
+        if (files || std::strncmp(argv[i], "--pictures=", 11) == 0) {
+            if (files)
+                g_files = true;
+            else
+                g_pictures = std::atoi(argv[i] + 11);
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;
@@ -439,9 +508,12 @@ int main(int argc, char** argv)
     g_qt = &qt;
     // QN_BENCH_DEBUG=1 shows what the program reports (a failed backup among it).
     const bool showDebug = std::getenv("QN_BENCH_DEBUG") != nullptr;
-    QN::SetDebugSink([showDebug](const std::string& line) {
+    const auto began = std::chrono::steady_clock::now();
+    QN::SetDebugSink([showDebug, began](const std::string& line) {
         if (showDebug)
-            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "%9.3f %s\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
+                         line.c_str());
     });
     // Every question gets its default: nothing waits for a user.
     QNPrompt::ScopedHandler prompts([](const QNPrompt::Request& r) {
@@ -454,6 +526,16 @@ int main(int argc, char** argv)
     int code = 0;
     try {
         MakeProfile();
+        if (g_files) {
+            // Through the program's own start, so that the names are those it gives.
+            ResetStores();
+            QNApplication app;
+            if (!app.InitInstance())
+                Fail("the start failed");
+            FillRepository();
+            AwaitChecks(app);
+            app.ExitInstance();
+        }
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

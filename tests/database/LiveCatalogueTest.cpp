@@ -22,11 +22,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -604,6 +607,121 @@ TEST_F(LiveCatalogueTest, WritesHeldForTheCheckSaySo)
     } catch (const QNDatabaseException& e) {
         EXPECT_EQ(e.GetCode(), 16);
     }
+}
+
+// A backup on command while the start's backup runs on the check's thread (which calls the
+// database's own MakeBackup, without the facade): one waits for the other, so the run's
+// change reaches the newest generation, the earlier run stays in the second, and the second
+// backup finds nothing new to copy.
+TEST_F(LiveCatalogueTest, TwoBackupsAtOnceKeepTwoDistinctGenerations)
+{
+    Shell(DatabasePath(), "PRAGMA journal_mode = WAL; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                          "FROM n WHERE i < 20000) INSERT INTO QNGroup (name, description) SELECT "
+                          "printf('group %d', i), hex(randomblob(100)) FROM n;");
+    ASSERT_TRUE(Database::Backup());
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        SQLiteDatabase::StartRun();
+        SQLiteDatabase::SetLiveFileChecked(true);
+        ASSERT_TRUE(Database::Connect());
+        AddGroup("round " + std::to_string(round));
+        const std::string before = Groups(DatabasePath());
+        const std::string previous = Groups(Backup1());
+        std::string failures;
+        std::mutex failuresMutex;
+        auto run = [&](bool direct) {
+            try {
+                if (direct)
+                    Database::Instance()->MakeBackup();
+                else
+                    Database::Backup();
+            } catch (const QNException& e) {
+                std::lock_guard<std::mutex> lock(failuresMutex);
+                failures += e.GetMessage() + "\n";
+            }
+        };
+        std::thread start(run, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round));
+        std::thread command(run, false);
+        start.join();
+        command.join();
+        Database::Disconnect();
+        EXPECT_EQ(failures, "");
+        EXPECT_EQ(Groups(Backup1()), before);
+        EXPECT_EQ(Groups(Backup2()), previous);
+        std::string digest1, digest2, error;
+        ASSERT_TRUE(SQLiteFileCopy::FileDigest(Backup1(), digest1, error)) << error;
+        ASSERT_TRUE(SQLiteFileCopy::FileDigest(Backup2(), digest2, error)) << error;
+        EXPECT_NE(digest1, digest2);
+    }
+}
+
+// A backup asked to stop (the exit stops the start's backup) ends as a failure that says so,
+// wherever it is: the generations are as they were and no copy is left beside them. One that
+// is not stopped reads a newest generation this run did not check by its noted digest.
+TEST_F(LiveCatalogueTest, AStoppedBackupLeavesTheGenerationsAsTheyWere)
+{
+    Shell(DatabasePath(), "PRAGMA journal_mode = WAL; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                          "FROM n WHERE i < 20000) INSERT INTO QNGroup (name, description) SELECT "
+                          "printf('group %d', i), hex(randomblob(100)) FROM n;");
+    ASSERT_TRUE(Database::Connect());
+    ASSERT_TRUE(Database::Backup());
+    AddGroup("first");
+    ASSERT_TRUE(Database::Backup());
+    Database::Disconnect();
+    const std::string newest = Groups(Backup1());
+    const std::string older = Groups(Backup2());
+    struct Case {
+        const char* what;
+        bool firstGenerationRead;
+        bool digestNoted;
+    };
+    const Case cases[] = {
+        {"newest generation checked", true, true},
+        {"newest generation read by its digest", false, true},
+        {"newest generation read in full", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SQLiteDatabase::StartRun();
+        SQLiteDatabase::SetFirstGenerationChecked(c.firstGenerationRead);
+        const fs::path notePath = dir / ".backup1.db.digests";
+        const std::string noted = ReadFile(notePath.string());
+        ASSERT_FALSE(noted.empty());
+        if (!c.digestNoted)
+            fs::remove(notePath);
+        ASSERT_TRUE(Database::Connect());
+        AddGroup(std::string("stopped ") + c.what);
+        std::atomic<bool> stop{true};
+        try {
+            Database::Backup(&stop);
+            ADD_FAILURE() << "not stopped";
+        } catch (const QNDatabaseException& e) {
+            EXPECT_EQ(e.GetCode(), QN::DatabaseCode::BackupFailed);
+            EXPECT_NE(e.GetMessage().find("stopped"), std::string::npos) << e.GetMessage();
+        }
+        Database::Disconnect();
+        std::ofstream(notePath) << noted;
+        EXPECT_EQ(Groups(Backup1()), newest);
+        EXPECT_EQ(Groups(Backup2()), older);
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".next"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".new-"), std::string::npos) << name;
+        }
+    }
+    // Not stopped: the newest generation moves on after its digest was read (and it is not
+    // read in full: that would say so).
+    SQLiteDatabase::StartRun();
+    SQLiteDatabase::SetFirstGenerationChecked(false);
+    ASSERT_TRUE(Database::Connect());
+    const std::string latest = Groups(DatabasePath());
+    debug.clear();
+    ASSERT_TRUE(Database::Backup());
+    Database::Disconnect();
+    EXPECT_EQ(debug.find("not read in full"), std::string::npos) << debug;
+    EXPECT_EQ(Groups(Backup1()), latest);
+    EXPECT_EQ(Groups(Backup2()), newest);
 }
 
 } // namespace

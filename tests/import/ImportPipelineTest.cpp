@@ -30,7 +30,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -797,6 +799,21 @@ TEST_F(ImportPipeline, DeadTemporariesAreRemovedAndNothingElse)
     EXPECT_FALSE(fs::exists(temp / dead));
     EXPECT_TRUE(fs::exists(temp / alive / "sub" / "entry.png"));
     EXPECT_TRUE(fs::exists(temp / "qnimport-AbCdEf" / "sub" / "entry.png"));
+
+    // The look runs beside the run's own work: a copy this run makes after the cut-off the
+    // start took stays, one a killed run left goes; a stop ends the look at once.
+    QNTest::WriteFile(repository / "image7.png.copying", "left by a killed run");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long cutoff = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QNTest::WriteFile(repository / "image8.png.copying", "this run's");
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(ImportRecovery::RemoveDeadTemporaries(repository.string(), std::string(), cutoff, &stop), 0);
+    EXPECT_EQ(ImportRecovery::RemoveDeadTemporaries(repository.string(), std::string(), cutoff), 1);
+    EXPECT_FALSE(fs::exists(repository / "image7.png.copying"));
+    EXPECT_TRUE(fs::exists(repository / "image8.png.copying"));
 }
 
 // A run that stops (at a file that fails, the answer No) waits for the pictures its workers

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -127,7 +128,19 @@ protected:
     bool Start()
     {
         app = std::make_unique<QNApplication>();
-        return app->InitInstance();
+        if (!app->InitInstance())
+            return false;
+        AwaitRepositoryLook();
+        return true;
+    }
+
+    // The looks at the repository's files that a start runs behind the window end (and what
+    // they offer is asked) before the test goes on, as the user waits for the status bar.
+    void AwaitRepositoryLook()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (app && app->IsLookingAtRepository() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
     // Shuts down and drops the application object (the stores stay loaded until Restart).

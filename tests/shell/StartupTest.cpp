@@ -1232,8 +1232,10 @@ TEST_F(StartupTest, ALargeCatalogueIsCheckedBehindTheWindow)
         EXPECT_EQ(app->GetMainFrame()->StatusText().toStdString(), Label("UIStatusCheckingCatalogue"));
         EXPECT_FALSE(CanWrite());
     }
-    EXPECT_TRUE(WaitFor([&] { return !app->IsCheckingCatalogue(); }));
+    // Then the look at the repository's files, behind the window too.
+    EXPECT_TRUE(WaitFor([&] { return !app->IsCheckingCatalogue() && !app->IsLookingAtRepository(); }));
     EXPECT_TRUE(CanWrite());
+    EXPECT_FALSE(QNWriteHold::IsHeld());
     EXPECT_EQ(app->GetMainFrame()->StatusText().toStdString(), "");
     EXPECT_TRUE(SQLiteDatabase::IsLiveFileChecked());
     // The newest backup is read behind the window too.
@@ -1656,6 +1658,45 @@ TEST_F(StartupTest, AnExitAfterAnUncleanEndWithNothingChangedCopiesNothing)
     EXPECT_TRUE(Read("backup1.db") == newest);
     EXPECT_TRUE(Read("backup2.db") == older);
     EXPECT_EQ(DebugLines("unchanged since its last backup"), 1);
+}
+
+// After an unclean end the look at every file of the repository runs behind the window, which
+// is up before it ends; writes wait meanwhile (an import could place a file that the look,
+// reading the catalogue as it was, takes for nobody's). An exit cuts it short and the next
+// start looks again, although that end was clean.
+TEST_F(StartupTest, TheLookAtTheRepositoryRunsBehindTheWindowAndAnExitLeavesItForTheNextStart)
+{
+    ASSERT_TRUE(Start());
+    Exit();
+    fs::create_directories(File("repository"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(File("repository/image7.png").string()), "PNG"));
+    Write(QNProfileLock::FileName, "4242\n"); // the run died
+    QNShellTest::ResetStores();
+    prompts.clear();
+    app = std::make_unique<QNApplication>();
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->isVisible());
+    // Its word reaches the window thread through the event loop, which has not run yet.
+    EXPECT_TRUE(app->IsLookingAtRepository());
+    EXPECT_TRUE(QNWriteHold::IsHeld());
+    EXPECT_TRUE(fs::exists(File(QNApplication::LookNoteName)));
+    Exit();
+    EXPECT_FALSE(QNWriteHold::IsHeld());
+    EXPECT_TRUE(fs::exists(File(QNApplication::LookNoteName)));
+    EXPECT_TRUE(prompts.empty());
+
+    answers = {QMessageBox::No};
+    ASSERT_TRUE(Restart());
+    EXPECT_FALSE(app->IsLookingAtRepository());
+    EXPECT_FALSE(QNWriteHold::IsHeld());
+    EXPECT_FALSE(fs::exists(File(QNApplication::LookNoteName)));
+    ASSERT_GE(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(Label("UIDialogRecoveredFiles"), 0), 0u) << prompts[0];
+    EXPECT_NE(prompts[0].find("image7.png"), std::string::npos) << prompts[0];
+    EXPECT_FALSE(fs::exists(File("repository/image7.png")));
 }
 
 } // namespace

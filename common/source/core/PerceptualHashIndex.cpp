@@ -4,7 +4,9 @@
 #include <thread>
 #include <utility>
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+// Not under the thread sanitizer: the clones' resolvers run while the program is loaded,
+// before the sanitizer's runtime is up, and crash there.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__)
 // The comparisons use the processor's bit count instruction where it has one: one instruction
 // instead of a library call for each candidate, the most of a look-up's time. With AVX2, four
 // comparisons go at once.

@@ -64,10 +64,16 @@ bool Database::Disconnect()
     return Require()->Close();
 }
 
-bool Database::Backup()
+bool Database::Backup(const std::atomic<bool>* stop)
 {
-    DatabaseLock lock;
-    return Require()->MakeBackup();
+    // MakeBackup takes the mutex for what it reads of the connection; a backup that waits for
+    // another must not hold it (the window thread reads meanwhile).
+    Database* database = nullptr;
+    {
+        DatabaseLock lock;
+        database = Require();
+    }
+    return database->MakeBackup(stop);
 }
 
 std::string Database::CheckIntegrity()

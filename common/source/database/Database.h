@@ -40,8 +40,10 @@ public:
     virtual bool Open() = 0;
     virtual bool Close() = 0;
     // True when both generations are in place; a refusal or failure throws (the message
-    // says why) and never costs the last good generation.
-    virtual bool MakeBackup() = 0;
+    // says why) and never costs the last good generation. One backup runs at a time: a
+    // second waits for the first. stop, when given, ends it within a moment (a failure that
+    // leaves the generations as they were).
+    virtual bool MakeBackup(const std::atomic<bool>* stop = nullptr) = 0;
     // Empty when the open catalogue passes its integrity check, else what the check found.
     virtual std::string QuickCheck() = 0;
     // Puts the newest backup generation that verifies in place of the catalogue file (the
@@ -86,8 +88,8 @@ public:
     static bool Disconnect();
     // The two-generation backup: true, or a QNDatabaseException whose message the user can
     // read (code 38, or 31 when another program holds the catalogue). The connection stays
-    // as it was.
-    static bool Backup();
+    // as it was. The database mutex is not held meanwhile (see MakeBackup).
+    static bool Backup(const std::atomic<bool>* stop = nullptr);
     // The integrity check of the open catalogue (start-up runs it): empty when it passes.
     static std::string CheckIntegrity();
     // Start-up recovery: clears the connected flag and puts the newest backup generation

@@ -55,6 +55,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,6 +169,8 @@ QNApplication::QNApplication()
 
 QNApplication::~QNApplication()
 {
+    m_look.Stop();
+    m_sweep.Stop();
     m_hashing.reset();
     m_check.reset();
     CloseMainFrame();
@@ -263,6 +266,10 @@ bool QNApplication::InitInstance()
     QNImportEngine::SetSetAsideOffer(
         [](QWidget* owner) { QNRecoveredFiles::Offer(owner, Setting("RepositoryPath")); });
     OfferUnnamedFiles();
+    // The window is up: what reads every file of the repository runs behind it.
+    StartRepositorySweep();
+    if (m_lookPending)
+        StartLook();
 
     QNSplashWnd::SetEnabled(true);
     QNSplashWnd::ShowSplash(m_frame.get(), QStringLiteral(":/qncatalogue/splash.png"));
@@ -301,15 +308,94 @@ void QNApplication::FinishStart()
     // for the next start.
     // So are they at every start that is not trusted (the last run did not end cleanly, or the
     // catalogue changed since: a profile copied without the catalogue's journal), and a
-    // set-aside that a kill cut short goes on. A trusted start only offers what an import set
-    // aside (an import that meets such a file sets it aside itself): the look at a repository
-    // of a million files takes about two seconds.
-    const std::string note = (std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string();
+    // set-aside that a kill or an exit cut short goes on. A trusted start only offers what an
+    // import set aside (an import that meets such a file sets it aside itself).
+    const std::filesystem::path profile(ProfileFolder());
+    const std::string note = (profile / RecoveryNoteName).string();
     std::error_code ec;
     const bool restored = m_recoveredThisRun || std::filesystem::exists(note, ec);
-    m_unnamedFiles = SetAsideUnnamedFiles(restored ? RestoredBackupTime(note) : -2, !m_trustedStart || restored);
+    const bool look = !m_trustedStart || restored || std::filesystem::exists(profile / LookNoteName, ec);
+    if (!look) {
+        m_unnamedFiles = SetAsideUnnamedFiles(Setting("RepositoryPath"), -2, false);
+        return;
+    }
+    // The look reads every file of the repository (seconds at a million): on a worker, once
+    // the window is up. Writes wait for it: an import meanwhile would place a new picture's
+    // file that the look, reading the catalogue as it was, takes for nobody's.
+    m_lookRestored = restored;
+    m_lookRestoredFrom = restored ? RestoredBackupTime(note) : -2;
+    m_lookPending = true;
+    m_lookHolds = true;
+    QNWriteHold::SetHeld(true);
+    if (m_frame)
+        StartLook();
+}
+
+void QNApplication::StartLook()
+{
+    if (!m_lookPending)
+        return;
+    m_lookPending = false;
+    const std::string repository = Setting("RepositoryPath");
+    // Until it ends: an exit that stops it leaves the note, and the next start looks again.
+    WriteNote((std::filesystem::path(ProfileFolder()) / LookNoteName).string(), "looking\n");
+    if (m_frame)
+        m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusLookingAtRepository"));
+    auto files = std::make_shared<std::vector<std::string>>();
+    const long long restoredFrom = m_lookRestoredFrom;
+    const bool restored = m_lookRestored;
+    m_look.Start(
+        [files, repository, restoredFrom](const std::atomic<bool>* stop) {
+            try {
+                *files = SetAsideUnnamedFiles(repository, restoredFrom, true, stop);
+            } catch (const std::exception& e) {
+                QN::DebugOutput(std::string("Start-up: the look at the repository failed: ") + e.what());
+            }
+        },
+        QCoreApplication::instance(), [this, files, restored] { OnLookDone(*files, restored); });
+}
+
+void QNApplication::OnLookDone(const std::vector<std::string>& files, bool restored)
+{
+    m_unnamedFiles = files;
+    const std::filesystem::path profile(ProfileFolder());
     if (restored)
-        WriteNote(note, std::string());
+        WriteNote((profile / RecoveryNoteName).string(), std::string());
+    WriteNote((profile / LookNoteName).string(), std::string());
+    m_lookHolds = false;
+    if (!m_writesHeld) {
+        QNWriteHold::SetHeld(false);
+        if (m_frame)
+            m_frame->SetStatusText(QString());
+    }
+    OfferUnnamedFiles();
+    StartHashingWhenDue();
+}
+
+void QNApplication::StartRepositorySweep()
+{
+    if (m_sweepBefore < 0)
+        return;
+    const std::string repository = Setting("RepositoryPath");
+    const long long before = m_sweepBefore;
+    m_sweepBefore = -1;
+    if (repository.empty())
+        return;
+    m_sweep.Start([repository, before](const std::atomic<bool>* stop) {
+        const int removed = ImportRecovery::RemoveDeadTemporaries(repository, std::string(), before, stop);
+        if (removed > 0)
+            QN::DebugOutput("Start-up: removed " + std::to_string(removed) +
+                            " files a killed run left in the repository");
+    });
+}
+
+void QNApplication::StartHashingWhenDue()
+{
+    // After the look: a file it sets aside must not get its entry's hashes first.
+    if (m_hashing && m_hashingDue && !m_lookHolds && !m_lookPending) {
+        m_hashingDue = false;
+        m_hashing->Start();
+    }
 }
 
 void QNApplication::RunDataUpgrade()
@@ -346,6 +432,8 @@ bool QNApplication::BuildFrame()
     }
     if (m_writesHeld)
         m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusCheckingCatalogue"));
+    else if (m_lookHolds)
+        m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusLookingAtRepository"));
     return true;
 }
 
@@ -410,13 +498,14 @@ void QNApplication::StartChecks()
     // A catalogue that passed is backed up at once, while writes are still held, so that the
     // work of a run that died (or of one that ended before its check passed) reaches a
     // generation even when this run too ends before its exit backup.
-    std::function<void()> afterPass;
+    QNStartupCheck::AfterPass afterPass;
     if (!catalogue.empty())
-        afterPass = [] {
+        afterPass = [](const std::atomic<bool>* stop) {
             try {
                 SQLiteDatabase::SetLiveFileChecked(true);
+                // An exit meanwhile stops it: the exit's own backup follows at once.
                 if (Database* database = Database::Instance())
-                    database->MakeBackup();
+                    database->MakeBackup(stop);
                 QN::DebugOutput("Start-up: the checked catalogue was backed up");
             } catch (const QNException& e) {
                 // The exit's backup tries again and tells the user when it fails.
@@ -440,12 +529,14 @@ void QNApplication::OnCataloguePassed()
         return;
     }
     m_writesHeld = false;
-    QNWriteHold::SetHeld(false);
     m_checkInBackground = false;
     SQLiteDatabase::SetLiveFileChecked(true);
     if (m_frame)
         m_frame->SetStatusText(QString());
     FinishStart();
+    // A look at the repository that begins now keeps writes held until it ends.
+    if (!m_lookHolds)
+        QNWriteHold::SetHeld(false);
     OfferUnnamedFiles();
     RunDataUpgrade();
 }
@@ -525,8 +616,8 @@ void QNApplication::StartCatalogueHashing()
         m_hashing->SetFirstStep([](const std::atomic<bool>* stop) { ImportRecovery::MakeMissingThumbnails(stop); });
         // A moment after the window is up, out of the start-up's way.
         QTimer::singleShot(HashingDelayMs, m_frame.get(), [this] {
-            if (m_hashing)
-                m_hashing->Start();
+            m_hashingDue = true;
+            StartHashingWhenDue();
         });
     } catch (const QNException& e) {
         // Duplicates are then found among new pictures only; the next start tries again.
@@ -639,8 +730,12 @@ void QNApplication::RemoveLeftovers()
     removed += QNStoreTemporaries::Remove(folder.string());
     // A backup killed between its renames left its verified copy under the pending name.
     SQLiteDatabase::CompletePendingRotation();
-    removed += ImportRecovery::RemoveDeadTemporaries(Setting("RepositoryPath"),
-                                                     QDir::tempPath().toStdString());
+    // The repository's own are looked for behind the window (every file there is listed):
+    // those older than this moment are a killed run's.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    m_sweepBefore = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    removed += ImportRecovery::RemoveDeadTemporaries(std::string(), QDir::tempPath().toStdString());
     if (removed > 0)
         QN::DebugOutput("Start-up: removed " + std::to_string(removed) +
                         " files a killed run left");
@@ -806,9 +901,9 @@ bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, b
     return true;
 }
 
-std::vector<std::string> QNApplication::SetAsideUnnamedFiles(long long restoredFrom, bool look)
+std::vector<std::string> QNApplication::SetAsideUnnamedFiles(const std::string& repository, long long restoredFrom,
+                                                             bool look, const std::atomic<bool>* stop)
 {
-    const std::string repository = Setting("RepositoryPath");
     if (repository.empty())
         return {};
     const std::string pending = (std::filesystem::path(repository) / RepositorySetAside::NoteName).string();
@@ -822,6 +917,7 @@ std::vector<std::string> QNApplication::SetAsideUnnamedFiles(long long restoredF
     // looked at.
     options.checkIdentity = look;
     options.changedSince = restoredFrom > -2 ? restoredFrom : RepositorySetAside::SinceNewestImport;
+    options.stop = stop;
     RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository, options);
     if ((!waiting.entries.empty() || !waiting.doubtful.empty()) && waiting.files.empty())
         waiting.files.push_back(waiting.folder.empty() ? repository : waiting.folder);
@@ -913,6 +1009,10 @@ int QNApplication::ExitInstance()
         m_hashing->Stop(false);
     if (m_check)
         m_check->Stop(false);
+    // The looks at the repository end within a moment; one cut short is done again next time.
+    m_sweep.Stop();
+    m_look.Stop();
+    m_lookPending = m_lookHolds = m_hashingDue = false;
     // The background hashing ends first: it writes to the catalogue and tells the window.
     m_hashing.reset();
     QNImportEngine::SetSetAsideOffer({});

@@ -1,11 +1,13 @@
 #ifndef QN_UI_QNAPPLICATION_H
 #define QN_UI_QNAPPLICATION_H
 
+#include "app/QNBackgroundStep.h"
 #include "app/QNProfileLock.h"
 #include "controls/QNAppFonts.h"
 
 #include <QFont>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +32,8 @@ class QNStartupCheck;
 // application initialization." for anything else); claims the profile folder (a second
 // program on the same profile ends with "UIDialogCatalogueInUse" and saves nothing; one that
 // is ending, making its backup, is waited for under a splash "UISplashWaitingForExit");
-// removes what a killed run left (copies, the XML stores' temporaries) and finishes a backup
+// removes what a killed run left (copies, the XML stores' temporaries; those in the repository
+// on a worker once the window is up, as every file there is listed) and finishes a backup
 // rotation a kill interrupted; connects the catalogue. A catalogue another program holds ends
 // the start with "UIDialogCatalogueInUse", one this user may not reach with
 // "UIDialogCatalogueNoAccess", both untouched; a damaged or missing one offers recovery,
@@ -43,7 +46,9 @@ class QNStartupCheck;
 // Then the fonts and the main window; the first-run wizard when "FirstRun" is true; the
 // splash; the product-update page when "LastUpdateDate" is missing, invalid or at least 15
 // days old; the data upgrade. Behind the window the newest backup generation is read in full
-// too (see ExitInstance). Failures after the connection are reported in a box and the start
+// too (see ExitInstance), and a start that cannot trust the catalogue looks at every file of
+// the repository for those no entry owns (writes wait for it; an exit cuts it short and the
+// next start looks again). Failures after the connection are reported in a box and the start
 // goes on, except a main window that cannot be built.
 //
 // ExitInstance: notes in the profile lock that the run is ending (a start meanwhile waits for
@@ -115,6 +120,12 @@ public:
     const std::string& KeptCopy() const { return m_keptCopy; }
     // The note of files that an operation may leave when killed (see QNLeftoverJournal).
     static constexpr const char* LeftoverJournalName = "qncatalogue.leftovers";
+    // The note of a look at the repository that has not ended (the exit stopped it): the next
+    // start looks again.
+    static constexpr const char* LookNoteName = "qncatalogue.looking";
+    // Whether a look at the repository's files runs behind the window now: the sweep for what
+    // killed runs left, or the look for files no entry owns (writes wait for that one).
+    bool IsLookingAtRepository() const { return m_lookHolds || m_lookPending || m_sweep.IsRunning(); }
 
 private:
     // Destroys the main window (it leaves QNMainWindow first).
@@ -127,8 +138,15 @@ private:
     bool RecoverCatalogue(const std::string& problem, bool missing, bool again);
     bool CheckInBackground() const;
     // What the start does once the catalogue may be written (leftovers, imports that died,
-    // the files a recovery sets aside).
+    // the files a recovery sets aside). The look at every file of the repository, where the
+    // start cannot trust the catalogue, runs on a worker once the window is up (StartLook),
+    // with writes held until it ends.
     void FinishStart();
+    void StartLook();
+    void OnLookDone(const std::vector<std::string>& files, bool restored);
+    // The sweep of the repository for what killed runs left, behind the window.
+    void StartRepositorySweep();
+    void StartHashingWhenDue();
     void RunDataUpgrade();
     bool BuildFrame();
     void StartChecks();
@@ -143,7 +161,8 @@ private:
     void RemoveLeftovers();
     // restoredFrom: -2 at a start without a restore; after one, the backup's time (-1 unknown).
     // look: the whole repository is looked at, else only a set-aside that waits is.
-    std::vector<std::string> SetAsideUnnamedFiles(long long restoredFrom, bool look);
+    static std::vector<std::string> SetAsideUnnamedFiles(const std::string& repository, long long restoredFrom,
+                                                         bool look, const std::atomic<bool>* stop = nullptr);
     static long long RestoredBackupTime(const std::string& note);
     void BackUpAtExit();
     // Offers the files the last recovery set aside (once).
@@ -170,6 +189,16 @@ private:
     std::unique_ptr<QNStartupCheck> m_check;
     QNProfileLock m_profileLock;
     std::unique_ptr<CatalogueHashJob> m_hashing;
+    bool m_hashingDue = false;
+    // When the start began (nanoseconds since the epoch): repository temporaries older than
+    // that are a killed run's.
+    long long m_sweepBefore = -1;
+    QNBackgroundStep m_sweep;
+    QNBackgroundStep m_look;
+    bool m_lookPending = false;
+    bool m_lookHolds = false;
+    long long m_lookRestoredFrom = -2;
+    bool m_lookRestored = false;
 };
 
 #endif

@@ -4,8 +4,7 @@
 
 QNStartupCheck::~QNStartupCheck() { Stop(); }
 
-void QNStartupCheck::Start(const std::string& catalogue, const std::string& newestBackup,
-                           std::function<void()> afterPass)
+void QNStartupCheck::Start(const std::string& catalogue, const std::string& newestBackup, AfterPass afterPass)
 {
     Stop();
     m_stop = false;
@@ -19,7 +18,7 @@ void QNStartupCheck::Start(const std::string& catalogue, const std::string& newe
             case SQLitePageCheck::Result::Passed:
                 m_passed = true;
                 if (afterPass)
-                    afterPass();
+                    afterPass(&m_stop);
                 emit CataloguePassed();
                 break;
             case SQLitePageCheck::Result::Damaged:

@@ -23,9 +23,10 @@ public:
 
     // Either path may be empty (nothing to check there). afterPass, when given, runs on the
     // check's thread once the catalogue passed, before CataloguePassed is sent (it must not
-    // throw): the catalogue is then still exactly as checked.
-    void Start(const std::string& catalogue, const std::string& newestBackup,
-               std::function<void()> afterPass = {});
+    // throw): the catalogue is then still exactly as checked. It gets the check's stop flag,
+    // which Stop raises: it must end within a moment of it too.
+    using AfterPass = std::function<void(const std::atomic<bool>* stop)>;
+    void Start(const std::string& catalogue, const std::string& newestBackup, AfterPass afterPass = {});
     // Asks the check to stop (it ends within a moment, also in the middle of a large file)
     // and, with wait, waits for its thread.
     void Stop(bool wait = true);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,27 +13,13 @@
 namespace {
 
 std::atomic<bool> g_stopRequested{false};
+// A cancel is posted and has not begun yet (user-interface thread only).
+bool g_cancelPosted = false;
 
 extern "C" void OnStopSignal(int) { g_stopRequested = true; }
 
-} // namespace
-
-void QNStopRequest::InstallSignalHandlers()
+void CancelModalWindows()
 {
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-}
-
-void QNStopRequest::Request() { g_stopRequested = true; }
-
-bool QNStopRequest::Requested() { return g_stopRequested; }
-
-void QNStopRequest::Reset() { g_stopRequested = false; }
-
-bool QNStopRequest::Poll()
-{
-    if (!g_stopRequested)
-        return false;
     // Every open modal window is cancelled once; a dialog that opened a box of its own gets
     // its turn when the box's loop has returned (the next poll).
     std::vector<QPointer<QWidget>> modal;
@@ -50,5 +37,47 @@ bool QNStopRequest::Poll()
     // Ends the main loop when it runs; before it runs this does nothing and the start-up code
     // sees Requested().
     QCoreApplication::quit();
+}
+
+} // namespace
+
+void QNStopRequest::InstallSignalHandlers()
+{
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+}
+
+void QNStopRequest::Request() { g_stopRequested = true; }
+
+bool QNStopRequest::Requested() { return g_stopRequested; }
+
+void QNStopRequest::Reset()
+{
+    g_stopRequested = false;
+    g_cancelPosted = false;
+}
+
+bool QNStopRequest::Poll()
+{
+    if (!g_stopRequested)
+        return false;
+    // The cancel runs as an event of its own, never inside the caller (the stop timer's slot):
+    // a window that asks a question when it is cancelled ("could not be stored - try
+    // again?") opens it inside the cancel, and a timer whose slot has not returned never
+    // fires again, so the question would wait for an answer nobody gives. Posted, the next
+    // poll reaches it.
+    if (!g_cancelPosted) {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            g_cancelPosted = true;
+            QMetaObject::invokeMethod(
+                application,
+                [] {
+                    g_cancelPosted = false;
+                    if (g_stopRequested)
+                        CancelModalWindows();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     return true;
 }

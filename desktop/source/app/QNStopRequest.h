@@ -14,8 +14,9 @@ public:
     static bool Requested();
     // Clears the flag (tests).
     static void Reset();
-    // On the user-interface thread: when the flag is up, cancels every visible modal window and
-    // asks the running event loops to end. True when it acted.
+    // On the user-interface thread: when the flag is up, posts the cancel of every visible
+    // modal window and the end of the running event loops (run by the next events, so that a
+    // question a cancelled window opens is cancelled by a later poll). True when it acted.
     static bool Poll();
 };
 

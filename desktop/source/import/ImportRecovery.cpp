@@ -156,11 +156,26 @@ int ImportRecovery::MakeMissingThumbnails(const std::atomic<bool>* stop)
         if (stop && stop->load())
             break;
         try {
-            Image* image = manager.GetImageById(id);
-            const std::string source = ThumbnailSource(image);
+            // The window thread may delete the picture meanwhile (which frees it): it is read
+            // under the manager's locks, which a delete takes too, and only while it still
+            // has its row; the file is decoded without them.
+            std::string source;
+            {
+                ImageManager::ImageLocks locks;
+                if (!EntryExists(id))
+                    continue;
+                source = ThumbnailSource(manager.GetImageById(id));
+            }
             if (source.empty())
                 continue;
-            manager.StoreThumbnail(ThumbnailMaker::FromFile(source).bytes, id);
+            const ByteBuffer bytes = ThumbnailMaker::FromFile(source).bytes;
+            {
+                // A picture deleted while its file was read gets no thumbnail row.
+                ImageManager::ImageLocks locks;
+                if (!EntryExists(id))
+                    continue;
+                manager.StoreThumbnail(bytes, id);
+            }
             ++made;
         } catch (const QNException& e) {
             Report("no thumbnail for picture " + std::to_string(id), e.GetMessage());
@@ -255,16 +270,27 @@ bool ProcessHasGone(pid_t pid)
 
 } // namespace
 
-int ImportRecovery::RemoveDeadTemporaries(const std::string& repositoryFolder, const std::string& tempFolder)
+int ImportRecovery::RemoveDeadTemporaries(const std::string& repositoryFolder, const std::string& tempFolder,
+                                          long long createdBefore, const std::atomic<bool>* stop)
 {
     int removed = 0;
     std::error_code ec;
     if (!repositoryFolder.empty()) {
         for (fs::directory_iterator it(repositoryFolder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code fileError;
+            if (stop && stop->load())
+                return removed;
             const std::string name = it->path().filename().string();
-            if ((IsCopyingName(name) || IsWriterTemporaryName(name)) &&
-                fs::is_regular_file(it->symlink_status(fileError)) && fs::remove(it->path(), fileError))
+            if (!IsCopyingName(name) && !IsWriterTemporaryName(name))
+                continue;
+            struct stat st {};
+            if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            const long long changed =
+                static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+            if (createdBefore >= 0 && changed >= createdBefore)
+                continue;
+            std::error_code fileError;
+            if (fs::remove(it->path(), fileError))
                 ++removed;
         }
     }

@@ -37,8 +37,12 @@ public:
     // beside them ("." + such a name + "." + six letters or digits), and the folders in
     // tempFolder that a zip import of a process that has gone unpacked into ("qnimport-" +
     // process id + "-" ...). Only while no other run uses the repository (the profile is
-    // locked). The number of files and folders removed.
-    static int RemoveDeadTemporaries(const std::string& repository, const std::string& tempFolder);
+    // locked). The number of files and folders removed. The look at the repository lists every
+    // file there, so it runs beside this run's own work: with createdBefore (nanoseconds since
+    // the epoch, taken while nothing of this run wrote there yet) a file whose inode changed
+    // since then is this run's and stays; stop ends the look within a moment.
+    static int RemoveDeadTemporaries(const std::string& repository, const std::string& tempFolder,
+                                     long long createdBefore = -1, const std::atomic<bool>* stop = nullptr);
     // Whether a name is one the import gives (a picture's or a preview's file).
     static bool IsImportName(const std::string& name);
     static bool IsPreviewName(const std::string& name);

@@ -355,7 +355,10 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
     // The import's names in the repository, by id.
     std::vector<std::pair<long, std::string>> files;
     std::error_code ec;
+    const auto stopped = [&options] { return options.stop && options.stop->load(); };
     for (fs::directory_iterator it(repository, ec), end; !ec && it != end; it.increment(ec)) {
+        if (stopped())
+            return Pending(repositoryFolder);
         const std::string name = it->path().filename().string();
         std::error_code fileError;
         const long id = IdOf(name);
@@ -382,6 +385,8 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
         long after = -1;       // the catalogue's ids read so far
         bool finished = false; // no more rows
         for (const auto& [id, name] : files) {
+            if (stopped())
+                return Pending(repositoryFolder);
             // The entry of this id, if any: the catalogue is read page by page alongside.
             const StoredFileFacts* facts = nullptr;
             for (;;) {
@@ -437,6 +442,8 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
 
     for (long id : rehome) {
         try {
+            // Held while it is changed: the window thread may delete pictures meanwhile.
+            ImageManager::ImageLocks locks;
             ImageManager& manager = ImageManager::Instance();
             manager.GetImageById(id)->SetStorage(manager.GetStorageById(1));
             QN::DebugOutput("Repository: picture " + std::to_string(id) + " has its file in the repository again");
@@ -473,6 +480,8 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
         Report("the note of the entries", error);
     int moved = 0;
     for (const fs::path& file : aside) {
+        if (stopped())
+            break;
         if (MoveInto(repository / note.folder, file, error))
             ++moved;
         else

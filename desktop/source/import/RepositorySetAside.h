@@ -1,6 +1,7 @@
 #ifndef QN_IMPORT_REPOSITORYSETASIDE_H
 #define QN_IMPORT_REPOSITORYSETASIDE_H
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
         // epoch, the backup's time) are the catalogue's own and are not read; -1 reads all,
         // SinceNewestImport those changed since about the catalogue's newest import.
         long long changedSince = -1;
+        // Ends the look within a moment once true (it runs beside the window): nothing of what
+        // it had not moved yet moves, and the next look goes on.
+        const std::atomic<bool>* stop = nullptr;
     };
 
     // Looks at every file of the repository under the import's names: files that no entry

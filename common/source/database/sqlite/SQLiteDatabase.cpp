@@ -33,13 +33,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <system_error>
@@ -699,7 +702,10 @@ void SQLiteDatabase::RotateBackups(const std::string& copy, const std::string& b
 }
 
 bool SQLiteDatabase::PushesFirstGeneration(const std::string& backupPath1,
-                                           const std::string& backupPath2)
+                                           const std::string& backupPath2,
+                                           const std::string& notedDigest,
+                                           const std::string& readDigest,
+                                           const std::atomic<bool>* stop)
 {
     bool ok = true;
     if (!Exists(backupPath1, ok) || !ok)
@@ -718,11 +724,21 @@ bool SQLiteDatabase::PushesFirstGeneration(const std::string& backupPath1,
     if (g_firstGenerationChecked) {
         verdict = CheckCatalogueFile(backupPath1, false);
     } else {
-        DebugOutput("Backup: " + backupPath1 + " was not read in full during this run; it is read now");
-        std::string finding;
-        const SQLitePageCheck::Result result = SQLitePageCheck::Run(backupPath1, finding);
-        if (result != SQLitePageCheck::Result::Passed)
-            verdict = finding.empty() ? std::string("it could not be read") : finding;
+        // Its bytes as they were when it was written (and verified then) prove it undamaged
+        // with one plain read; the full check of its pages takes many times as long.
+        if (!notedDigest.empty() && readDigest == notedDigest) {
+            verdict = CheckCatalogueFile(backupPath1, false);
+        } else {
+            if (stop && stop->load())
+                QN_THROW_DB(DatabaseCode::BackupFailed, "Backup stopped before it ended; the generations are as they were");
+            DebugOutput("Backup: " + backupPath1 + " was not read in full during this run; it is read now");
+            std::string finding;
+            const SQLitePageCheck::Result result = SQLitePageCheck::Run(backupPath1, finding, stop);
+            if (result == SQLitePageCheck::Result::Stopped)
+                QN_THROW_DB(DatabaseCode::BackupFailed, "Backup stopped before it ended; the generations are as they were");
+            if (result != SQLitePageCheck::Result::Passed)
+                verdict = finding.empty() ? std::string("it could not be read") : finding;
+        }
     }
     if (!verdict.empty()) {
         DebugOutput("Backup: " + backupPath1 + " does not verify (" + verdict + "); it is replaced and " +
@@ -821,8 +837,25 @@ void SQLiteDatabase::HoldWrites(bool hold)
     g_writesHeld = hold;
 }
 
-bool SQLiteDatabase::MakeBackup()
+namespace {
+
+// One backup at a time: two that rotate together would leave both generations as the same
+// bytes and lose the earlier ones.
+std::timed_mutex g_backupMutex;
+
+[[noreturn]] void ThrowStopped()
 {
+    QN_THROW_DB(DatabaseCode::BackupFailed, "Backup stopped before it ended; the generations are as they were");
+}
+
+} // namespace
+
+bool SQLiteDatabase::MakeBackup(const std::atomic<bool>* stop)
+{
+    std::unique_lock<std::timed_mutex> one(g_backupMutex, std::defer_lock);
+    while (!one.try_lock_for(std::chrono::milliseconds(50)))
+        if (stop && stop->load())
+            ThrowStopped();
     // The mutex only for what is read here: the copy and its checks use connections of their
     // own, so that the window thread goes on reading while a backup runs on a worker.
     std::string databasePath, backupPath1, backupPath2;
@@ -852,6 +885,7 @@ bool SQLiteDatabase::MakeBackup()
     DigestNote note = ReadDigestNote(notePath);
     const std::string stamp1 = SQLiteFileCopy::Stamp(backupPath1);
     std::string digest1 = stamp1.empty() ? std::string() : note.generations[stamp1];
+    const std::string notedDigest1 = digest1;
     // A damaged newest generation is replaced whatever the catalogue holds: what is noted for
     // it describes what it held before the damage.
     const bool replaceDamaged = g_firstGenerationDamaged;
@@ -861,6 +895,36 @@ bool SQLiteDatabase::MakeBackup()
         request.unchangedDigest = digest1;
     }
 
+    // A newest generation this run did not read in full is read beside the copy (a plain read
+    // of another file): proving it by its noted digest then costs hardly any time of its own.
+    std::atomic<bool> readStop{false};
+    std::future<std::string> firstRead;
+    const bool proveFirst = !replaceDamaged && !g_firstGenerationChecked && !notedDigest1.empty() &&
+                            (g_runGeneration.empty() || stamp1 != g_runGeneration);
+    // Not while the catalogue is compared with it instead (then nothing is copied).
+    if (proveFirst && (request.unchangedStamp.empty() || SQLiteFileCopy::Stamp(databasePath) != request.unchangedStamp))
+        firstRead = std::async(std::launch::async, [backupPath1, &readStop] {
+            std::string digest, reason;
+            return SQLiteFileCopy::FileDigest(backupPath1, digest, reason, &readStop) ? digest : std::string();
+        });
+    // Whatever ends the backup ends that read first.
+    struct EndRead {
+        std::atomic<bool>& flag;
+        ~EndRead() { flag = true; }
+    } endRead{readStop};
+    const auto firstDigest = [&]() -> std::string {
+        if (!firstRead.valid()) {
+            std::string digest, reason;
+            if (proveFirst)
+                SQLiteFileCopy::FileDigest(backupPath1, digest, reason, stop);
+            return digest;
+        }
+        while (firstRead.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            if (stop && stop->load())
+                readStop = true;
+        return firstRead.get();
+    };
+
     std::string error;
     const std::string copy = NewFileBeside(backupPath1, error);
     if (copy.empty())
@@ -869,8 +933,10 @@ bool SQLiteDatabase::MakeBackup()
     // One consistent state of the committed catalogue, its log included, checked against
     // what was read.
     SQLiteFileCopy::Outcome outcome;
-    if (!SQLiteFileCopy::Copy(databasePath, copy, request, outcome)) {
+    if (!SQLiteFileCopy::Copy(databasePath, copy, request, outcome, stop)) {
         RemoveQuietly(copy);
+        if (stop && stop->load())
+            ThrowStopped();
         if (outcome.busy)
             QN_THROW_DB(DatabaseCode::InUse, "Catalogue in use: " + outcome.error);
         QN_THROW_DB(DatabaseCode::BackupFailed,
@@ -888,8 +954,12 @@ bool SQLiteDatabase::MakeBackup()
         digest1.clear();
     if (!replaceDamaged && !outcome.unchanged && !stamp1.empty() && digest1.empty()) {
         std::string reason;
-        if (!SQLiteFileCopy::FileDigest(backupPath1, digest1, reason))
+        if (!SQLiteFileCopy::FileDigest(backupPath1, digest1, reason, stop))
             digest1.clear();
+        if (stop && stop->load()) {
+            RemoveQuietly(copy);
+            ThrowStopped();
+        }
     }
     if (!replaceDamaged && (outcome.unchanged || (!digest1.empty() && outcome.digest == digest1))) {
         RemoveQuietly(copy);
@@ -911,7 +981,12 @@ bool SQLiteDatabase::MakeBackup()
     std::string verdict = CheckCatalogueFile(copy, false);
     if (verdict.empty() && !sourceChecked) {
         std::string finding;
-        if (SQLitePageCheck::Run(copy, finding) != SQLitePageCheck::Result::Passed)
+        const SQLitePageCheck::Result result = SQLitePageCheck::Run(copy, finding, stop);
+        if (result == SQLitePageCheck::Result::Stopped) {
+            RemoveQuietly(copy);
+            ThrowStopped();
+        }
+        if (result != SQLitePageCheck::Result::Passed)
             verdict = finding;
     }
     if (!verdict.empty()) {
@@ -920,7 +995,14 @@ bool SQLiteDatabase::MakeBackup()
                     "Backup refused: the copy of " + databasePath + " does not verify: " +
                         verdict);
     }
-    const bool pushFirst = !replaceDamaged && PushesFirstGeneration(backupPath1, backupPath2);
+    bool pushFirst = false;
+    try {
+        pushFirst = !replaceDamaged &&
+                    PushesFirstGeneration(backupPath1, backupPath2, notedDigest1, firstDigest(), stop);
+    } catch (const QNException&) {
+        RemoveQuietly(copy);
+        throw;
+    }
     // Noted before the renames, which keep each file's stamp.
     DigestNote next;
     next.generations[SQLiteFileCopy::Stamp(copy)] = outcome.digest;

@@ -45,8 +45,12 @@ public:
     // copy becomes BackupPath1. The database mutex is held only at the start. Every refusal or
     // failure throws code 38 with the reason (31 when the catalogue is in use), leaves both
     // generations as they were (at worst the newest good one in BackupPath2) and leaves no
-    // partial file. The connection stays as it was.
-    bool MakeBackup() override;
+    // partial file. The connection stays as it was. One backup at a time: a second one waits
+    // for the first (and then finds what it left). A newest generation this run did not read
+    // in full moves on when its bytes are those noted when it was written (one plain read),
+    // else after its full check. With stop, every read ends within a moment of it (code 38,
+    // "stopped", the generations as they were).
+    bool MakeBackup(const std::atomic<bool>* stop = nullptr) override;
     // "PRAGMA quick_check" and the catalogue's tables on the open connection: empty when they
     // pass, else the first finding. Code 31 when the catalogue is in use, 16 when not open.
     std::string QuickCheck() override;
@@ -150,7 +154,11 @@ private:
                                const std::string& backupPath2, bool pushFirst,
                                std::string& error);
     // Whether BackupPath1 moves on to BackupPath2 at this backup (see MakeBackup).
-    static bool PushesFirstGeneration(const std::string& backupPath1, const std::string& backupPath2);
+    // notedDigest: the content digest noted when BackupPath1 was written (empty: none);
+    // readDigest: BackupPath1's content digest as read now (empty: not read).
+    static bool PushesFirstGeneration(const std::string& backupPath1, const std::string& backupPath2,
+                                      const std::string& notedDigest, const std::string& readDigest,
+                                      const std::atomic<bool>* stop);
     void CloseConnection();
 
     sqlite3* m_connection;

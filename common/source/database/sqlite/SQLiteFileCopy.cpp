@@ -411,7 +411,8 @@ bool SQLiteFileCopy::Copy(const std::string& source, const std::string& target,
     return true;
 }
 
-bool SQLiteFileCopy::FileDigest(const std::string& path, std::string& digest, std::string& error)
+bool SQLiteFileCopy::FileDigest(const std::string& path, std::string& digest, std::string& error,
+                                const std::atomic<bool>* stop)
 {
     Fd in;
     in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -423,6 +424,10 @@ bool SQLiteFileCopy::FileDigest(const std::string& path, std::string& digest, st
     std::vector<char> buffer(kPiece);
     ContentDigest content;
     for (;;) {
+        if (stop && stop->load()) {
+            error = "reading " + path + " was stopped";
+            return false;
+        }
         const ssize_t got = ReadFull(in.fd, buffer.data(), buffer.size());
         if (got < 0) {
             error = "reading " + path + " failed: " + std::strerror(errno);

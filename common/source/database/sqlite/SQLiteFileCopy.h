@@ -47,8 +47,9 @@ public:
     static bool Copy(const std::string& source, const std::string& target, std::string& error,
                      bool& busy, const std::atomic<bool>* stop = nullptr);
     // The content digest of a plain file that nobody has open (a backup generation), as Copy
-    // computes it; false with the reason.
-    static bool FileDigest(const std::string& path, std::string& digest, std::string& error);
+    // computes it; false with the reason (also when stop became true meanwhile).
+    static bool FileDigest(const std::string& path, std::string& digest, std::string& error,
+                           const std::atomic<bool>* stop = nullptr);
     // What a file is on the disk (device, inode, size, time of its last change); empty when it
     // cannot be examined. Renaming keeps it.
     static std::string Stamp(const std::string& path);
