@@ -1,6 +1,7 @@
 #include "imaging/CameraExifBlock.h"
 
 #include "imaging/ExivAccess.h"
+#include "imaging/JpegSegmentList.h"
 
 #include <zlib.h>
 
@@ -340,24 +341,5 @@ void CameraExifBlock::PutIntoPng(const std::string& path, const std::string& tif
         }
         out += c.second;
     }
-    const std::string temporary = path + ".exif";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        if (!file.flush()) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            Fail(path, "write failed");
-        }
-    }
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0)
-        ::chmod(temporary.c_str(), st.st_mode & 07777);
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        Fail(path, "rename failed");
-    }
+    JpegSegmentList::ReplaceBytes(path, out, "Cannot write the Exif block of ");
 }

@@ -323,15 +323,23 @@ void JpegSegmentList::Rewrite(const std::string& path, const std::function<void(
     }
     out.append(bytes, at, std::string::npos);
 
+    ReplaceBytes(path, out, "Cannot write the comment of ");
+}
+
+void JpegSegmentList::ReplaceBytes(const std::string& path, const std::string& bytes, const std::string& failure)
+{
     const std::string temporary = path + ".segments";
+    auto fail = [&](const char* why) {
+        QN_THROW_IMAGING(QNImagingException::MetadataFailed, failure + path + " (" + why + ")");
+    };
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!file.flush()) {
             file.close();
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            Fail(path, "write failed");
+            fail("write failed");
         }
     }
     struct stat st{};
@@ -341,7 +349,7 @@ void JpegSegmentList::Rewrite(const std::string& path, const std::function<void(
     std::filesystem::rename(temporary, path, ec);
     if (ec) {
         std::filesystem::remove(temporary, ec);
-        Fail(path, "rename failed");
+        fail("rename failed");
     }
 }
 

@@ -49,6 +49,10 @@ public:
     // beside it when there are any. Throws MetadataFailed.
     static void DropExtendedXmp(const std::string& path);
 
+    // The file's bytes replaced through a file beside it, which keeps the file's mode; on a
+    // failure the file is as it was, and the message is failure + the path + why.
+    static void ReplaceBytes(const std::string& path, const std::string& bytes, const std::string& failure);
+
 private:
     // The file's header segments, changed by the caller, written back with the rest of the
     // file through a file beside it.
