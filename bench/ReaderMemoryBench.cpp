@@ -479,6 +479,73 @@ void TiffWithAncestors(const std::string& path, std::size_t bytes)
     TIFFClose(tiff);
 }
 
+// The files prepared at once, a worker each, as an import of them all does: each file's
+// outcome, the run's time, its peak resident memory and the decode budget's peak. QN_BENCH_FILES
+// keeps the files whose names it holds; QN_BENCH_BUDGET_MB sets the budget. dir goes at the end.
+void PrepareAtOnce(benchmark::State& state, const fs::path& dir, std::vector<fs::path> files)
+{
+    if (const char* only = std::getenv("QN_BENCH_FILES")) {
+        std::vector<fs::path> some;
+        for (const fs::path& f : files)
+            if (std::string(only).find(f.stem().string()) != std::string::npos)
+                some.push_back(f);
+        files = some;
+    }
+    ImagingThreads::Prepare();
+    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
+        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
+    long peak = 0;
+    std::int64_t budgetPeak = 0;
+    int refused = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        DecodeBudget::Instance().ResetPeak();
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<ImportItem> items(files.size());
+        std::vector<double> finished(files.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            ImportItem& item = items[i];
+            item.kind = ImportItem::Kind::File;
+            item.placement = ImportItem::Placement::Copy;
+            item.source = files[i].string();
+            item.shown = QString::fromStdString(item.source);
+            item.workFile = (dir / "work" / (std::to_string(i) + files[i].extension().string())).string();
+            workers.emplace_back([&item, &finished, i, started] {
+                ImportPreparation preparation;
+                preparation.Prepare(item, [] { return false; });
+                finished[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            });
+        }
+        for (std::thread& t : workers)
+            t.join();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        peak = PeakResidentKb();
+        budgetPeak = DecodeBudget::Instance().Peak();
+        refused = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ImportItem& item = items[i];
+            if (!item.reason.isEmpty())
+                ++refused;
+            std::fprintf(stderr,
+                         "%s (%lld bytes): %s (done after %.2f s; copy %.2f s, comments %.2f s, thumbnail %.2f s; "
+                         "%zu keywords, %zu notes)\n",
+                         files[i].filename().string().c_str(), static_cast<long long>(fs::file_size(files[i])),
+                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str(), finished[i], item.copySeconds,
+                         item.metadataSeconds, item.thumbnailSeconds, item.descriptions.keywords.size(),
+                         item.descriptions.notes.size());
+        }
+    }
+    state.counters["peak_rss_MB"] = double(peak) / 1024;
+    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
+    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
+    state.counters["refused"] = refused;
+    state.counters["seconds"] = seconds;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 // The files of the review's second round, copied as the import copies them, all at once on as
 // many workers: progressive JPEGs whose scans a comment hid (8000 x 8000 of 30,000 scans, 4000
 // x 4000 of 10,000), a grey 16000 x 16000 of 1,000 scans, six DNGs whose preview's tags say 160
@@ -508,62 +575,7 @@ void TheSecondRoundsFilesImportedAtOnce(benchmark::State& state)
         files.push_back(dir / (std::string(name) + ".tif"));
         TiffWithAncestors(files.back().string(), std::size_t(30) << 20);
     }
-    if (const char* only = std::getenv("QN_BENCH_FILES")) {
-        std::vector<fs::path> some;
-        for (const fs::path& f : files)
-            if (std::string(only).find(f.stem().string()) != std::string::npos)
-                some.push_back(f);
-        files = some;
-    }
-    ImagingThreads::Prepare();
-    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
-        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
-    long peak = 0;
-    std::int64_t budgetPeak = 0;
-    int refused = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        DecodeBudget::Instance().ResetPeak();
-        const auto started = std::chrono::steady_clock::now();
-        std::vector<ImportItem> items(files.size());
-        std::vector<std::thread> workers;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            ImportItem& item = items[i];
-            item.kind = ImportItem::Kind::File;
-            item.placement = ImportItem::Placement::Copy;
-            item.source = files[i].string();
-            item.shown = QString::fromStdString(item.source);
-            item.workFile = (dir / "work" / (std::to_string(i) + files[i].extension().string())).string();
-            workers.emplace_back([&item] {
-                ImportPreparation preparation;
-                preparation.Prepare(item, [] { return false; });
-            });
-        }
-        for (std::thread& t : workers)
-            t.join();
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        peak = PeakResidentKb();
-        budgetPeak = DecodeBudget::Instance().Peak();
-        refused = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const ImportItem& item = items[i];
-            if (!item.reason.isEmpty())
-                ++refused;
-            std::fprintf(stderr, "%s: %s (copy %.2f s, comments %.2f s, thumbnail %.2f s; %zu keywords, %zu notes)\n",
-                         files[i].filename().string().c_str(),
-                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str(), item.copySeconds,
-                         item.metadataSeconds, item.thumbnailSeconds, item.descriptions.keywords.size(),
-                         item.descriptions.notes.size());
-        }
-    }
-    state.counters["peak_rss_MB"] = double(peak) / 1024;
-    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
-    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
-    state.counters["refused"] = refused;
-    state.counters["seconds"] = seconds;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    PrepareAtOnce(state, dir, std::move(files));
 }
 
 // A JPEG with the bytes put right after its frame header (a comment of length 0, a stray byte).
@@ -625,63 +637,7 @@ void TheThirdRoundsDecodesImportedAtOnce(benchmark::State& state)
     Write(files.back(), KeyedPng48(2000, 1500));
     files.push_back(dir / "i.jpg");
     Write(files.back(), AfterFrame(Scans(4000, 3000, false, 30000, false), emptyComment));
-    if (const char* only = std::getenv("QN_BENCH_FILES")) {
-        std::vector<fs::path> some;
-        for (const fs::path& f : files)
-            if (std::string(only).find(f.stem().string()) != std::string::npos)
-                some.push_back(f);
-        files = some;
-    }
-    ImagingThreads::Prepare();
-    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
-        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
-    long peak = 0;
-    std::int64_t budgetPeak = 0;
-    int refused = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        DecodeBudget::Instance().ResetPeak();
-        const auto started = std::chrono::steady_clock::now();
-        std::vector<ImportItem> items(files.size());
-        std::vector<double> finished(files.size());
-        std::vector<std::thread> workers;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            ImportItem& item = items[i];
-            item.kind = ImportItem::Kind::File;
-            item.placement = ImportItem::Placement::Copy;
-            item.source = files[i].string();
-            item.shown = QString::fromStdString(item.source);
-            item.workFile = (dir / "work" / (std::to_string(i) + files[i].extension().string())).string();
-            workers.emplace_back([&item, &finished, i, started] {
-                ImportPreparation preparation;
-                preparation.Prepare(item, [] { return false; });
-                finished[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            });
-        }
-        for (std::thread& t : workers)
-            t.join();
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        peak = PeakResidentKb();
-        budgetPeak = DecodeBudget::Instance().Peak();
-        refused = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const ImportItem& item = items[i];
-            if (!item.reason.isEmpty())
-                ++refused;
-            std::fprintf(stderr, "%s (%lld bytes): %s (done after %.2f s; copy %.2f s, comments %.2f s, thumbnail %.2f s)\n",
-                         files[i].filename().string().c_str(), static_cast<long long>(fs::file_size(files[i])),
-                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str(), finished[i], item.copySeconds,
-                         item.metadataSeconds, item.thumbnailSeconds);
-        }
-    }
-    state.counters["peak_rss_MB"] = double(peak) / 1024;
-    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
-    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
-    state.counters["refused"] = refused;
-    state.counters["seconds"] = seconds;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    PrepareAtOnce(state, dir, std::move(files));
 }
 
 } // namespace
