@@ -13,8 +13,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <exiv2/exiv2.hpp>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,4 +205,109 @@ TEST(IptcXmpReader, AJpegsExtendedXmpIsReadAndADescribedCopyDropsIt)
     EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), path}), "");
     EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Subject"), path}), "fresh");
     EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-Warning"), path}), "");
+}
+
+TEST(IptcXmpReader, APacketThatBindsTheStandardNamespacesToItsOwnPrefixesLeavesLaterWritesWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto exiftool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("exiftool"), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+    };
+    auto picture = [&](const char* name, const char* format) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        EXPECT_TRUE(image.save(path, format));
+        return path.toStdString();
+    };
+    const std::string odd =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:e='http://iptc.org/std/Iptc4xmpExt/2008-02-29/'"
+        " xmlns:c='http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/' xmlns:d='http://purl.org/dc/elements/1.1/'>"
+        "<e:LocationShown><rdf:Bag><rdf:li rdf:parseType='Resource'><e:City>Rome</e:City></rdf:li></rdf:Bag>"
+        "</e:LocationShown><c:CreatorContactInfo rdf:parseType='Resource'><c:CiAdrCity>Milan</c:CiAdrCity>"
+        "</c:CreatorContactInfo><d:creator><rdf:Seq><rdf:li>Anna Lind</rdf:li></rdf:Seq></d:creator>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    // The packet as a JPEG's own (put in as it is, not encoded again) and as a sidecar.
+    const std::string jpeg = picture("odd.jpg", "JPEG");
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(jpeg);
+        image->readMetadata();
+        image->setXmpPacket(odd);
+        image->writeXmpFromPacket(true);
+        image->writeMetadata();
+    }
+    const std::string oddSidecar = folder.filePath(QStringLiteral("odd.xmp")).toStdString();
+    {
+        QFile file(QString::fromStdString(oddSidecar));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(odd.data(), qint64(odd.size()));
+    }
+    const std::string bmp = picture("odd.bmp", "BMP");
+    struct Case {
+        const char* name;
+        std::function<DescriptiveMetadata()> read;
+    };
+    const Case cases[] = {
+        {"a JPEG's own packet",
+         [&] {
+             QNImageComments comments;
+             comments.ReadFromFile(jpeg);
+             return comments.GetDescriptive();
+         }},
+        {"a sidecar",
+         [&] {
+             QNImageComments comments;
+             comments.ReadFromFile(bmp);
+             EXPECT_TRUE(comments.ReadSidecar(oddSidecar, "odd.bmp"));
+             return comments.GetDescriptive();
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DescriptiveMetadata read = c.read();
+        EXPECT_EQ(read.creator, "Anna Lind");
+        EXPECT_EQ(read.creatorContact.city, "Milan");
+        EXPECT_EQ(read.location.city, "Rome");
+
+        // Then, in the same process, a described JPEG copy and a sidecar of a BMP.
+        DescriptiveMetadata fresh;
+        fresh.creator = "Bob Berg";
+        fresh.creatorContact.city = "Hamburg";
+        fresh.location.city = "Bremen";
+        fresh.title = {{"x-default", "Harbour"}};
+        fresh.event = {{"x-default", "Birthday"}};
+        fresh.persons = {"Ole Berg"};
+        ++round;
+        const std::string copy = picture(("copy" + std::to_string(round) + ".jpg").c_str(), "JPEG");
+        const std::string plain = picture(("plain" + std::to_string(round) + ".bmp").c_str(), "BMP");
+        std::string sidecar;
+        ASSERT_EQ(IptcXmpWriter::Write(copy, fresh), IptcXmpWriter::Result::Embedded);
+        ASSERT_EQ(IptcXmpWriter::Write(plain, fresh, &sidecar), IptcXmpWriter::Result::Sidecar);
+        for (const std::string& written : {copy, sidecar}) {
+            SCOPED_TRACE(written);
+            const QString path = QString::fromStdString(written);
+            EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-Warning"), path}), "");
+            EXPECT_EQ(exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Creator"), QStringLiteral("-XMP-dc:Title"),
+                                QStringLiteral("-XMP-iptcCore:CreatorCity"),
+                                QStringLiteral("-XMP-iptcExt:LocationShownCity"), QStringLiteral("-XMP-iptcExt:Event"),
+                                QStringLiteral("-XMP-iptcExt:PersonInImage"), path}),
+                      "Bob Berg\nHarbour\nHamburg\nBremen\nBirthday\nOle Berg");
+        }
+        QNImageComments back;
+        back.ReadFromFile(copy);
+        const DescriptiveMetadata again = back.GetDescriptive();
+        EXPECT_EQ(again.creator, "Bob Berg");
+        EXPECT_EQ(again.creatorContact.city, "Hamburg");
+        EXPECT_EQ(again.location.city, "Bremen");
+        EXPECT_EQ(again.persons, std::vector<std::string>{"Ole Berg"});
+    }
 }

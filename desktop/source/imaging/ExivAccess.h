@@ -31,6 +31,14 @@ public:
     // The same for reading, with those byte ranges read as blanks (BlankedFileIo).
     static Exiv2::Image::AutoPtr Open(const std::string& path, std::vector<BlankedFileIo::Blank> blanks);
 
+    // The XMP toolkit keeps one table of namespace prefixes for the whole process, and a parsed
+    // packet that binds a standard namespace to a prefix of its own rebinds it there: later
+    // packets would use that prefix, and exiv2 0.27 then leaves it undeclared. UsualPrefixes
+    // binds the standard namespaces to their usual prefixes again (before an encode);
+    // AfterParse does so when the parsed packet bound one of them to another prefix.
+    static void UsualPrefixes();
+    static void AfterParse(const std::string& packet);
+
     // Runs the work; an exiv2 failure becomes MetadataFailed naming what was done.
     template <class Work>
     static auto Guard(const std::string& what, Work&& work) -> decltype(work())

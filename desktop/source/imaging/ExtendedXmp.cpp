@@ -35,7 +35,9 @@ ExtendedXmp::Merged ExtendedXmp::Into(const std::vector<std::string>& segments, 
             packet = XmpPacketFilter::Kept(packet, scan);
     }
     Exiv2::XmpData extension;
-    if (packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0) {
+    const bool failed = packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0;
+    ExivAccess::AfterParse(packet);
+    if (failed) {
         merged.damaged = true;
         return merged;
     }

@@ -590,6 +590,7 @@ constexpr std::size_t MaxJpegPacketBytes = 65533 - 29;
 std::size_t PacketBytes(const Exiv2::XmpData& xmp)
 {
     std::string packet;
+    ExivAccess::UsualPrefixes();
     if (Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting) != 0)
         return 0;
     return packet.size();
@@ -605,6 +606,7 @@ bool WouldReencodeMakerNotes(const std::string& path)
         if (image->imageType() == Exiv2::ImageType::jpeg || image->imageType() == Exiv2::ImageType::png)
             return false;
         image->readMetadata();
+        ExivAccess::AfterParse(image->xmpPacket());
         return CameraExifBlock::HasMakerNotes(image->exifData());
     });
 }
@@ -739,6 +741,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     const bool makerNotes = embed && ExivAccess::Guard(failure, [&] {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
         image->readMetadata();
+        ExivAccess::AfterParse(image->xmpPacket());
         return CameraExifBlock::HasMakerNotes(image->exifData());
     });
     const std::string pngBlock = type == Exiv2::ImageType::png && makerNotes ? CameraExifBlock::FromPng(work) : std::string();
@@ -763,6 +766,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
             image->readMetadata();
             descriptions(*image);
             image->setExifData(Exiv2::ExifData());
+            ExivAccess::UsualPrefixes();
             image->writeMetadata();
             return 0;
         });
@@ -781,6 +785,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
                 Fill(exif, values);
                 image->setExifData(exif);
             }
+            ExivAccess::UsualPrefixes();
             image->writeMetadata();
             return 0;
         });
@@ -793,6 +798,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     ExivAccess::Guard(failure, [&] {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
         image->readMetadata();
+        ExivAccess::AfterParse(image->xmpPacket());
         if (image->xmpData().empty() && !values.IsEmpty())
             throw Exiv2::Error(Exiv2::kerErrorMessage, "the XMP packet came out empty");
         return 0;

@@ -60,6 +60,8 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
             change(*image);
         // The comment segment is written by JpegSegmentList, exactly.
         image->clearComment();
+        ExivAccess::AfterParse(image->xmpPacket());
+        ExivAccess::UsualPrefixes();
         image->writeMetadata();
         return 0;
     });

@@ -164,7 +164,9 @@ bool IsDamagedXmp(const std::string& packet, const Exiv2::XmpData& decoded)
     if (!decoded.empty() || packet.find_first_not_of(" \t\r\n", 0) == std::string::npos)
         return false;
     Exiv2::XmpData probe;
-    return Exiv2::XmpParser::decode(probe, packet) != 0;
+    const bool damaged = Exiv2::XmpParser::decode(probe, packet) != 0;
+    ExivAccess::AfterParse(packet);
+    return damaged;
 }
 
 std::string BytesOf(const Exiv2::ExifData& exif, const char* key, Exiv2::ByteOrder order = Exiv2::invalidByteOrder)
@@ -584,6 +586,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
             image->readMetadata();
+            ExivAccess::AfterParse(image->xmpPacket());
             m_blocks->exif = image->exifData();
             m_blocks->iptc = image->iptcData();
             m_blocks->xmp = image->xmpData();
@@ -603,7 +606,9 @@ void QNImageComments::ReadFromFile(const std::string& path)
                     m_blocks->notes.push_back("its XMP was left out: " + refusal);
                 } else if (!packet.empty()) {
                     packet = XmpPacketFilter::Kept(packet, scan);
-                    if (Exiv2::XmpParser::decode(decoded, packet) != 0) {
+                    const int failed = Exiv2::XmpParser::decode(decoded, packet);
+                    ExivAccess::AfterParse(packet);
+                    if (failed != 0) {
                         m_blocks->xmpDamaged = true;
                     } else if (!decoded.empty()) {
                         m_blocks->xmp = decoded;
@@ -750,8 +755,11 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
     Exiv2::XmpData decoded;
     int failed = 0;
     try {
-        failed = ExivAccess::Guard("Cannot read the sidecar " + path,
-                                   [&] { return Exiv2::XmpParser::decode(decoded, packet); });
+        failed = ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
+            const int rc = Exiv2::XmpParser::decode(decoded, packet);
+            ExivAccess::AfterParse(packet);
+            return rc;
+        });
     } catch (const QNImagingException&) {
         failed = 1;
     }
@@ -794,8 +802,11 @@ std::string QNImageComments::SidecarDescribes(const std::string& path)
         return std::string();
     try {
         Exiv2::XmpData decoded;
-        if (ExivAccess::Guard("Cannot read the sidecar " + path,
-                              [&] { return Exiv2::XmpParser::decode(decoded, packet); }) != 0)
+        if (ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
+                const int rc = Exiv2::XmpParser::decode(decoded, packet);
+                ExivAccess::AfterParse(packet);
+                return rc;
+            }) != 0)
             return std::string();
         return DescribedName(decoded, path).value_or(std::string());
     } catch (const QNImagingException& e) {
@@ -973,6 +984,7 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         const bool comment = jpeg && m_blocks->jpegComment;
         if (comment)
             image->clearComment();
+        ExivAccess::UsualPrefixes();
         image->writeMetadata();
         if (comment)
             JpegSegmentList::PutComment(path, *m_blocks->jpegComment);
