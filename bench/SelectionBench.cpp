@@ -36,7 +36,9 @@
 //       group_tick         another group ticked for them in the group list;
 //       all_load           the all-pictures item chosen: every picture loaded;
 //       all_select_all     select all of them;
-//       all_tick           a third group ticked for every picture in the group list.
+//       all_tick           a third group ticked for every picture in the group list;
+//       half_tick          the second half of the pictures unselected, a fourth group ticked
+//                          for the first half.
 //                             rss_MB: resident memory with the whole catalogue in the tray;
 //                             rss_MB_selected: the same once all of it is selected;
 //                             rss_MB_group_save: after the group save in Catalogue mode;
@@ -617,6 +619,13 @@ void WindowGaps(benchmark::State& state)
         }, {}, settle);
         step("all_tick", [f] {
             if (QListWidgetItem* item = GroupItem(f, QStringLiteral("Group 4")))
+                item->setCheckState(Qt::Checked);
+        }, [f] { return NoProgressWindow() && GroupCountsShown(f); }, settle);
+        step("half_tick", [f] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                for (int index = tray->GetTotalCount() / 2; index < tray->GetTotalCount(); ++index)
+                    tray->SetSelected(index, false);
+            if (QListWidgetItem* item = GroupItem(f, QStringLiteral("Group 5")))
                 item->setCheckState(Qt::Checked);
         }, [f] { return NoProgressWindow() && GroupCountsShown(f); }, settle);
 
