@@ -33,7 +33,12 @@
 //       browse_by_group    the browse choice switched to groups (the counts per group);
 //       group_load         one group (a twentieth of the pictures) chosen: its pictures loaded;
 //       group_select_all   select all of that group's pictures;
-//       group_tick         another group ticked for them in the group list.
+//       group_tick         another group ticked for them in the group list;
+//       all_load           the all-pictures item chosen: every picture loaded;
+//       all_select_all     select all of them;
+//       all_tick           a third group ticked for every picture in the group list;
+//       half_tick          the second half of the pictures unselected, a fourth group ticked
+//                          for the first half.
 //                             rss_MB: resident memory with the whole catalogue in the tray;
 //                             rss_MB_selected: the same once all of it is selected;
 //                             rss_MB_group_save: after the group save in Catalogue mode;
@@ -602,6 +607,27 @@ void WindowGaps(benchmark::State& state)
                 item->setCheckState(Qt::Checked);
         }, [f] { return GroupCountsShown(f); }, settle);
         state.counters["tray_pictures"] = QNImageTray::Instance() ? QNImageTray::Instance()->GetTotalCount() : 0;
+        step("all_load", [f] {
+            if (QNGroupBrowsePanel* panel = GroupPanelOf(f))
+                for (int row = 0; row < panel->List()->count(); ++row)
+                    if (!QNGroupBrowsePanel::ItemGroup(panel->List()->item(row)))
+                        panel->List()->setCurrentRow(row);
+        }, [] { return TraySettled(kPictures); }, settle);
+        step("all_select_all", [] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                tray->SelectAll(true);
+        }, {}, settle);
+        step("all_tick", [f] {
+            if (QListWidgetItem* item = GroupItem(f, QStringLiteral("Group 4")))
+                item->setCheckState(Qt::Checked);
+        }, [f] { return NoProgressWindow() && GroupCountsShown(f); }, settle);
+        step("half_tick", [f] {
+            if (QNImageTray* tray = QNImageTray::Instance())
+                for (int index = tray->GetTotalCount() / 2; index < tray->GetTotalCount(); ++index)
+                    tray->SetSelected(index, false);
+            if (QListWidgetItem* item = GroupItem(f, QStringLiteral("Group 5")))
+                item->setCheckState(Qt::Checked);
+        }, [f] { return NoProgressWindow() && GroupCountsShown(f); }, settle);
 
         state.PauseTiming();
         QNImageTray::StopThumbnailLoader();

@@ -16,14 +16,18 @@
 #include "tray/QNSelectionLinkLoad.h"
 
 #include "core/SelectionLinks.h"
+#include "controls/QNProgressWnd.h"
 #include "controls/QNWriteHold.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -365,6 +369,142 @@ TEST_F(GroupBrowseTest, TicksOfALargeSelectionComeFromAWorker)
     EXPECT_EQ(Sql("SELECT imageId FROM QNGroupImageLink WHERE groupId = 3 ORDER BY imageId;"), "1\n3");
     EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Ticked);
     EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Alpha")), QNGroupBrowsePanel::Indeterminate);
+    EXPECT_TRUE(prompts.empty());
+}
+
+// The pictures of a tick's slice limited for a test (a few pictures are then sliced as a
+// large selection is by its time).
+struct TickSlice {
+    explicit TickSlice(std::size_t pictures) : previous(QNGroupBrowsePanel::SetTickSlice(pictures)) {}
+    ~TickSlice() { QNGroupBrowsePanel::SetTickSlice(previous); }
+    std::size_t previous;
+};
+
+bool ProgressShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QNProgressWnd*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+// Runs during once while a sliced tick handles events between its slices (its first pause);
+// ran tells whether it did.
+class DuringTick {
+public:
+    explicit DuringTick(std::function<void()> during = {}) : m_during(std::move(during))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (!QNGroupBrowsePanel::IsTickRunning())
+                return;
+            m_progressShown = m_progressShown || ProgressShown();
+            if (m_ran)
+                return;
+            m_ran = true;
+            if (m_during)
+                m_during();
+        });
+        m_timer.start();
+    }
+    bool Ran() const { return m_ran; }
+    bool ProgressWasShown() const { return m_progressShown; }
+
+private:
+    std::function<void()> m_during;
+    QTimer m_timer;
+    bool m_ran = false;
+    bool m_progressShown = false;
+};
+
+// A tick is written in slices, the window's events handled between them behind a progress
+// window, and stores what one call for the whole selection stores.
+TEST_F(GroupBrowseTest, ASlicedTickStoresWhatOneCallStores)
+{
+    const std::string original = Links();
+    std::vector<std::string> results;
+    for (const std::size_t limit : {QNGroupBrowsePanel::NoTickSliceLimit, std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(limit);
+        Sql("DELETE FROM QNGroupImageLink; INSERT INTO QNGroupImageLink (groupId, imageId) VALUES (1, 1), (1, 2), (2, 2);");
+        ImageManager::ResetInstance();
+        ASSERT_EQ(Links(), original);
+        const TickSlice slice(limit);
+        QNGroupBrowsePanel panel;
+        // Picture 2 has its details read (its lists in memory), the others have not.
+        ImageManager::Instance().GetImageById(2)->GetGroups();
+        Select({1, 2, 3, 4});
+        RefreshAndCount(panel);
+        DuringTick during;
+        // Zoo for all of them, Alpha taken away, beta (picture 2 in it already) added.
+        Item(panel, "Zoo")->setCheckState(Qt::Checked);
+        Item(panel, "Alpha")->setCheckState(Qt::Unchecked);
+        Item(panel, "beta")->setCheckState(Qt::Checked);
+        EXPECT_EQ(during.Ran(), limit != QNGroupBrowsePanel::NoTickSliceLimit);
+        EXPECT_EQ(during.ProgressWasShown(), during.Ran());
+        EXPECT_FALSE(QNGroupBrowsePanel::IsTickRunning());
+        EXPECT_FALSE(ProgressShown());
+        WaitForCounts(panel);
+        EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Ticked);
+        EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "beta")), QNGroupBrowsePanel::Ticked);
+        EXPECT_EQ(ImageManager::Instance().GetImageById(2)->GetGroups().size(), 2u);
+        results.push_back(Links());
+    }
+    EXPECT_EQ(results[0], "2:1\n2:2\n2:3\n2:4\n3:1\n3:2\n3:3\n3:4");
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+    EXPECT_TRUE(prompts.empty());
+}
+
+// What arrives while a sliced tick handles events: a second tick is refused (nothing of it
+// written, its item shown as the catalogue holds it once the first has ended); a selection
+// change and a refresh wait, so that the tick is written whole for the pictures selected at
+// its click and the list (its items) stays while it runs; the ticks take no clicks; what
+// waits for the tick's end (the main window's mode switch and close) runs after it.
+TEST_F(GroupBrowseTest, WhatComesDuringASlicedTickWaitsForItsEnd)
+{
+    const TickSlice slice(1);
+    QNGroupBrowsePanel panel;
+    Select({1, 3, 4});
+    RefreshAndCount(panel);
+    const int items = panel.List()->count();
+    QListWidgetItem* zoo = Item(panel, "Zoo");
+    bool waitedRan = false;
+    bool waitedDuringTick = false;
+    int checkableDuring = -1;
+    DuringTick during([&] {
+        checkableDuring = 0;
+        for (int i = 0; i < panel.List()->count(); ++i)
+            checkableDuring += panel.List()->item(i)->flags().testFlag(Qt::ItemIsUserCheckable) ? 1 : 0;
+        Item(panel, "beta")->setCheckState(Qt::Checked);
+        Select({5});
+        panel.Refresh();
+        RefreshAllPanels();
+        QNGroupBrowsePanel::WhenTickEnds(&panel, [&] {
+            waitedRan = true;
+            waitedDuringTick = QNGroupBrowsePanel::IsTickRunning();
+        });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.List()->count(), items);
+        EXPECT_EQ(Item(panel, "Zoo"), zoo);
+        EXPECT_FALSE(waitedRan);
+    });
+    zoo->setCheckState(Qt::Checked);
+    ASSERT_TRUE(during.Ran());
+    EXPECT_EQ(checkableDuring, 0);
+    // Zoo for the three pictures selected at the click; beta as it was.
+    EXPECT_EQ(Links(), "1:1\n1:2\n2:2\n3:1\n3:3\n3:4");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waitedRan; }, 5000));
+    EXPECT_FALSE(waitedDuringTick);
+    // The list is rebuilt for the selection of now (picture 5: in no group).
+    WaitForCounts(panel);
+    QCoreApplication::processEvents();
+    WaitForCounts(panel);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "beta")), QNGroupBrowsePanel::Unticked);
+    EXPECT_EQ(QNGroupBrowsePanel::GetTick(Item(panel, "Zoo")), QNGroupBrowsePanel::Unticked);
+    EXPECT_EQ(Item(panel, "Zoo")->text(), "Zoo - 3");
+    for (int i = 0; i < panel.List()->count(); ++i)
+        EXPECT_TRUE(panel.List()->item(i)->flags().testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_EQ(Links(), "1:1\n1:2\n2:2\n3:1\n3:3\n3:4");
     EXPECT_TRUE(prompts.empty());
 }
 

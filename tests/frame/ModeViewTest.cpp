@@ -13,8 +13,12 @@
 #include "controls/QNSplitterWnd.h"
 #include "controls/QNProgressWnd.h"
 #include "frame/QNBackupCommand.h"
+#include "browse/QNGroupBrowsePanel.h"
+#include "core/ImageManager.h"
+#include "support/ProfileFixture.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTimer>
@@ -189,6 +193,63 @@ TEST_F(ModeViewTest, CatalogueDoneAsksAndGoesBack)
     EXPECT_EQ(frame->CurrentMode(), 5);
     // Done is the catalogue view's: elsewhere it is disabled.
     EXPECT_FALSE(frame->QueryCommand(QNCommand::CatalogueDone).IsEnabled());
+}
+
+// While a group tick is written in slices (its progress window handling events) every command
+// is greyed and refused, and a mode switch and the window's close wait: both run once the tick
+// has been written whole.
+TEST_F(ModeViewTest, CommandsModeSwitchAndCloseWaitForASlicedTick)
+{
+    QNTest::RunSql(File("catalogue.db"),
+                   "INSERT INTO QNImage (imageId, statusLabel, formatId, creationDate, cataloguingComplete) VALUES "
+                   "(1, 1, 2, 20030501, 'N'), (2, 1, 2, 20030502, 'N'), (3, 1, 2, 20030503, 'N');"
+                   "INSERT INTO QNGroup (groupId, name) VALUES (1, 'Alpha');");
+    ASSERT_TRUE(Database::Connect());
+    ImageManager::ResetInstance();
+    MakeFrame();
+    std::vector<Image*> selected;
+    for (long id : {1L, 2L, 3L})
+        selected.push_back(ImageManager::Instance().GetImageById(id));
+    QNGroupBrowsePanel::SetSelectionSource([selected] { return selected; });
+    const std::size_t previousSlice = QNGroupBrowsePanel::SetTickSlice(1);
+    {
+        QNGroupBrowsePanel panel;
+        QListWidgetItem* alpha = nullptr;
+        for (int row = 0; row < panel.List()->count(); ++row)
+            if (QNGroupBrowsePanel::ItemGroup(panel.List()->item(row)))
+                alpha = panel.List()->item(row);
+        ASSERT_NE(alpha, nullptr);
+        bool during = false;
+        bool exitEnabled = true;
+        bool exitRan = true;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (during || !QNGroupBrowsePanel::IsTickRunning())
+                return;
+            during = true;
+            exitEnabled = frame->QueryCommand(QNCommand::Exit).IsEnabled();
+            exitRan = frame->ExecuteCommand(QNCommand::Exit);
+            frame->SetMode(5);
+            frame->close();
+            Settle();
+            EXPECT_EQ(frame->CurrentMode(), 1);
+            EXPECT_TRUE(frame->isVisible());
+        });
+        probe.start();
+        alpha->setCheckState(Qt::Checked);
+        probe.stop();
+        ASSERT_TRUE(during);
+        EXPECT_FALSE(exitEnabled);
+        EXPECT_FALSE(exitRan);
+        EXPECT_EQ(QNTest::RunSql(File("catalogue.db"), "SELECT imageId FROM QNGroupImageLink ORDER BY imageId;"),
+                  "1\n2\n3");
+        Settle();
+        EXPECT_EQ(frame->CurrentMode(), 5);
+        EXPECT_FALSE(frame->isVisible());
+    }
+    QNGroupBrowsePanel::SetTickSlice(previousSlice);
+    QNGroupBrowsePanel::SetSelectionSource({});
 }
 
 TEST_F(ModeViewTest, BackupFromTheMainMenuReportsItsResult)

@@ -4,6 +4,7 @@
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "core/SelectionLinks.h"
+#include "core/TimeSlice.h"
 #include "database/Database.h"
 #include "database/GroupEntity.h"
 #include "model/exceptions/DebugSink.h"
@@ -18,6 +19,8 @@
 #include "browse/QNBrowseSearch.h"
 #include "tray/QNImageTray.h"
 #include "controls/QNPrompt.h"
+#include "controls/QNProgressWnd.h"
+#include "system/QNFreedMemory.h"
 #include "controls/QNWriteHold.h"
 
 #include <QListWidget>
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -48,6 +52,16 @@ std::unordered_map<long, unsigned>& LastCounts()
     return counts;
 }
 bool g_countsKnown = false;
+
+// The pictures of a tick's slice at most (tests lower it).
+std::size_t g_tickSlice = QNGroupBrowsePanel::NoTickSliceLimit;
+// A sliced tick runs, and what waits for its end.
+bool g_tickRunning = false;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& AfterTick()
+{
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> actions;
+    return actions;
+}
 
 // Name order as the list shows it: case ignored first, then exact.
 bool SortsBefore(const QString& a, const QString& b)
@@ -93,11 +107,61 @@ QNGroupBrowsePanel::QNGroupBrowsePanel(QWidget* parent) : QWidget(parent)
 void QNGroupBrowsePanel::FollowWriteHold()
 {
     const QSignalBlocker block(m_list);
-    const bool writable = !QNWriteHold::IsHeld();
+    const bool writable = TicksWritable();
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem* item = m_list->item(row);
         item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, writable));
     }
+}
+
+bool QNGroupBrowsePanel::TicksWritable() { return !QNWriteHold::IsHeld() && !g_tickRunning; }
+
+std::size_t QNGroupBrowsePanel::SetTickSlice(std::size_t pictures)
+{
+    const std::size_t previous = g_tickSlice;
+    g_tickSlice = std::max<std::size_t>(1, pictures);
+    return previous;
+}
+
+bool QNGroupBrowsePanel::IsTickRunning() { return g_tickRunning; }
+
+void QNGroupBrowsePanel::WhenTickEnds(QObject* context, std::function<void()> action)
+{
+    if (!g_tickRunning) {
+        QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
+        return;
+    }
+    AfterTick().emplace_back(context, std::move(action));
+}
+
+void QNGroupBrowsePanel::EndTick(QNGroupBrowsePanel* panel)
+{
+    g_tickRunning = false;
+    if (panel) {
+        panel->FollowWriteHold();
+        // What came meanwhile (a selection change, a refused tick, memberships read before
+        // the tick's end): the list is rebuilt for the selection as it is now.
+        if (panel->m_refreshAfterTick) {
+            panel->m_refreshAfterTick = false;
+            panel->RefreshSoon();
+        }
+    }
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    waiting.swap(AfterTick());
+    for (auto& [context, action] : waiting)
+        if (context)
+            QMetaObject::invokeMethod(context.data(), std::move(action), Qt::QueuedConnection);
+}
+
+void QNGroupBrowsePanel::RefreshSoon()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_refreshQueued = false;
+        Refresh();
+    }, Qt::QueuedConnection);
 }
 
 struct QNGroupBrowsePanel::CountRun {
@@ -241,7 +305,7 @@ QListWidgetItem* MakeItem(const QString& text, const Group* group)
     item->setData(Qt::UserRole, ItemPointerData(group));
     // A tick writes to the catalogue: none while its writes are held (FollowWriteHold).
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
-                   (QNWriteHold::IsHeld() ? Qt::NoItemFlags : Qt::ItemIsUserCheckable));
+                   (QNGroupBrowsePanel::TicksWritable() ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
     item->setCheckState(Qt::Unchecked);
     return item;
 }
@@ -268,6 +332,11 @@ void QNGroupBrowsePanel::Refresh()
     // Hidden (browsing by date): nothing of it shows, so nothing is read until it does.
     if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
         m_refreshWhenShown = true;
+        return;
+    }
+    // The list and its items stay as they are while a sliced tick is written.
+    if (g_tickRunning) {
+        m_refreshAfterTick = true;
         return;
     }
     // Nothing of the rebuild may reach the tick handler: it would write group links.
@@ -351,6 +420,11 @@ void QNGroupBrowsePanel::LoadTicks(const std::vector<Image*>& images)
 
 void QNGroupBrowsePanel::ShowTicks(const std::unordered_map<long, std::size_t>& members, std::size_t pictures)
 {
+    // Memberships read before a sliced tick's end: read again after it.
+    if (g_tickRunning) {
+        m_refreshAfterTick = true;
+        return;
+    }
     // Nothing of it may reach the tick handler: it would write group links.
     const QSignalBlocker block(m_list);
     for (int row = 0; row < m_list->count(); ++row) {
@@ -429,13 +503,73 @@ bool QNGroupBrowsePanel::ApplyTick(const QListWidgetItem* item)
     const int tick = GetTick(item);
     if (tick == Indeterminate)
         return false;
+    // The selection as it is now: a selection change while the progress window handles
+    // events waits for the tick's end.
     const std::vector<Image*> images = SelectedImages();
-    return SelectionLinks::SetGroup(group, images, tick == Ticked) == 0 &&
-           std::any_of(images.begin(), images.end(), [](const Image* image) { return image; });
+    const bool linked = tick == Ticked;
+    // A large selection is written in slices of about the same time, each in a transaction of
+    // its own (all or nothing; only a picture outside the group is added, so that no link is
+    // listed twice), with the window alive between them behind a progress window that cannot
+    // be closed half-way. The size of a slice follows what the last one cost.
+    TimeSlice slice(FirstTickBatch, g_tickSlice);
+    const QPointer<QNGroupBrowsePanel> self(this);
+    std::unique_ptr<QNProgressWnd> progress;
+    struct Ending {
+        QNGroupBrowsePanel* panel = nullptr;
+        const QPointer<QNGroupBrowsePanel>& self;
+        ~Ending()
+        {
+            if (panel)
+                EndTick(self.data());
+        }
+    } ending{nullptr, self};
+    std::size_t refused = 0;
+    std::size_t from = 0;
+    do {
+        const std::size_t count = slice.Next(images.size() - from);
+        const auto begin = images.begin() + static_cast<std::ptrdiff_t>(from);
+        slice.Start();
+        refused += SelectionLinks::SetGroup(group, std::vector<Image*>(begin, begin + static_cast<std::ptrdiff_t>(count)),
+                                            linked);
+        slice.Took(count);
+        from += count;
+        if (from >= images.size())
+            break;
+        if (!progress) {
+            g_tickRunning = true;
+            ending.panel = this;
+            FollowWriteHold();
+            progress = std::make_unique<QNProgressWnd>(window());
+            progress->SetCloseCancels(false);
+            progress->BeginModal();
+            progress->SetRange(0, static_cast<int>(images.size()));
+            try {
+                progress->SetText(LabelText(XercesLabelFile::Instance().GetLabel("UIProgressSavingGroups")));
+            } catch (const QNException&) {
+                progress->SetText(QStringLiteral("Saving the groups of the selected pictures..."));
+            }
+        }
+        progress->SetPos(static_cast<int>(from));
+        progress->PumpMessages();
+        if (!self)
+            return false;
+    } while (from < images.size());
+    if (progress) {
+        progress.reset();
+        QNFreedMemory::ReleaseSoonAfter(images.size());
+    }
+    return refused == 0 && std::any_of(images.begin(), images.end(), [](const Image* image) { return image; });
 }
 
 void QNGroupBrowsePanel::OnItemChanged(QListWidgetItem* item)
 {
+    // A second tick while one is written is refused: the list shows the catalogue again once
+    // the first has ended.
+    if (g_tickRunning) {
+        m_refreshAfterTick = true;
+        return;
+    }
+    const QPointer<QNGroupBrowsePanel> self(this);
     bool exact = false;
     try {
         // The other items show the selection as it is: only the clicked one changes anything.
@@ -443,23 +577,21 @@ void QNGroupBrowsePanel::OnItemChanged(QListWidgetItem* item)
     } catch (const QNException& e) {
         QNPrompt::ReportException(this, e);
     }
+    if (!self)
+        return;
     // Every tick holds as shown: only the counts in the texts change (the worker brings them).
     // Otherwise (nothing selected, a picture refused, a failure) the list is rebuilt from the
     // catalogue once it has finished with the click.
-    if (exact) {
+    // A refresh queued at a sliced tick's end counts and reads the ticks anew as well.
+    if (exact && !m_refreshQueued) {
         StartCounting();
         // The memberships being read may be from before the click: read them again.
         if (m_tickLoad.Loading())
             LoadTicks(SelectedImages());
         return;
     }
-    if (!m_refreshQueued) {
-        m_refreshQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_refreshQueued = false;
-            Refresh();
-        }, Qt::QueuedConnection);
-    }
+    if (!exact)
+        RefreshSoon();
 }
 
 QSize QNGroupBrowsePanel::minimumSizeHint() const

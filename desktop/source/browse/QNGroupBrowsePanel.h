@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -39,6 +40,13 @@ class QRadioButton;
 // A large selection's memberships are read on a worker: until they arrive each item keeps the
 // tick it showed, and a tick clicked meanwhile applies to the selection as it is.
 //
+// A tick of a large selection is written in slices of about TimeSlice's time, each in a
+// transaction of its own, behind a progress window that cannot be closed half-way; the
+// window's thread handles its events between them. Meanwhile the ticks take no clicks, a
+// refresh (a selection change, the worker's memberships) waits for the tick's end, and the
+// main window's commands, its mode switch and its close wait too (IsTickRunning, WhenTickEnds):
+// a tick is always written whole for the pictures selected when it was clicked.
+//
 // The numbers of pictures per group are counted on a worker thread after each refresh: until
 // they arrive each item shows the number it showed last (only the name before the first
 // count). While the panel is hidden (browsing by date) a refresh waits until it shows.
@@ -67,6 +75,18 @@ public:
     // The item's group alone applied to the selection (nothing for indeterminate). True when
     // the item's tick now holds for a selection of one or more pictures (none refused).
     bool ApplyTick(const QListWidgetItem* item);
+    // The first slice of a tick holds FirstTickBatch pictures; the later ones follow the time
+    // of the last. Tests limit the pictures of a slice (none by default); the previous limit.
+    static constexpr std::size_t FirstTickBatch = 1000;
+    static constexpr std::size_t NoTickSliceLimit = static_cast<std::size_t>(-1);
+    static std::size_t SetTickSlice(std::size_t pictures);
+    // A sliced tick is being written (its progress window handles events).
+    static bool IsTickRunning();
+    // Runs action through context's event loop once no sliced tick runs (queued at once when
+    // none does). Dropped when context is deleted before.
+    static void WhenTickEnds(QObject* context, std::function<void()> action);
+    // The items take clicks: writes are not held and no sliced tick runs.
+    static bool TicksWritable();
     // The counts of the last refresh have arrived from the worker and are shown.
     bool CountsShownNow() const { return !m_counter.joinable() && !m_countAgain; }
     // The ticks show the selection's memberships (no worker is reading them).
@@ -115,6 +135,11 @@ private:
     // A tick writes the selection's group links: the ticks take no clicks while the
     // catalogue's writes are held (the status bar says why), and take them again after.
     void FollowWriteHold();
+    // Ends a sliced tick: the ticks of the panel (null when it has gone) take clicks again,
+    // what waited for the tick runs.
+    static void EndTick(QNGroupBrowsePanel* panel);
+    // Refresh once the event loop runs again (once for several calls).
+    void RefreshSoon();
     // The item's text with the group's last known count.
     static QString ItemText(const Group* group);
     // Starts the worker that counts the pictures per group (again once it ends, when one runs).
@@ -131,6 +156,8 @@ private:
     QRadioButton* m_catalogued = nullptr;
     QListWidget* m_list = nullptr;
     bool m_refreshQueued = false;
+    // A refresh came while a sliced tick ran: it runs once the tick has ended.
+    bool m_refreshAfterTick = false;
     bool m_refreshWhenShown = false;
     struct CountRun;
     std::shared_ptr<CountRun> m_run;

@@ -1,5 +1,6 @@
 #include "frame/QNMainFrame.h"
 
+#include "browse/QNGroupBrowsePanel.h"
 #include "controls/QNElidedLabel.h"
 #include "frame/QNFindSimilarCommand.h"
 #include "database/Database.h"
@@ -129,6 +130,9 @@ QNMainFrame::~QNMainFrame()
 std::vector<QNCommandTarget*> QNMainFrame::Chain() const
 {
     std::vector<QNCommandTarget*> chain;
+    // No command while a group tick is written in slices: each is greyed and refused.
+    if (QNGroupBrowsePanel::IsTickRunning())
+        return chain;
     if (m_view)
         chain.push_back(m_view);
     chain.push_back(const_cast<QNMainFrame*>(this));
@@ -256,8 +260,17 @@ void QNMainFrame::PostSwitch()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_switchPending)
-                SwitchMode();
+            if (!m_switchPending)
+                return;
+            // The view (and the group list writing a tick) stays until the tick has ended.
+            if (QNGroupBrowsePanel::IsTickRunning()) {
+                QNGroupBrowsePanel::WhenTickEnds(this, [this] {
+                    if (m_switchPending)
+                        SwitchMode();
+                });
+                return;
+            }
+            SwitchMode();
         },
         Qt::QueuedConnection);
 }
@@ -533,6 +546,13 @@ void QNMainFrame::changeEvent(QEvent* event)
 
 void QNMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A group tick being written in slices ends first (its progress window shows how far it
+    // is): the window closes once it has, with every picture of the tick written.
+    if (QNGroupBrowsePanel::IsTickRunning()) {
+        event->ignore();
+        QNGroupBrowsePanel::WhenTickEnds(this, [this] { close(); });
+        return;
+    }
     // Unsaved edits are settled while the window still shows them; Cancel keeps it open.
     try {
         if (AnyPanelChanged() && !SettlePanelChanges()) {
