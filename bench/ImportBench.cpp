@@ -340,10 +340,10 @@ QStringList CreatorsPicture()
     static QStringList paths;
     if (!paths.isEmpty())
         return paths;
-    const fs::path path = Pictures().Dir() / "creators.jpg";
+    const fs::path path = Pictures().Dir() / "creators.png";
     QImage picture(320, 240, QImage::Format_RGB32);
     picture.fill(Qt::gray);
-    if (!picture.save(QString::fromStdString(path.string()), "JPEG"))
+    if (!picture.save(QString::fromStdString(path.string()), "PNG"))
         throw std::runtime_error("cannot write the creators' picture");
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.string());
     image->readMetadata();
