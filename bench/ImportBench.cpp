@@ -28,6 +28,10 @@
 // editor's extended XMP (a document's ancestors and history, some 126,000 items), beside
 // DecodeOnly of the same set: the import's seconds over the decode's say what the pipeline
 // adds to the bare decode of such a set.
+//
+// ImportCreators imports one small picture of 3,000 creators (an XMP list), every other one
+// already an author, into a catalogue of 100,000 authors: the creators find their authors
+// while the picture is written, on the window thread. Reported as above (seconds of the run).
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
@@ -36,6 +40,8 @@
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesUserFile.h"
 #include "database/Database.h"
+#include "database/DatabaseTransaction.h"
+#include "model/records/Author.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteStatement.h"
 #include "imaging/FileFormatCodes.h"
@@ -325,6 +331,47 @@ void ResetStores()
     XercesDataElementManager::ResetInstance();
 }
 
+const int kCreators = 3000;
+const int kAddressBook = 100000;
+
+// The picture of kCreators creators, written once.
+QStringList CreatorsPicture()
+{
+    static QStringList paths;
+    if (!paths.isEmpty())
+        return paths;
+    const fs::path path = Pictures().Dir() / "creators.png";
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    if (!picture.save(QString::fromStdString(path.string()), "PNG"))
+        throw std::runtime_error("cannot write the creators' picture");
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                         "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:creator><rdf:Seq>";
+    for (int i = 0; i < kCreators; ++i)
+        packet += "<rdf:li>Creator " + std::to_string(i) + "</rdf:li>";
+    image->setXmpPacket(packet + "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>");
+    image->writeXmpFromPacket(true);
+    image->writeMetadata();
+    paths << QString::fromStdString(path.string());
+    return paths;
+}
+
+// The address book of kAddressBook authors, every other creator of the picture among them.
+void AddAddressBook()
+{
+    ImageManager& manager = ImageManager::Instance();
+    DatabaseTransaction transaction;
+    for (int i = 0; i < kAddressBook; ++i) {
+        Author author;
+        author.SetName(i < kCreators / 2 ? "Creator " + std::to_string(2 * i) : "Author " + std::to_string(i));
+        manager.InsertAuthor(author);
+    }
+    transaction.Commit();
+}
+
 // A new profile (the shipped files, an empty catalogue, an empty repository) as the working
 // folder, with the catalogue connected.
 fs::path FreshProfile(int run)
@@ -360,8 +407,9 @@ void EndProfile(const fs::path& profile)
 
 // withTray: the main window in Check mode is up while the run goes (its tray takes the
 // pictures); it is made before the clock starts and closed after it stopped.
+// prepare: run on the new catalogue before the clock starts.
 void Import(benchmark::State& state, const QStringList& paths, int threads, bool timeCleanUp = false,
-            bool withTray = false)
+            bool withTray = false, void (*prepare)() = nullptr)
 {
     int trayPictures = 0;
     QNImportEngine::Timings total;
@@ -372,6 +420,8 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path profile = FreshProfile(run++);
+        if (prepare)
+            prepare();
         QNAppFonts fonts;
         std::unique_ptr<QNMainFrame> frame;
         if (withTray) {
@@ -538,6 +588,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kSecond)
             ->Iterations(1)
             ->UseRealTime();
+    benchmark::RegisterBenchmark(("ImportCreators/creators:" + std::to_string(kCreators) +
+                                  "/authors:" + std::to_string(kAddressBook)).c_str(),
+                                 [](benchmark::State& state) {
+                                     Import(state, CreatorsPicture(), 1, false, false, &AddAddressBook);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();

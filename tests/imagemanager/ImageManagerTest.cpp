@@ -5,6 +5,7 @@
 
 #include "model/elements/CommentElement.h"
 #include "model/elements/EventElement.h"
+#include "model/records/Author.h"
 #include "model/records/Group.h"
 #include "model/records/Limit.h"
 #include "model/elements/LocationElement.h"
@@ -17,6 +18,7 @@
 #include "model/records/Usage.h"
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace ImageManagerTest {
@@ -460,6 +462,67 @@ TEST_F(ManagerTest, StorageLookupsAndDeletion)
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(loaded->IsDirty());
     EXPECT_EQ(Manager().GetStorages().size(), 2u);
+}
+
+// The authors of many names at once are, name by name, what the single look-up gives: the
+// first of exactly that name (case and spaces count), or null; through inserts, renames in
+// place, deletes, a rolled back insert and a reload of the lists.
+TEST_F(ManagerTest, AuthorsByNamesAreTheFirstOfEachExactName)
+{
+    auto insert = [](const std::string& name) {
+        Author author;
+        author.SetName(name);
+        return Manager().InsertAuthor(author);
+    };
+    const std::vector<std::string> names = {"Ann", "ann", "Ann ", " Ann", "Bob", "Cy", "Dee", "", "Bob", "Eve"};
+    // Each step changes the book; then every name must find what GetAuthorByName finds, and
+    // the first of a name the step names.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* name;   // a name whose author the step sets
+        int expectedIndex;  // that author's place in the authors' list, -1 for none
+    };
+    const Step steps[] = {
+        {"an empty book", [] {}, "Ann", -1},
+        {"inserted", [&] { insert("Ann"); insert("Bob"); insert("Ann"); insert("ann"); }, "Ann", 0},
+        {"a second of one name is not the first", [&] { insert("Bob"); }, "Bob", 1},
+        {"renamed in place, saved",
+         [] {
+             Author* first = Manager().GetAuthors().at(0);
+             first->SetName("Cy");
+             Manager().SaveAuthorIfDirty(first);
+         },
+         "Ann", 2},
+        {"renamed in place, not saved", [] { Manager().GetAuthors().at(1)->SetName("Dee"); }, "Bob", 4},
+        {"deleted", [] { Manager().DeleteAuthor(Manager().GetAuthors().at(2)); }, "Ann", -1},
+        {"a new one, unsaved", [] { Manager().NewAuthor()->SetName("Eve"); }, "Eve", 4},
+        {"an insert rolled back",
+         [&] {
+             DatabaseTransaction transaction;
+             insert("Ann");
+         },
+         "Ann", -1},
+        {"reloaded",
+         [] {
+             Manager().SaveAuthorIfDirty(Manager().GetAuthors().at(1));
+             Manager().SaveAuthorIfDirty(Manager().GetAuthors().at(4));
+             ImageManager::ResetInstance();
+         },
+         "Dee", 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::vector<Author*> found = Manager().GetAuthorsByNames(names);
+        ASSERT_EQ(found.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(found[i], Manager().GetAuthorByName(names[i])) << "[" << names[i] << "]";
+        const std::vector<Author*> all = Manager().GetAuthors();
+        Author* wanted = step.expectedIndex < 0 ? nullptr : all.at(static_cast<std::size_t>(step.expectedIndex));
+        EXPECT_EQ(Manager().GetAuthorsByNames({step.name}).at(0), wanted);
+    }
+    EXPECT_TRUE(Manager().GetAuthorsByNames({}).empty());
 }
 
 TEST_F(ManagerTest, GroupsWithCountsAndDeletion)

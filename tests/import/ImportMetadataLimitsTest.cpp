@@ -14,14 +14,18 @@
 #include "model/elements/OtherElement.h"
 #include "model/elements/PersonElement.h"
 #include "model/records/Author.h"
+#include "database/DatabaseTransaction.h"
+#include "core/ImageManager.h"
 #include "support/TestSupport.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,6 +166,93 @@ TEST_F(ImportMetadataLimits, CreatorsAreTakenOnceAndAFewThousandAtMost)
             EXPECT_TRUE(NoteSays(c.note + " (a picture keeps at most 3000)")) << engine.RunNotes().join("\n").toStdString();
         ImageManager::ResetInstance();
     }
+}
+
+// A picture of the most creators into a large address book links, creator by creator, the
+// first author of exactly that name (cut as the field holds it), else one new author per name:
+// no other case, no other spaces. (Each creator was once looked up through the whole book.)
+TEST_F(ImportMetadataLimits, CreatorsFindTheirAuthorsInALargeAddressBook)
+{
+    const int most = static_cast<int>(ImportMetadataMapper::MostListEntries);
+    const std::string longName = std::string("Long ") + std::string(60, 'x');
+    const std::string cutName = ImportMetadataMapper::Cut(longName, ImportMetadataMapper::NameCharacters,
+                                                          ImportMetadataMapper::TextBytes);
+    ASSERT_LT(cutName.size(), longName.size());
+    {
+        ImageManager& manager = ImageManager::Instance();
+        DatabaseTransaction transaction;
+        auto add = [&](const std::string& name) {
+            Author author;
+            author.SetName(name);
+            manager.InsertAuthor(author);
+        };
+        for (int i = 0; i < 20000; ++i)
+            add("Author " + std::to_string(i));
+        for (int i = 0; i < most; i += 2)
+            add("Creator " + std::to_string(i));
+        for (const char* name : {"Creator 1", "Creator 1", "creator 3", "Creator 5 ", " Creator 7", "CREATOR 9"})
+            add(name);
+        add(cutName);
+        transaction.Commit();
+    }
+    // The creators: a long one whose cut the book holds, two long ones cut to one new name.
+    std::vector<std::string> creators = Numbered("Creator ", most - 3, 1);
+    creators.push_back(longName);
+    creators.push_back(std::string("Other ") + std::string(60, 'y') + "1");
+    creators.push_back(std::string("Other ") + std::string(60, 'y') + "2");
+
+    // What they should link: the first author of the cut name, else a new one of that name.
+    std::map<std::string, Author*> firstOfName;
+    const std::vector<Author*> before = ImageManager::Instance().GetAuthors();
+    const std::size_t authorsBefore = before.size();
+    std::set<long> old;
+    for (Author* a : before) {
+        firstOfName.emplace(a->GetName(), a);
+        old.insert(a->GetAuthorId());
+    }
+    std::multiset<std::string> expected; // an author's id, or "new " and the name
+    std::set<std::string> seen, newNames;
+    for (const std::string& c : creators) {
+        const std::string name = ImportMetadataMapper::Cut(c, ImportMetadataMapper::NameCharacters,
+                                                           ImportMetadataMapper::TextBytes);
+        const auto found = firstOfName.find(name);
+        const std::string key = found != firstOfName.end() ? std::to_string(found->second->GetAuthorId())
+                                                           : "new " + name;
+        if (found == firstOfName.end())
+            newNames.insert(name);
+        if (seen.insert(key).second)
+            expected.insert(key);
+    }
+    ASSERT_GT(newNames.size(), std::size_t(most / 2 - 10));
+
+    const std::string path = Picture("creators.png", 32, 24, "PNG");
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                        "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:creator><rdf:Seq>";
+        for (const std::string& n : creators)
+            p += "<rdf:li>" + n + "</rdf:li>";
+        image->setXmpPacket(p + "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>");
+        image->writeXmpFromPacket(true);
+        image->writeMetadata();
+    }
+    Image* image = Import(path);
+    ASSERT_TRUE(image) << engine.RunNotes().join("\n").toStdString();
+    // (The picture is read again from the catalogue, by a manager built afresh: its links come
+    // in the catalogue's order.)
+    std::multiset<std::string> linked;
+    for (Author* a : image->GetAuthors())
+        linked.insert(old.count(a->GetAuthorId()) ? std::to_string(a->GetAuthorId()) : "new " + a->GetName());
+    std::vector<std::string> onlyLinked, onlyExpected;
+    std::set_difference(linked.begin(), linked.end(), expected.begin(), expected.end(), std::back_inserter(onlyLinked));
+    std::set_difference(expected.begin(), expected.end(), linked.begin(), linked.end(), std::back_inserter(onlyExpected));
+    EXPECT_EQ(onlyLinked, std::vector<std::string>());
+    EXPECT_EQ(onlyExpected, std::vector<std::string>());
+    EXPECT_EQ(linked.size(), expected.size());
+    EXPECT_EQ(ImageManager::Instance().GetAuthors().size(), authorsBefore + newNames.size());
+    ImageManager::ResetInstance();
 }
 
 // Metadata past the comments' limit is left out with a word; the picture is imported (40 MB of

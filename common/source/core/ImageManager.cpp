@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 namespace QN {
 
@@ -530,12 +532,42 @@ Entity* FindByName(const std::vector<Entity*>& list, const std::string& name)
     return nullptr;
 }
 
+// For each name the first record of the list with it, or null: one pass over the list,
+// ended once every name has its record.
+template <class Record, class Entity>
+std::vector<Record*> FindByNames(const std::vector<Entity*>& list, const std::vector<std::string>& names)
+{
+    std::unordered_map<std::string_view, Entity*> wanted;
+    wanted.reserve(names.size());
+    for (const std::string& name : names)
+        wanted.emplace(name, nullptr);
+    std::size_t missing = wanted.size();
+    for (auto e = list.begin(); missing > 0 && e != list.end(); ++e) {
+        auto found = wanted.find((*e)->GetName());
+        if (found != wanted.end() && !found->second) {
+            found->second = *e;
+            --missing;
+        }
+    }
+    std::vector<Record*> result;
+    result.reserve(names.size());
+    for (const std::string& name : names)
+        result.push_back(wanted.at(name));
+    return result;
+}
+
 } // namespace
 
 Author* ImageManager::GetAuthorByName(const std::string& name)
 {
     Lock lock(m_mutex);
     return FindByName(m_authors, name);
+}
+
+std::vector<Author*> ImageManager::GetAuthorsByNames(const std::vector<std::string>& names)
+{
+    Lock lock(m_mutex);
+    return FindByNames<Author>(m_authors, names);
 }
 
 Company* ImageManager::GetCompanyByName(const std::string& name)

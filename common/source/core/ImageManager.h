@@ -130,6 +130,9 @@ public:
     // The first author (company) of that name, exact comparison; null when none has it.
     Author* GetAuthorByName(const std::string& name);
     Company* GetCompanyByName(const std::string& name);
+    // For each name what GetAuthorByName gives, in one pass over the list (an import's few
+    // thousand creators against a large address book).
+    std::vector<Author*> GetAuthorsByNames(const std::vector<std::string>& names);
     // A new author (company) with the values' fields (never their id), stored at once and
     // appended to the list. Inside a transaction that rolls back it leaves the list again.
     Author* InsertAuthor(const Author& values);

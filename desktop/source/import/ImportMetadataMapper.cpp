@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -239,14 +240,14 @@ void ImportMetadataMapper::FillRecord(ImageRecord& record)
     }
 }
 
-Author* ImportMetadataMapper::AuthorFor(const std::string& creator, bool first)
+Author* ImportMetadataMapper::AuthorFor(const std::string& creator, bool first, Author* known)
 {
     const std::string name = Fit(creator, NameCharacters, "creator");
     if (name.empty())
         return nullptr;
+    if (known)
+        return known;
     ImageManager& manager = ImageManager::Instance();
-    if (Author* existing = manager.GetAuthorByName(name))
-        return existing;
     Author author;
     author.SetName(name);
     if (!first)
@@ -399,13 +400,33 @@ void ImportMetadataMapper::AddLimits(Image& image)
 void ImportMetadataMapper::FillImage(Image& image)
 {
     if (image.GetAuthors().empty()) {
-        std::vector<Author*> added;
-        for (std::size_t i = 0; i <= m_values.otherCreators.size(); ++i) {
-            Author* author = AuthorFor(i == 0 ? m_values.creator : m_values.otherCreators[i - 1], i == 0);
-            if (author && std::find(added.begin(), added.end(), author) == added.end()) {
-                image.AddAuthor(author);
-                added.push_back(author);
+        const std::size_t count = m_values.otherCreators.size() + 1;
+        auto creator = [&](std::size_t i) -> const std::string& {
+            return i == 0 ? m_values.creator : m_values.otherCreators[i - 1];
+        };
+        // The authors the names already have, looked up at once: the address book may be
+        // large, and this runs while the picture is written.
+        std::vector<std::string> names;
+        names.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            names.push_back(Cut(creator(i), NameCharacters, TextBytes));
+        const std::vector<Author*> existing = ImageManager::Instance().GetAuthorsByNames(names);
+        // Names cut to one another's share the author made for the first of them.
+        std::unordered_map<std::string, Author*> made;
+        std::unordered_set<Author*> added;
+        for (std::size_t i = 0; i < count; ++i) {
+            Author* known = existing[i];
+            if (!known) {
+                const auto found = made.find(names[i]);
+                known = found != made.end() ? found->second : nullptr;
             }
+            Author* author = AuthorFor(creator(i), i == 0, known);
+            if (!author)
+                continue;
+            if (!known)
+                made.emplace(names[i], author);
+            if (added.insert(author).second)
+                image.AddAuthor(author);
         }
     }
     if (image.GetCompanies().empty())

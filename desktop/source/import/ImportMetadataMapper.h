@@ -80,8 +80,9 @@ private:
     // (language, text) pairs of the catalogue's languages, later entries over earlier ones.
     std::vector<std::pair<QN::LanguageDefinition*, std::string>> Languages(const DescriptiveMetadata::LanguageTexts& texts,
                                                                              std::size_t characters, const char* field);
-    // A creator's author; the first creator's gets the job title and contact info.
-    QN::Author* AuthorFor(const std::string& creator, bool first);
+    // A creator's author: known when there is one of its name, else a new one; the first
+    // creator's gets the job title and contact info.
+    QN::Author* AuthorFor(const std::string& creator, bool first, QN::Author* known);
     QN::Company* CompanyFor();
     void AddElements(QN::Image& image);
     void AddLimits(QN::Image& image);
