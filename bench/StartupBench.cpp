@@ -340,6 +340,18 @@ void ExitDuringCheck(benchmark::State& state)
     }
 }
 
+// A start to the main window (not timed), cold, after a clean or unclean end.
+std::unique_ptr<QNApplication> StartCold(bool clean)
+{
+    PrepareLock(clean);
+    ResetStores();
+    EvictCatalogue();
+    auto app = std::make_unique<QNApplication>();
+    if (!app->InitInstance())
+        Fail("the start failed");
+    return app;
+}
+
 // The exit in the first seconds of a run with one change (the start's checks behind the window
 // still running), cold; an unclean start's change waits for its catalogue check, as the user's
 // must. The copy measure for it is PlainCopy/cold.
@@ -348,12 +360,7 @@ void ExitEarly(benchmark::State& state)
     const bool clean = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
-        PrepareLock(clean);
-        ResetStores();
-        EvictCatalogue();
-        auto app = std::make_unique<QNApplication>();
-        if (!app->InitInstance())
-            Fail("the start failed");
+        auto app = StartCold(clean);
         g_qt->processEvents();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
         while ((app->IsCheckingCatalogue() || app->IsLookingAtRepository()) &&
@@ -382,12 +389,7 @@ void FirstSeconds(benchmark::State& state)
     const bool clean = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
-        PrepareLock(clean);
-        ResetStores();
-        EvictCatalogue();
-        auto app = std::make_unique<QNApplication>();
-        if (!app->InitInstance())
-            Fail("the start failed");
+        auto app = StartCold(clean);
         QNMainFrame* frame = app->GetMainFrame();
         QElapsedTimer clock;
         double last = 0;

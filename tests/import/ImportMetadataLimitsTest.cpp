@@ -34,6 +34,17 @@ using namespace QNImportTest;
 
 namespace {
 
+// An XMP packet of those creators, in their order.
+std::string CreatorsPacket(const std::vector<std::string>& creators)
+{
+    std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                    "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:creator><rdf:Seq>";
+    for (const std::string& n : creators)
+        p += "<rdf:li>" + n + "</rdf:li>";
+    return p + "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
 // An XMP packet of those keywords and persons shown, each a bag.
 std::string Packet(const std::vector<std::string>& keywords, const std::vector<std::string>& persons)
 {
@@ -144,12 +155,7 @@ TEST_F(ImportMetadataLimits, CreatorsAreTakenOnceAndAFewThousandAtMost)
                     artist += (artist.empty() ? "" : "; ") + n;
                 image->exifData()["Exif.Image.Artist"] = artist;
             } else {
-                std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-                                "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
-                                "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:creator><rdf:Seq>";
-                for (const std::string& n : names)
-                    p += "<rdf:li>" + n + "</rdf:li>";
-                image->setXmpPacket(p + "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>");
+                image->setXmpPacket(CreatorsPacket(names));
                 image->writeXmpFromPacket(true);
             }
             image->writeMetadata();
@@ -229,12 +235,7 @@ TEST_F(ImportMetadataLimits, CreatorsFindTheirAuthorsInALargeAddressBook)
     {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
         image->readMetadata();
-        std::string p = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-                        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
-                        "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:creator><rdf:Seq>";
-        for (const std::string& n : creators)
-            p += "<rdf:li>" + n + "</rdf:li>";
-        image->setXmpPacket(p + "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>");
+        image->setXmpPacket(CreatorsPacket(creators));
         image->writeXmpFromPacket(true);
         image->writeMetadata();
     }
