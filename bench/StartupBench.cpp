@@ -1,7 +1,8 @@
 // Start-up to the main window and exit with its backup, on a catalogue of 100,000 pictures
 // whose thumbnails are as large as the import stores (about 3.6 KB of text each).
 //
-//   bench_startup [--pictures=N] [--files] [--benchmark_filter=...]   (N defaults to 100,000)
+//   bench_startup [--pictures=N] [--files] [--minutes=M] [--benchmark_filter=...]
+//                                        (N defaults to 100,000, M to 10)
 //
 // --files: the repository folder holds one file per picture under its entry's name (small
 // files), as a real catalogue's does, from the first benchmark on.
@@ -23,6 +24,12 @@
 //                                        (cold; an unclean start waits for its catalogue check)
 //   FirstSeconds/<clean|unclean>         the longest window-thread gap in the first 30 s, with
 //                                        Browse, Search and Catalogue opened (cold)
+//   FirstMinutes/<clean|unclean>         the longest window-thread gap in the first minutes
+//                                        (--minutes=M, 10 by default) after a cold start:
+//                                        Browse opened, then Search with every picture found
+//                                        and selected, then Catalogue with all of them, selected
+//                                        there too, while the start's checks, the look at the
+//                                        repository, the hashing and the backups run behind
 //   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
 //                                        (read, write, fsync), the measure for the exit
 //   RepositoryScan                       the start's look for repository files no entry owns,
@@ -41,6 +48,10 @@
 #include "app/QNSplashWnd.h"
 #include "frame/QNMainFrame.h"
 #include "controls/QNPrompt.h"
+#include "browse/QNBrowseSearch.h"
+#include "frame/QNModeViewCommands.h"
+#include "model/search/Search.h"
+#include "tray/QNImageTray.h"
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "core/ImageManager.h"
@@ -83,6 +94,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int g_pictures = 100000;
+int g_minutes = 10;
 bool g_files = false;
 fs::path g_profile;
 QApplication* g_qt = nullptr;
@@ -418,6 +430,148 @@ void FirstSeconds(benchmark::State& state)
     }
 }
 
+double StatusMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::atof(line.c_str() + length) / 1024.0;
+    return 0;
+}
+
+// The first minutes after a cold start with every picture selected in Search and then in
+// Catalogue mode, the checks and jobs behind the window running meanwhile. Reported: the longest
+// gap of a 10 ms timer on the window's thread (longest_gap_ms) and when it came (at_s), the
+// longest in each phase, when the catalogue check and the repository look ended, and the peak
+// resident memory. Gaps over 250 ms are told on stderr as they come.
+void FirstMinutes(benchmark::State& state)
+{
+    const bool clean = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = StartCold(clean);
+        QNMainFrame* frame = app->GetMainFrame();
+        std::ofstream("/proc/self/clear_refs") << "5";
+        QElapsedTimer clock;
+        double last = 0;
+        double longest = 0;
+        double longestAt = 0;
+        std::string phase = "start";
+        std::vector<std::pair<std::string, double>> phases;
+        QTimer ticks;
+        ticks.setInterval(10);
+        auto tick = [&] {
+            const double now = clock.nsecsElapsed() / 1e6;
+            const double gap = now - last;
+            last = now;
+            if (gap > longest) {
+                longest = gap;
+                longestAt = now / 1000;
+            }
+            if (phases.empty() || phases.back().first != phase)
+                phases.emplace_back(phase, 0);
+            phases.back().second = std::max(phases.back().second, gap);
+            if (gap > 250)
+                std::fprintf(stderr, "%8.1f s  gap %7.0f ms  (%s)\n", now / 1000, gap, phase.c_str());
+        };
+        QObject::connect(&ticks, &QTimer::timeout, tick);
+        double checkedAt = -1;
+        double lookedAt = -1;
+        bool looking = false;
+        auto traySettled = [](int count) {
+            QNImageTray* tray = QNImageTray::Instance();
+            return tray && !QNImageTray::IsLoaderRunning() && tray->GetTotalCount() >= count;
+        };
+        auto say = [&](const char* what) {
+            phase = what;
+            std::fprintf(stderr, "%8.1f s  %s\n", clock.elapsed() / 1000.0, what);
+        };
+        int stage = 0;
+        int selected = 0;
+        const qint64 end = static_cast<qint64>(g_minutes) * 60000;
+        clock.start();
+        ticks.start();
+        while (clock.elapsed() < end) {
+            g_qt->processEvents(QEventLoop::AllEvents, 5);
+            tick();
+            if (checkedAt < 0 && !app->IsCheckingCatalogue())
+                checkedAt = clock.elapsed() / 1000.0;
+            if (app->IsLookingAtRepository())
+                looking = true;
+            else if (looking && lookedAt < 0)
+                lookedAt = clock.elapsed() / 1000.0;
+            QNImageTray* tray = QNImageTray::Instance();
+            switch (stage) {
+            case 0:
+                if (clock.elapsed() >= 4000) {
+                    say("browse");
+                    frame->SetMode(5);
+                    ++stage;
+                }
+                break;
+            case 1:
+                if (clock.elapsed() >= 8000) {
+                    say("search_all");
+                    frame->SetMode(4);
+                    g_qt->processEvents();
+                    QN::Search all;
+                    all.SetMatchAll(true);
+                    QNBrowseSearch::ShowResult(all, frame);
+                    ++stage;
+                }
+                break;
+            case 2:
+                // Every accepted picture (a few in twenty are not).
+                if (traySettled(1)) {
+                    say("select_all");
+                    tray->SelectAll(true);
+                    ++stage;
+                }
+                break;
+            case 3:
+                if (clock.elapsed() >= 20000 && tray) {
+                    say("catalogue_open");
+                    const std::vector<Image*> images = tray->SelectedImages();
+                    selected = static_cast<int>(images.size());
+                    std::fprintf(stderr, "%8.1f s  %d selected\n", clock.elapsed() / 1000.0, selected);
+                    QNModeViewCommands::CollectionToCatalogue(frame, images);
+                    ++stage;
+                }
+                break;
+            case 4:
+                if (frame->CurrentMode() == 3 && traySettled(selected)) {
+                    say("catalogue_select_all");
+                    tray->SelectAll(true);
+                    ++stage;
+                }
+                break;
+            case 5:
+                say("catalogue_idle");
+                ++stage;
+                break;
+            default:
+                break;
+            }
+        }
+        ticks.stop();
+        state.counters["longest_gap_ms"] = longest;
+        state.counters["at_s"] = longestAt;
+        state.counters["checked_s"] = checkedAt;
+        state.counters["looked_s"] = lookedAt;
+        state.counters["stages_done"] = stage;
+        state.counters["selected"] = QNImageTray::Instance() ? QNImageTray::Instance()->GetSelectedCount() : 0;
+        state.counters["rss_MB_peak"] = StatusMegabytes("VmHWM:");
+        for (const auto& [name, gap] : phases)
+            std::fprintf(stderr, "  %-22s longest gap %8.1f ms\n", name.c_str(), gap);
+        QNImageTray::StopThumbnailLoader();
+        app->ExitInstance();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
 void PlainCopy(benchmark::State& state)
 {
     const bool cold = state.range(0) != 0;
@@ -480,6 +634,7 @@ BENCHMARK(Exit)
 BENCHMARK(ExitDuringCheck)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(ExitEarly)->Arg(1)->Arg(0)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(FirstSeconds)->Arg(1)->Arg(0)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(FirstMinutes)->Arg(0)->Arg(1)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(PlainCopy)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RepositoryScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -489,9 +644,12 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const bool files = std::strcmp(argv[i], "--files") == 0;
-        if (files || std::strncmp(argv[i], "--pictures=", 11) == 0) {
+        const bool minutes = std::strncmp(argv[i], "--minutes=", 10) == 0;
+        if (files || minutes || std::strncmp(argv[i], "--pictures=", 11) == 0) {
             if (files)
                 g_files = true;
+            else if (minutes)
+                g_minutes = std::max(1, std::atoi(argv[i] + 10));
             else
                 g_pictures = std::atoi(argv[i] + 11);
             for (int j = i; j + 1 < argc; ++j)

@@ -1682,6 +1682,11 @@ TEST_F(StartupTest, TheLookAtTheRepositoryRunsBehindTheWindowAndAnExitLeavesItFo
     // Its word reaches the window thread through the event loop, which has not run yet.
     EXPECT_TRUE(app->IsLookingAtRepository());
     EXPECT_TRUE(QNWriteHold::IsHeld());
+    // A change refused meanwhile says what holds it: the look, not a check.
+    EXPECT_TRUE(QNWriteHold::RefuseIfHeld(nullptr));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find(Label("UIStatusLookingAtRepository")), std::string::npos) << prompts[0];
+    prompts.clear();
     EXPECT_TRUE(fs::exists(File(QNApplication::LookNoteName)));
     Exit();
     EXPECT_FALSE(QNWriteHold::IsHeld());

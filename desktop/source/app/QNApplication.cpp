@@ -327,6 +327,8 @@ void QNApplication::FinishStart()
     m_lookPending = true;
     m_lookHolds = true;
     QNWriteHold::SetHeld(true);
+    if (!m_writesHeld)
+        QNWriteHold::SetReason(QNSplashedWork::LabelOrKey("UIStatusLookingAtRepository"));
     if (m_frame)
         StartLook();
 }
@@ -537,6 +539,8 @@ void QNApplication::OnCataloguePassed()
     // A look at the repository that begins now keeps writes held until it ends.
     if (!m_lookHolds)
         QNWriteHold::SetHeld(false);
+    else
+        QNWriteHold::SetReason(QNSplashedWork::LabelOrKey("UIStatusLookingAtRepository"));
     OfferUnnamedFiles();
     RunDataUpgrade();
 }

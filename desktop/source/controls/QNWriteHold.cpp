@@ -36,12 +36,19 @@ bool QNWriteHold::RefuseIfHeld(QWidget* parent)
 {
     if (!IsHeld())
         return false;
+    // What holds the writes when it is not the check (the look at the repository, a check
+    // that could not be made).
+    const QString reason = Instance().m_reason;
     QString text;
     try {
-        text = LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogWritesHeld")),
-                                      {QString::number(HeldSeconds())});
+        text = reason.isEmpty()
+                   ? LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogWritesHeld")),
+                                            {QString::number(HeldSeconds())})
+                   : LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogWritesHeldFor")),
+                                            {reason});
     } catch (...) {
-        text = QStringLiteral("The catalogue is being checked; changes can be made when the check ends.");
+        text = reason.isEmpty() ? QStringLiteral("The catalogue is being checked; changes can be made when the check ends.")
+                                : reason + QStringLiteral(" Nothing was changed.");
     }
     QNPrompt::Information(parent, text);
     return true;
