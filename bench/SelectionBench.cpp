@@ -2,7 +2,10 @@
 // (100,000 unless --pictures=N says otherwise) in 20 groups and all with one author, all of
 // them selected.
 //
-//   bench_selection [--pictures=N] [--stop-after=STEP] [--benchmark_filter=...]
+//   bench_selection [--pictures=N] [--files] [--stop-after=STEP] [--benchmark_filter=...]
+//
+// --files: the repository folder holds one small file per picture under its entry's name, as
+// a real catalogue's does, and WindowGaps starts with the page cache dropped (as root).
 //
 //   SelectAllWithGroupsBlock  Select all in the tray, then the groups block made for the whole
 //                             selection (its ticks and conflict marks), as the metadata
@@ -58,6 +61,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesUserFile.h"
+#include "model/definitions/EnumerationOption.h"
 #include "browse/QNBrowseSearch.h"
 #include "browse/QNBrowseSelectionPanel.h"
 #include "browse/QNGroupBrowsePanel.h"
@@ -108,6 +112,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int kPictures = 100000;
+bool g_files = false;
 // --stop-after=STEP: the process ends right after that step of WindowGaps (nothing freed).
 std::string g_stopAfter;
 // The highest resident memory of the steps so far (each step's own peak is printed).
@@ -211,6 +216,14 @@ public:
         fs::copy_file(db, m_dir / "pristine.db");
         if (!Database::Connect())
             throw std::runtime_error("cannot connect the catalogue");
+        if (g_files) {
+            const EnumerationOption* format =
+                XercesDataElementManager::Instance().OptionByCode("MetadataTechnicalFormat", 1);
+            const std::string extension = format ? format->GetExtension() : "";
+            for (long id = 1; id <= kPictures; ++id)
+                std::ofstream(m_dir / "repository" / ImageManager::RepositoryFileName(id, extension)).put('\0');
+            std::fprintf(stderr, "repository of %d files\n", kPictures);
+        }
         std::fprintf(stderr, "%d pictures in 20 groups, with thumbnails, elements and hashes\n", kPictures);
     }
     ~Catalogue()
@@ -223,12 +236,20 @@ public:
         fs::remove_all(m_dir, ec);
     }
     const fs::path& Dir() const { return m_dir; }
-    // The catalogue as made (after a run that wrote links).
+    // The catalogue as made (after a run that wrote links); with --files read cold, the
+    // repository's folder too (as root: the whole page cache dropped).
     void Restore()
     {
         ImageManager::ResetInstance();
         Database::Disconnect();
         fs::copy_file(m_dir / "pristine.db", m_dir / "catalogue.db", fs::copy_options::overwrite_existing);
+        if (g_files) {
+            ::sync();
+            if (std::FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w")) {
+                std::fputs("3\n", drop);
+                std::fclose(drop);
+            }
+        }
         if (!Database::Connect())
             throw std::runtime_error("cannot connect the catalogue");
     }
@@ -652,6 +673,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
             kPictures = std::max(1, std::atoi(argv[i] + 11));
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        } else if (std::strcmp(argv[i], "--files") == 0) {
+            g_files = true;
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;
