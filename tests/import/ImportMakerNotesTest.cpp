@@ -14,6 +14,8 @@
 #include "database/ImageHashEntity.h"
 #include "export/QNExportEngine.h"
 #include "core/ContentHash.h"
+#include "imaging/CameraExifBlock.h"
+#include "imaging/JpegSegmentList.h"
 #include "imaging/QNImageComments.h"
 
 #include <gtest/gtest.h>
@@ -36,19 +38,57 @@ struct Source {
     const char* name;
     const char* key;     // the conversion's setting
     const char* encoder; // nullptr: written here (TIFF, DNG)
+    // The camera's block byte for byte, put into the file here (else exiftool copies the
+    // camera's Exif, writing the block anew).
+    bool cameraBytes;
     // The camera's block goes into the copy, line for line; else the format has no such
     // block and the copy goes without the maker notes, the report saying so.
     bool kept;
 };
 
 const Source kSources[] = {
-    {"camera.tif", "ConvertTIFF", nullptr, false},
-    {"camera.dng", "ConvertRAW", nullptr, false},
-    {"camera.webp", "ConvertWebP", "cwebp", true},
-    {"camera.heic", "ConvertHEIF", "heif-enc", true},
-    {"camera.avif", "ConvertAVIF", "avifenc", true},
-    {"camera.jxl", "ConvertJXL", "cjxl", true},
+    {"camera.tif", "ConvertTIFF", nullptr, false, false},
+    {"camera.dng", "ConvertRAW", nullptr, false, false},
+    {"camera.webp", "ConvertWebP", "cwebp", false, true},
+    {"camera.heic", "ConvertHEIF", "heif-enc", false, true},
+    {"camera.avif", "ConvertAVIF", "avifenc", false, true},
+    {"camera.jxl", "ConvertJXL", "cjxl", false, true},
+    {"own.webp", "ConvertWebP", "cwebp", true, true},
+    {"own.jxl", "ConvertJXL", "cjxl", true, true},
 };
+
+std::string Le32(std::size_t n)
+{
+    return {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)};
+}
+
+std::string Be32(std::size_t n)
+{
+    return {char((n >> 24) & 0xFF), char((n >> 16) & 0xFF), char((n >> 8) & 0xFF), char(n & 0xFF)};
+}
+
+// A still WebP of cwebp's (one image chunk) with the block as its EXIF chunk.
+std::string WebpWithExif(const std::string& webp, const std::string& block, int width, int height)
+{
+    std::string vp8x = "VP8X" + Le32(10);
+    vp8x += char(0x08); // an EXIF chunk follows
+    vp8x += std::string(3, '\0');
+    vp8x += Le32(width - 1).substr(0, 3) + Le32(height - 1).substr(0, 3);
+    std::string exif = "EXIF" + Le32(block.size()) + block;
+    if (block.size() & 1)
+        exif += '\0';
+    const std::string chunks = vp8x + webp.substr(12) + exif;
+    return "RIFF" + Le32(4 + chunks.size()) + "WEBP" + chunks;
+}
+
+// cjxl's codestream in a JPEG XL container with the block in its Exif box.
+std::string JxlWithExif(const std::string& codestream, const std::string& block)
+{
+    const std::string signature("\0\0\0\x0CJXL \r\n\x87\n", 12);
+    const std::string ftyp = Be32(20) + "ftyp" + "jxl " + Be32(0) + "jxl ";
+    const std::string exif = Be32(12 + block.size()) + "Exif" + Be32(0) + block;
+    return signature + ftyp + exif + Be32(8 + codestream.size()) + "jxlc" + codestream;
+}
 
 class ImportMakerNotes : public ImportDescriptions {
 protected:
@@ -69,8 +109,8 @@ protected:
     static fs::path Camera(const char* name) { return QNTest::SourceDir() / "tests" / "export" / "cameras" / name; }
 
     // A picture of the source's format in the input folder, carrying the whole Exif of the
-    // camera file as exiftool copies it (maker notes with their offsets mended); empty when
-    // the format's encoder is missing.
+    // camera file as exiftool copies it (maker notes with their offsets mended) or as the
+    // camera wrote it; empty when the format's encoder is missing.
     std::string Make(const Source& s, const char* camera, const std::string& name)
     {
         const std::string path = File("in/" + name).string();
@@ -85,6 +125,13 @@ protected:
                 std::cout << "[ SKIPPED  ] " << name << ": " << why << "\n";
                 return std::string();
             }
+        }
+        if (s.cameraBytes) {
+            const std::string block = CameraExifBlock::OfJpegSegment(JpegSegmentList::ExifSegment(Camera(camera).string()));
+            EXPECT_FALSE(block.empty());
+            const std::string bytes = Slurp(path);
+            Spill(path, std::string(s.key) == "ConvertWebP" ? WebpWithExif(bytes, block, 64, 48) : JxlWithExif(bytes, block));
+            return path;
         }
         // -m: a JPEG XL codestream is put into its container to take the Exif.
         QNExportTest::ChangeWithExifTool(path, {QStringLiteral("-m"), QStringLiteral("-tagsfromfile"),
