@@ -9,13 +9,12 @@
 
 #include "../export/ExifToolReadBack.h"
 #include "../imaging/LayoutTestFiles.h"
+#include "../imaging/CameraExifFiles.h"
 #include "../imaging/LibraryFormatFiles.h"
 
 #include "database/ImageHashEntity.h"
 #include "export/QNExportEngine.h"
 #include "core/ContentHash.h"
-#include "imaging/CameraExifBlock.h"
-#include "imaging/JpegSegmentList.h"
 #include "imaging/QNImageComments.h"
 
 #include <gtest/gtest.h>
@@ -57,39 +56,6 @@ const Source kSources[] = {
     {"own.jxl", "ConvertJXL", "cjxl", true, true},
 };
 
-std::string Le32(std::size_t n)
-{
-    return {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)};
-}
-
-std::string Be32(std::size_t n)
-{
-    return {char((n >> 24) & 0xFF), char((n >> 16) & 0xFF), char((n >> 8) & 0xFF), char(n & 0xFF)};
-}
-
-// A still WebP of cwebp's (one image chunk) with the block as its EXIF chunk.
-std::string WebpWithExif(const std::string& webp, const std::string& block, int width, int height)
-{
-    std::string vp8x = "VP8X" + Le32(10);
-    vp8x += char(0x08); // an EXIF chunk follows
-    vp8x += std::string(3, '\0');
-    vp8x += Le32(width - 1).substr(0, 3) + Le32(height - 1).substr(0, 3);
-    std::string exif = "EXIF" + Le32(block.size()) + block;
-    if (block.size() & 1)
-        exif += '\0';
-    const std::string chunks = vp8x + webp.substr(12) + exif;
-    return "RIFF" + Le32(4 + chunks.size()) + "WEBP" + chunks;
-}
-
-// cjxl's codestream in a JPEG XL container with the block in its Exif box.
-std::string JxlWithExif(const std::string& codestream, const std::string& block)
-{
-    const std::string signature("\0\0\0\x0CJXL \r\n\x87\n", 12);
-    const std::string ftyp = Be32(20) + "ftyp" + "jxl " + Be32(0) + "jxl ";
-    const std::string exif = Be32(12 + block.size()) + "Exif" + Be32(0) + block;
-    return signature + ftyp + exif + Be32(8 + codestream.size()) + "jxlc" + codestream;
-}
-
 class ImportMakerNotes : public ImportDescriptions {
 protected:
     void SetUp() override
@@ -127,10 +93,11 @@ protected:
             }
         }
         if (s.cameraBytes) {
-            const std::string block = CameraExifBlock::OfJpegSegment(JpegSegmentList::ExifSegment(Camera(camera).string()));
+            const std::string block = QNCameraExifFiles::BlockOf(Camera(camera).string());
             EXPECT_FALSE(block.empty());
             const std::string bytes = Slurp(path);
-            Spill(path, std::string(s.key) == "ConvertWebP" ? WebpWithExif(bytes, block, 64, 48) : JxlWithExif(bytes, block));
+            Spill(path, std::string(s.key) == "ConvertWebP" ? QNCameraExifFiles::WebpWithExif(bytes, block, 64, 48)
+                                                            : QNCameraExifFiles::JxlWithExif(bytes, block));
             return path;
         }
         // -m: a JPEG XL codestream is put into its container to take the Exif.
@@ -208,7 +175,7 @@ TEST_F(ImportMakerNotes, AConvertedCopyHasTheCamerasMakerNotesLineForLineOrNoneW
 // converted keeps the notes, and an empty catalogue imports the exports with them.
 TEST_F(ImportMakerNotes, TheConvertedCopyGoesOnThroughIdentityExportAndImportElsewhere)
 {
-    const Source& webp = kSources[2];
+    const Source& webp = kSources[6]; // the camera's own block
     const std::string source = Make(webp, kCameraFiles[0], "trip.webp");
     if (source.empty())
         GTEST_SKIP() << "no WebP encoder";
