@@ -107,23 +107,10 @@ protected:
         return path;
     }
 
-    std::string Stored() const { return Manager().GetImageById(tray->added.back())->GetFilePath(); }
-
-    bool ReportNamesMakerNotes(const std::string& name) const
+    // Every source format carrying the camera file's Exif, converted into PNG and JPEG.
+    void ConvertEveryFormatOf(const char* camera)
     {
-        for (const QString& note : engine.RunNotes())
-            if (note.contains(QString::fromStdString(name)) && note.contains(QStringLiteral("maker notes")))
-                return true;
-        return false;
-    }
-};
-
-} // namespace
-
-TEST_F(ImportMakerNotes, AConvertedCopyHasTheCamerasMakerNotesLineForLineOrNoneWithALine)
-{
-    int n = 0;
-    for (const char* camera : kCameraFiles) {
+        int n = 0;
         const std::string cameraNotes = MakerNotes(Camera(camera).string());
         ASSERT_GT(cameraNotes.size(), 1000u) << camera;
         for (const Source& s : kSources) {
@@ -168,6 +155,26 @@ TEST_F(ImportMakerNotes, AConvertedCopyHasTheCamerasMakerNotesLineForLineOrNoneW
             }
         }
     }
+
+    bool ReportNamesMakerNotes(const std::string& name) const
+    {
+        for (const QString& note : engine.RunNotes())
+            if (note.contains(QString::fromStdString(name)) && note.contains(QStringLiteral("maker notes")))
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ImportMakerNotes, ConvertedCopiesOfTheFirstCameraHaveItsMakerNotesLineForLineOrNoneWithALine)
+{
+    ConvertEveryFormatOf(kCameraFiles[0]);
+}
+
+TEST_F(ImportMakerNotes, ConvertedCopiesOfTheSecondCameraHaveItsMakerNotesLineForLineOrNoneWithALine)
+{
+    ConvertEveryFormatOf(kCameraFiles[1]);
 }
 
 // A picture converted on import, with its maker notes kept: its thumbnail and hash rows are
