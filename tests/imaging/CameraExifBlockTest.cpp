@@ -3,6 +3,7 @@
 // never makes it read or write outside the block.
 
 #include "../support/TestSupport.h"
+#include "CameraExifFiles.h"
 
 #include "imaging/CameraExifBlock.h"
 #include "imaging/JpegSegmentList.h"
@@ -22,6 +23,11 @@ std::string CameraBlock()
 {
     const auto path = QNTest::SourceDir() / "tests" / "export" / "cameras" / "canon-powershot-sx60hs.jpg";
     return CameraExifBlock::OfJpegSegment(JpegSegmentList::ExifSegment(path.string()));
+}
+
+std::string ReadFileOf(const char* camera)
+{
+    return QNTest::ReadFile(QNTest::SourceDir() / "tests" / "export" / "cameras" / camera);
 }
 
 Exiv2::ExifData Decoded(const std::string& block)
@@ -125,6 +131,59 @@ TEST(CameraExifBlock, DamagedBlocksGiveABlockOrNothing)
         const auto edited = CameraExifBlock::Edited(damaged, wanted);
         if (edited) {
             EXPECT_EQ(edited->size(), damaged.size());
+        }
+    }
+}
+
+// The block of a WebP's EXIF chunk and a JPEG XL container's Exif box as they come; a file that
+// is cut short, claims more than it holds or is another format gives nothing, read within it.
+TEST(CameraExifBlock, TheBlocksOfWebpAndJpegXlFilesAreFoundOrNothing)
+{
+    using namespace QNCameraExifFiles;
+    const std::string block = CameraBlock();
+    ASSERT_GT(block.size(), 1000u);
+    const std::string odd = block + "x"; // an odd size: its chunk is padded
+    const std::string image = "RIFF" + Le32(4 + 8 + 6) + "WEBP" + "VP8 " + Le32(6) + std::string(6, 'p');
+    const std::string codestream("\xFF\x0A codestream", 13);
+    const std::string exifBox = Be32(12 + block.size()) + "Exif" + Be32(0) + block;
+    const std::string container = JxlWithExif(codestream, block);
+    const std::string head = container.substr(0, 32); // signature and ftyp boxes
+    struct Case {
+        const char* what;
+        bool webp;
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {"WebP", true, WebpWithExif(image, block, 4, 4), block},
+        {"WebP, an odd block", true, WebpWithExif(image, odd, 4, 4), odd},
+        {"WebP, the block after Exif\\0\\0", true, WebpWithExif(image, std::string("Exif\0\0", 6) + block, 4, 4), block},
+        {"WebP without an EXIF chunk", true, image, ""},
+        {"WebP, a chunk claiming 4 GB", true, image.substr(0, 12) + "EXIF" + Le32(0xFFFFFFF0u) + block, ""},
+        {"WebP, a chunk claiming more than the file", true, image.substr(0, 12) + "EXIF" + Le32(block.size() + 9) + block, ""},
+        {"JPEG XL", false, container, block},
+        {"JPEG XL, a box of a 64-bit size", false,
+         head + Be32(1) + "Exif" + Be32(0) + Be32(16 + 4 + block.size()) + Be32(0) + block, block},
+        {"JPEG XL, the block after an offset", false,
+         head + Be32(12 + 3 + block.size()) + "Exif" + Be32(3) + "abc" + block, block},
+        {"JPEG XL, an offset past the box", false, head + Be32(12 + block.size()) + "Exif" + Be32(0x7FFFFFFF) + block, ""},
+        {"JPEG XL, a box claiming more than the file", false, head + Be32(0xFFFFFFF0u) + "Exif" + Be32(0) + block, ""},
+        {"JPEG XL, a box running to the end", false, head + Be32(0) + "Exif" + Be32(0) + block, ""},
+        {"JPEG XL, a bare codestream", false, codestream + exifBox, ""},
+        {"a JPEG", true, ReadFileOf("canon-powershot-sx60hs.jpg"), ""},
+        {"a JPEG", false, ReadFileOf("canon-powershot-sx60hs.jpg"), ""},
+    };
+    QNTest::TempDir folder;
+    const std::string path = (folder / "file").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNTest::WriteFile(path, c.file);
+        const auto read = [&] { return c.webp ? CameraExifBlock::FromWebp(path) : CameraExifBlock::FromJxl(path); };
+        EXPECT_EQ(read(), c.expected);
+        // Cut short anywhere: the block whole, or nothing.
+        for (std::size_t size = 0; size < c.file.size(); size += 1 + size / 8) {
+            QNTest::WriteFile(path, c.file.substr(0, size));
+            const std::string got = read();
+            EXPECT_TRUE(got.empty() || got == c.expected) << size;
         }
     }
 }

@@ -777,6 +777,7 @@ void QNImageEditor::SaveEditedImage()
         QN_THROW_IMAGING(QNImagingException::SaveFailed,
                          "The picture's file was not found; the edited picture was not saved.");
 
+    bool makerNotesLeftOut = false;
     {
         // Written beside the file and renamed over it once complete: a failure leaves the old
         // file, and nothing below runs. Before the rename the picture's hash row names the new
@@ -789,11 +790,13 @@ void QNImageEditor::SaveEditedImage()
             ~LeftoversDone() { QNLeftoverJournal::Clear(); }
         } leftoversDone;
         const long imageId = m_image->GetImageId();
-        ImageFileWriter::Save(m_canvas->Bitmap(), path, format.code, record->GetColorDepthLabel(), format.factor,
-                              &m_comments, {}, [imageId, &path](const std::string& written) {
-                                  PictureFileHashes::BeforeReplace(imageId, path, written);
-                              });
+        // The camera's maker notes stay as it wrote them, or go whole (the status bar says so).
+        makerNotesLeftOut = ImageFileWriter::SaveWithCameraData(
+            m_canvas->Bitmap(), path, format.code, record->GetColorDepthLabel(), format.factor, m_comments, {},
+            [imageId, &path](const std::string& written) { PictureFileHashes::BeforeReplace(imageId, path, written); });
     }
+    if (makerNotesLeftOut)
+        statusBar()->showMessage(Label("UIImageEditorMakerNotesLeftOut"));
     // The catalogue keeps what the rewrite changed: the picture's size, the file's depth (a
     // format may not hold the recorded one) and the file's size in bytes, in one transaction
     // with the new thumbnail and the look of the new file.

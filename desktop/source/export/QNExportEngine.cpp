@@ -481,24 +481,10 @@ void QNExportEngine::Convert(Image* image, EnumerationOption* format, const std:
     QNImageComments camera;
     camera.ReadFromFile(source);
     camera.DropDescriptions();
-    // The camera's maker notes go out as it wrote them, or not at all.
-    camera.SetMakerNotesExactOrNone(true);
     // The writer's file beside the target, until it becomes the target.
     QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(target));
-    bool leftOut = false;
-    try {
-        ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor, &camera);
-        leftOut = camera.MakerNotesLeftOut();
-    } catch (const QNImagingException& e) {
-        // Maker notes exiv2 cannot write into the new file are left out whole, never half.
-        if (e.GetCode() != QNImagingException::MetadataFailed || !camera.HasMakerNotes())
-            throw;
-        QN::DebugOutput("Export: " + target + " goes without the camera's maker notes (" + e.GetMessage() + ")");
-        camera.DropMakerNotes();
-        ImageFileWriter::Save(bitmap, target, code, depth > 0 ? depth : 0, factor, &camera);
-        leftOut = true;
-    }
-    if (leftOut)
+    // The camera's maker notes go out as it wrote them, or not at all.
+    if (ImageFileWriter::SaveWithCameraData(bitmap, target, code, depth > 0 ? depth : 0, factor, camera))
         m_notes.push_back(LabelFormatter::Format(LabelText(Labels().GetLabel("UIDialogExportMakerNotesLeftOut")),
                                                  {ToWideStringAnsi(FileNameOf(target))}));
 }

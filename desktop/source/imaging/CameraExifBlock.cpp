@@ -315,6 +315,70 @@ std::string CameraExifBlock::FromPng(const std::string& path)
     return std::string();
 }
 
+std::string CameraExifBlock::FromWebp(const std::string& path)
+{
+    constexpr std::uint32_t MaxBlockBytes = 16u * 1024 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    std::string head(12, '\0');
+    if (!in.read(&head[0], 12) || head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WEBP") != 0)
+        return std::string();
+    std::string chunk(8, '\0');
+    while (in.read(&chunk[0], 8)) {
+        const std::uint32_t size = std::uint32_t(At(chunk, 4)) | (std::uint32_t(At(chunk, 5)) << 8) |
+                                   (std::uint32_t(At(chunk, 6)) << 16) | (std::uint32_t(At(chunk, 7)) << 24);
+        if (chunk.compare(0, 4, "EXIF") != 0) {
+            in.seekg(std::streamoff(size) + (size & 1), std::ios::cur);
+            continue;
+        }
+        if (size > MaxBlockBytes)
+            return std::string();
+        std::string block(size, '\0');
+        if (size > 0 && !in.read(&block[0], size))
+            return std::string();
+        if (block.compare(0, kExifSignature.size(), kExifSignature) == 0)
+            block.erase(0, kExifSignature.size());
+        return block;
+    }
+    return std::string();
+}
+
+std::string CameraExifBlock::FromJxl(const std::string& path)
+{
+    constexpr std::uint64_t MaxBlockBytes = 16u * 1024 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    std::string head(8, '\0');
+    // The container's signature box comes first.
+    if (!in.read(&head[0], 8) || head != std::string("\0\0\0\x0CJXL ", 8))
+        return std::string();
+    in.seekg(12);
+    std::uint64_t at = 12;
+    while (in.read(&head[0], 8)) {
+        std::uint64_t size = BigEndian32(head, 0);
+        std::uint64_t header = 8;
+        if (size == 1) {
+            std::string large(8, '\0');
+            if (!in.read(&large[0], 8))
+                return std::string();
+            size = (std::uint64_t(BigEndian32(large, 0)) << 32) | BigEndian32(large, 4);
+            header = 16;
+        }
+        if (size == 0 || size < header)
+            return std::string(); // the last box, running to the end, or a damaged one
+        if (head.compare(4, 4, "Exif") == 0) {
+            if (size - header > MaxBlockBytes || size - header < 4)
+                return std::string();
+            std::string box(std::size_t(size - header), '\0');
+            if (!in.read(&box[0], std::streamsize(box.size())))
+                return std::string();
+            const std::uint32_t offset = BigEndian32(box, 0);
+            return offset > box.size() - 4 ? std::string() : box.substr(4 + offset);
+        }
+        at += size;
+        in.seekg(std::streamoff(at));
+    }
+    return std::string();
+}
+
 void CameraExifBlock::PutIntoPng(const std::string& path, const std::string& tiff)
 {
     const std::string bytes = ReadAll(path);

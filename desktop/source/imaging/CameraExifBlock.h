@@ -39,6 +39,13 @@ public:
 
     // A PNG's eXIf chunk (its data: the block), empty when the file has none or is no PNG.
     static std::string FromPng(const std::string& path);
+    // A WebP's EXIF chunk (its data without the "Exif\0\0" some writers put first), empty when
+    // the file has none, is no WebP or the chunk is larger than 16 MB. Reads the chunk only.
+    static std::string FromWebp(const std::string& path);
+    // A JPEG XL container's Exif box (the block behind the offset it starts with), empty when
+    // the file has none (a bare codestream, a box compressed with Brotli), is no JPEG XL or
+    // the box is larger than 16 MB. Reads the box only.
+    static std::string FromJxl(const std::string& path);
     // Puts the block into a PNG file as its one eXIf chunk before the picture data; the Exif
     // text chunks other writers use ("Raw profile type exif" or "APP1") go. Through a file
     // beside it that then takes its place. Throws QNImagingException MetadataFailed.

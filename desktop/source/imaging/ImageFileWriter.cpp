@@ -1,4 +1,5 @@
 #include "imaging/ImageFileWriter.h"
+#include "model/exceptions/DebugSink.h"
 
 #include "imaging/FileFormatCodes.h"
 #include "imaging/OrientedImage.h"
@@ -258,6 +259,26 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
     if (beforeReplace)
         SyncPath(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString(), O_RDONLY | O_DIRECTORY);
     reporter.Report(100);
+}
+
+bool ImageFileWriter::SaveWithCameraData(const RasterImage& image, const std::string& path, int formatCode,
+                                         int bitsPerPixel, int qualityFactor, QNImageComments& comments,
+                                         const ProgressCallback& progress,
+                                         const std::function<void(const std::string& written)>& beforeReplace)
+{
+    comments.SetMakerNotesExactOrNone(true);
+    try {
+        Save(image, path, formatCode, bitsPerPixel, qualityFactor, &comments, progress, beforeReplace);
+        return comments.MakerNotesLeftOut();
+    } catch (const QNImagingException& e) {
+        // The comments are written before the new file takes path's place: nothing is lost.
+        if (e.GetCode() != QNImagingException::MetadataFailed || !comments.HasMakerNotes())
+            throw;
+        QN::DebugOutput(path + " goes without the camera's maker notes (" + e.GetMessage() + ")");
+        comments.DropMakerNotes();
+        Save(image, path, formatCode, bitsPerPixel, qualityFactor, &comments, progress, beforeReplace);
+        return true;
+    }
 }
 
 unsigned ImageFileWriter::NewFileMode()

@@ -29,6 +29,14 @@ public:
                      const QNImageComments* comments = nullptr,
                      const ProgressCallback& progress = {},
                      const std::function<void(const std::string& written)>& beforeReplace = {});
+    // Save with the camera's data of comments read from a camera's file: its maker notes go
+    // out as the camera wrote them (its own Exif block, changed in place) or are left out
+    // whole, never as exiv2 would write them anew; also when exiv2 cannot write them at all.
+    // Returns whether they were left out (for the caller's report).
+    static bool SaveWithCameraData(const RasterImage& image, const std::string& path, int formatCode,
+                                   int bitsPerPixel, int qualityFactor, QNImageComments& comments,
+                                   const ProgressCallback& progress = {},
+                                   const std::function<void(const std::string& written)>& beforeReplace = {});
 
     // The template of the temporary file that Save writes beside path before renaming it
     // ("." + the file name + "." + six X's for the random letters): callers that must find

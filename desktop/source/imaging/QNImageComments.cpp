@@ -16,6 +16,8 @@
 #include "picture/DecodeDeadline.h"
 #include "picture/ImagingLimits.h"
 
+#include <exiv2/webpimage.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,8 +39,10 @@ struct QNImageComments::Blocks {
     // camera's CIFF block in an APP0 segment), whole with marker and length.
     std::vector<std::string> jpegSegments;
     // The Exif block as the camera wrote it (a JPEG's Exif segment, a PNG's eXIf chunk, a
-    // HEIF's Exif item as libheif gives it): maker notes go out in it, changed in place, or
-    // not at all (CameraExifBlock).
+    // WebP's EXIF chunk, a HEIF's Exif item as libheif gives it, a JPEG XL's Exif box): maker
+    // notes go out in it, changed in place, or not at all (CameraExifBlock). A TIFF's Exif
+    // lies in the file's own directories, its values anywhere among the pixels: it has no
+    // such block.
     std::string exifBlock;
     // Maker notes that cannot go out as the camera wrote them are left out (else exiv2
     // writes them as it decoded them); and whether the last write left them out.
@@ -616,21 +620,28 @@ void QNImageComments::ReadFromFile(const std::string& path)
                     }
                 }
             }
-            if (m_blocks->exif.empty() && image->imageType() == Exiv2::ImageType::bmff) {
-                // exiv2 0.27 misses the Exif item of many HEIC and AVIF files: libheif's copy.
-                std::string block;
+            const bool bmff = image->imageType() == Exiv2::ImageType::bmff;
+            if (bmff && (m_blocks->exif.empty() || CameraExifBlock::HasMakerNotes(m_blocks->exif))) {
+                // The camera's block that maker notes go out in: a JPEG XL's Exif box, else
+                // libheif's copy of a HEIF's Exif item (exiv2 0.27 misses that of many HEIC
+                // and AVIF files).
+                std::string block = CameraExifBlock::FromJxl(path);
                 try {
-                    block = HeifFileReader::ExifBlock(PictureSource::File(path));
+                    if (block.empty())
+                        block = HeifFileReader::ExifBlock(PictureSource::File(path));
                 } catch (const QNImagingException&) {
                 }
                 if (!block.empty()) {
-                    Exiv2::ExifParser::decode(m_blocks->exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
-                                              static_cast<std::uint32_t>(block.size()));
+                    if (m_blocks->exif.empty())
+                        Exiv2::ExifParser::decode(m_blocks->exif, reinterpret_cast<const Exiv2::byte*>(block.data()),
+                                                  static_cast<std::uint32_t>(block.size()));
                     m_blocks->exifBlock = block;
                 }
             }
             if (image->imageType() == Exiv2::ImageType::png)
                 m_blocks->exifBlock = CameraExifBlock::FromPng(path);
+            if (image->imageType() == Exiv2::ImageType::webp)
+                m_blocks->exifBlock = CameraExifBlock::FromWebp(path);
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
                 std::vector<std::string> segments = JpegHeaderSegments(path);

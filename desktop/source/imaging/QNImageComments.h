@@ -113,10 +113,11 @@ public:
     // Whether the Exif block holds maker notes.
     bool HasMakerNotes() const;
     // Maker notes go out in a JPEG's or PNG's copy as the camera wrote them: its own Exif
-    // block (of the JPEG, PNG or HEIF read before), changed in place. On, maker notes that
-    // cannot go so (into a TIFF, a block that would have to grow, a source whose block is not
-    // at hand) are left out whole and MakerNotesLeftOut says so after the write; off, exiv2
-    // writes them as it decoded them, which for several makers is not what the camera wrote.
+    // block (of the JPEG, PNG, WebP, HEIF or JPEG XL read before), changed in place. On, maker
+    // notes that cannot go so (into a TIFF, a block that would have to grow, a source whose
+    // block is not at hand: a TIFF or camera RAW) are left out whole and MakerNotesLeftOut
+    // says so after the write; off, exiv2 writes them as it decoded them, which for several
+    // makers is not what the camera wrote.
     void SetMakerNotesExactOrNone(bool on);
     bool MakerNotesLeftOut() const;
 

@@ -134,8 +134,10 @@ struct ImportItem {
     QN::Storage* createdStorage = nullptr; // an overspill storage made for this picture
     std::string placedFile;    // the repository file the writer moved the new file to
     std::string placedPreview; // and the preview
-    // What the report says about the picture's descriptions (texts cut, parts left out).
+    // What the report says about the picture's descriptions (texts cut, parts left out),
+    // and about what its conversion could not carry into the new file.
     QStringList descriptionNotes;
+    QStringList conversionNotes;
 };
 
 #endif

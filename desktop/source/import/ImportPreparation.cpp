@@ -490,9 +490,15 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             else
                 item.comments.LeaveOut(plan.leftOut);
             ThrowIfChanged(item, before);
+            item.conversionNotes.clear();
             try {
-                ImageFileWriter::Save(loaded, item.workFile, item.formatCode, 0, item.qualityFactor,
-                                      &item.comments);
+                // The camera's maker notes go into the new file as the camera wrote them, or
+                // not at all, and the report says so.
+                if (ImageFileWriter::SaveWithCameraData(loaded, item.workFile, item.formatCode, 0, item.qualityFactor,
+                                                        item.comments))
+                    item.conversionNotes.push_back(
+                        QStringLiteral("its copy in the repository goes without the camera's maker notes: they "
+                                       "cannot be carried into a converted file as the camera wrote them"));
             } catch (const QNException&) {
                 ThrowIfDiskFull(item, item.workFile, before.size);
                 throw;

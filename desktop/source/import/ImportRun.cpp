@@ -395,7 +395,7 @@ bool ImportRun::WriteBatch()
             m_timings.thumbnail += item.thumbnailSeconds;
             ++m_timings.pictures;
             written.push_back(item.image);
-            for (const QString& note : item.descriptionNotes)
+            for (const QString& note : item.conversionNotes + item.descriptionNotes)
                 m_notes.push_back(item.shown + QStringLiteral(": ") + note);
             break;
         case Outcome::Step:
