@@ -52,7 +52,7 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
     bool jpeg = false;
     Exiv2::Image::AutoPtr image = ExivAccess::Open(pattern);
     ExivAccess::Guard("Cannot write the comments of " + path, [&] {
-        image->readMetadata();
+        ExivAccess::ReadMetadata(*image);
         jpeg = image->imageType() == Exiv2::ImageType::jpeg;
         if (comment && !jpeg)
             throw Exiv2::Error(Exiv2::kerNotAJpeg);
@@ -60,9 +60,7 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
             change(*image);
         // The comment segment is written by JpegSegmentList, exactly.
         image->clearComment();
-        ExivAccess::AfterParse(image->xmpPacket());
-        ExivAccess::UsualPrefixes();
-        image->writeMetadata();
+        ExivAccess::WriteMetadata(*image);
         return 0;
     });
     image.reset();

@@ -164,8 +164,7 @@ bool IsDamagedXmp(const std::string& packet, const Exiv2::XmpData& decoded)
     if (!decoded.empty() || packet.find_first_not_of(" \t\r\n", 0) == std::string::npos)
         return false;
     Exiv2::XmpData probe;
-    const bool damaged = Exiv2::XmpParser::decode(probe, packet) != 0;
-    ExivAccess::AfterParse(packet);
+    const bool damaged = ExivAccess::Decode(probe, packet) != 0;
     return damaged;
 }
 
@@ -585,8 +584,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
-            image->readMetadata();
-            ExivAccess::AfterParse(image->xmpPacket());
+            ExivAccess::ReadMetadata(*image);
             m_blocks->exif = image->exifData();
             m_blocks->iptc = image->iptcData();
             m_blocks->xmp = image->xmpData();
@@ -606,8 +604,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
                     m_blocks->notes.push_back("its XMP was left out: " + refusal);
                 } else if (!packet.empty()) {
                     packet = XmpPacketFilter::Kept(packet, scan);
-                    const int failed = Exiv2::XmpParser::decode(decoded, packet);
-                    ExivAccess::AfterParse(packet);
+                    const int failed = ExivAccess::Decode(decoded, packet);
                     if (failed != 0) {
                         m_blocks->xmpDamaged = true;
                     } else if (!decoded.empty()) {
@@ -756,11 +753,15 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
     int failed = 0;
     try {
         failed = ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
-            const int rc = Exiv2::XmpParser::decode(decoded, packet);
-            ExivAccess::AfterParse(packet);
+            const int rc = ExivAccess::Decode(decoded, packet);
             return rc;
         });
-    } catch (const QNImagingException&) {
+    } catch (const QNImagingException& e) {
+        // A stop or the clock that ended the wait for the toolkit: the packet was not parsed.
+        if (e.GetCode() == QNImagingException::Cancelled || e.GetCode() == QNImagingException::PictureTooLarge) {
+            note("its sidecar " + name + " was left out: " + e.GetMessage());
+            return false;
+        }
         failed = 1;
     }
     if (failed != 0) {
@@ -803,8 +804,7 @@ std::string QNImageComments::SidecarDescribes(const std::string& path)
     try {
         Exiv2::XmpData decoded;
         if (ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
-                const int rc = Exiv2::XmpParser::decode(decoded, packet);
-                ExivAccess::AfterParse(packet);
+                const int rc = ExivAccess::Decode(decoded, packet);
                 return rc;
             }) != 0)
             return std::string();
@@ -976,7 +976,7 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
                 m_blocks->makerNotesLeftOut = true;
             }
         }
-        image->readMetadata();
+        ExivAccess::ReadMetadata(*image);
         image->setExifData(exact ? Exiv2::ExifData() : exif);
         image->setIptcData(m_blocks->iptc);
         image->setXmpData(xmp);
@@ -984,8 +984,7 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         const bool comment = jpeg && m_blocks->jpegComment;
         if (comment)
             image->clearComment();
-        ExivAccess::UsualPrefixes();
-        image->writeMetadata();
+        ExivAccess::WriteMetadata(*image);
         if (comment)
             JpegSegmentList::PutComment(path, *m_blocks->jpegComment);
         if (jpeg && !m_blocks->jpegSegments.empty())
