@@ -114,11 +114,17 @@ int ExivAccess::Encode(std::string& packet, const Exiv2::XmpData& xmp, std::uint
     return Exiv2::XmpParser::encode(packet, xmp, formatFlags);
 }
 
-void ExivAccess::ReadMetadata(Exiv2::Image& image)
+std::string ExivAccess::ReadMetadata(Exiv2::Image& image)
 {
     const ToolkitLock lock;
     image.readMetadata();
-    AfterParse(image.xmpPacket());
+    // The packet as read: asked for otherwise, exiv2 serialises its values anew.
+    const bool fromPacket = image.writeXmpFromPacket();
+    image.writeXmpFromPacket(true);
+    std::string packet = image.xmpPacket();
+    image.writeXmpFromPacket(fromPacket);
+    AfterParse(packet);
+    return packet;
 }
 
 void ExivAccess::WriteMetadata(Exiv2::Image& image)

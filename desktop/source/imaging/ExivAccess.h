@@ -54,8 +54,10 @@ public:
     // XmpParser::encode under the lock, with the usual prefixes (its return code).
     static int Encode(std::string& packet, const Exiv2::XmpData& xmp, std::uint16_t formatFlags);
     // The image's readMetadata and writeMetadata under the lock (they parse and serialise the
-    // file's XMP packet), the write with the usual prefixes.
-    static void ReadMetadata(Exiv2::Image& image);
+    // file's XMP packet), the write with the usual prefixes. ReadMetadata gives the XMP
+    // packet as the file holds it (Image::xmpPacket would serialise the values again, a
+    // toolkit call of its own).
+    static std::string ReadMetadata(Exiv2::Image& image);
     static void WriteMetadata(Exiv2::Image& image);
 
     // Runs the work; an exiv2 failure becomes MetadataFailed naming what was done.

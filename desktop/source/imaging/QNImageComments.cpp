@@ -584,12 +584,12 @@ void QNImageComments::ReadFromFile(const std::string& path)
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
-            ExivAccess::ReadMetadata(*image);
+            const std::string own = ExivAccess::ReadMetadata(*image);
             m_blocks->exif = image->exifData();
             m_blocks->iptc = image->iptcData();
             m_blocks->xmp = image->xmpData();
-            m_blocks->xmpDamaged = IsDamagedXmp(image->xmpPacket(), m_blocks->xmp);
-            m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(image->xmpPacket());
+            m_blocks->xmpDamaged = IsDamagedXmp(own, m_blocks->xmp);
+            m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(own);
             if (!HasOwnXmp(m_blocks->xmp) && image->imageType() == Exiv2::ImageType::bmff) {
                 // exiv2 0.27 sees no XMP in many HEIC and HEIF files: libheif's item.
                 std::string packet;
