@@ -11,8 +11,9 @@
 // exiv2 writes with a zero byte after the text.
 class JpegSegmentList {
 public:
-    // Each segment whole (marker, length, data); empty for a file that is no JPEG. Reads at
-    // most the bytes a header can have.
+    // Each segment whole (marker, length, data), followed as libjpeg follows them
+    // (JpegSegmentWalk; a segment of a length below 2 holds nothing and is not listed); empty
+    // for a file that is no JPEG. Reads at most the bytes a header can have.
     static std::vector<std::string> Read(const std::string& path);
     // The Exif block (the APP1 segment that starts "Exif\0\0"), empty when there is none.
     static std::string ExifSegment(const std::string& path);

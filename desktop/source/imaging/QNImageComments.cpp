@@ -106,42 +106,6 @@ const char* const kStructureKeys[] = {
 // YCbCr pixels of other formats, which a new file does not have.
 const char* const kJpegOnlyKey = "Exif.Image.YCbCrPositioning";
 
-// The segments of a JPEG before its picture data, each whole (marker, length, data); empty
-// for a file that is no JPEG. Reads at most the bytes a header can have.
-std::vector<std::string> JpegHeaderSegments(const std::string& path)
-{
-    std::vector<std::string> segments;
-    std::ifstream in(path, std::ios::binary);
-    char soi[2];
-    if (!in.read(soi, 2) || static_cast<unsigned char>(soi[0]) != 0xFF || static_cast<unsigned char>(soi[1]) != 0xD8)
-        return segments;
-    constexpr std::size_t MaxHeaderBytes = 16u * 1024 * 1024;
-    std::size_t total = 0;
-    for (;;) {
-        unsigned char head[4];
-        if (!in.read(reinterpret_cast<char*>(head), 2) || head[0] != 0xFF)
-            break;
-        if (head[1] == 0xFF) { // fill byte
-            in.seekg(-1, std::ios::cur);
-            continue;
-        }
-        if (head[1] == 0xDA || head[1] == 0xD9 || (head[1] >= 0xD0 && head[1] <= 0xD7) || head[1] == 0x01)
-            break;
-        if (!in.read(reinterpret_cast<char*>(head) + 2, 2))
-            break;
-        const std::size_t length = (std::size_t(head[2]) << 8) | head[3];
-        total += length + 2;
-        if (length < 2 || total > MaxHeaderBytes)
-            break;
-        std::string segment(reinterpret_cast<const char*>(head), 4);
-        segment.resize(length + 2);
-        if (!in.read(&segment[4], static_cast<std::streamsize>(length - 2)))
-            break;
-        segments.push_back(std::move(segment));
-    }
-    return segments;
-}
-
 // A camera's CIFF block ("II" or "MM", four bytes, "HEAP..."), kept in an APP0 segment.
 bool IsCiffSegment(const std::string& segment)
 {
@@ -510,6 +474,11 @@ CommentPlan CommentBytes(const std::string& path)
             plan.bytes -= size * (packet.trimmed ? 10 : 8) + marks * 512;
         }
     }
+    // exiv2 stops at a JPEG segment whose length is below 2, where libjpeg steps over the
+    // length alone: it reads that length as 2 (the same four bytes, an empty segment), and so
+    // the metadata after it.
+    for (const std::int64_t at : MetadataPackets::ShortJpegLengths(path))
+        plan.blanks.push_back({at, 2, std::string("\0\2", 2), 0});
     plan.bytes = std::max<std::int64_t>(plan.bytes, 0);
     return plan;
 }
@@ -630,7 +599,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
                 m_blocks->exifBlock = CameraExifBlock::FromPng(path);
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
-                std::vector<std::string> segments = JpegHeaderSegments(path);
+                std::vector<std::string> segments = JpegSegmentList::Read(path);
                 // Mostly a document's ancestors and history, which nothing here reads.
                 const ExtendedXmp::Merged extended = ExtendedXmp::Into(segments, m_blocks->xmp, true);
                 if (!extended.refusal.empty())
