@@ -4,12 +4,15 @@
 // parse is seen, charged and left out like any other.
 
 #include "../support/TestSupport.h"
+#include "imaging/IptcXmpWriter.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/MetadataPackets.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/XmpPacketFilter.h"
 
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 #include <exiv2/exiv2.hpp>
@@ -112,5 +115,31 @@ TEST(CommentsPastOddSegments, ACostlyPacketBehindThemIsLeftOut)
         for (const std::string& n : values.notes)
             notes += n + "\n";
         EXPECT_NE(notes.find("its XMP was left out"), std::string::npos) << notes;
+    }
+}
+
+// A described copy of such a file is written (exiv2 refuses to write past a short segment:
+// the copy's lengths are mended first) and reads back, by exiftool too.
+TEST(CommentsPastOddSegments, ADescribedCopyOfSuchAFileIsWritten)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    for (const std::string& before : {std::string("\xFF\xFE\x00\x00", 4), std::string("\xFF\xE5\x00\x01", 4)}) {
+        const std::string path = Jpeg(dir, "copy.jpg", Packet(""), before);
+        DescriptiveMetadata fresh;
+        fresh.creator = "Bob Berg";
+        fresh.keywords = {"quay"};
+        ASSERT_EQ(IptcXmpWriter::Write(path, fresh), IptcXmpWriter::Result::Embedded);
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"),
+                       {QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Creator"), QStringLiteral("-IPTC:Keywords"),
+                        QStringLiteral("-Model"), QString::fromStdString(path)});
+        ASSERT_TRUE(exiftool.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed().toStdString(), "Bob Berg\nquay\nModel 300");
+        QNImageComments comments;
+        comments.ReadFromFile(path);
+        EXPECT_EQ(comments.GetDescriptive().creator, "Bob Berg");
+        EXPECT_EQ(comments.GetValues().camera.value_or(""), "Model 300");
     }
 }

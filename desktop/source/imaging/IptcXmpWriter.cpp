@@ -671,6 +671,8 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     if (!temp.flush())
         QN_THROW_IMAGING(QNImagingException::MetadataFailed, "Cannot write beside " + target);
     temp.close();
+    if (embed)
+        JpegSegmentList::MendShortLengths(work);
 
     const std::string failure = "Cannot write the descriptions into " + target;
     auto descriptions = [&](Exiv2::Image& image) {

@@ -1,5 +1,6 @@
 #include "imaging/JpegSegmentList.h"
 
+#include "imaging/MetadataPackets.h"
 #include "picture/JpegSegmentWalk.h"
 #include "picture/QNImagingException.h"
 
@@ -61,6 +62,21 @@ std::vector<std::string> JpegSegmentList::Read(const std::string& path)
         segments.emplace_back(bytes.constData(), std::size_t(bytes.size()));
     }
     return segments;
+}
+
+void JpegSegmentList::MendShortLengths(const std::string& path)
+{
+    const std::vector<std::int64_t> lengths = MetadataPackets::ShortJpegLengths(path);
+    if (lengths.empty())
+        return;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadWrite))
+        Fail(path, file.errorString().toStdString());
+    for (const std::int64_t at : lengths)
+        if (!file.seek(at) || file.write("\0\2", 2) != 2)
+            Fail(path, file.errorString().toStdString());
+    if (!file.flush())
+        Fail(path, file.errorString().toStdString());
 }
 
 std::string JpegSegmentList::ExifSegment(const std::string& path)

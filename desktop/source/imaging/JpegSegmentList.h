@@ -50,6 +50,12 @@ public:
     // beside it when there are any. Throws MetadataFailed.
     static void DropExtendedXmp(const std::string& path);
 
+    // Gives each comment or application segment of a length below 2 before the first scan the
+    // length 2 (the same four bytes, an empty segment, which libjpeg reads alike): exiv2
+    // refuses to write a file that has one. In place: for a copy the program has just made.
+    // Throws MetadataFailed.
+    static void MendShortLengths(const std::string& path);
+
     // The file's bytes replaced through a file beside it, which keeps the file's mode; on a
     // failure the file is as it was, and the message is failure + the path + why.
     static void ReplaceBytes(const std::string& path, const std::string& bytes, const std::string& failure);

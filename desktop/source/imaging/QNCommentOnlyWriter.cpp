@@ -45,6 +45,7 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
     fs::copy_file(path, pattern, fs::copy_options::overwrite_existing, ec);
     if (ec)
         Refuse(path, ec.message());
+    JpegSegmentList::MendShortLengths(pattern);
 
     const std::string exifBefore = exifToPut ? *exifToPut : JpegSegmentList::ExifSegment(path);
     std::string commentBefore;
