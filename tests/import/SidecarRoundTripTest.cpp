@@ -354,3 +354,39 @@ TEST_F(SidecarRoundTrip, AnArchivesSidecarIsTheEntryRightAfterItsPictureAndNoLar
         EXPECT_EQ(authors, c.authors);
     }
 }
+
+// A JPEG with a comment of length 0 before its metadata (libjpeg steps over it): imported with
+// every field, exported with its descriptions and imported again, it comes back the same.
+TEST_F(SidecarRoundTrip, AJpegWithAnEmptyLengthCommentComesBackWithItsFields)
+{
+    const fs::path folder = File("in/short");
+    fs::create_directories(folder);
+    const std::string path = (folder / "short.jpg").string();
+    ASSERT_TRUE(Pattern(40, 30).save(QString::fromStdString(path), "JPEG"));
+    WriteEveryField(path, 2);
+    std::string bytes = ReadBytes(path);
+    bytes.insert(2, std::string("\xFF\xFE\x00\x00", 4));
+    WriteBytes(path, bytes);
+    sources = {path};
+    fs::create_directories(Out());
+    const std::map<std::string, Fields> before = CatalogueSources();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_FALSE(before.at("short.jpg").empty());
+    std::map<std::string, Fields> plain;
+    {
+        // The same picture without the comment says the same.
+        const std::string same = (folder / "same.jpg").string();
+        ASSERT_TRUE(Pattern(40, 30).save(QString::fromStdString(same), "JPEG"));
+        WriteEveryField(same, 2);
+        sources = {same};
+        plain = CatalogueSources();
+        sources = {path};
+        CatalogueSources();
+    }
+    EXPECT_EQ(before.at("short.jpg"), plain.at("same.jpg"));
+    ExportAll(QNExportEngine::SeparateFiles, true);
+    EXPECT_EQ(OutFiles(), std::set<std::string>{"short.jpg"});
+    const std::map<std::string, Fields> after = ImportOut();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.at("short.jpg"), before.at("short.jpg"));
+}

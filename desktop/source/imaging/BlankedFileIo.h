@@ -10,7 +10,8 @@
 
 // A file as exiv2 reads it for its metadata, with some byte ranges read as blanks: the parts
 // of its XMP packets that are left out before the library parses them (a document's
-// ancestors inside a TIFF's packet), or a whole packet too costly to parse. The file itself
+// ancestors inside a TIFF's packet), or a whole packet too costly to parse; or read as other
+// bytes (a JPEG segment's length below 2, which exiv2 would stop at, read as 2). The file itself
 // is never written: a mapping of it is private, copied only where it is blanked.
 class BlankedFileIo : public Exiv2::FileIo {
 public:

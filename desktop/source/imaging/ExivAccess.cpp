@@ -2,7 +2,9 @@
 
 #include "imaging/IptcXmpReader.h"
 #include "model/exceptions/DebugSink.h"
+#include "picture/DecodeDeadline.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -17,11 +19,18 @@ void ToDebugOutput(int level, const char* message)
     }
 }
 
-// The XMP toolkit registers namespaces while it parses; with this lock given to it at its
-// initialisation, parses on several threads at once are safe.
+// The lock of every parse and serialisation (ToolkitLock); exiv2 takes it too where it
+// registers a namespace with the toolkit. Never destroyed: threads may parse until the
+// process ends.
+std::recursive_timed_mutex& ToolkitMutex()
+{
+    static auto* mutex = new std::recursive_timed_mutex;
+    return *mutex;
+}
+
 void LockXmpToolkit(void* data, bool lock)
 {
-    auto* mutex = static_cast<std::recursive_mutex*>(data);
+    auto* mutex = static_cast<std::recursive_timed_mutex*>(data);
     if (lock)
         mutex->lock();
     else
@@ -77,9 +86,57 @@ const std::pair<const char*, const char*> kUsualPrefixes[] = {
 
 } // namespace
 
-void ExivAccess::UsualPrefixes()
+ExivAccess::ToolkitLock::ToolkitLock()
 {
     Initialise();
+    // In slices, so that a Cancel or the clock ends the wait within one.
+    while (!ToolkitMutex().try_lock_for(std::chrono::milliseconds(10)))
+        DecodeDeadline::Check("waiting for the XMP toolkit");
+}
+
+ExivAccess::ToolkitLock::~ToolkitLock()
+{
+    ToolkitMutex().unlock();
+}
+
+int ExivAccess::Decode(Exiv2::XmpData& xmp, const std::string& packet)
+{
+    const ToolkitLock lock;
+    const int rc = Exiv2::XmpParser::decode(xmp, packet);
+    AfterParse(packet);
+    return rc;
+}
+
+int ExivAccess::Encode(std::string& packet, const Exiv2::XmpData& xmp, std::uint16_t formatFlags)
+{
+    const ToolkitLock lock;
+    UsualPrefixes();
+    return Exiv2::XmpParser::encode(packet, xmp, formatFlags);
+}
+
+std::string ExivAccess::ReadMetadata(Exiv2::Image& image)
+{
+    const ToolkitLock lock;
+    image.readMetadata();
+    // The packet as read: asked for otherwise, exiv2 serialises its values anew.
+    const bool fromPacket = image.writeXmpFromPacket();
+    image.writeXmpFromPacket(true);
+    std::string packet = image.xmpPacket();
+    image.writeXmpFromPacket(fromPacket);
+    AfterParse(packet);
+    return packet;
+}
+
+void ExivAccess::WriteMetadata(Exiv2::Image& image)
+{
+    const ToolkitLock lock;
+    UsualPrefixes();
+    image.writeMetadata();
+}
+
+void ExivAccess::UsualPrefixes()
+{
+    const ToolkitLock lock;
     // The toolkit's parser binds each namespace a packet declares to the prefix it declares
     // it with, used or not: a packet that declares them all with their usual prefixes.
     static const std::string packet = [] {
@@ -99,6 +156,7 @@ void ExivAccess::UsualPrefixes()
 
 void ExivAccess::AfterParse(const std::string& packet)
 {
+    const ToolkitLock lock;
     for (const auto& binding : IptcXmpReader::XmpNamespaces(packet)) {
         // The parser reads this older name of the elements' namespace as the elements' own.
         if (binding.second == "http://purl.org/dc/1.1/" && binding.first != "dc") {
@@ -118,9 +176,7 @@ void ExivAccess::Initialise()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Never destroyed: threads may parse until the process ends.
-        static auto* xmpMutex = new std::recursive_mutex;
-        Exiv2::XmpParser::initialize(&LockXmpToolkit, xmpMutex);
+        Exiv2::XmpParser::initialize(&LockXmpToolkit, &ToolkitMutex());
         Exiv2::XmpProperties::registerNs(OwnNamespace, "qncat");
         // HEIC, AVIF, CR3 and JPEG XL keep their Exif and XMP in ISO media boxes.
         Exiv2::enableBMFF(true);

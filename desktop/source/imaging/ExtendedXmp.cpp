@@ -35,8 +35,7 @@ ExtendedXmp::Merged ExtendedXmp::Into(const std::vector<std::string>& segments, 
             packet = XmpPacketFilter::Kept(packet, scan);
     }
     Exiv2::XmpData extension;
-    const bool failed = packet.empty() || Exiv2::XmpParser::decode(extension, packet) != 0;
-    ExivAccess::AfterParse(packet);
+    const bool failed = packet.empty() || ExivAccess::Decode(extension, packet) != 0;
     if (failed) {
         merged.damaged = true;
         return merged;

@@ -590,8 +590,7 @@ constexpr std::size_t MaxJpegPacketBytes = 65533 - 29;
 std::size_t PacketBytes(const Exiv2::XmpData& xmp)
 {
     std::string packet;
-    ExivAccess::UsualPrefixes();
-    if (Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting) != 0)
+    if (ExivAccess::Encode(packet, xmp, Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting) != 0)
         return 0;
     return packet.size();
 }
@@ -605,8 +604,7 @@ bool WouldReencodeMakerNotes(const std::string& path)
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
         if (image->imageType() == Exiv2::ImageType::jpeg || image->imageType() == Exiv2::ImageType::png)
             return false;
-        image->readMetadata();
-        ExivAccess::AfterParse(image->xmpPacket());
+        ExivAccess::ReadMetadata(*image);
         return CameraExifBlock::HasMakerNotes(image->exifData());
     });
 }
@@ -673,6 +671,8 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     if (!temp.flush())
         QN_THROW_IMAGING(QNImagingException::MetadataFailed, "Cannot write beside " + target);
     temp.close();
+    if (embed)
+        JpegSegmentList::MendShortLengths(work);
 
     const std::string failure = "Cannot write the descriptions into " + target;
     auto descriptions = [&](Exiv2::Image& image) {
@@ -740,8 +740,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     // a file that holds them keeps its Exif block as it is.
     const bool makerNotes = embed && ExivAccess::Guard(failure, [&] {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
-        image->readMetadata();
-        ExivAccess::AfterParse(image->xmpPacket());
+        ExivAccess::ReadMetadata(*image);
         return CameraExifBlock::HasMakerNotes(image->exifData());
     });
     const std::string pngBlock = type == Exiv2::ImageType::png && makerNotes ? CameraExifBlock::FromPng(work) : std::string();
@@ -763,11 +762,10 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
         const std::string exif = CameraExifBlock::OfJpegSegment(withTexts(CameraExifBlock::JpegSegment(pngBlock)));
         ExivAccess::Guard(failure, [&] {
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
-            image->readMetadata();
+            ExivAccess::ReadMetadata(*image);
             descriptions(*image);
             image->setExifData(Exiv2::ExifData());
-            ExivAccess::UsualPrefixes();
-            image->writeMetadata();
+            ExivAccess::WriteMetadata(*image);
             return 0;
         });
         CameraExifBlock::PutIntoPng(work, exif);
@@ -776,7 +774,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
             Exiv2::Image::AutoPtr image = embed ? Exiv2::ImageFactory::open(work)
                                                 : Exiv2::ImageFactory::create(Exiv2::ImageType::xmp, work);
             if (embed)
-                image->readMetadata();
+                ExivAccess::ReadMetadata(*image);
             descriptions(*image);
             // exiv2 0.27 says a WebP file supports no metadata, yet it reads and writes its
             // Exif chunk: left alone, the old Artist and caption would outvote the new XMP.
@@ -785,8 +783,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
                 Fill(exif, values);
                 image->setExifData(exif);
             }
-            ExivAccess::UsualPrefixes();
-            image->writeMetadata();
+            ExivAccess::WriteMetadata(*image);
             return 0;
         });
         if (jpeg)
@@ -797,8 +794,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     // What went in is read back: exiv2 writes an empty packet for what it cannot serialise.
     ExivAccess::Guard(failure, [&] {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(work);
-        image->readMetadata();
-        ExivAccess::AfterParse(image->xmpPacket());
+        ExivAccess::ReadMetadata(*image);
         if (image->xmpData().empty() && !values.IsEmpty())
             throw Exiv2::Error(Exiv2::kerErrorMessage, "the XMP packet came out empty");
         return 0;

@@ -1,8 +1,11 @@
 #include "imaging/JpegSegmentList.h"
 
+#include "imaging/MetadataPackets.h"
+#include "picture/JpegSegmentWalk.h"
 #include "picture/QNImagingException.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <sys/stat.h>
 
@@ -38,35 +41,42 @@ bool IsApplicationSegment(unsigned char marker)
 std::vector<std::string> JpegSegmentList::Read(const std::string& path)
 {
     std::vector<std::string> segments;
-    std::ifstream in(path, std::ios::binary);
-    char soi[2];
-    if (!in.read(soi, 2) || static_cast<unsigned char>(soi[0]) != 0xFF || static_cast<unsigned char>(soi[1]) != 0xD8)
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return segments;
+    JpegSegmentWalk walk(file);
+    if (walk.At(0) != 0xFF || walk.At(1) != 0xD8)
         return segments;
     constexpr std::size_t MaxHeaderBytes = 16u * 1024 * 1024;
     std::size_t total = 0;
-    for (;;) {
-        unsigned char head[4];
-        if (!in.read(reinterpret_cast<char*>(head), 2) || head[0] != 0xFF)
+    JpegSegmentWalk::Segment segment;
+    while (walk.Next(segment)) {
+        if (segment.length < 2)
+            continue; // holds nothing
+        total += std::size_t(segment.length) + 2;
+        if (total > MaxHeaderBytes)
             break;
-        if (head[1] == 0xFF) { // fill byte
-            in.seekg(-1, std::ios::cur);
-            continue;
-        }
-        if (head[1] == 0xDA || head[1] == 0xD9 || (head[1] >= 0xD0 && head[1] <= 0xD7) || head[1] == 0x01)
+        const QByteArray bytes = walk.Read(segment.at, segment.length + 2);
+        if (walk.WasShort())
             break;
-        if (!in.read(reinterpret_cast<char*>(head) + 2, 2))
-            break;
-        const std::size_t length = (std::size_t(head[2]) << 8) | head[3];
-        total += length + 2;
-        if (length < 2 || total > MaxHeaderBytes)
-            break;
-        std::string segment(reinterpret_cast<const char*>(head), 4);
-        segment.resize(length + 2);
-        if (!in.read(&segment[4], static_cast<std::streamsize>(length - 2)))
-            break;
-        segments.push_back(std::move(segment));
+        segments.emplace_back(bytes.constData(), std::size_t(bytes.size()));
     }
     return segments;
+}
+
+void JpegSegmentList::MendShortLengths(const std::string& path)
+{
+    const std::vector<std::int64_t> lengths = MetadataPackets::ShortJpegLengths(path);
+    if (lengths.empty())
+        return;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadWrite))
+        Fail(path, file.errorString().toStdString());
+    for (const std::int64_t at : lengths)
+        if (!file.seek(at) || file.write("\0\2", 2) != 2)
+            Fail(path, file.errorString().toStdString());
+    if (!file.flush())
+        Fail(path, file.errorString().toStdString());
 }
 
 std::string JpegSegmentList::ExifSegment(const std::string& path)

@@ -11,8 +11,9 @@
 // exiv2 writes with a zero byte after the text.
 class JpegSegmentList {
 public:
-    // Each segment whole (marker, length, data); empty for a file that is no JPEG. Reads at
-    // most the bytes a header can have.
+    // Each segment whole (marker, length, data), followed as libjpeg follows them
+    // (JpegSegmentWalk; a segment of a length below 2 holds nothing and is not listed); empty
+    // for a file that is no JPEG. Reads at most the bytes a header can have.
     static std::vector<std::string> Read(const std::string& path);
     // The Exif block (the APP1 segment that starts "Exif\0\0"), empty when there is none.
     static std::string ExifSegment(const std::string& path);
@@ -48,6 +49,12 @@ public:
     // Removes every extended-XMP segment (a rewritten packet names none), through a file
     // beside it when there are any. Throws MetadataFailed.
     static void DropExtendedXmp(const std::string& path);
+
+    // Gives each comment or application segment of a length below 2 before the first scan the
+    // length 2 (the same four bytes, an empty segment, which libjpeg reads alike): exiv2
+    // refuses to write a file that has one. In place: for a copy the program has just made.
+    // Throws MetadataFailed.
+    static void MendShortLengths(const std::string& path);
 
     // The file's bytes replaced through a file beside it, which keeps the file's mode; on a
     // failure the file is as it was, and the message is failure + the path + why.

@@ -1,5 +1,7 @@
 #include "imaging/MetadataPackets.h"
 
+#include "picture/JpegSegmentWalk.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -43,31 +45,25 @@ std::int64_t MarkupAt(QIODevice& device, qint64 at, qint64 length)
     return count;
 }
 
-// The segments before the first scan (exiv2 and libjpeg read no further for their header).
+// The segments before the first scan (exiv2 and libjpeg read no further for their header),
+// followed as libjpeg follows them.
 const char XmpSignature[] = "http://ns.adobe.com/xap/1.0/"; // and a zero byte
 
-std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<MetadataPackets::Packet>* xmp)
+std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* markup, std::vector<MetadataPackets::Packet>* xmp,
+                       std::vector<std::int64_t>* shortLengths)
 {
     std::int64_t bytes = 0;
-    qint64 at = 2;
-    while (bytes <= limit) {
-        const QByteArray m = ReadAt(device, at, 4);
-        if (m.size() < 2 || static_cast<unsigned char>(m[0]) != 0xFF)
-            break;
-        const int marker = static_cast<unsigned char>(m[1]);
-        if (marker == 0xFF) { // fill byte
-            ++at;
+    JpegSegmentWalk walk(device);
+    JpegSegmentWalk::Segment segment;
+    while (bytes <= limit && walk.Next(segment)) {
+        const int marker = segment.marker;
+        const qint64 at = segment.at;
+        if (segment.length < 2) {
+            if (shortLengths)
+                shortLengths->push_back(at + 2);
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
-            at += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA || m.size() < 4)
-            break;
-        const int length = static_cast<int>(Get(m, 2, 2, true));
-        if (length < 2)
-            break;
+        const int length = segment.length;
         if ((marker >= 0xE1 && marker <= 0xEF) || marker == 0xFE) {
             bytes += length - 2;
             if (markup)
@@ -80,7 +76,6 @@ std::int64_t JpegBytes(QIODevice& device, std::int64_t limit, std::int64_t* mark
                                                 std::size_t(data.size()) - sizeof XmpSignature)});
             }
         }
-        at += 2 + length;
     }
     return std::min(bytes, limit + 1);
 }
@@ -212,12 +207,27 @@ std::vector<MetadataPackets::Packet> MetadataPackets::XmpPackets(const std::stri
     return packets;
 }
 
+std::vector<std::int64_t> MetadataPackets::ShortJpegLengths(const std::string& path)
+{
+    std::vector<std::int64_t> lengths;
+    QFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::ReadOnly) && IsJpeg(file))
+        JpegBytes(file, std::int64_t(1) << 40, nullptr, nullptr, &lengths);
+    return lengths;
+}
+
+bool MetadataPackets::IsJpeg(QIODevice& device)
+{
+    const QByteArray h = ReadAt(device, 0, 3);
+    return h.size() >= 3 && static_cast<unsigned char>(h[0]) == 0xFF && static_cast<unsigned char>(h[1]) == 0xD8;
+}
+
 std::int64_t MetadataPackets::Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup,
                                    std::vector<MetadataPackets::Packet>* xmp)
 {
+    if (IsJpeg(device))
+        return JpegBytes(device, limit, markup, xmp, nullptr);
     const QByteArray h = ReadAt(device, 0, 12);
-    if (h.size() >= 3 && static_cast<unsigned char>(h[0]) == 0xFF && static_cast<unsigned char>(h[1]) == 0xD8)
-        return JpegBytes(device, limit, markup, xmp);
     if (h.size() >= 8 && (h.startsWith("II") || h.startsWith("MM"))) {
         const int magic = int(Get(h, 2, 2, h[0] == 'M'));
         if (magic == 42 || magic == 43)

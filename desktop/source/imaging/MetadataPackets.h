@@ -10,7 +10,8 @@ class QIODevice;
 
 // The metadata packets of a JPEG, TIFF or WebP file as its readers hold them: in a JPEG the
 // APP1 (Exif, XMP and extended XMP), APP2, APP13 (IPTC) and comment segments before the first
-// scan, which libjpeg keeps for Qt's reader and exiv2 reads; in a TIFF the XMP, IPTC and
+// scan, which libjpeg keeps for Qt's reader and exiv2 reads (followed as libjpeg follows them,
+// JpegSegmentWalk); in a TIFF the XMP, IPTC and
 // Photoshop tags of its directories, which libtiff and exiv2 read whole; in a WebP the EXIF
 // and XMP chunks. Found from the segment, tag and chunk sizes without reading the packets, so
 // that a reader can refuse or charge them first (hundreds of MB of extended XMP in a JPEG of
@@ -41,7 +42,14 @@ public:
     // TIFF's XMP tags, a WebP's XMP chunk), while the packets' bytes stay within limit.
     static std::vector<Packet> XmpPackets(const std::string& path, std::int64_t limit);
 
+    // Where a JPEG's comment or application segments before its first scan give a length below
+    // 2: the offsets of those length fields. libjpeg steps over such a length alone and reads
+    // on; exiv2 stops reading the file's metadata there, unless it reads the length as 2 (an
+    // empty segment of the same four bytes).
+    static std::vector<std::int64_t> ShortJpegLengths(const std::string& path);
+
 private:
+    static bool IsJpeg(QIODevice& device);
     static std::int64_t Walk(QIODevice& device, std::int64_t limit, std::int64_t* markup,
                              std::vector<Packet>* xmp = nullptr);
 };

@@ -45,6 +45,7 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
     fs::copy_file(path, pattern, fs::copy_options::overwrite_existing, ec);
     if (ec)
         Refuse(path, ec.message());
+    JpegSegmentList::MendShortLengths(pattern);
 
     const std::string exifBefore = exifToPut ? *exifToPut : JpegSegmentList::ExifSegment(path);
     std::string commentBefore;
@@ -52,7 +53,7 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
     bool jpeg = false;
     Exiv2::Image::AutoPtr image = ExivAccess::Open(pattern);
     ExivAccess::Guard("Cannot write the comments of " + path, [&] {
-        image->readMetadata();
+        ExivAccess::ReadMetadata(*image);
         jpeg = image->imageType() == Exiv2::ImageType::jpeg;
         if (comment && !jpeg)
             throw Exiv2::Error(Exiv2::kerNotAJpeg);
@@ -60,9 +61,7 @@ void Write(const std::string& path, const std::function<void(Exiv2::Image&)>& ch
             change(*image);
         // The comment segment is written by JpegSegmentList, exactly.
         image->clearComment();
-        ExivAccess::AfterParse(image->xmpPacket());
-        ExivAccess::UsualPrefixes();
-        image->writeMetadata();
+        ExivAccess::WriteMetadata(*image);
         return 0;
     });
     image.reset();

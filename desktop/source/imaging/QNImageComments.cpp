@@ -110,42 +110,6 @@ const char* const kStructureKeys[] = {
 // YCbCr pixels of other formats, which a new file does not have.
 const char* const kJpegOnlyKey = "Exif.Image.YCbCrPositioning";
 
-// The segments of a JPEG before its picture data, each whole (marker, length, data); empty
-// for a file that is no JPEG. Reads at most the bytes a header can have.
-std::vector<std::string> JpegHeaderSegments(const std::string& path)
-{
-    std::vector<std::string> segments;
-    std::ifstream in(path, std::ios::binary);
-    char soi[2];
-    if (!in.read(soi, 2) || static_cast<unsigned char>(soi[0]) != 0xFF || static_cast<unsigned char>(soi[1]) != 0xD8)
-        return segments;
-    constexpr std::size_t MaxHeaderBytes = 16u * 1024 * 1024;
-    std::size_t total = 0;
-    for (;;) {
-        unsigned char head[4];
-        if (!in.read(reinterpret_cast<char*>(head), 2) || head[0] != 0xFF)
-            break;
-        if (head[1] == 0xFF) { // fill byte
-            in.seekg(-1, std::ios::cur);
-            continue;
-        }
-        if (head[1] == 0xDA || head[1] == 0xD9 || (head[1] >= 0xD0 && head[1] <= 0xD7) || head[1] == 0x01)
-            break;
-        if (!in.read(reinterpret_cast<char*>(head) + 2, 2))
-            break;
-        const std::size_t length = (std::size_t(head[2]) << 8) | head[3];
-        total += length + 2;
-        if (length < 2 || total > MaxHeaderBytes)
-            break;
-        std::string segment(reinterpret_cast<const char*>(head), 4);
-        segment.resize(length + 2);
-        if (!in.read(&segment[4], static_cast<std::streamsize>(length - 2)))
-            break;
-        segments.push_back(std::move(segment));
-    }
-    return segments;
-}
-
 // A camera's CIFF block ("II" or "MM", four bytes, "HEAP..."), kept in an APP0 segment.
 bool IsCiffSegment(const std::string& segment)
 {
@@ -168,8 +132,7 @@ bool IsDamagedXmp(const std::string& packet, const Exiv2::XmpData& decoded)
     if (!decoded.empty() || packet.find_first_not_of(" \t\r\n", 0) == std::string::npos)
         return false;
     Exiv2::XmpData probe;
-    const bool damaged = Exiv2::XmpParser::decode(probe, packet) != 0;
-    ExivAccess::AfterParse(packet);
+    const bool damaged = ExivAccess::Decode(probe, packet) != 0;
     return damaged;
 }
 
@@ -515,6 +478,11 @@ CommentPlan CommentBytes(const std::string& path)
             plan.bytes -= size * (packet.trimmed ? 10 : 8) + marks * 512;
         }
     }
+    // exiv2 stops at a JPEG segment whose length is below 2, where libjpeg steps over the
+    // length alone: it reads that length as 2 (the same four bytes, an empty segment), and so
+    // the metadata after it.
+    for (const std::int64_t at : MetadataPackets::ShortJpegLengths(path))
+        plan.blanks.push_back({at, 2, std::string("\0\2", 2), 0});
     plan.bytes = std::max<std::int64_t>(plan.bytes, 0);
     return plan;
 }
@@ -589,13 +557,12 @@ void QNImageComments::ReadFromFile(const std::string& path)
     try {
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
-            image->readMetadata();
-            ExivAccess::AfterParse(image->xmpPacket());
+            const std::string own = ExivAccess::ReadMetadata(*image);
             m_blocks->exif = image->exifData();
             m_blocks->iptc = image->iptcData();
             m_blocks->xmp = image->xmpData();
-            m_blocks->xmpDamaged = IsDamagedXmp(image->xmpPacket(), m_blocks->xmp);
-            m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(image->xmpPacket());
+            m_blocks->xmpDamaged = IsDamagedXmp(own, m_blocks->xmp);
+            m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(own);
             if (!HasOwnXmp(m_blocks->xmp) && image->imageType() == Exiv2::ImageType::bmff) {
                 // exiv2 0.27 sees no XMP in many HEIC and HEIF files: libheif's item.
                 std::string packet;
@@ -610,8 +577,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
                     m_blocks->notes.push_back("its XMP was left out: " + refusal);
                 } else if (!packet.empty()) {
                     packet = XmpPacketFilter::Kept(packet, scan);
-                    const int failed = Exiv2::XmpParser::decode(decoded, packet);
-                    ExivAccess::AfterParse(packet);
+                    const int failed = ExivAccess::Decode(decoded, packet);
                     if (failed != 0) {
                         m_blocks->xmpDamaged = true;
                     } else if (!decoded.empty()) {
@@ -644,7 +610,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
                 m_blocks->exifBlock = CameraExifBlock::FromWebp(path);
             if (image->imageType() == Exiv2::ImageType::jpeg) {
                 m_blocks->jpegComment = image->comment();
-                std::vector<std::string> segments = JpegHeaderSegments(path);
+                std::vector<std::string> segments = JpegSegmentList::Read(path);
                 // Mostly a document's ancestors and history, which nothing here reads.
                 const ExtendedXmp::Merged extended = ExtendedXmp::Into(segments, m_blocks->xmp, true);
                 if (!extended.refusal.empty())
@@ -767,11 +733,15 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
     int failed = 0;
     try {
         failed = ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
-            const int rc = Exiv2::XmpParser::decode(decoded, packet);
-            ExivAccess::AfterParse(packet);
+            const int rc = ExivAccess::Decode(decoded, packet);
             return rc;
         });
-    } catch (const QNImagingException&) {
+    } catch (const QNImagingException& e) {
+        // A stop or the clock that ended the wait for the toolkit: the packet was not parsed.
+        if (e.GetCode() == QNImagingException::Cancelled || e.GetCode() == QNImagingException::PictureTooLarge) {
+            note("its sidecar " + name + " was left out: " + e.GetMessage());
+            return false;
+        }
         failed = 1;
     }
     if (failed != 0) {
@@ -814,8 +784,7 @@ std::string QNImageComments::SidecarDescribes(const std::string& path)
     try {
         Exiv2::XmpData decoded;
         if (ExivAccess::Guard("Cannot read the sidecar " + path, [&] {
-                const int rc = Exiv2::XmpParser::decode(decoded, packet);
-                ExivAccess::AfterParse(packet);
+                const int rc = ExivAccess::Decode(decoded, packet);
                 return rc;
             }) != 0)
             return std::string();
@@ -987,7 +956,7 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
                 m_blocks->makerNotesLeftOut = true;
             }
         }
-        image->readMetadata();
+        ExivAccess::ReadMetadata(*image);
         image->setExifData(exact ? Exiv2::ExifData() : exif);
         image->setIptcData(m_blocks->iptc);
         image->setXmpData(xmp);
@@ -995,8 +964,7 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         const bool comment = jpeg && m_blocks->jpegComment;
         if (comment)
             image->clearComment();
-        ExivAccess::UsualPrefixes();
-        image->writeMetadata();
+        ExivAccess::WriteMetadata(*image);
         if (comment)
             JpegSegmentList::PutComment(path, *m_blocks->jpegComment);
         if (jpeg && !m_blocks->jpegSegments.empty())

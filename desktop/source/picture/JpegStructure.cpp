@@ -1,5 +1,6 @@
 #include "picture/JpegStructure.h"
 
+#include "picture/JpegSegmentWalk.h"
 #include "picture/QNImagingException.h"
 
 #include <QBuffer>
@@ -15,57 +16,6 @@ namespace {
 {
     QN_THROW_IMAGING(QNImagingException::LoadFailed, "Picture header " + what);
 }
-
-// The device read through a window of its bytes: single bytes and short runs at any offset,
-// zeros (and a flag) past its end.
-class Bytes {
-public:
-    explicit Bytes(QIODevice& device) : m_device(device), m_size(device.size()) {}
-
-    qint64 Size() const { return m_size; }
-    bool WasShort() const { return m_short; }
-
-    // The byte at, or -1 past the end (no flag: the scans may run to the end).
-    int At(qint64 at)
-    {
-        if (at < 0 || at >= m_size)
-            return -1;
-        if (at < m_start || at >= m_start + m_window.size()) {
-            constexpr qint64 kWindow = 1 << 16;
-            m_start = at;
-            m_window = m_device.seek(at) ? m_device.read(kWindow) : QByteArray();
-            if (m_window.isEmpty())
-                return -1;
-        }
-        return static_cast<unsigned char>(m_window[static_cast<qsizetype>(at - m_start)]);
-    }
-    // length bytes from at; past the end zeros and the flag.
-    QByteArray Read(qint64 at, int length)
-    {
-        QByteArray b(length, '\0');
-        for (int i = 0; i < length; ++i) {
-            const int c = At(at + i);
-            if (c < 0) {
-                m_short = true;
-                break;
-            }
-            b[i] = static_cast<char>(c);
-        }
-        return b;
-    }
-    int U16(qint64 at)
-    {
-        const QByteArray b = Read(at, 2);
-        return (static_cast<unsigned char>(b[0]) << 8) | static_cast<unsigned char>(b[1]);
-    }
-
-private:
-    QIODevice& m_device;
-    qint64 m_size;
-    qint64 m_start = 0;
-    QByteArray m_window;
-    bool m_short = false;
-};
 
 struct Component {
     int id = 0;
@@ -98,36 +48,10 @@ std::vector<Component> ComponentsOf(std::int64_t width, std::int64_t height, con
     return components;
 }
 
-// Segments whose length libjpeg does not check: the application segments, comments and the
-// line count. A length below 2 there skips nothing beyond the length itself (a comment of
-// FF FE 00 00); the others fail the decode.
-bool LengthUnchecked(int marker)
-{
-    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
-}
-
-// Where libjpeg finds the next marker from at: it steps over any byte but 0xFF (stray bytes
-// are a warning), over fill bytes and over a stuffed zero (FF 00). The offset of the marker's
-// 0xFF, or -1 when none is left.
-qint64 NextMarker(Bytes& bytes, qint64 at)
-{
-    const qint64 size = bytes.Size();
-    for (; at + 1 < size; ++at) {
-        if (bytes.At(at) != 0xFF)
-            continue;
-        const int following = bytes.At(at + 1);
-        if (following != 0xFF && following != 0x00)
-            return at;
-        if (following == 0x00)
-            ++at;
-    }
-    return -1;
-}
-
 // Counts the scans from the first start of scan (at) to the end of the image, walking the
 // entropy-coded data (no 0xFF byte in it but before a zero, a restart marker or a fill byte)
 // and stepping over every segment by its length, as libjpeg reads them.
-void CountScans(Bytes& bytes, qint64 at, const std::vector<Component>& components, JpegStructure::Facts& facts)
+void CountScans(JpegSegmentWalk& bytes, qint64 at, const std::vector<Component>& components, JpegStructure::Facts& facts)
 {
     const qint64 size = bytes.Size();
     while (at + 1 < size) {
@@ -141,7 +65,7 @@ void CountScans(Bytes& bytes, qint64 at, const std::vector<Component>& component
         qint64 next = at + 2; // where the search for the next marker begins
         if (marker != 0x01 && marker != 0x00 && !(marker >= 0xD0 && marker <= 0xD8)) {
             const int length = bytes.U16(at + 2);
-            if (length < 2 && !LengthUnchecked(marker))
+            if (length < 2 && !JpegSegmentWalk::LengthUnchecked(marker))
                 return; // damage: the decoder stops here too
             if (marker == 0xDA) {
                 ++facts.scans;
@@ -187,12 +111,10 @@ void CountScans(Bytes& bytes, qint64 at, const std::vector<Component>& component
 
 JpegStructure::Facts JpegStructure::Read(QIODevice& device)
 {
-    Bytes bytes(device);
+    JpegSegmentWalk walk(device);
     Facts facts;
-    if (bytes.At(0) != 0xFF || bytes.At(1) != 0xD8)
+    if (walk.At(0) != 0xFF || walk.At(1) != 0xD8)
         Unreadable("has no JPEG start of image");
-    qint64 at = 2;
-    const qint64 size = bytes.Size();
     QByteArray sof;
     std::vector<Component> components;
     auto finish = [&](bool allHeld) {
@@ -201,51 +123,20 @@ JpegStructure::Facts JpegStructure::Read(QIODevice& device)
             for (const Component& c : components)
                 facts.coefficientBytes += c.blocks * 128;
         }
-        if (bytes.WasShort())
+        if (walk.WasShort())
             Unreadable("is cut short");
         return facts;
     };
-    while (at + 4 <= size) {
-        const QByteArray m = bytes.Read(at, 4);
-        const int marker = static_cast<unsigned char>(m[1]);
-        if (static_cast<unsigned char>(m[0]) != 0xFF || marker == 0xFF || marker == 0x00) {
-            // Stray bytes, fill bytes or a stuffed zero between segments: libjpeg steps over
-            // them to the next marker, and so does the count.
-            at = NextMarker(bytes, at);
-            if (at < 0)
-                break;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
-            at += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) {
-            if (sof.isEmpty())
-                break; // end of image or start of scan before any frame header
-            // The first scan: with fewer components than the frame, more scans follow.
-            const int inScan = marker == 0xDA ? bytes.At(at + 4) : facts.components;
-            const bool allHeld = facts.progressive || inScan < facts.components;
-            // Every scan refines the whole picture: thousands of them, or a few hundred of a
-            // huge picture, keep the decoder busy for minutes, so they are counted first.
-            if (allHeld && marker == 0xDA)
-                CountScans(bytes, at, components, facts);
-            return finish(allHeld);
-        }
-        const int length = (static_cast<unsigned char>(m[2]) << 8) | static_cast<unsigned char>(m[3]);
-        if (length < 2 && LengthUnchecked(marker)) {
-            at += 4;
-            continue;
-        }
-        if (length < 2) {
-            if (!sof.isEmpty())
-                break; // the decoder fails here too
-            Unreadable("has a damaged JPEG segment");
-        }
+    JpegSegmentWalk::Segment segment;
+    while (walk.Next(segment)) {
+        const int marker = segment.marker;
+        const qint64 at = segment.at;
+        if (segment.length < 2)
+            continue; // libjpeg skips the length alone
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && sof.isEmpty()) {
-            facts.components = bytes.At(at + 9);
-            sof = bytes.Read(at + 4, 6 + 3 * std::max(facts.components, 1));
+            facts.components = walk.At(at + 9);
+            sof = walk.Read(at + 4, 6 + 3 * std::max(facts.components, 1));
             facts.precision = static_cast<unsigned char>(sof[0]);
             facts.height = (static_cast<unsigned char>(sof[1]) << 8) | static_cast<unsigned char>(sof[2]);
             facts.width = (static_cast<unsigned char>(sof[3]) << 8) | static_cast<unsigned char>(sof[4]);
@@ -253,14 +144,28 @@ JpegStructure::Facts JpegStructure::Read(QIODevice& device)
             facts.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             components = ComponentsOf(facts.width, facts.height, sof, std::max(facts.components, 0));
         }
-        if (marker == 0xE1 && length >= 16 && sof.isEmpty() && facts.exifAt < 0 &&
-            bytes.Read(at + 4, 6) == QByteArray("Exif\0\0", 6))
+        if (marker == 0xE1 && segment.length >= 16 && sof.isEmpty() && facts.exifAt < 0 &&
+            walk.Read(at + 4, 6) == QByteArray("Exif\0\0", 6))
             facts.exifAt = at + 10;
-        at += 2 + length;
     }
+    const JpegSegmentWalk::End end = walk.Ended();
+    if (!sof.isEmpty() && (end == JpegSegmentWalk::End::Scan || end == JpegSegmentWalk::End::EndOfImage)) {
+        // The first scan: with fewer components than the frame, more scans follow.
+        const bool scan = end == JpegSegmentWalk::End::Scan;
+        const int inScan = scan ? walk.At(walk.EndAt() + 4) : facts.components;
+        const bool allHeld = facts.progressive || inScan < facts.components;
+        // Every scan refines the whole picture: thousands of them, or a few hundred of a
+        // huge picture, keep the decoder busy for minutes, so they are counted first.
+        if (allHeld && scan)
+            CountScans(walk, walk.EndAt(), components, facts);
+        return finish(allHeld);
+    }
+    if (end == JpegSegmentWalk::End::Damaged && sof.isEmpty())
+        Unreadable("has a damaged JPEG segment");
     if (sof.isEmpty())
         Unreadable("has no JPEG frame");
-    // The scan is missing: the decoder may still hold every coefficient.
+    // The scan is missing (or damage after the frame, where the decoder fails too): the
+    // decoder may still hold every coefficient.
     return finish(true);
 }
 
