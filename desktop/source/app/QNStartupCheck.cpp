@@ -1,5 +1,6 @@
 #include "app/QNStartupCheck.h"
 
+#include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLitePageCheck.h"
 
 QNStartupCheck::~QNStartupCheck() { Stop(); }
@@ -9,9 +10,29 @@ void QNStartupCheck::Start(const std::string& catalogue, const std::string& newe
     Stop();
     m_stop = false;
     m_passed = false;
+    m_backupProved = false;
     m_running = true;
     m_thread = std::thread([this, catalogue, newestBackup, afterPass = std::move(afterPass)] {
-        // Signals from this thread are queued to the window thread, where this object lives.
+        // Signals from these threads are queued to the window thread, where this object lives.
+        // The newest generation's bytes as noted when it was written (and verified then): a
+        // plain read beside the catalogue's check, which is mostly work of the processor, so
+        // that an exit soon after the start seldom has it still to read.
+        std::thread proof;
+        if (!newestBackup.empty())
+            proof = std::thread([this, newestBackup] {
+                if (SQLiteDatabase::FirstGenerationMatchesItsNote(newestBackup, &m_stop)) {
+                    m_backupProved = true;
+                    emit BackupPassed();
+                }
+            });
+        struct Join {
+            std::thread& thread;
+            ~Join()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } joinProof{proof};
         std::string finding;
         if (!catalogue.empty()) {
             switch (SQLitePageCheck::Run(catalogue, finding, &m_stop)) {
@@ -34,7 +55,10 @@ void QNStartupCheck::Start(const std::string& catalogue, const std::string& newe
                 return;
             }
         }
-        if (!newestBackup.empty() && !m_stop) {
+        if (proof.joinable())
+            proof.join();
+        // Nothing noted for it, or its bytes differ: the full check of its pages.
+        if (!newestBackup.empty() && !m_stop && !m_backupProved) {
             switch (SQLitePageCheck::Run(newestBackup, finding, &m_stop)) {
             case SQLitePageCheck::Result::Passed:
                 emit BackupPassed();

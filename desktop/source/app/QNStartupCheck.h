@@ -11,7 +11,9 @@
 
 // The full checks that a start runs behind the main window, one after the other on a thread
 // of their own (SQLitePageCheck, a connection each, no lock of this program): first the
-// catalogue file when the start could not trust it, then the newest backup generation. The
+// catalogue file when the start could not trust it, then the newest backup generation. That
+// generation is first read beside the catalogue's check and passes by the digest noted when it
+// was written; its pages are checked only when nothing is noted or its bytes differ. The
 // results come to the window thread as signals. Stop (and the destructor) end a running check
 // within a moment, wherever it is in the file, and wait for the thread.
 class QNStartupCheck : public QObject {
@@ -47,6 +49,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_passed{false};
+    std::atomic<bool> m_backupProved{false};
 };
 
 #endif

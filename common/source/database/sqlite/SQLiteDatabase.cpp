@@ -810,6 +810,22 @@ void SQLiteDatabase::SetLiveFileChecked(bool checked) { g_liveFileChecked = chec
 
 bool SQLiteDatabase::IsLiveFileChecked() { return g_liveFileChecked; }
 
+bool SQLiteDatabase::FirstGenerationMatchesItsNote(const std::string& backupPath1,
+                                                   const std::atomic<bool>* stop)
+{
+    const std::string stamp = SQLiteFileCopy::Stamp(backupPath1);
+    if (stamp.empty())
+        return false;
+    const DigestNote note = ReadDigestNote(DigestNotePath(backupPath1));
+    const auto noted = note.generations.find(stamp);
+    if (noted == note.generations.end() || noted->second.empty())
+        return false;
+    std::string digest, reason;
+    if (!SQLiteFileCopy::FileDigest(backupPath1, digest, reason, stop) || (stop && stop->load()))
+        return false;
+    return digest == noted->second && SQLiteFileCopy::Stamp(backupPath1) == stamp;
+}
+
 void SQLiteDatabase::SetFirstGenerationChecked(bool checked) { g_firstGenerationChecked = checked; }
 
 bool SQLiteDatabase::IsFirstGenerationChecked() { return g_firstGenerationChecked; }

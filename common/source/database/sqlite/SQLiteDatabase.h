@@ -112,6 +112,11 @@ public:
     // checked, the newest generation read in full.
     static void SetLiveFileChecked(bool checked);
     static bool IsLiveFileChecked();
+    // Whether the newest generation's bytes are those noted when it was written (and verified
+    // then), by one plain read: false when nothing is noted for it, its bytes differ, it was
+    // replaced during the read, or stop rose.
+    static bool FirstGenerationMatchesItsNote(const std::string& backupPath1,
+                                              const std::atomic<bool>* stop = nullptr);
     static void SetFirstGenerationChecked(bool checked);
     static bool IsFirstGenerationChecked();
     // The newest generation failed its check: the next backup replaces it with a new copy
