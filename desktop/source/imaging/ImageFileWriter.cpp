@@ -2,6 +2,7 @@
 
 #include "imaging/FileFormatCodes.h"
 #include "imaging/OrientedImage.h"
+#include "imaging/PngGreyWriter.h"
 #include "imaging/QNImageComments.h"
 #include "picture/QNImagingException.h"
 #include "imaging/QualityFactorTable.h"
@@ -121,6 +122,11 @@ void Write(const QImage& image, QIODevice& device, int formatCode, int qualityFa
             QN_THROW_IMAGING(QNImagingException::SaveFailed, "Metafile could not be written");
         return;
     }
+    // A large grey picture saved with no level asked for is written a row at a time, fast.
+    if (formatCode == FileFormatCodes::Png && settings.quality < 0 && PngGreyWriter::Takes(image)) {
+        PngGreyWriter::Write(image, device);
+        return;
+    }
     QImageWriter writer(&device, QByteArray::fromStdString(settings.qtFormat));
     if (settings.quality >= 0)
         writer.setQuality(settings.quality);
@@ -206,7 +212,7 @@ QImage ImageFileWriter::ConvertForFormat(const QImage& image, int formatCode, in
     return Rgb(image);
 }
 
-void ImageFileWriter::Save(const RasterImage& image, const std::string& path, int formatCode,
+void ImageFileWriter::Save(RasterImage image, const std::string& path, int formatCode,
                            int bitsPerPixel, int qualityFactor, const QNImageComments* comments,
                            const ProgressCallback& progress,
                            const std::function<void(const std::string& written)>& beforeReplace)
@@ -217,7 +223,9 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
     QualityFactorTable::SettingsFor(formatCode, qualityFactor); // refuses unknown codes early
     reporter.Report(0);
     const int bits = bitsPerPixel > 0 ? bitsPerPixel : image.GetBitsPerPixel();
-    const QImage pixels = ConvertForFormat(InSrgbUnlessProfiled(image.GetImage(), formatCode), formatCode, bits);
+    QImage pixels = ConvertForFormat(InSrgbUnlessProfiled(image.GetImage(), formatCode), formatCode, bits);
+    const int width = pixels.width();
+    const int height = pixels.height();
 
     QTemporaryFile temp(QString::fromStdString(TemporaryTemplate(path)));
     temp.setAutoRemove(true);
@@ -234,9 +242,13 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
         QN_THROW_IMAGING(QNImagingException::SaveFailed, "Picture could not be written: " + path);
     temp.close();
     reporter.Report(50);
+    // The pixels are in the file: a caller that handed over its picture no longer holds it
+    // while the comments are written (which reads the whole file into memory).
+    pixels = QImage();
+    image.Free();
     const std::string tempPath = temp.fileName().toStdString();
     if (comments && !comments->IsEmpty() && CarriesComments(formatCode))
-        comments->WriteToFile(tempPath, pixels.width(), pixels.height());
+        comments->WriteToFile(tempPath, width, height);
 
     // Keep the permissions of a file that is replaced; a new file gets the usual ones.
     struct stat st;

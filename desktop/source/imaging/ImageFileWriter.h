@@ -23,8 +23,9 @@ public:
     // this file and no other (a later save without them writes none). beforeReplace, when
     // given, is called with the whole new file (on the disk by then) just before it is renamed
     // over path, and the rename is on the disk before Save returns: a caller that records the
-    // new file's bytes does so there, and what it throws leaves path as it was.
-    static void Save(const RasterImage& image, const std::string& path, int formatCode,
+    // new file's bytes does so there, and what it throws leaves path as it was. A caller that
+    // moves its picture in has it let go once the pixels are written, before the comments.
+    static void Save(RasterImage image, const std::string& path, int formatCode,
                      int bitsPerPixel, int qualityFactor,
                      const QNImageComments* comments = nullptr,
                      const ProgressCallback& progress = {},
