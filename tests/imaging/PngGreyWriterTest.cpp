@@ -88,6 +88,7 @@ std::set<std::string> ChunkKinds(const std::string& png, int* firstFilter = null
 
 } // namespace
 
+// At the default level (factor 0) and at the levels up to 6 (the settings' usual value).
 TEST(PngGreyWriter, ALargeGreyPictureIsWrittenWithExactlyItsPixelsAndResolution)
 {
     QNTest::TempDir dir;
@@ -97,7 +98,7 @@ TEST(PngGreyWriter, ALargeGreyPictureIsWrittenWithExactlyItsPixelsAndResolution)
         const QImage picture = Grey(format);
         ASSERT_TRUE(PngGreyWriter::Takes(picture));
         const std::string path = (dir / "grey.png").string();
-        ImageFileWriter::Save(RasterImage(picture), path, FileFormatCodes::Png, 0, 0);
+        ImageFileWriter::Save(RasterImage(picture), path, FileFormatCodes::Png, 0, wide ? 6 : 0);
         const std::string bytes = Slurp(path);
         int filter = -1;
         const std::set<std::string> kinds = ChunkKinds(bytes, &filter);
@@ -130,7 +131,7 @@ TEST(PngGreyWriter, SmallOrLevelledOrOtherPicturesGoToQtsWriter)
     QImage texted = large;
     texted.setText("Description", "a page");
     EXPECT_FALSE(PngGreyWriter::Takes(texted));
-    // A level asked for is written by Qt's writer at that level, byte for byte.
+    // A level above the default is written by Qt's writer at that level, byte for byte.
     QImage flat(4096, 4096, QImage::Format_Grayscale8);
     flat.fill(90);
     ASSERT_TRUE(PngGreyWriter::Takes(flat));

@@ -122,8 +122,10 @@ void Write(const QImage& image, QIODevice& device, int formatCode, int qualityFa
             QN_THROW_IMAGING(QNImagingException::SaveFailed, "Metafile could not be written");
         return;
     }
-    // A large grey picture saved with no level asked for is written a row at a time, fast.
-    if (formatCode == FileFormatCodes::Png && settings.quality < 0 && PngGreyWriter::Takes(image)) {
+    // A large grey picture saved with the default level or one up to it is written a row at a
+    // time, fast; the levels above ask for the smallest file whatever it takes.
+    if (formatCode == FileFormatCodes::Png && QualityFactorTable::PngLevel(qualityFactor) <= PngGreyWriter::MostLevel &&
+        PngGreyWriter::Takes(image)) {
         PngGreyWriter::Write(image, device);
         return;
     }
