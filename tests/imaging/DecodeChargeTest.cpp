@@ -6,6 +6,7 @@
 #include "../support/TestSupport.h"
 #include "CostlyMetafiles.h"
 
+#include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -497,7 +499,95 @@ TEST(DecodeCharge, AConversionIsChargedItsDecodeOrThePictureTwice)
         info.height = 1000;
         info.bitsPerPixel = c.bits;
         info.decoderBytes = c.decoderBytes;
-        EXPECT_EQ(ImageFileReader::ConversionBytes(info), c.expected);
+        EXPECT_EQ(ImageFileReader::ConversionBytes(info, FileFormatCodes::Png), c.expected);
+    }
+}
+
+// A grey or bilevel TIFF saved as PNG is written as decoded: the charge is the picture and a
+// little, so that such conversions run side by side; every other path keeps the copy's charge.
+TEST(DecodeCharge, AGreyTiffSavedAsPngIsChargedItsPictureWithoutACopy)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        bool grey;
+        int orientation;
+        int formatCode;
+        bool copied; // charged a converted copy of the picture
+    };
+    const Case cases[] = {
+        {"8-bit grey", 8, true, 1, FileFormatCodes::Png, false},
+        {"16-bit grey", 16, true, 1, FileFormatCodes::Png, false},
+        {"bilevel", 1, true, 1, FileFormatCodes::Png, false},
+        {"8-bit palette", 8, false, 1, FileFormatCodes::Png, true},
+        {"4-bit grey, widened to an 8-bit palette", 4, true, 1, FileFormatCodes::Png, true},
+        {"turned by its orientation", 8, true, 6, FileFormatCodes::Png, true},
+        {"saved as JPEG", 16, true, 1, FileFormatCodes::Jpeg, true},
+        {"saved as TIFF", 8, true, 1, FileFormatCodes::Tiff, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageFileInfo info;
+        info.format = "tiff";
+        info.width = 16000;
+        info.height = 16000;
+        info.bitsPerPixel = c.bits;
+        info.grey = c.grey;
+        info.orientation = c.orientation;
+        info.decoderBytes = 16000 * 64;
+        const std::int64_t picture = std::int64_t(16000) * 16000 * (c.bits == 16 ? 2 : 1);
+        const std::int64_t bytes = ImageFileReader::ConversionBytes(info, c.formatCode);
+        if (c.copied) {
+            EXPECT_EQ(bytes, 2 * picture);
+        } else {
+            EXPECT_GE(bytes, ImageFileReader::DecodeBytes(info, QSize()));
+            EXPECT_GT(bytes, picture + picture / 128); // the written file, held with its comments
+            EXPECT_LT(bytes, picture + picture / 8); // and the thumbnail's band
+        }
+    }
+}
+
+TEST(DecodeCharge, AGreyTiffSaysItIsGrey)
+{
+    QNTest::TempDir dir;
+    struct Case {
+        const char* name;
+        int samples;
+        int photometric;
+        bool alpha;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"black is zero", 1, PHOTOMETRIC_MINISBLACK, false, true},
+        {"white is zero", 1, PHOTOMETRIC_MINISWHITE, false, true},
+        {"grey with alpha", 2, PHOTOMETRIC_MINISBLACK, true, false},
+        {"palette", 1, PHOTOMETRIC_PALETTE, false, false},
+        {"RGB", 3, PHOTOMETRIC_RGB, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / (std::string(c.name) + ".tif")).string();
+        TIFF* tiff = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 8);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
+        if (c.alpha) {
+            const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        if (c.photometric == PHOTOMETRIC_PALETTE) {
+            std::vector<std::uint16_t> map(256, 0);
+            TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+        }
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
+        std::vector<unsigned char> row(std::size_t(8) * c.samples, 0);
+        for (std::uint32_t y = 0; y < 2; ++y)
+            TIFFWriteScanline(tiff, row.data(), y, 0);
+        TIFFClose(tiff);
+        EXPECT_EQ(ImageFileReader::ReadInfo(path).grey, c.grey);
     }
 }
 

@@ -180,11 +180,20 @@ QImage GreyToMono(const QImage& grey)
     if (mono.isNull())
         return QImage();
     mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    const int width = grey.width();
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* in = grey.constScanLine(y);
         uchar* out = mono.scanLine(y);
         std::fill_n(out, mono.bytesPerLine(), uchar(0));
-        for (int x = 0; x < grey.width(); ++x)
+        // Eight pixels a byte without a branch a pixel, then the pixels left over.
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            unsigned byte = 0;
+            for (int i = 0; i < 8; ++i)
+                byte = (byte << 1) | unsigned(in[x + i] < 128);
+            out[x >> 3] = uchar(byte);
+        }
+        for (; x < width; ++x)
             if (in[x] < 128)
                 out[x >> 3] |= uchar(0x80 >> (x & 7));
     }
@@ -253,11 +262,27 @@ bool ConvertByTable(const Layout& l, const Band& band, QImage& picture, std::uin
             value = (value << 1) | ((row[i / 8] >> (7 - i % 8)) & 1);
         return value;
     };
+    // One sample a pixel of 8 bits or 1 is read straight from the row (the reader above took
+    // most of a large scan's decode); 8-bit values the table leaves as they are are copied.
+    const bool single = !l.planar && l.samples == 1 && (bits == 8 || bits == 1);
+    bool same = bits == 8;
+    for (int v = 0; v < values && same; ++v)
+        same = table[v] == v;
     for (std::uint32_t y = 0; y < rows; ++y) {
         uchar* out = picture.scanLine(static_cast<int>(top + y));
         if (l.model == Model::Palette || (l.model == Model::Grey && l.alpha < 0)) {
-            for (std::uint32_t x = 0; x < width; ++x)
-                out[left + x] = table[raw(0, x, y)];
+            const unsigned char* in = band.planes[0].data() + y * band.rowBytes;
+            if (single && same)
+                std::copy_n(in, width, out + left);
+            else if (single && bits == 8)
+                for (std::uint32_t x = 0; x < width; ++x)
+                    out[left + x] = table[in[x]];
+            else if (single)
+                for (std::uint32_t x = 0; x < width; ++x)
+                    out[left + x] = table[(in[x >> 3] >> (7 - (x & 7))) & 1];
+            else
+                for (std::uint32_t x = 0; x < width; ++x)
+                    out[left + x] = table[raw(0, x, y)];
             continue;
         }
         QRgb* pixels = reinterpret_cast<QRgb*>(out) + left;

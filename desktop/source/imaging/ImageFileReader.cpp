@@ -3,6 +3,8 @@
 #include "imaging/OrientedImage.h"
 
 #include "imaging/BandReduction.h"
+#include "imaging/FileFormatCodes.h"
+#include "imaging/ThumbnailMaker.h"
 
 #include "formats/BmpRunLengthCheck.h"
 #include "picture/DeadlineDevice.h"
@@ -28,6 +30,10 @@
 #include <utility>
 
 namespace {
+
+// What a PNG writer holds beside the rows it is given (libpng's rows, zlib's window and
+// tables), with room for the growth of the buffer the comments are written through.
+constexpr std::int64_t WriterBytes = std::int64_t(8) << 20;
 
 // The decoded picture's bytes a pixel as its reader says (a JPEG's colour four bytes, a BMP's
 // 16-bit pixels too); else palettes and grey a byte a pixel, 16-bit grey two, 8-bit colour
@@ -253,11 +259,24 @@ std::int64_t ImageFileReader::DecodeBytes(const ImageFileInfo& info, const QSize
     return pixels * (held + (held == 8 && (bits >= 64 || info.colourKey) ? 8 : 0)) + target + decoder;
 }
 
-std::int64_t ImageFileReader::ConversionBytes(const ImageFileInfo& info)
+std::int64_t ImageFileReader::ConversionBytes(const ImageFileInfo& info, int formatCode)
 {
     const std::int64_t pixels = std::int64_t(std::max(info.width, 1)) * std::max(info.height, 1);
     const std::int64_t held = HeldBytesPerPixel(info);
-    return std::max(DecodeBytes(info, QSize()), 2 * pixels * held);
+    const std::int64_t decode = DecodeBytes(info, QSize());
+    // Decoded to 1-bit, 8 or 16-bit grey, upright, which the PNG writer takes as it is.
+    const bool asDecoded = formatCode == FileFormatCodes::Png && info.format == "tiff" && info.grey &&
+                           info.orientation == 1 &&
+                           (info.bitsPerPixel == 1 || info.bitsPerPixel == 8 || info.bitsPerPixel == 16);
+    if (!asDecoded)
+        return std::max(decode, 2 * pixels * held);
+    const std::int64_t picture = pixels * held;
+    const QSize thumbnail = ThumbnailMaker::ThumbnailSize(std::max(info.width, 1), std::max(info.height, 1));
+    const std::int64_t band = BandReduction::HeldBytes(info.width, info.height, int(held), thumbnail);
+    // The file is no larger than its rows and a little framing (stored deflate blocks, chunk
+    // heads, the comments' buffer grown by blocks).
+    const std::int64_t written = picture / 128 + std::max(info.height, 1) + WriterBytes;
+    return std::max(decode, picture + std::max(band, written));
 }
 
 RasterImage ImageFileReader::LoadBytes(const QByteArray& bytes)

@@ -57,11 +57,14 @@ public:
     // more than the decode (a conversion keeps a copy) takes a DecodeCharge of its own first,
     // which then covers the reader's.
     static std::int64_t DecodeBytes(const ImageFileInfo& info, const QSize& scaledTo);
-    // What a conversion of the whole picture holds at most: the decode, or, once the decoder
-    // has let go of its own buffers, the picture and the copy the writer converts it into
-    // (the thumbnail is made from it a few rows at a time). Not twice the decode: a camera
-    // RAW file's decoder holds several times its picture, and only while it decodes.
-    static std::int64_t ConversionBytes(const ImageFileInfo& info);
+    // What a conversion of the whole picture into a file of that format code holds at most:
+    // the decode, or, once the decoder has let go of its own buffers, the picture and the copy
+    // the writer converts it into (the thumbnail is made from it a few rows at a time). Not
+    // twice the decode: a camera RAW file's decoder holds several times its picture, and only
+    // while it decodes. A grey or bilevel TIFF saved as PNG is written as it is decoded, a row
+    // at a time: the picture, the thumbnail's band or the written file (held while its
+    // comments go in, after the picture is let go), and the writer's state.
+    static std::int64_t ConversionBytes(const ImageFileInfo& info, int formatCode);
 
     // A picture held in memory (a stored thumbnail, a preview).
     static RasterImage LoadBytes(const QByteArray& bytes);

@@ -3,6 +3,7 @@
 
 #include "imaging/FileFormatCodes.h"
 #include "imaging/OrientedImage.h"
+#include "imaging/PngGreyWriter.h"
 #include "imaging/QNImageComments.h"
 #include "picture/QNImagingException.h"
 #include "imaging/QualityFactorTable.h"
@@ -122,6 +123,13 @@ void Write(const QImage& image, QIODevice& device, int formatCode, int qualityFa
             QN_THROW_IMAGING(QNImagingException::SaveFailed, "Metafile could not be written");
         return;
     }
+    // A large grey picture saved with the default level or one up to it is written a row at a
+    // time, fast; the levels above ask for the smallest file whatever it takes.
+    if (formatCode == FileFormatCodes::Png && QualityFactorTable::PngLevel(qualityFactor) <= PngGreyWriter::MostLevel &&
+        PngGreyWriter::Takes(image)) {
+        PngGreyWriter::Write(image, device);
+        return;
+    }
     QImageWriter writer(&device, QByteArray::fromStdString(settings.qtFormat));
     if (settings.quality >= 0)
         writer.setQuality(settings.quality);
@@ -207,7 +215,7 @@ QImage ImageFileWriter::ConvertForFormat(const QImage& image, int formatCode, in
     return Rgb(image);
 }
 
-void ImageFileWriter::Save(const RasterImage& image, const std::string& path, int formatCode,
+void ImageFileWriter::Save(RasterImage image, const std::string& path, int formatCode,
                            int bitsPerPixel, int qualityFactor, const QNImageComments* comments,
                            const ProgressCallback& progress,
                            const std::function<void(const std::string& written)>& beforeReplace)
@@ -218,7 +226,9 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
     QualityFactorTable::SettingsFor(formatCode, qualityFactor); // refuses unknown codes early
     reporter.Report(0);
     const int bits = bitsPerPixel > 0 ? bitsPerPixel : image.GetBitsPerPixel();
-    const QImage pixels = ConvertForFormat(InSrgbUnlessProfiled(image.GetImage(), formatCode), formatCode, bits);
+    QImage pixels = ConvertForFormat(InSrgbUnlessProfiled(image.GetImage(), formatCode), formatCode, bits);
+    const int width = pixels.width();
+    const int height = pixels.height();
 
     QTemporaryFile temp(QString::fromStdString(TemporaryTemplate(path)));
     temp.setAutoRemove(true);
@@ -235,9 +245,13 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
         QN_THROW_IMAGING(QNImagingException::SaveFailed, "Picture could not be written: " + path);
     temp.close();
     reporter.Report(50);
+    // The pixels are in the file: a caller that handed over its picture no longer holds it
+    // while the comments are written (which reads the whole file into memory).
+    pixels = QImage();
+    image.Free();
     const std::string tempPath = temp.fileName().toStdString();
     if (comments && !comments->IsEmpty() && CarriesComments(formatCode))
-        comments->WriteToFile(tempPath, pixels.width(), pixels.height());
+        comments->WriteToFile(tempPath, width, height);
 
     // Keep the permissions of a file that is replaced; a new file gets the usual ones.
     struct stat st;
@@ -261,12 +275,17 @@ void ImageFileWriter::Save(const RasterImage& image, const std::string& path, in
     reporter.Report(100);
 }
 
-bool ImageFileWriter::SaveWithCameraData(const RasterImage& image, const std::string& path, int formatCode,
+bool ImageFileWriter::SaveWithCameraData(RasterImage image, const std::string& path, int formatCode,
                                          int bitsPerPixel, int qualityFactor, QNImageComments& comments,
                                          const ProgressCallback& progress,
                                          const std::function<void(const std::string& written)>& beforeReplace)
 {
     comments.SetMakerNotesExactOrNone(true);
+    // Nothing to retry without: the picture goes as Save lets it go.
+    if (!comments.HasMakerNotes()) {
+        Save(std::move(image), path, formatCode, bitsPerPixel, qualityFactor, &comments, progress, beforeReplace);
+        return comments.MakerNotesLeftOut();
+    }
     try {
         Save(image, path, formatCode, bitsPerPixel, qualityFactor, &comments, progress, beforeReplace);
         return comments.MakerNotesLeftOut();
@@ -276,7 +295,7 @@ bool ImageFileWriter::SaveWithCameraData(const RasterImage& image, const std::st
             throw;
         QN::DebugOutput(path + " goes without the camera's maker notes (" + e.GetMessage() + ")");
         comments.DropMakerNotes();
-        Save(image, path, formatCode, bitsPerPixel, qualityFactor, &comments, progress, beforeReplace);
+        Save(std::move(image), path, formatCode, bitsPerPixel, qualityFactor, &comments, progress, beforeReplace);
         return true;
     }
 }

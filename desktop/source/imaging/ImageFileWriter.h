@@ -23,8 +23,9 @@ public:
     // this file and no other (a later save without them writes none). beforeReplace, when
     // given, is called with the whole new file (on the disk by then) just before it is renamed
     // over path, and the rename is on the disk before Save returns: a caller that records the
-    // new file's bytes does so there, and what it throws leaves path as it was.
-    static void Save(const RasterImage& image, const std::string& path, int formatCode,
+    // new file's bytes does so there, and what it throws leaves path as it was. A caller that
+    // moves its picture in has it let go once the pixels are written, before the comments.
+    static void Save(RasterImage image, const std::string& path, int formatCode,
                      int bitsPerPixel, int qualityFactor,
                      const QNImageComments* comments = nullptr,
                      const ProgressCallback& progress = {},
@@ -32,8 +33,9 @@ public:
     // Save with the camera's data of comments read from a camera's file: its maker notes go
     // out as the camera wrote them (its own Exif block, changed in place) or are left out
     // whole, never as exiv2 would write them anew; also when exiv2 cannot write them at all.
-    // Returns whether they were left out (for the caller's report).
-    static bool SaveWithCameraData(const RasterImage& image, const std::string& path, int formatCode,
+    // Returns whether they were left out (for the caller's report). A picture moved in is let
+    // go as Save lets it go, unless the comments hold maker notes (kept for a save without them).
+    static bool SaveWithCameraData(RasterImage image, const std::string& path, int formatCode,
                                    int bitsPerPixel, int qualityFactor, QNImageComments& comments,
                                    const ProgressCallback& progress = {},
                                    const std::function<void(const std::string& written)>& beforeReplace = {});

@@ -348,6 +348,9 @@ ImageFileInfo ReadTiff(Source& src)
     info.height = static_cast<int>(f.height);
     info.bitsPerPixel = TiffPixelDepth(f);
     info.orientation = f.orientation;
+    const int photometric = f.photometric < 0 ? (f.samplesPerPixel >= 3 ? 2 : 1) : f.photometric;
+    const bool alpha = f.samplesPerPixel >= 2 && (f.extraSample == 1 || f.extraSample == 2);
+    info.grey = (photometric == 0 || photometric == 1) && !alpha;
     info.decodedBytesPerPixel = HeldBytesPerPixel(info.bitsPerPixel);
     info.decoderBytes = TiffDecoderBytes(f);
     return info;

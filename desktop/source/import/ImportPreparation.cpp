@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -80,7 +81,7 @@ private:
 
 // Holds the memory of one decode of a picture of that header against the process's decode
 // budget: what the decoder really holds, whole or scaled to the size
-// (ImageFileReader::DecodeBytes); a conversion holds the picture and its converted copy
+// (ImageFileReader::DecodeBytes); a conversion holds the picture and what its writer needs
 // (ImageFileReader::ConversionBytes); either with the comments held meanwhile.
 class DecodeShare {
 public:
@@ -478,7 +479,7 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Convert) {
         const ImageFileInfo info = ImageFileReader::ReadInfo(source);
-        const std::int64_t decode = ImageFileReader::ConversionBytes(info);
+        const std::int64_t decode = ImageFileReader::ConversionBytes(info, item.formatCode);
         const CommentsPlan plan = PlanComments(item, decode);
         const DecodeShare share(info, decode + plan.bytes, SourceName(item));
         RasterImage loaded;
@@ -490,12 +491,23 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             else
                 item.comments.LeaveOut(plan.leftOut);
             ThrowIfChanged(item, before);
+            item.width = loaded.GetWidth();
+            item.height = loaded.GetHeight();
+        }
+        ThrowIfCancelled(cancelled);
+        {
+            // Before the save, which lets go of the picture before it writes the comments.
+            PhaseTimer timer(item.thumbnailSeconds);
+            item.thumbnail = ThumbnailMaker::FromImage(loaded).bytes;
+        }
+        {
+            PhaseTimer timer(item.copySeconds);
             item.conversionNotes.clear();
             try {
                 // The camera's maker notes go into the new file as the camera wrote them, or
                 // not at all, and the report says so.
-                if (ImageFileWriter::SaveWithCameraData(loaded, item.workFile, item.formatCode, 0, item.qualityFactor,
-                                                        item.comments))
+                if (ImageFileWriter::SaveWithCameraData(std::move(loaded), item.workFile, item.formatCode, 0,
+                                                        item.qualityFactor, item.comments))
                     item.conversionNotes.push_back(
                         QStringLiteral("its copy in the repository goes without the camera's maker notes: they "
                                        "cannot be carried into a converted file as the camera wrote them"));
@@ -503,8 +515,6 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
                 ThrowIfDiskFull(item, item.workFile, before.size);
                 throw;
             }
-            item.width = loaded.GetWidth();
-            item.height = loaded.GetHeight();
             // The depth of the file written, which is what the catalogue describes.
             item.bits = ImageFileReader::ReadInfo(item.workFile).bitsPerPixel;
         }
@@ -517,10 +527,6 @@ void ImportPreparation::PrepareFile(ImportItem& item, const std::function<bool()
             item.modified = FileModificationTime(source);
         }
         ThrowIfCancelled(cancelled);
-        {
-            PhaseTimer timer(item.thumbnailSeconds);
-            item.thumbnail = ThumbnailMaker::FromImage(loaded).bytes;
-        }
         ReadDescriptions(item);
         item.fileSize = RecordedSize(item.workFile);
     } else if (item.placement == ImportItem::Placement::Overspill) {

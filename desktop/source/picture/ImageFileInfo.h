@@ -15,6 +15,7 @@ struct ImageFileInfo {
     bool colourKey = false;  // PNG: 16-bit colour with a transparent colour (decoded with alpha)
     int previewWidth = 0;    // camera RAW: the embedded JPEG preview's size (0 when it has none)
     int previewHeight = 0;
+    bool grey = false;       // TIFF: grey samples and no alpha (decoded to 1-bit, 8 or 16-bit grey)
     // What a decode holds, decided from the header by the format's reader: the bytes of one
     // decoded pixel (0: as bitsPerPixel says) and what the decoder holds beside the picture
     // (a multi-scan JPEG's coefficients, a TIFF tile).

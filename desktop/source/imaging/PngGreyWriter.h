@@ -1,0 +1,29 @@
+#ifndef QN_IMAGING_PNGGREYWRITER_H
+#define QN_IMAGING_PNGGREYWRITER_H
+
+#include <QImage>
+
+class QIODevice;
+
+// Writes a large 8 or 16-bit grey picture as PNG a row at a time, each row Paeth filtered
+// and the rows deflated as runs. Through Qt, libpng tries every filter on every row and zlib
+// searches for matches: at level 6, 2.4 s for 16000 x 16000 pixels of one grey and some 19 s
+// a hundred megapixels of a grey photograph. Runs over Paeth take a tenth of that, and their
+// file is about as large as level 6 makes it for photographs and noisy scans (a few per cent
+// either way) and smaller than level 1 does; clean line art grows by half, from a small file.
+// The file holds what Qt's would: the header, the resolution and the pixels.
+class PngGreyWriter {
+public:
+    // Pictures of at least this many pixels are written this way at the default level and the
+    // levels up to MostLevel.
+    static constexpr qint64 MinimumPixels = qint64(16) << 20;
+    static constexpr int MostLevel = 6;
+
+    // True for what Write takes: grey of 8 or 16 bits without colour space, text or offset,
+    // of MinimumPixels or more.
+    static bool Takes(const QImage& image);
+    // Throws QNImagingException SaveFailed when libpng or the device fails.
+    static void Write(const QImage& image, QIODevice& device);
+};
+
+#endif
