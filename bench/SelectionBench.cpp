@@ -91,6 +91,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "ProcessStatus.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -420,16 +422,7 @@ private:
     double m_longest = 0;
 };
 
-double StatusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::atof(line.c_str() + length) / 1024.0;
-    return 0;
-}
+using QNBench::StatusMegabytes;
 
 double ResidentMegabytes() { return StatusMegabytes("VmRSS:"); }
 double PeakResidentMegabytes() { return StatusMegabytes("VmHWM:"); }

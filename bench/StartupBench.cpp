@@ -70,6 +70,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "ProcessStatus.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -430,16 +432,7 @@ void FirstSeconds(benchmark::State& state)
     }
 }
 
-double StatusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::atof(line.c_str() + length) / 1024.0;
-    return 0;
-}
+using QNBench::StatusMegabytes;
 
 // The first minutes after a cold start with every picture selected in Search and then in
 // Catalogue mode, the checks and jobs behind the window running meanwhile. Reported: the longest
