@@ -22,6 +22,9 @@
 //                                        before) and one change, in the first seconds of the
 //                                        run: the newest generation's check has not ended
 //                                        (cold; an unclean start waits for its catalogue check)
+//   CopyAtExitEarly/<clean>              a plain copy of the catalogue (as PlainCopy) at the
+//                                        moment of ExitEarly's exit, the page cache as full
+//                                        as then: the measure for it in the same state
 //   FirstSeconds/<clean|unclean>         the longest window-thread gap in the first 30 s, with
 //                                        Browse, Search and Catalogue opened (cold)
 //   FirstMinutes/<clean|unclean>         the longest window-thread gap in the first minutes
@@ -366,30 +369,75 @@ std::unique_ptr<QNApplication> StartCold(bool clean)
     return app;
 }
 
+// A cold start (clean or unclean end before) whose checks behind the window have ended (an
+// unclean start's change waits for its catalogue check, as the user's must), and one change:
+// the moment of ExitEarly's exit.
+std::unique_ptr<QNApplication> StartAndChange(bool clean)
+{
+    auto app = StartCold(clean);
+    g_qt->processEvents();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while ((app->IsCheckingCatalogue() || app->IsLookingAtRepository()) &&
+           std::chrono::steady_clock::now() < deadline)
+        g_qt->processEvents(QEventLoop::AllEvents, 20);
+    try {
+        QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
+                                     "UPDATE QNImage SET camera = hex(randomblob(4)) WHERE imageId = 1");
+    } catch (const QNException& e) {
+        Fail("the change failed: " + e.GetMessage());
+    }
+    return app;
+}
+
+// The catalogue read and written to a new file and to the disk (read, write, fsync), the file
+// removed and dropped from the page cache afterwards.
+void CopyCatalogue(const fs::path& target)
+{
+    std::vector<char> buffer(1 << 20);
+    const int in = ::open((g_profile / "catalogue.db").c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0)
+        Fail("cannot copy the catalogue");
+    for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;)
+        if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got)
+            Fail("the copy failed");
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+}
+
 // The exit in the first seconds of a run with one change (the start's checks behind the window
-// still running), cold; an unclean start's change waits for its catalogue check, as the user's
-// must. The copy measure for it is PlainCopy/cold.
+// still running), cold. The copy measures for it are PlainCopy/cold and CopyAtExitEarly.
 void ExitEarly(benchmark::State& state)
 {
     const bool clean = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto app = StartCold(clean);
-        g_qt->processEvents();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-        while ((app->IsCheckingCatalogue() || app->IsLookingAtRepository()) &&
-               std::chrono::steady_clock::now() < deadline)
-            g_qt->processEvents(QEventLoop::AllEvents, 20);
-        try {
-            QN::SQLiteStatement::RunText(QN_SQL_SITE(16),
-                                         "UPDATE QNImage SET camera = hex(randomblob(4)) WHERE imageId = 1");
-        } catch (const QNException& e) {
-            Fail("the change failed: " + e.GetMessage());
-        }
+        auto app = StartAndChange(clean);
         state.counters["newest_checked_at_exit"] = SQLiteDatabase::IsFirstGenerationChecked() ? 1 : 0;
         state.ResumeTiming();
         app->ExitInstance();
         state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A plain copy of the catalogue at the moment of ExitEarly's exit, in the same state of the
+// page cache (a full one makes every write of a large file slower, the exit's copy as this).
+void CopyAtExitEarly(benchmark::State& state)
+{
+    const bool clean = state.range(0) != 0;
+    const fs::path target = g_profile / "plain-copy.db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = StartAndChange(clean);
+        state.ResumeTiming();
+        CopyCatalogue(target);
+        state.PauseTiming();
+        Evict(target);
+        fs::remove(target);
+        app->ExitInstance();
         app.reset();
         state.ResumeTiming();
     }
@@ -569,23 +617,13 @@ void PlainCopy(benchmark::State& state)
 {
     const bool cold = state.range(0) != 0;
     const fs::path target = g_profile / "plain-copy.db";
-    std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(target);
         if (cold)
             EvictCatalogue();
         state.ResumeTiming();
-        const int in = ::open((g_profile / "catalogue.db").c_str(), O_RDONLY | O_CLOEXEC);
-        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (in < 0 || out < 0)
-            Fail("cannot copy the catalogue");
-        for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;)
-            if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got)
-                Fail("the copy failed");
-        ::fsync(out);
-        ::close(out);
-        ::close(in);
+        CopyCatalogue(target);
         state.PauseTiming();
         Evict(target);
         state.ResumeTiming();
@@ -626,6 +664,7 @@ BENCHMARK(Exit)
     ->UseRealTime();
 BENCHMARK(ExitDuringCheck)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(ExitEarly)->Arg(1)->Arg(0)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(CopyAtExitEarly)->Arg(1)->Arg(0)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(FirstSeconds)->Arg(1)->Arg(0)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(FirstMinutes)->Arg(0)->Arg(1)->ArgName("clean")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(PlainCopy)->Arg(1)->Arg(0)->ArgName("cold")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
