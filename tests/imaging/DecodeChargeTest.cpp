@@ -4,6 +4,7 @@
 // decodes of all threads together stay within it.
 
 #include "../support/TestSupport.h"
+#include "ImagingTestSupport.h"
 #include "CostlyMetafiles.h"
 
 #include "imaging/FileFormatCodes.h"
@@ -34,6 +35,8 @@
 #include <vector>
 
 namespace {
+
+using QNImagingTest::FailureOf;
 
 constexpr int Huge = 16000;
 
@@ -239,17 +242,6 @@ void DeflateTiff(const std::string& path, int width, int height, int bits, int s
     const std::string strip(static_cast<std::size_t>(TIFFScanlineSize(tiff)) * 64, '\0');
     ASSERT_GT(TIFFWriteEncodedStrip(tiff, 0, const_cast<char*>(strip.data()), static_cast<tmsize_t>(strip.size())), 0);
     TIFFClose(tiff);
-}
-
-// The code and message of what the call throws (0 when nothing).
-std::pair<int, std::string> FailureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const QNImagingException& e) {
-        return {e.GetCode(), e.GetMessage()};
-    }
-    return {0, std::string()};
 }
 
 // Comments past the limit are not read: the list is empty, the descriptions say why, and

@@ -3,6 +3,7 @@
 // checks and the charge of a JPEG file by its own frame header.
 
 #include "../support/TestSupport.h"
+#include "ImagingTestSupport.h"
 #include "LibraryFormatFiles.h"
 #include "JpegTestFiles.h"
 #include "MetafileWriter.h"
@@ -28,16 +29,6 @@ using QNJpegTestFiles::Encoded;
 using QNJpegTestFiles::Progressive;
 
 namespace {
-
-std::pair<int, std::string> FailureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const QNImagingException& e) {
-        return {e.GetCode(), e.GetMessage()};
-    }
-    return {0, std::string()};
-}
 
 } // namespace
 

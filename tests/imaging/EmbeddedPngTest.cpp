@@ -2,6 +2,7 @@
 // PNG with a transparent colour decodes with its own colours, wherever it lies.
 
 #include "../support/TestSupport.h"
+#include "ImagingTestSupport.h"
 #include "MetafileWriter.h"
 
 #include "imaging/ImageFileReader.h"
@@ -23,16 +24,6 @@
 using namespace QNImagingTest;
 
 namespace {
-
-std::pair<int, std::string> FailureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const QNImagingException& e) {
-        return {e.GetCode(), e.GetMessage()};
-    }
-    return {0, std::string()};
-}
 
 std::string Big32(std::uint32_t v)
 {

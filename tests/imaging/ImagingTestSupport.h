@@ -3,6 +3,7 @@
 
 // Pictures made by the imaging tests.
 
+#include "picture/QNImagingException.h"
 #include "imaging/RasterImage.h"
 
 #include <QImage>
@@ -11,11 +12,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace QNImagingTest {
+
+// Code and message of the imaging failure that call raises (0 and empty when none).
+inline std::pair<int, std::string> FailureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const QNImagingException& e) {
+        return {e.GetCode(), e.GetMessage()};
+    }
+    return {0, std::string()};
+}
 
 // Every pixel of a w x h picture different from its neighbours, so that a wrong turn or
 // mirror shows.

@@ -2,6 +2,7 @@
 // anything is drawn, with a reason; drawings of ordinary cost are still drawn.
 
 #include "CostlyMetafiles.h"
+#include "ImagingTestSupport.h"
 #include "MetafileWriter.h"
 
 #include "imaging/ImageHeaderReader.h"
@@ -17,17 +18,6 @@
 using namespace QNImagingTest;
 
 namespace {
-
-// Code and message of the imaging failure that f raises (0 and empty when none).
-std::pair<int, std::string> FailureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QNImagingException& e) {
-        return {e.GetCode(), e.GetMessage()};
-    }
-    return {0, std::string()};
-}
 
 const char* const kTooLong = "would take too long to draw";
 const char* const kTooMuchMemory = "more memory than the decoding limit admits";

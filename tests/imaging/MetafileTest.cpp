@@ -24,17 +24,6 @@ const QRgb kRed = qRgb(220, 20, 30);
 const QRgb kBlue = qRgb(10, 40, 200);
 const QRgb kGreen = qRgb(20, 180, 40);
 
-// Code and message of the imaging failure that f raises (0 and empty when none).
-std::pair<int, std::string> FailureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QNImagingException& e) {
-        return {e.GetCode(), e.GetMessage()};
-    }
-    return {0, std::string()};
-}
-
 QImage Render(const MetafileWriter& w, const QSize& size = QSize())
 {
     return WmfContainer::Render(w.Bytes(), size);
