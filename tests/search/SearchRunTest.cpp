@@ -185,9 +185,10 @@ TEST_F(SearchRun, SearchesFindTheirPicturesInOrder)
         EXPECT_EQ(Find(c.terms), c.ids) << c.what;
 }
 
-// "Is" on a real finds what shows as the value typed: the General block shows six significant
-// digits, and a value typed with more digits shows, and finds, the same.
-TEST_F(SearchRun, IsOnARealFindsThePicturesWhoseValueShowsAsTyped)
+// Every comparison on a real compares what shows: the General block shows six significant
+// digits, a value typed with more digits shows, and finds, the same, and a range typed from two
+// shown values holds the pictures that show as its ends.
+TEST_F(SearchRun, EveryComparisonOnARealComparesWhatShows)
 {
     Fill(R"SQL(
 INSERT INTO QNImage (imageId, statusLabel, latitude, longitude, altitude) VALUES
@@ -198,31 +199,61 @@ INSERT INTO QNImage (imageId, statusLabel, latitude, longitude, altitude) VALUES
   (15, 1, 100, 0.0001234564, -3.50000001),
   (16, 1, -0.5, 0.00012346, 0);
 )SQL");
+    struct Typed {
+        int condition;
+        double value;
+    };
     struct Case {
         const char* key;
-        int condition;
-        double typed;
+        std::vector<Typed> terms; // all of them
         Ids found;
     } cases[] = {
-        {"MetadataGeneralLatitude", SearchTerm::Is, 43.7712, {11, 12}},
-        {"MetadataGeneralLatitude", SearchTerm::Is, 43.77123456789, {11, 12}},
-        {"MetadataGeneralLatitude", SearchTerm::Is, 43.7713, {13}},
-        {"MetadataGeneralLatitude", SearchTerm::Is, 100, {14, 15}},
-        {"MetadataGeneralLatitude", SearchTerm::Is, 99.9999, {}},
-        {"MetadataGeneralLatitude", SearchTerm::Is, -0.5, {16}},
-        {"MetadataGeneralLatitude", SearchTerm::IsNot, 43.7712, {1, 2, 3, 5, 6, 13, 14, 15, 16}},
-        {"MetadataGeneralLongitude", SearchTerm::Is, -11.2558, {11, 12}},
-        {"MetadataGeneralLongitude", SearchTerm::Is, 11.2558, {13}},
-        {"MetadataGeneralLongitude", SearchTerm::Is, 0.000123456, {14, 15}},
-        {"MetadataGeneralAltitude", SearchTerm::Is, 1234.57, {11, 12, 13}},
-        {"MetadataGeneralAltitude", SearchTerm::Is, -3.5, {14, 15}},
-        {"MetadataGeneralAltitude", SearchTerm::Is, 0, {1, 2, 3, 5, 6, 16}},
+        {"MetadataGeneralLatitude", {{SearchTerm::Is, 43.7712}}, {11, 12}},
+        {"MetadataGeneralLatitude", {{SearchTerm::Is, 43.77123456789}}, {11, 12}},
+        {"MetadataGeneralLatitude", {{SearchTerm::Is, 43.7713}}, {13}},
+        {"MetadataGeneralLatitude", {{SearchTerm::Is, 100}}, {14, 15}},
+        {"MetadataGeneralLatitude", {{SearchTerm::Is, 99.9999}}, {}},
+        {"MetadataGeneralLatitude", {{SearchTerm::Is, -0.5}}, {16}},
+        {"MetadataGeneralLatitude", {{SearchTerm::IsNot, 43.7712}}, {1, 2, 3, 5, 6, 13, 14, 15, 16}},
+        {"MetadataGeneralLongitude", {{SearchTerm::Is, -11.2558}}, {11, 12}},
+        {"MetadataGeneralLongitude", {{SearchTerm::Is, 11.2558}}, {13}},
+        {"MetadataGeneralLongitude", {{SearchTerm::Is, 0.000123456}}, {14, 15}},
+        {"MetadataGeneralAltitude", {{SearchTerm::Is, 1234.57}}, {11, 12, 13}},
+        {"MetadataGeneralAltitude", {{SearchTerm::Is, -3.5}}, {14, 15}},
+        {"MetadataGeneralAltitude", {{SearchTerm::Is, 0}}, {1, 2, 3, 5, 6, 16}},
+        // What shows as the value is at most and at least it, never more or less than it.
+        {"MetadataGeneralLatitude", {{SearchTerm::IsLessThanOrEqualTo, 43.7712}}, {2, 3, 5, 6, 11, 12, 16}},
+        {"MetadataGeneralLatitude", {{SearchTerm::IsMoreThan, 43.7712}}, {1, 13, 14, 15}},
+        {"MetadataGeneralLatitude", {{SearchTerm::IsMoreThanOrEqualTo, 43.7713}}, {1, 13, 14, 15}},
+        {"MetadataGeneralLatitude", {{SearchTerm::IsLessThan, 43.7713}}, {2, 3, 5, 6, 11, 12, 16}},
+        {"MetadataGeneralLatitude",
+         {{SearchTerm::IsMoreThanOrEqualTo, 43.7712}, {SearchTerm::IsLessThanOrEqualTo, 43.7712}},
+         {11, 12}},
+        {"MetadataGeneralLatitude",
+         {{SearchTerm::IsMoreThanOrEqualTo, 43.7713}, {SearchTerm::IsLessThanOrEqualTo, 100}},
+         {1, 13, 14, 15}},
+        {"MetadataGeneralLongitude", {{SearchTerm::IsMoreThanOrEqualTo, -11.2558}},
+         {1, 2, 3, 5, 6, 11, 12, 13, 14, 15, 16}},
+        {"MetadataGeneralLongitude",
+         {{SearchTerm::IsMoreThan, 0.000123456}, {SearchTerm::IsLessThanOrEqualTo, 0.00012346}},
+         {16}},
+        {"MetadataGeneralAltitude", {{SearchTerm::IsLessThan, 1234.57}}, {1, 2, 3, 5, 6, 14, 15, 16}},
+        {"MetadataGeneralAltitude",
+         {{SearchTerm::IsMoreThanOrEqualTo, -3.5}, {SearchTerm::IsLessThan, 0}},
+         {14, 15}},
+        {"MetadataGeneralAltitude", {{SearchTerm::IsMoreThan, 0}}, {11, 12, 13}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.typed));
-        SearchTerm term = Term("General", c.key, c.condition);
-        term.SetRealValue(c.typed);
-        Ids found = Find({term});
+        std::vector<SearchTerm> terms;
+        std::string what = c.key;
+        for (const Typed& t : c.terms) {
+            SearchTerm term = Term("General", c.key, t.condition);
+            term.SetRealValue(t.value);
+            terms.push_back(term);
+            what += " " + std::to_string(t.condition) + ":" + std::to_string(t.value);
+        }
+        SCOPED_TRACE(what);
+        Ids found = Find(terms);
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.found);
     }

@@ -95,8 +95,11 @@ TEST(SearchSql, OneTermPerCategoryAndCondition)
         {"real", RealTerm(0, 48.5), "(latitude >= 48.499950000000005 AND latitude < 48.50005)"},
         {"real, is not", RealTerm(1, 48.5), "(latitude < 48.499950000000005 OR latitude >= 48.50005)"},
         {"real zero", RealTerm(0, 0), "latitude = '0.000000'"},
-        {"real, many digits", RealTerm(4, -0.12345678), "latitude > '-0.123457'"},
-        {"real, large", RealTerm(7, 1234567.0), "latitude <= '1234567.000000'"},
+        // The orderings compare with the same bounds: -0.12345678 shows as -0.123457, and
+        // 1234567 as 1.23457e+06, the shown value of 1234565 up to 1234575.
+        {"real, many digits", RealTerm(4, -0.12345678), "latitude >= -0.1234565"},
+        {"real, large", RealTerm(7, 1234567.0), "latitude < 1234575"},
+        {"real zero, at least", RealTerm(6, 0), "latitude >= '0.000000'"},
         {"boolean true", booleanTrue, "cataloguingComplete = 'Y'"},
         {"boolean false", booleanFalse, "cataloguingComplete = 'N'"},
         // Groups: always the group's name.

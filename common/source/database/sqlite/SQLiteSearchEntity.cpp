@@ -125,19 +125,6 @@ bool ShownRange(double value, double& low, double& high)
     return ShownText(low) == shown && ShownText(high) != shown;
 }
 
-// "Is" and "is not" on a real compare it as the user sees it: a stored 48.1234567 shows, and
-// is found, as 48.1235.
-std::string ShownRealSql(const SearchTerm& term, const std::string& column, const std::string& v)
-{
-    double low = 0;
-    double high = 0;
-    if (!ShownRange(term.GetRealValue(), low, high))
-        return column + (term.GetCondition() == SearchTerm::Is ? " = " : " != ") + "'" + v + "'";
-    if (term.GetCondition() == SearchTerm::Is)
-        return "(" + column + " >= " + ExactText(low) + " AND " + column + " < " + ExactText(high) + ")";
-    return "(" + column + " < " + ExactText(low) + " OR " + column + " >= " + ExactText(high) + ")";
-}
-
 // The value of the ordering conditions stands without quotes in the subquery forms: it must be
 // a number of the term's type.
 void CheckOrderingValue(const SearchTerm& term, const std::string& text)
@@ -176,6 +163,28 @@ std::string ColumnOperatorSql(const SearchTerm& term, const std::string& v)
     case SearchTerm::DoesNotContain: return "NOT LIKE '%" + v + "%'";
     }
     Refuse(__LINE__, "Invalid search condition.");
+}
+
+// Every comparison on a real compares it as the user sees it: a stored 48.1234567 shows, and
+// is found, as 48.1235; it is "at most 48.1235" and not "more than 48.1235". A value that
+// shows as the typed one lies in [low, high), so the orderings compare with those bounds.
+std::string ShownRealSql(const SearchTerm& term, const std::string& column, const std::string& v)
+{
+    double low = 0;
+    double high = 0;
+    if (!ShownRange(term.GetRealValue(), low, high))
+        return column + " " + ColumnOperatorSql(term, v);
+    const std::string from = ExactText(low);
+    const std::string to = ExactText(high);
+    switch (term.GetCondition()) {
+    case SearchTerm::Is: return "(" + column + " >= " + from + " AND " + column + " < " + to + ")";
+    case SearchTerm::IsNot: return "(" + column + " < " + from + " OR " + column + " >= " + to + ")";
+    case SearchTerm::IsMoreThan: return column + " >= " + to;
+    case SearchTerm::IsMoreThanOrEqualTo: return column + " >= " + from;
+    case SearchTerm::IsLessThan: return column + " < " + from;
+    case SearchTerm::IsLessThanOrEqualTo: return column + " < " + to;
+    default: return column + " " + ColumnOperatorSql(term, v);
+    }
 }
 
 // A date whose year is unknown (an undated picture is stored 99999999), or a time whose hour
@@ -358,7 +367,7 @@ TermSql TranslateTerm(const SearchTerm& term)
         const std::string v = SQLiteSearchEntity::ValueToSqlText(term);
         if (IsOrdering(condition))
             CheckOrderingValue(term, v);
-        if (term.GetValueType() == "Real" && (condition == SearchTerm::Is || condition == SearchTerm::IsNot))
+        if (term.GetValueType() == "Real")
             return {std::string(), ShownRealSql(term, column, v), std::string(), false};
         return {std::string(), DatedOnly(term, column, column + " " + ColumnOperatorSql(term, v)),
                 std::string(), false};
