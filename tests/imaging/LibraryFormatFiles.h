@@ -63,9 +63,10 @@ inline bool Encode(const QImage& picture, const char* program, const std::string
 
 // A DNG: IFD 0 the preview (the JPEG given, its tags saying previewWidth x previewHeight whatever
 // the JPEG's own header says), its sub-IFD the RGGB mosaic of width x height 16-bit photosites
-// of a grey picture.
+// of a grey picture: a ramp from left to right, or with quarters four greys (darkest top left,
+// then top right, bottom left, bottom right), so that any turn or mirror shows.
 inline bool WriteDngWithPreview(const std::string& path, int width, int height, int previewWidth, int previewHeight,
-                                QByteArray jpeg, int orientation = 1)
+                                QByteArray jpeg, int orientation = 1, bool quarters = false)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif)
@@ -114,7 +115,9 @@ inline bool WriteDngWithPreview(const std::string& path, int width, int height, 
     std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(8000 + 40000 * x / width);
+            row[static_cast<std::size_t>(x)] =
+                quarters ? static_cast<std::uint16_t>(2000 + 6000 * (x * 2 / width) + 18000 * (y * 2 / height))
+                         : static_cast<std::uint16_t>(8000 + 40000 * x / width);
         if (TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0) {
             TIFFClose(tif);
             return false;

@@ -1,9 +1,10 @@
 // Pictures of the library formats shown upright as their files say: the JPEG XL codestream's
 // orientation (cjxl takes it from a JPEG's Exif), a WebP's Exif (set with exiftool), an AVIF's
-// rotation and mirror (avifenc), for all eight orientations; a 16-bit grey JPEG XL with alpha; an AVIF sequence read as its still
+// rotation and mirror (avifenc), a camera RAW's orientation tag (DNG), for all eight orientations; a 16-bit grey JPEG XL with alpha; an AVIF sequence read as its still
 // primary image.
 
 #include "HeifTestFiles.h"
+#include "LibraryFormatFiles.h"
 #include "ImagingTestSupport.h"
 #include "../support/TestSupport.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -180,6 +182,41 @@ TEST(LibraryOrientation, JpegXlWebpAndAvifAreShownAsTheirOrientationSays)
             const QSize small(expected.width() / 2, expected.height() / 2);
             ExpectBlocks(ImageFileReader::LoadScaled(path, small).GetImage(), expected.scaled(small));
         }
+    }
+}
+
+// A DNG's orientation tag, mirrors included, as dcraw shows it: its developed mosaic and its
+// preview turned and mirrored as the tag says (the mosaic's four greys and the preview's four
+// colours stand where dcraw -c puts them).
+TEST(LibraryOrientation, DngIsShownAsItsOrientationTagSays)
+{
+    TempDir dir;
+    const QImage preview = Quarters(32, 24);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(preview.save(&buffer, "JPEG", 95));
+    }
+    auto make = [&](int orientation) {
+        const std::string path = (dir.Path() / ("o" + std::to_string(orientation) + ".dng")).string();
+        EXPECT_TRUE(QNLibraryFormatFiles::WriteDngWithPreview(path, 64, 48, 32, 24, jpeg, orientation, true));
+        return path;
+    };
+    // The mosaic as stored: developed from the file without a turn.
+    const QImage stored = ImageFileReader::Load(make(1)).GetImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(stored.size(), QSize(64, 48));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string path = make(orientation);
+        const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+        EXPECT_EQ(info.orientation, orientation);
+        const QImage expected = Shown(stored, orientation);
+        EXPECT_EQ(info.DisplayWidth(), expected.width());
+        ExpectBlocks(ImageFileReader::Load(path).GetImage(), expected);
+        // Small enough for the preview, which is stored as the mosaic is.
+        const QImage shownPreview = Shown(preview, orientation);
+        ExpectBlocks(ImageFileReader::LoadScaled(path, shownPreview.size()).GetImage(), shownPreview);
     }
 }
 

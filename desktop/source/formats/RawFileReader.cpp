@@ -75,13 +75,19 @@ bool IsTiff(const QByteArray& head)
     return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4));
 }
 
-// The camera's rotation as an Exif orientation.
+// The camera's rotation and mirror (LibRaw's flip: 4 swaps rows and columns, 2 turns the rows
+// over, 1 the columns) as an Exif orientation; the inverse of the mapping a RAW's orientation
+// tag is read through.
 int OrientationOf(int flip)
 {
     switch (flip) {
+    case 1: return 2;
+    case 2: return 4;
     case 3: return 3;
+    case 4: return 5;
     case 5: return 8;
     case 6: return 6;
+    case 7: return 7;
     default: return 1;
     }
 }
