@@ -3,15 +3,19 @@
 // into an empty catalogue: loose, in one archive, in an archive each, and again over that
 // export with Replace. Each comes back with every field of its own, never another's; a
 // "Pictures only" export over a described one leaves no sidecar that speaks for its copies;
-// an older export, whose sidecar bore the picture's base name, is read as it was meant.
+// an older export, whose sidecar bore the picture's base name, is read as it was meant; a
+// picture renamed with its sidecar (under either name) comes back as the catalogue had it; and
+// another program's sidecar under either name is read, or left out, and named in the report.
 
 #include "import/ImportDescriptionsFixture.h"
 #include "import/ZipTestSupport.h"
 
+#include "../export/ExifToolReadBack.h"
 #include "../imaging/LibraryFormatFiles.h"
 
 #include "imaging/QNImageComments.h"
 #include "export/QNExportEngine.h"
+#include "model/elements/OtherElement.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,23 @@ void WriteBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// An XMP file without properties, into which exiv2 writes fields.
+void WriteEmptyPacket(const fs::path& path)
+{
+    WriteBytes(path, "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta><?xpacket end=\"w\"?>");
+}
+
+// A sidecar as the program writes it: it describes the picture file named, which has the author.
+std::string ProgramSidecar(const std::string& picture, const std::string& author)
+{
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+           "xmlns:qncat='http://ns.qncatalogue.invalid/descriptions/1.0/' qncat:Describes='" +
+           picture + "'><dc:creator><rdf:Seq><rdf:li>" + author +
+           "</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
 class SidecarRoundTrip : public ImportDescriptions {
 protected:
     void SetUp() override
@@ -74,8 +95,7 @@ protected:
                     continue;
                 }
                 const fs::path sidecar = folder / "IMG_0001.xmp";
-                WriteBytes(sidecar, "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-                                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta><?xpacket end=\"w\"?>");
+                WriteEmptyPacket(sidecar);
                 WriteEveryField(sidecar.string(), variant);
             }
             sources.push_back(path);
@@ -108,7 +128,9 @@ protected:
 
     // The catalogued pictures exported into "out" by prior name; answer is the reply to the
     // question whether to replace what lies there.
-    void ExportAll(int packaging, bool descriptions, QMessageBox::StandardButton answer = QMessageBox::No)
+    // quiet: the report is to say nothing (else the test reads exporter notes itself).
+    void ExportAll(int packaging, bool descriptions, QMessageBox::StandardButton answer = QMessageBox::No,
+                   bool quiet = true)
     {
         ImageManager::ResetInstance();
         std::vector<Image*> images;
@@ -119,20 +141,28 @@ protected:
         exporter.SetNamingScheme(QNExportEngine::ByPriorName);
         exporter.SetWithDescriptions(descriptions);
         exporter.SetPackaging(packaging);
+        if (exportFormat > 0)
+            exporter.SetFormatOption(XercesDataElementManager::Instance().OptionByCode("MetadataTechnicalFormat", exportFormat));
         answers = {answer};
         ASSERT_TRUE(exporter.RunExport()) << exporter.LastFailure().toStdString();
         answers.clear();
-        EXPECT_TRUE(exporter.Notes().isEmpty()) << exporter.Notes().join("\n").toStdString();
+        exportNotes = exporter.Notes();
+        if (quiet) {
+            EXPECT_TRUE(exportNotes.isEmpty()) << exportNotes.join("\n").toStdString();
+        }
     }
 
     // Every picture and archive in "out" imported into an empty catalogue, as the user picks
     // them; the fields of each picture by its file name.
-    std::map<std::string, Fields> ImportOut()
+    std::map<std::string, Fields> ImportOut() { return ImportFrom(Out()); }
+
+    // The same for the pictures and archives of a folder.
+    std::map<std::string, Fields> ImportFrom(const fs::path& folder)
     {
         QStringList listed;
-        for (const std::string& name : OutFiles())
-            if (fs::path(name).extension() != ".xmp")
-                listed << QString::fromStdString(Out(name).string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() != ".xmp")
+                listed << QString::fromStdString(entry.path().string());
         EmptyCatalogue();
         tray->added.clear();
         EXPECT_TRUE(engine.RunFileImport(listed)) << engine.RunFailures().join("\n").toStdString();
@@ -168,6 +198,8 @@ protected:
 
     std::vector<std::string> sources;
     std::vector<long> ids;
+    QStringList exportNotes; // of the last export
+    int exportFormat = 0;    // the format option's code the export converts into; 0 for copies
 };
 
 } // namespace
@@ -309,13 +341,7 @@ TEST_F(SidecarRoundTrip, AnOlderExportsSidecarUnderTheBaseNameServesThePictureIt
 
 TEST_F(SidecarRoundTrip, AnArchivesSidecarIsTheEntryRightAfterItsPictureAndNoLargerThanTheReaderTakes)
 {
-    auto sidecar = [](const std::string& picture, const std::string& author) {
-        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
-               "xmlns:qncat='http://ns.qncatalogue.invalid/descriptions/1.0/' qncat:Describes='" +
-               picture + "'><dc:creator><rdf:Seq><rdf:li>" + author +
-               "</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
-    };
+    const auto sidecar = ProgramSidecar;
     const std::string png = ReadBytes(Picture("pattern.png", 40, 30, "PNG"));
     const std::string large = sidecar("big.png", "Large Author") +
                               std::string(QNImageComments::MaxSidecarBytes, ' ');
@@ -389,4 +415,194 @@ TEST_F(SidecarRoundTrip, AJpegWithAnEmptyLengthCommentComesBackWithItsFields)
     const std::map<std::string, Fields> after = ImportOut();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after.at("short.jpg"), before.at("short.jpg"));
+}
+
+// Exported with their descriptions, each picture with its sidecar renamed as photo managers
+// rename them (the sidecar under the new whole name, or under the new base name) and imported
+// into an empty catalogue: every field as the catalogue had it. The HEIC's and the AVIF's own
+// XMP holds what the user removed from the catalogue since (an author, a keyword); the BMP
+// holds none.
+TEST_F(SidecarRoundTrip, APictureRenamedWithItsSidecarComesBackAsTheCatalogueHadIt)
+{
+    if (!QNExportTest::HaveExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    const Source pictures[] = {{"IMG_0001.heic", "heif-enc"}, {"IMG_0001.avif", "avifenc"}, {"IMG_0001.bmp", nullptr}};
+    sources.clear();
+    int variant = 10;
+    for (const Source& s : pictures) {
+        const fs::path folder = File("in/renamed/" + std::to_string(++variant));
+        fs::create_directories(folder);
+        const std::string path = (folder / s.name).string();
+        const fs::path fields = folder / "fields.xmp";
+        WriteEmptyPacket(fields);
+        WriteEveryField(fields.string(), variant);
+        if (!s.encoder) {
+            ASSERT_TRUE(Pattern(40, 30).save(QString::fromStdString(path), "BMP"));
+            fs::rename(fields, folder / "IMG_0001.xmp");
+        } else {
+            std::string why;
+            if (!QNLibraryFormatFiles::Encode(Pattern(48, 32 + variant), s.encoder, path, why)) {
+                std::cout << "[ SKIPPED  ] " << s.name << ": " << why << "\n";
+                continue;
+            }
+            QNExportTest::ChangeWithExifTool(path, {QStringLiteral("-xmp<=") + QString::fromStdString(fields.string())});
+            fs::remove(fields);
+        }
+        sources.push_back(path);
+    }
+    fs::create_directories(Out());
+    std::map<std::string, Fields> before = CatalogueSources();
+    ASSERT_EQ(before.size(), sources.size());
+    for (const auto& picture : before)
+        ASSERT_EQ(picture.second.size(), 11u) << picture.first;
+    // The user removes the authors and a keyword.
+    RemoveAuthors();
+    for (long id : ids) {
+        Image* image = Manager().GetImageById(id);
+        ASSERT_FALSE(image->GetOtherElements().empty());
+        image->RemoveOtherElement(image->GetOtherElements().front());
+        image->Save();
+    }
+    before = Catalogued();
+    // The HEIC and the AVIF copied: their copies keep their own old XMP, and the report says
+    // where the catalogue's descriptions are. The BMP (a PNG in the repository) exported as BMP.
+    const std::vector<long> all = ids;
+    ids.pop_back();
+    ExportAll(QNExportEngine::SeparateFiles, true, QMessageBox::No, false);
+    EXPECT_EQ(exportNotes.size(), qsizetype(ids.size())) << exportNotes.join("\n").toStdString();
+    ids = {all.back()};
+    exportFormat = 3;
+    ExportAll(QNExportEngine::SeparateFiles, true);
+    ids = all;
+    std::set<std::string> expected;
+    for (const auto& picture : before)
+        expected.insert({picture.first, picture.first + ".xmp"});
+    ASSERT_EQ(OutFiles(), expected);
+
+    for (const bool wholeName : {true, false}) {
+        SCOPED_TRACE(wholeName ? "renamed name.ext.xmp" : "renamed name.xmp");
+        const fs::path renamed = File(wholeName ? "renamed-whole" : "renamed-base");
+        fs::create_directories(renamed);
+        std::map<std::string, std::string> renamedFrom;
+        int number = 0;
+        for (const auto& picture : before) {
+            const std::string extension = fs::path(picture.first).extension().string();
+            const std::string stem = "Praha_00" + std::to_string(++number);
+            fs::copy_file(Out(picture.first), renamed / (stem + extension));
+            fs::copy_file(Out(picture.first + ".xmp"), renamed / (wholeName ? stem + extension + ".xmp" : stem + ".xmp"));
+            renamedFrom[stem + extension] = picture.first;
+        }
+        const std::map<std::string, Fields> after = ImportFrom(renamed);
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& picture : after) {
+            SCOPED_TRACE(picture.first);
+            ASSERT_EQ(renamedFrom.count(picture.first), 1u);
+            EXPECT_EQ(picture.second, before.at(renamedFrom.at(picture.first)));
+        }
+        EXPECT_FALSE(NoteSays("left out")) << engine.RunNotes().join("\n").toStdString();
+    }
+}
+
+// Another program's sidecar beside a HEIC, a camera RAW and a JPEG that hold no XMP, under the
+// picture's whole name or its base name: read, and the report names it. Beside a picture with
+// XMP of its own it is left out, and so is an exported sidecar of another picture of the same
+// base name; the report names both.
+TEST_F(SidecarRoundTrip, AnotherProgramsSidecarUnderEitherNameIsReadAndNamedInTheReport)
+{
+    enum class Kind { Heic, Dng, Jpeg, JpegWithXmp };
+    struct Case {
+        Kind kind;
+        const char* picture;
+        const char* sidecar;
+        const char* author; // the author imported
+        const char* note;   // what the report says
+    } cases[] = {
+        {Kind::Heic, "dk.heic", "dk.heic.xmp", "Anna Lind 5", "were read from its sidecar dk.heic.xmp"},
+        {Kind::Heic, "dk.heic", "dk.xmp", "Anna Lind 5", "were read from its sidecar dk.xmp"},
+        {Kind::Dng, "dk.dng", "dk.dng.xmp", "Anna Lind 5", "were read from its sidecar dk.dng.xmp"},
+        {Kind::Dng, "dk.dng", "dk.xmp", "Anna Lind 5", "were read from its sidecar dk.xmp"},
+        {Kind::Jpeg, "dk.jpg", "dk.jpg.xmp", "Anna Lind 5", "were read from its sidecar dk.jpg.xmp"},
+        {Kind::Jpeg, "dk.jpg", "dk.xmp", "Anna Lind 5", "were read from its sidecar dk.xmp"},
+        {Kind::JpegWithXmp, "own.jpg", "own.jpg.xmp", "Anna Lind 4", "its sidecar own.jpg.xmp, which another program wrote, was left out"},
+        {Kind::JpegWithXmp, "own.jpg", "own.xmp", "Anna Lind 4", "its sidecar own.xmp, which another program wrote, was left out"},
+        // An export's sidecar of the HEIC beside it.
+        {Kind::JpegWithXmp, "own.jpg", "own.xmp", "Anna Lind 4", "its sidecar own.xmp describes another file (own.heic)"},
+    };
+    int folderNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " beside " + c.sidecar);
+        const fs::path folder = File("in/foreign/" + std::to_string(++folderNumber));
+        fs::create_directories(folder);
+        const std::string path = (folder / c.picture).string();
+        switch (c.kind) {
+        case Kind::Heic: {
+            std::string why;
+            if (!QNLibraryFormatFiles::Encode(Pattern(48, 32), "heif-enc", path, why)) {
+                std::cout << "[ SKIPPED  ] " << c.picture << ": " << why << "\n";
+                continue;
+            }
+            break;
+        }
+        case Kind::Dng: ASSERT_TRUE(QNLibraryFormatFiles::WriteDng(path, 64, 48, 32, 24, qRgb(10, 200, 10))); break;
+        case Kind::Jpeg: ASSERT_TRUE(Pattern(40, 30).save(QString::fromStdString(path), "JPEG")); break;
+        case Kind::JpegWithXmp:
+            ASSERT_TRUE(Pattern(40, 30).save(QString::fromStdString(path), "JPEG"));
+            WriteEveryField(path, 4);
+            break;
+        }
+        const fs::path sidecar = folder / c.sidecar;
+        if (std::string(c.note).find("describes another file") != std::string::npos) {
+            WriteBytes(folder / "own.heic", "a picture");
+            WriteBytes(sidecar, ProgramSidecar("own.heic", "Heic Author"));
+        } else {
+            WriteEmptyPacket(sidecar);
+            WriteEveryField(sidecar.string(), 5);
+        }
+        EmptyCatalogue();
+        Image* image = Import(path);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->GetAuthors().size(), 1u);
+        EXPECT_EQ(image->GetAuthors().front()->GetName(), c.author);
+        EXPECT_TRUE(NoteSays(c.note)) << engine.RunNotes().join("\n").toStdString();
+    }
+}
+
+// An export that replaces a picture removes the sidecars the program wrote that the import
+// would read for it: under its whole name whatever picture they describe, under its base name
+// when they describe it or a picture of its format no longer beside it. Another program's
+// file, and the base-name sidecar of another picture beside it, stay.
+TEST_F(SidecarRoundTrip, ReplacingAPictureRemovesTheStaleSidecarsTheImportWouldReadForIt)
+{
+    if (!HasHeicAndJpeg())
+        GTEST_SKIP() << "no HEIC encoder";
+    fs::create_directories(Out());
+    CatalogueSources();
+    ids = {ids.front()}; // the HEIC
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string contents;
+        bool stays;
+    } cases[] = {
+        {"the program's, under the whole name, of the picture renamed", "IMG_0001.heic.xmp",
+         ProgramSidecar("Praha_001.heic", "Old Author"), false},
+        {"the program's, under the base name, of a HEIC no longer beside it", "IMG_0001.xmp",
+         ProgramSidecar("Praha_001.heic", "Old Author"), false},
+        {"the program's, under the base name, of another picture beside it", "IMG_0001.xmp",
+         ProgramSidecar("IMG_0001.png", "Png Author"), true},
+        {"another program's, under the whole name", "IMG_0001.heic.xmp",
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        ExportAll(QNExportEngine::SeparateFiles, false);
+        WriteBytes(Out("IMG_0001.png"), "another picture");
+        WriteBytes(Out(c.name), c.contents);
+        ExportAll(QNExportEngine::SeparateFiles, false, QMessageBox::YesToAll);
+        EXPECT_EQ(fs::exists(Out(c.name)), c.stays);
+        EXPECT_TRUE(fs::exists(Out("IMG_0001.heic")));
+    }
 }

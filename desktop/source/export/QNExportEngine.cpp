@@ -44,6 +44,7 @@
 #include <memory>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -137,14 +138,18 @@ bool CopyHasOwnDescriptions(const std::string& path)
     }
 }
 
-// Removes the sidecars the program wrote for the file at that path, under this program's name
-// and the name earlier exports gave them: a file that replaced it leaves them stale, whatever
-// the new export writes. Another program's file of such a name stays. Their paths.
+// Removes the sidecars the program wrote that serve the file at that path (as the import
+// reads them), under this program's name and the name earlier exports gave them: a file that
+// replaced it leaves them stale, whatever the new export writes. Another program's file of
+// such a name stays, and so does a base-name sidecar of another picture beside it. Their paths.
 std::vector<std::string> DropSidecarsOf(const std::string& file)
 {
+    using Naming = QNImageComments::SidecarNaming;
     std::vector<std::string> dropped;
-    for (const std::string& sidecar : {IptcXmpWriter::SidecarPath(file), IptcXmpWriter::NamesakeSidecarPath(file)})
-        if (sidecar != file && Exists(sidecar) && QNImageComments::SidecarDescribes(sidecar) == FileNameOf(file)) {
+    const std::pair<std::string, Naming> sidecars[] = {{IptcXmpWriter::SidecarPath(file), Naming::WholeName},
+                                                       {IptcXmpWriter::NamesakeSidecarPath(file), Naming::BaseName}};
+    for (const auto& [sidecar, naming] : sidecars)
+        if (sidecar != file && Exists(sidecar) && QNImageComments::IsProgramSidecarOf(sidecar, FileNameOf(file), naming)) {
             RemoveFile(sidecar);
             dropped.push_back(sidecar);
         }

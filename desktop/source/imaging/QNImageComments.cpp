@@ -19,6 +19,7 @@
 #include <exiv2/webpimage.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -680,19 +681,17 @@ void QNImageComments::LeaveOut(const std::string& reason)
     m_blocks->notes.push_back(reason);
 }
 
-bool QNImageComments::ReadSidecar(const std::string& path, const std::string& picture, SidecarWriter writer)
+bool QNImageComments::ReadSidecar(const std::string& path, const std::string& picture, SidecarNaming naming)
 {
     // A picture with XMP of its own takes only a sidecar the program wrote: that one holds
-    // the catalogue's values, which a copy it could not write into kept old ones beside.
+    // the catalogue's values, which a copy it could not write into kept old ones beside. A
+    // sidecar left out is told, whatever the picture holds itself.
     const bool ownXmp = HasOwnXmp(m_blocks->xmp);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return false;
     const std::string name = std::filesystem::path(path).filename().string();
-    auto note = [&](const std::string& text) {
-        if (!ownXmp)
-            m_blocks->notes.push_back(text);
-    };
+    auto note = [&](const std::string& text) { m_blocks->notes.push_back(text); };
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) {
         note("its sidecar " + name + " could not be read (" + ec.message() + ")");
@@ -753,12 +752,16 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
     const std::optional<std::string> describes = DescribedName(decoded, path);
     const bool written = describes.has_value();
     // The program's sidecar of another file of the same base name is that file's alone.
-    if (written && *describes != picture) {
+    if (written && !Serves(path, *describes, picture, naming)) {
         note("its sidecar " + name + " describes another file (" + *describes + ") and was left out");
         return false;
     }
-    if ((ownXmp || writer == SidecarWriter::ThisProgram) && !written)
+    if (!written && ownXmp) {
+        note("its sidecar " + name + ", which another program wrote, was left out: the file holds XMP of its own");
         return false;
+    }
+    if (!written)
+        note("its descriptions were read from its sidecar " + name + ", which another program wrote");
     if (written) {
         // The file's own descriptions are the old ones: its Exif texts and IIM go too.
         std::vector<std::string> notes = std::move(m_blocks->notes);
@@ -769,6 +772,33 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
     m_blocks->held += XmpPacketFilter::HeldBytes(scan);
     return true;
+}
+
+bool QNImageComments::Serves(const std::string& sidecar, const std::string& describes, const std::string& picture,
+                             SidecarNaming naming)
+{
+    if (naming == SidecarNaming::WholeName || describes == picture)
+        return true;
+    // A base-name sidecar whose picture is not beside it any more (renamed with it, as photo
+    // managers do) serves the picture of its base name that has the described file's extension.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path described = fs::path(sidecar).parent_path() / fs::path(describes).filename();
+    if (describes.empty() || fs::exists(described, ec))
+        return false;
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string extension = lower(fs::path(describes).extension().string());
+    return !extension.empty() && extension == lower(fs::path(picture).extension().string());
+}
+
+bool QNImageComments::IsProgramSidecarOf(const std::string& path, const std::string& picture, SidecarNaming naming)
+{
+    const std::string describes = SidecarDescribes(path);
+    return !describes.empty() && Serves(path, describes, picture, naming);
 }
 
 std::string QNImageComments::SidecarDescribes(const std::string& path)

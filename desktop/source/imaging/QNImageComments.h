@@ -54,18 +54,28 @@ public:
     std::int64_t HeldBytes() const;
     // The comments of the file the picture was loaded from (empty for a picture made in memory).
     void ReadFromBitmap(const RasterImage& image);
-    // Who may have written a sidecar that is taken: any program (a namesake "name.xmp"), or
-    // this one only (the name this program gives its sidecars).
-    enum class SidecarWriter { Any, ThisProgram };
+    // How a sidecar is named: the picture file's whole name + ".xmp" ("name.heic.xmp"), which
+    // belongs to that file whoever wrote it and whatever it says it describes; or its base
+    // name + ".xmp" ("name.xmp"), which pictures of several formats may share.
+    enum class SidecarNaming { WholeName, BaseName };
     // Takes the XMP of a sidecar file of the picture file named picture (its name without
     // folders) when the list holds no XMP of the picture's own, or when the program wrote the
-    // sidecar for that very file (its values then replace all the file's own descriptions:
-    // XMP, IIM and the Exif texts); true when it did. A sidecar the program wrote for another
-    // file (its Xmp.qncat.Describes names that file: a picture of the same base name) is never
-    // taken. A sidecar too large or not well-formed, or another file's, is left out with a note
-    // in the descriptions; a missing one is no fault.
+    // sidecar (its values then replace all the file's own descriptions: XMP, IIM and the Exif
+    // texts); true when it did. A base-name sidecar the program wrote for another file (its
+    // Xmp.qncat.Describes names that file) is not taken (Serves). A sidecar another program
+    // wrote that is taken, and every sidecar left out (too large, not well-formed, another
+    // file's, or another program's beside XMP of the picture's own), is told with a note in
+    // the descriptions; a missing one is no fault.
     bool ReadSidecar(const std::string& path, const std::string& picture,
-                     SidecarWriter writer = SidecarWriter::Any);
+                     SidecarNaming naming = SidecarNaming::BaseName);
+    // Whether a sidecar the program wrote, at path and describing the file named describes,
+    // serves the picture file named picture: always under the picture's whole name; under the
+    // base name when it describes that picture, or a file no longer beside it that has the
+    // picture's extension (a picture renamed with its sidecar).
+    static bool Serves(const std::string& path, const std::string& describes, const std::string& picture,
+                       SidecarNaming naming);
+    // Whether the file at path is a sidecar the program wrote that serves the picture.
+    static bool IsProgramSidecarOf(const std::string& path, const std::string& picture, SidecarNaming naming);
     // The name of the picture file that a sidecar the program wrote describes; empty for a
     // file the program did not write, or one that cannot be read.
     static std::string SidecarDescribes(const std::string& path);

@@ -215,8 +215,8 @@ void ThrowIfCancelled(const std::function<bool()>& cancelled)
         QN_THROW(ImportFailed, "the run stopped before this picture");
 }
 
-// The sidecars a picture may take, in turn: the one an export wrote for this very file
-// ("name.jpg.xmp" beside a copy that cannot hold XMP) first; then a namesake "name.xmp".
+// The sidecars a picture may take, in turn: the one under its whole name ("name.jpg.xmp", as
+// the export and most photo managers name it) first; then a namesake "name.xmp".
 std::vector<fs::path> SidecarsOf(const ImportItem& item)
 {
     std::vector<fs::path> sidecars{fs::path(IptcXmpWriter::SidecarPath(item.source))};
@@ -229,16 +229,15 @@ std::vector<fs::path> SidecarsOf(const ImportItem& item)
     return sidecars;
 }
 
-// The own sidecar is taken only when this program wrote it; a namesake is taken by a picture
-// without XMP of its own whoever wrote it, unless an earlier export wrote it for another file
-// of the same base name.
+// The sidecar under the picture's whole name is the picture's, whoever wrote it; a namesake
+// is, unless an earlier export wrote it for another file of the same base name.
 void ReadSidecar(ImportItem& item)
 {
-    using Writer = QNImageComments::SidecarWriter;
+    using Naming = QNImageComments::SidecarNaming;
     const std::string picture = fs::path(item.source).filename().string();
     const std::vector<fs::path> sidecars = SidecarsOf(item);
     for (std::size_t i = 0; i < sidecars.size(); ++i)
-        if (item.comments.ReadSidecar(sidecars[i].string(), picture, i == 0 ? Writer::ThisProgram : Writer::Any))
+        if (item.comments.ReadSidecar(sidecars[i].string(), picture, i == 0 ? Naming::WholeName : Naming::BaseName))
             return;
 }
 
