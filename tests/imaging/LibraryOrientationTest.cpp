@@ -10,6 +10,7 @@
 
 #include "formats/ExifOrientation.h"
 #include "imaging/ImageFileReader.h"
+#include "imaging/ThumbnailMaker.h"
 #include "picture/QNImagingException.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,11 @@ TEST(LibraryOrientation, DngIsShownAsItsOrientationTagSays)
         // Small enough for the preview, which is stored as the mosaic is.
         const QImage shownPreview = Shown(preview, orientation);
         ExpectBlocks(ImageFileReader::LoadScaled(path, shownPreview.size()).GetImage(), shownPreview);
+        // The tray's thumbnail, as the import makes it.
+        const ThumbnailMaker::Thumbnail thumbnail = ThumbnailMaker::FromFile(path);
+        EXPECT_EQ(QSize(thumbnail.width, thumbnail.height), expected.size());
+        const QImage small = QImage::fromData(thumbnail.bytes.GetData(), thumbnail.bytes.GetSize(), "JPEG");
+        ExpectBlocks(small, expected.scaled(small.size()));
     }
 }
 

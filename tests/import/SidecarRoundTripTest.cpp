@@ -503,13 +503,13 @@ TEST_F(SidecarRoundTrip, APictureRenamedWithItsSidecarComesBackAsTheCatalogueHad
     }
 }
 
-// Another program's sidecar beside a HEIC, a camera RAW and a JPEG that hold no XMP, under the
-// picture's whole name or its base name: read, and the report names it. Beside a picture with
-// XMP of its own it is left out, and so is an exported sidecar of another picture of the same
+// Another program's sidecar beside a HEIC, a camera RAW and a JPEG that hold no XMP (or a
+// camera's rating only), under the picture's whole name or its base name: read, and the report
+// names it. Beside a picture whose own XMP describes it it is left out, and so is an exported sidecar of another picture of the same
 // base name; the report names both.
 TEST_F(SidecarRoundTrip, AnotherProgramsSidecarUnderEitherNameIsReadAndNamedInTheReport)
 {
-    enum class Kind { Heic, Dng, Jpeg, JpegWithXmp };
+    enum class Kind { Heic, Dng, Jpeg, JpegWithXmp, Camera };
     struct Case {
         Kind kind;
         const char* picture;
@@ -523,6 +523,11 @@ TEST_F(SidecarRoundTrip, AnotherProgramsSidecarUnderEitherNameIsReadAndNamedInTh
         {Kind::Dng, "dk.dng", "dk.xmp", "Anna Lind 5", "were read from its sidecar dk.xmp"},
         {Kind::Jpeg, "dk.jpg", "dk.jpg.xmp", "Anna Lind 5", "were read from its sidecar dk.jpg.xmp"},
         {Kind::Jpeg, "dk.jpg", "dk.xmp", "Anna Lind 5", "were read from its sidecar dk.xmp"},
+        // Real cameras' JPEGs: one without XMP, one whose XMP holds a rating only.
+        {Kind::Camera, "canon-ixus40.jpg", "canon-ixus40.jpg.xmp", "Anna Lind 5",
+         "were read from its sidecar canon-ixus40.jpg.xmp"},
+        {Kind::Camera, "canon-powershot-sx60hs.jpg", "canon-powershot-sx60hs.xmp", "Anna Lind 5",
+         "were read from its sidecar canon-powershot-sx60hs.xmp"},
         {Kind::JpegWithXmp, "own.jpg", "own.jpg.xmp", "Anna Lind 4", "its sidecar own.jpg.xmp, which another program wrote, was left out"},
         {Kind::JpegWithXmp, "own.jpg", "own.xmp", "Anna Lind 4", "its sidecar own.xmp, which another program wrote, was left out"},
         // An export's sidecar of the HEIC beside it.
@@ -549,6 +554,15 @@ TEST_F(SidecarRoundTrip, AnotherProgramsSidecarUnderEitherNameIsReadAndNamedInTh
             ASSERT_TRUE(Pattern(40, 30).save(QString::fromStdString(path), "JPEG"));
             WriteEveryField(path, 4);
             break;
+        case Kind::Camera: {
+            const fs::path sample = fs::path("/work/shared/samples/cameras") / c.picture;
+            if (!fs::exists(sample)) {
+                std::cout << "[ SKIPPED  ] " << sample << " is not there\n";
+                continue;
+            }
+            fs::copy_file(sample, path);
+            break;
+        }
         }
         const fs::path sidecar = folder / c.sidecar;
         if (std::string(c.note).find("describes another file") != std::string::npos) {

@@ -171,6 +171,24 @@ bool HasOwnXmp(const Exiv2::XmpData& xmp)
     return false;
 }
 
+// Whether the file's own XMP describes the picture (a caption, an author, a keyword...): a
+// camera's rating or an ISO media file's video properties do not, and leave that to a sidecar.
+// One that cannot be read counts as describing it.
+bool XmpDescribes(const Exiv2::XmpData& xmp)
+{
+    if (!HasOwnXmp(xmp))
+        return false;
+    try {
+        return ExivAccess::Guard("Cannot read the descriptions", [&] {
+            return IptcXmpReader::Read(Exiv2::ExifData(), Exiv2::IptcData(), xmp, IptcXmpReader::Extras())
+                .HasDescriptions();
+        });
+    } catch (const QNImagingException& e) {
+        QN::DebugOutput(e.GetMessage());
+        return true;
+    }
+}
+
 // exiv2 drops a whole IIM block when one dataset runs past its end (or, in some formats, keeps
 // what came before without a word): the datasets before the damage are kept, and the damage
 // is noted.
@@ -683,10 +701,10 @@ void QNImageComments::LeaveOut(const std::string& reason)
 
 bool QNImageComments::ReadSidecar(const std::string& path, const std::string& picture, SidecarNaming naming)
 {
-    // A picture with XMP of its own takes only a sidecar the program wrote: that one holds
-    // the catalogue's values, which a copy it could not write into kept old ones beside. A
-    // sidecar left out is told, whatever the picture holds itself.
-    const bool ownXmp = HasOwnXmp(m_blocks->xmp);
+    // A picture whose own XMP describes it takes only a sidecar the program wrote: that one
+    // holds the catalogue's values, which a copy it could not write into kept old ones beside.
+    // A sidecar left out is told, whatever the picture holds itself.
+    const bool ownXmp = XmpDescribes(m_blocks->xmp);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return false;
@@ -757,7 +775,7 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
         return false;
     }
     if (!written && ownXmp) {
-        note("its sidecar " + name + ", which another program wrote, was left out: the file holds XMP of its own");
+        note("its sidecar " + name + ", which another program wrote, was left out: the file's own XMP describes it");
         return false;
     }
     if (!written)

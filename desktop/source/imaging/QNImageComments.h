@@ -59,13 +59,14 @@ public:
     // name + ".xmp" ("name.xmp"), which pictures of several formats may share.
     enum class SidecarNaming { WholeName, BaseName };
     // Takes the XMP of a sidecar file of the picture file named picture (its name without
-    // folders) when the list holds no XMP of the picture's own, or when the program wrote the
-    // sidecar (its values then replace all the file's own descriptions: XMP, IIM and the Exif
-    // texts); true when it did. A base-name sidecar the program wrote for another file (its
-    // Xmp.qncat.Describes names that file) is not taken (Serves). A sidecar another program
-    // wrote that is taken, and every sidecar left out (too large, not well-formed, another
-    // file's, or another program's beside XMP of the picture's own), is told with a note in
-    // the descriptions; a missing one is no fault.
+    // folders) when the list holds no XMP of the picture's own that describes it (a camera's
+    // rating alone does not), or when the program wrote the sidecar (its values then replace
+    // all the file's own descriptions: XMP, IIM and the Exif texts); true when it did. A
+    // base-name sidecar the program wrote for another file (its Xmp.qncat.Describes names
+    // that file) is not taken (Serves). A sidecar another program wrote that is taken, and
+    // every sidecar left out (too large, not well-formed, another file's, or another
+    // program's beside the picture's own descriptions), is told with a note in the
+    // descriptions; a missing one is no fault.
     bool ReadSidecar(const std::string& path, const std::string& picture,
                      SidecarNaming naming = SidecarNaming::BaseName);
     // Whether a sidecar the program wrote, at path and describing the file named describes,
