@@ -701,10 +701,7 @@ void QNImageComments::LeaveOut(const std::string& reason)
 
 bool QNImageComments::ReadSidecar(const std::string& path, const std::string& picture, SidecarNaming naming)
 {
-    // A picture whose own XMP describes it takes only a sidecar the program wrote: that one
-    // holds the catalogue's values, which a copy it could not write into kept old ones beside.
     // A sidecar left out is told, whatever the picture holds itself.
-    const bool ownXmp = XmpDescribes(m_blocks->xmp);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return false;
@@ -774,17 +771,19 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
         note("its sidecar " + name + " describes another file (" + *describes + ") and was left out");
         return false;
     }
-    if (!written && ownXmp) {
+    // A picture whose own XMP describes it takes only a sidecar the program wrote: that one
+    // holds the catalogue's values, which a copy it could not write into kept old ones beside.
+    if (!written && XmpDescribes(m_blocks->xmp)) {
         note("its sidecar " + name + ", which another program wrote, was left out: the file's own XMP describes it");
         return false;
     }
-    if (!written)
-        note("its descriptions were read from its sidecar " + name + ", which another program wrote");
     if (written) {
         // The file's own descriptions are the old ones: its Exif texts and IIM go too.
         std::vector<std::string> notes = std::move(m_blocks->notes);
         DropDescriptions();
         m_blocks->notes = std::move(notes);
+    } else {
+        note("its descriptions were read from its sidecar " + name + ", which another program wrote");
     }
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
