@@ -11,6 +11,7 @@
 #include "database/Database.h"
 #include "database/ImageHashEntity.h"
 #include "files/PictureFileHashes.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/PerceptualImageHash.h"
 #include "import/QNImportEngine.h"
 #include "import/RepositorySetAside.h"
@@ -52,6 +53,7 @@ protected:
     void TearDown() override
     {
         PictureFileHashes::SetStepHook({});
+        PictureFileHashes::SetEditNotePath(std::string());
         EditorFixture::TearDown();
     }
 
@@ -209,23 +211,27 @@ TEST_F(EditedPictureIdentity, APictureConvertedAtImportAndTurnedInTheEditorKeeps
     ExpectKept(UncleanEndAndStart(), id, saved, "");
 }
 
-// The end comes in the middle of the save: once the row names the new file, before it replaces
-// the old one (the old file stays), or once it is in place, before the catalogue takes its size,
-// thumbnail and look. Either file is the entry's at the next start, also for a picture whose
+// A save fails at a step: once the new file is read (nothing committed), once the catalogue
+// took it (before it replaces the old one), or once it is in place (the disk full from then
+// on). Before the rename the save fails and the old file stays with its entry as it was (put
+// back in the catalogue when it had taken the new one); after it the editor says that the
+// picture was saved and has nothing left to save. Either way the entry is true to the file in
+// place (its size, thumbnail and look) and the next start keeps it, also for a picture whose
 // row the catalogue's background hashing had not made yet.
-TEST_F(EditedPictureIdentity, AnEndInTheMiddleOfTheSaveLeavesAFileThatIsTheEntrys)
+TEST_F(EditedPictureIdentity, ASaveThatFailsAtAnyStepLeavesTheEntryTrueToTheFileInPlace)
 {
+    using Step = PictureFileHashes::Step;
     struct Case {
-        PictureFileHashes::Step step;
+        Step step;
         bool hadRow;
         bool replaced; // the new file is in place
     };
-    const Case cases[] = {{PictureFileHashes::Step::ReplacementNoted, true, false},
-                          {PictureFileHashes::Step::Renewing, true, true},
-                          {PictureFileHashes::Step::ReplacementNoted, false, false},
-                          {PictureFileHashes::Step::Renewing, false, true}};
+    const Case cases[] = {{Step::ReplacementRead, true, false}, {Step::ReplacementNoted, true, false},
+                          {Step::Replaced, true, true},         {Step::ReplacementRead, false, false},
+                          {Step::ReplacementNoted, false, false}, {Step::Replaced, false, true}};
+    const std::string cameFrom = ContentHash::OfFile((Cameras / "canon-ixus40.jpg").string());
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.replaced ? "after" : "before") + " the replacement, " +
+        SCOPED_TRACE("failing at step " + std::to_string(static_cast<int>(c.step)) + ", " +
                      (c.hadRow ? "with" : "without") + " a row before");
         Image* image = ImportCamera("canon-ixus40.jpg");
         const long id = image->GetImageId();
@@ -239,18 +245,36 @@ TEST_F(EditedPictureIdentity, AnEndInTheMiddleOfTheSaveLeavesAFileThatIsTheEntry
             ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
         }
         const std::string previous = ContentHash::OfFile(path);
+        const std::string sizeBefore = Sql("SELECT width, height, fileSize FROM QNImage WHERE imageId = " + std::to_string(id) + ";");
 
         Trim(0.65);
-        // Here the process ends: nothing after the step runs.
-        const PictureFileHashes::Step end = c.step;
-        PictureFileHashes::SetStepHook([end](PictureFileHashes::Step step) {
+        const Step end = c.step;
+        PictureFileHashes::SetStepHook([end](Step step) {
             if (step == end)
-                throw QNException(1, "test", 0, "the process ends here");
+                throw QNException(1, "test", 0, "No space left on device");
         });
-        EXPECT_THROW(editor->SaveEditedImage(), QNException);
+        prompts.clear();
+        if (c.replaced) {
+            EXPECT_NO_THROW(editor->SaveEditedImage());
+            EXPECT_FALSE(editor->IsChanged());
+            ASSERT_EQ(prompts.size(), 1u);
+            EXPECT_NE(prompts.front().find("The picture was saved"), std::string::npos) << prompts.front();
+        } else {
+            EXPECT_THROW(editor->SaveEditedImage(), QNException);
+            EXPECT_TRUE(editor->IsChanged());
+            EXPECT_EQ(Sql("SELECT width, height, fileSize FROM QNImage WHERE imageId = " + std::to_string(id) + ";"),
+                      sizeBefore);
+        }
         PictureFileHashes::SetStepHook({});
         const std::string inPlace = ContentHash::OfFile(path);
         EXPECT_EQ(inPlace != previous, c.replaced);
+        if (c.hadRow || c.replaced)
+            ExpectRowOfFile(id, c.hadRow ? cameFrom : previous);
+        const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+        EXPECT_EQ(image->GetRecord()->GetWidth(), info.DisplayWidth());
+        EXPECT_EQ(image->GetRecord()->GetFileSize(), fs::file_size(path));
+        for (const auto& e : fs::directory_iterator(File("repository")))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << " is left in the repository";
 
         ExpectKept(UncleanEndAndStart(), id, inPlace, "Canon DIGITAL IXUS 40");
         if (HasFailure())
@@ -308,4 +332,105 @@ TEST_F(EditedPictureIdentity, APictureRewrittenByAnotherProgramKeepsItsFileAfter
         if (HasFailure())
             return;
     }
+}
+
+// Two pictures handed to another program in one run, each rewritten by it in turn (the first
+// after the second was handed over): the catalogue sees both, and after an unclean end both
+// keep their files with their entries.
+TEST_F(EditedPictureIdentity, EveryPictureHandedToAnotherProgramIsWatchedUntilTheRunEnds)
+{
+    const char* names[] = {"canon-ixus40.jpg", "canon-powershot-sx60hs.jpg"};
+    const char* models[] = {"Canon DIGITAL IXUS 40", "Canon PowerShot SX60 HS"};
+    Image* images[2];
+    for (int i = 0; i < 2; ++i)
+        images[i] = ImportCamera(names[i]);
+    const long ids[2] = {images[0]->GetImageId(), images[1]->GetImageId()};
+    auto tray = std::make_unique<QNImageTray>();
+    for (Image* image : images) {
+        tray->AddImageWithThumbnail(image, false);
+        tray->WatchImageFolder(image);
+    }
+    EXPECT_EQ(QNImageTray::WatchedImages(), (std::vector<Image*>{images[0], images[1]}));
+    QTest::qWait(200);
+    std::string changed[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string path = images[i]->GetFilePath();
+        QImage picture(QString::fromStdString(path));
+        ASSERT_FALSE(picture.isNull());
+        const QImage trimmed = picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
+                                            picture.height() * 3 / 5);
+        const std::string beside = File("repository/.other-program.jpg").string();
+        ASSERT_TRUE(trimmed.save(QString::fromStdString(beside), "JPEG", 90));
+        fs::rename(beside, path);
+        changed[i] = ContentHash::OfFile(path);
+        const long id = ids[i];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Row(id).fileHash == changed[i]; }, 6000));
+        EXPECT_EQ(images[i]->GetRecord()->GetWidth(), trimmed.width());
+        ExpectRowOfFile(id, ContentHash::OfFile((Cameras / names[i]).string()));
+    }
+    QNImageTray::StopFolderWatcher();
+    EXPECT_TRUE(QNImageTray::WatchedImages().empty());
+    tray.reset();
+
+    const RepositorySetAside::Waiting waiting = UncleanEndAndStart();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        ExpectKept(waiting, ids[i], changed[i], models[i]);
+    }
+}
+
+// The catalogue restored from a backup made before the pictures were edited: a picture
+// trimmed hard and turned in the editor, and one rewritten by another program while watched,
+// since the backup. The profile's note of the pictures' own edits outlives the restore, and
+// the look keeps both files with their entries.
+TEST_F(EditedPictureIdentity, APictureEditedSinceTheBackupIsKeptAfterARestore)
+{
+    PictureFileHashes::SetEditNotePath(File("qncatalogue.edits").string());
+    Image* edited = ImportCamera("canon-ixus40.jpg");
+    Image* outside = ImportCamera("canon-powershot-sx60hs.jpg");
+    const long editedId = edited->GetImageId();
+    const long outsideId = outside->GetImageId();
+    // The backup, as the restore puts it back.
+    Database::Disconnect();
+    fs::copy_file(File("catalogue.db"), File("backup.db"));
+    ASSERT_TRUE(Database::Connect());
+
+    OpenEditor(edited);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandRotateCW));
+    Trim(0.45);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
+    const std::string editedBytes = ContentHash::OfFile(edited->GetFilePath());
+
+    auto tray = std::make_unique<QNImageTray>();
+    tray->AddImageWithThumbnail(outside, false);
+    tray->WatchImageFolder(outside);
+    QTest::qWait(200);
+    const std::string path = outside->GetFilePath();
+    QImage picture(QString::fromStdString(path));
+    const QImage corner = picture.copy(0, 0, picture.width() / 3, picture.height() / 3).mirrored(false, true);
+    const std::string beside = File("repository/.other-program.jpg").string();
+    ASSERT_TRUE(corner.save(QString::fromStdString(beside), "JPEG", 90));
+    fs::rename(beside, path);
+    const std::string outsideBytes = ContentHash::OfFile(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(outsideId).fileHash == outsideBytes; }, 6000));
+    QNImageTray::StopFolderWatcher();
+    tray.reset();
+
+    // The restore: the backup's catalogue, the repository as it is now.
+    if (editor) {
+        editor->DiscardUndoHistory();
+        delete editor.data();
+    }
+    frame.reset();
+    ImageManager::ResetInstance();
+    Database::Disconnect();
+    fs::copy_file(File("backup.db"), File("catalogue.db"), fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(Database::Connect());
+    RepositorySetAside::Options options;
+    options.checkIdentity = true;
+    options.changedSince = -1;
+    const RepositorySetAside::Waiting waiting = RepositorySetAside::Run(File("repository").string(), options);
+    ExpectKept(waiting, editedId, editedBytes, "Canon DIGITAL IXUS 40");
+    ExpectKept(waiting, outsideId, outsideBytes, "Canon PowerShot SX60 HS");
 }

@@ -139,7 +139,7 @@ void JpegSegmentList::PutComment(const std::string& path, const std::string& tex
     }
     out.append(bytes, at, std::string::npos);
 
-    const std::string temporary = path + ".comment";
+    const std::string temporary = path + TemporarySuffix;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file.write(out.data(), static_cast<std::streamsize>(out.size()));

@@ -56,6 +56,10 @@ public:
     // Throws MetadataFailed.
     static void MendShortLengths(const std::string& path);
 
+    // The file beside a file whose header segments are rewritten (path + this): whoever notes
+    // the file as a temporary covers it too.
+    static constexpr const char* TemporarySuffix = ".comment";
+
     // The file's bytes replaced through a file beside it, which keeps the file's mode; on a
     // failure the file is as it was, and the message is failure + the path + why.
     static void ReplaceBytes(const std::string& path, const std::string& bytes, const std::string& failure);
