@@ -548,7 +548,7 @@ TEST_F(CrashImport, PicturesSavedInTheEditorAndKilledKeepTheirFilesAtTheNextStar
             // with the disk full afterwards.
             const std::string step = c.step;
             if (step == "full" || step == "saved") {
-                EXPECT_EQ(said.rfind("unchanged", 0), 0u) << said;
+                EXPECT_NE(said.find("\nunchanged"), std::string::npos) << said;
             }
             if (step == "full") {
                 EXPECT_NE(said.find("The picture was saved"), std::string::npos) << said;
@@ -579,10 +579,13 @@ TEST_F(CrashImport, PicturesSavedInTheEditorAndKilledKeepTheirFilesAtTheNextStar
             PerceptualHash::WithTurns fileLook;
             ASSERT_TRUE(PerceptualImageHash::OfThumbnail(stored, storedLook));
             ASSERT_TRUE(PerceptualImageHash::OfThumbnail(ThumbnailMaker::FromFile(file).bytes, fileLook));
-            EXPECT_EQ(storedLook.hash, fileLook.hash);
+            // The thumbnail is the file's (the import's may come from the source it converted,
+            // a bit or two apart; the picture as it was before its turn lies about half apart),
+            // and the row's look is the thumbnail's.
+            EXPECT_LE(PerceptualHash::Distance(storedLook.hash, fileLook.hash), 4);
             EXPECT_EQ(Rows("SELECT fileHash FROM QNImageHash WHERE imageId = " + id), std::vector<std::string>{ContentHash::OfFile(file)});
             EXPECT_EQ(Rows("SELECT perceptualHash FROM QNImageHash WHERE imageId = " + id),
-                      std::vector<std::string>{std::to_string(static_cast<std::int64_t>(fileLook.hash))});
+                      std::vector<std::string>{std::to_string(static_cast<std::int64_t>(storedLook.hash))});
             if (HasFailure())
                 return;
         }

@@ -2,8 +2,9 @@
 // editor and saved; a picture the import converted, turned; a picture rewritten by another
 // program while the tray watches it), then the program ends uncleanly: the start's look at the
 // repository finds each file its entry's own by its bytes, sets nothing aside, names no entry,
-// and the entry keeps its file and what it describes. Also when the end comes in the middle of
-// the save, before or after the new file replaces the old one.
+// and the entry keeps its file and what it describes. Also when the save fails at any of its
+// steps, with every picture handed to another program, and after a restore of a backup made
+// before the edits.
 
 #include "editor/EditorFixture.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +125,27 @@ protected:
         EXPECT_EQ(ContentHash::OfFile(file), bytes);
         EXPECT_EQ(image->GetRecord()->GetCamera(), camera);
         EXPECT_FALSE(image->GetRecord()->GetPriorFileName().empty());
+    }
+
+    // Another program's save: the picture's file read, changed, written beside it and renamed
+    // over it, as many programs save. The picture written (null when the file did not read).
+    QImage RewriteAsAnotherProgram(Image* image, const std::function<QImage(const QImage&)>& change)
+    {
+        const std::string path = image->GetFilePath();
+        const QImage picture(QString::fromStdString(path));
+        EXPECT_FALSE(picture.isNull()) << path;
+        if (picture.isNull())
+            return picture;
+        const QImage changed = change(picture);
+        const std::string beside = File("repository/.other-program.jpg").string();
+        EXPECT_TRUE(changed.save(QString::fromStdString(beside), "JPEG", 90));
+        fs::rename(beside, path);
+        return changed;
+    }
+    static QImage TrimmedToThreeFifths(const QImage& picture)
+    {
+        return picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
+                            picture.height() * 3 / 5);
     }
 
     // The row as the import makes it for the file now in place: its bytes, the look of its
@@ -306,14 +329,8 @@ TEST_F(EditedPictureIdentity, APictureRewrittenByAnotherProgramKeepsItsFileAfter
             QTest::qWait(200);
         }
 
-        // Written beside and renamed over the picture's file, as many programs save.
-        QImage picture(QString::fromStdString(path));
-        ASSERT_FALSE(picture.isNull());
-        const QImage trimmed = picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
-                                            picture.height() * 3 / 5);
-        const std::string beside = File("repository/.other-program.jpg").string();
-        ASSERT_TRUE(trimmed.save(QString::fromStdString(beside), "JPEG", 90));
-        fs::rename(beside, path);
+        const QImage trimmed = RewriteAsAnotherProgram(image, TrimmedToThreeFifths);
+        ASSERT_FALSE(trimmed.isNull());
         const std::string changed = ContentHash::OfFile(path);
         if (watched) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return reloads > 0 && Row(id).fileHash == changed; }, 6000));
@@ -355,15 +372,9 @@ TEST_F(EditedPictureIdentity, EveryPictureHandedToAnotherProgramIsWatchedUntilTh
     std::string changed[2];
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(names[i]);
-        const std::string path = images[i]->GetFilePath();
-        QImage picture(QString::fromStdString(path));
-        ASSERT_FALSE(picture.isNull());
-        const QImage trimmed = picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
-                                            picture.height() * 3 / 5);
-        const std::string beside = File("repository/.other-program.jpg").string();
-        ASSERT_TRUE(trimmed.save(QString::fromStdString(beside), "JPEG", 90));
-        fs::rename(beside, path);
-        changed[i] = ContentHash::OfFile(path);
+        const QImage trimmed = RewriteAsAnotherProgram(images[i], TrimmedToThreeFifths);
+        ASSERT_FALSE(trimmed.isNull());
+        changed[i] = ContentHash::OfFile(images[i]->GetFilePath());
         const long id = ids[i];
         ASSERT_TRUE(QTest::qWaitFor([&] { return Row(id).fileHash == changed[i]; }, 6000));
         EXPECT_EQ(images[i]->GetRecord()->GetWidth(), trimmed.width());
@@ -406,13 +417,10 @@ TEST_F(EditedPictureIdentity, APictureEditedSinceTheBackupIsKeptAfterARestore)
     tray->AddImageWithThumbnail(outside, false);
     tray->WatchImageFolder(outside);
     QTest::qWait(200);
-    const std::string path = outside->GetFilePath();
-    QImage picture(QString::fromStdString(path));
-    const QImage corner = picture.copy(0, 0, picture.width() / 3, picture.height() / 3).mirrored(false, true);
-    const std::string beside = File("repository/.other-program.jpg").string();
-    ASSERT_TRUE(corner.save(QString::fromStdString(beside), "JPEG", 90));
-    fs::rename(beside, path);
-    const std::string outsideBytes = ContentHash::OfFile(path);
+    ASSERT_FALSE(RewriteAsAnotherProgram(outside, [](const QImage& picture) {
+                     return picture.copy(0, 0, picture.width() / 3, picture.height() / 3).mirrored(false, true);
+                 }).isNull());
+    const std::string outsideBytes = ContentHash::OfFile(outside->GetFilePath());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Row(outsideId).fileHash == outsideBytes; }, 6000));
     QNImageTray::StopFolderWatcher();
     tray.reset();
