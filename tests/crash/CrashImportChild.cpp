@@ -238,7 +238,11 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
                 // A JPEG's header segments rewritten beside the writer's file.
                 if (end == "segments")
                     DieWhenCreated("repository", [](const std::string& name) {
-                        return name.size() > 8 && name.compare(name.size() - 8, 8, ".comment") == 0;
+                        for (const std::string suffix : {".comment", ".segments"})
+                            if (name.size() > suffix.size() &&
+                                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                                return true;
+                        return false;
                     });
                 if (!editor->ExecuteCommand(QNImageEditor::CommandRotateCW) ||
                     !QNEditorTest::TrimAroundMiddle(*editor, 0.7))

@@ -767,13 +767,13 @@ TEST_F(ExportEngine, TheLeftoverNoteNamesWhatWasMadeFromATemplate)
                              ".x.jpg.Ab-123", ".y.jpg.AbC123", "x.jpg", ".qnexport-q1W2e",
                              ".qnexport-q1W2e3/7.jpg", ".qnexport-q1W2e3/.7.jpg.abcdef", ".x.jpg.AbC123.comment",
                              "..x.jpg.AbC123.dEf456", "...x.jpg.AbC123.dEf456.gHi789.comment", ".x.jpg.AbC123.txt",
-                             "..x.jpg.AbC123.dEf45", "x.jpg.AbC123.comment"})
+                             "..x.jpg.AbC123.dEf45", "x.jpg.AbC123.comment", ".x.jpg.AbC123.segments"})
         QNTest::WriteFile(Out(name), name);
     QNLeftoverJournal::NoteTemplate(writerTemplate);
     QNLeftoverJournal::NoteTemplate(Out(".qnexport-XXXXXX"));
     QNLeftoverJournal::NoteTemplate(Out("short.XXX")); // no template the program makes
 
-    EXPECT_EQ(QNLeftoverJournal::CleanUp(false), 6);
+    EXPECT_EQ(QNLeftoverJournal::CleanUp(false), 7);
     EXPECT_EQ(OutFiles(), (std::set<std::string>{".x.jpg.AbC12", ".x.jpg.AbC1234", ".x.jpg.Ab-123", ".y.jpg.AbC123",
                                                  "x.jpg", ".qnexport-q1W2e", ".x.jpg.AbC123.txt",
                                                  "..x.jpg.AbC123.dEf45", "x.jpg.AbC123.comment"}));

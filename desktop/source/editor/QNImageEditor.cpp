@@ -51,6 +51,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -792,7 +793,8 @@ void QNImageEditor::SaveEditedImage()
         m_image->Save();
     };
     bool makerNotesLeftOut = false;
-    bool entryTaken = false;
+    // Set once the catalogue may hold the new file's entry (the commit may still fail).
+    std::optional<PictureFileHashes::Replacement> taken;
     {
         // Written beside the file and renamed over it once complete: a failure leaves the old
         // file. Before the rename the catalogue takes the new file whole (its size, the file's
@@ -823,8 +825,7 @@ void QNImageEditor::SaveEditedImage()
             }
             std::error_code ec;
             const auto bytes = std::filesystem::file_size(made.file, ec);
-            // From here the catalogue may hold the new file's entry (the commit may still fail).
-            entryTaken = true;
+            taken = made;
             storeRecord(width, height, depth, ec ? 0u : static_cast<unsigned>(bytes));
         };
         try {
@@ -834,15 +835,21 @@ void QNImageEditor::SaveEditedImage()
                 [&](const std::string& written) { PictureFileHashes::BeforeReplace(imageId, path, written, takeEntry); });
         } catch (const QNException&) {
             // The old file stays: so does its entry, in memory and, when the catalogue took the
-            // new file already, in the catalogue again (from the file in place).
+            // new file already, in the catalogue again.
             record->SetWidth(kept.width);
             record->SetHeight(kept.height);
             record->SetColorDepthLabel(kept.depth);
             record->SetFileSize(kept.fileSize);
-            if (entryTaken && !QNImageTray::StoreThumbnailFromFile(m_image, [&] {
-                    storeRecord(kept.width, kept.height, kept.depth, kept.fileSize);
-                }))
-                QN::DebugOutput("Image editor: the entry of " + path + " was not put back after the failed save");
+            if (taken) {
+                try {
+                    PictureFileHashes::Undo(imageId, *taken, [&] {
+                        storeRecord(kept.width, kept.height, kept.depth, kept.fileSize);
+                    });
+                } catch (const QNException& e) {
+                    QN::DebugOutput("Image editor: the entry of " + path + " was not put back after the failed save: " +
+                                    e.GetMessage());
+                }
+            }
             throw;
         }
     }

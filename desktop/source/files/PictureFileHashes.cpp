@@ -4,6 +4,7 @@
 #include "core/ImageManager.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
+#include "database/ThumbnailEntity.h"
 #include "files/QNLeftoverJournal.h"
 #include "imaging/PerceptualImageHash.h"
 #include "model/exceptions/DebugSink.h"
@@ -117,6 +118,8 @@ void PictureFileHashes::BeforeReplace(long imageId, const std::string& file, con
             row.imageId = imageId;
             row.contentHash = first;
         }
+        made.hadRow = entity->Load(imageId, made.previousRow);
+        ImageManager::Instance().LoadThumbnail(made.previousThumbnail, imageId);
         row.fileHash = made.fileHash;
         SetLook(row, made.thumbnail.bytes);
         entity->Store(row);
@@ -126,6 +129,23 @@ void PictureFileHashes::BeforeReplace(long imageId, const std::string& file, con
         transaction.Commit();
     }
     Reach(Step::ReplacementNoted);
+}
+
+void PictureFileHashes::Undo(long imageId, const Replacement& made, const std::function<void()>& alongside)
+{
+    std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
+    DatabaseTransaction transaction;
+    if (made.hadRow)
+        entity->Store(made.previousRow);
+    else
+        entity->Remove(imageId);
+    if (made.previousThumbnail.GetSize() > 0)
+        ImageManager::Instance().StoreThumbnail(made.previousThumbnail, imageId);
+    else
+        std::unique_ptr<ThumbnailEntity>(Database::CreateThumbnailEntity())->Remove(imageId);
+    if (alongside)
+        alongside();
+    transaction.Commit();
 }
 
 void PictureFileHashes::Renew(long imageId, const std::string& file, const ByteBuffer& thumbnail,

@@ -3,12 +3,11 @@
 
 #include "database/ImageHashEntity.h"
 #include "imaging/ThumbnailMaker.h"
+#include "model/values/ByteBuffer.h"
 
 #include <functional>
 #include <set>
 #include <string>
-
-class ByteBuffer;
 
 // The hashes the catalogue keeps of a picture's own file (its row in QNImageHash): the content
 // hash of the file's bytes and the perceptual hashes of its encoded thumbnail, with those of
@@ -31,6 +30,10 @@ public:
         std::string file;
         std::string fileHash;
         ThumbnailMaker::Thumbnail thumbnail;
+        // What the catalogue held of the picture before (for Undo).
+        bool hadRow = false;
+        ImageHashes previousRow;
+        ByteBuffer previousThumbnail; // empty: none
     };
 
     // Before the replacement is renamed over the picture's file: the catalogue takes the
@@ -43,6 +46,10 @@ public:
     // nothing of it is stored and the replacement must not be renamed).
     static void BeforeReplace(long imageId, const std::string& file, const std::string& replacement,
                               const std::function<void(const Replacement&)>& alongside);
+    // The replacement did not take the file's place after BeforeReplace committed: the row and
+    // the thumbnail go back to what they were, in one transaction with what alongside puts back
+    // (the record's size). Throws the QNException family.
+    static void Undo(long imageId, const Replacement& made, const std::function<void()>& alongside);
 
     // The picture's file has new bytes (the program's replacement in place, or another
     // program's change), and thumbnail was made from it anew: the thumbnail is stored in one

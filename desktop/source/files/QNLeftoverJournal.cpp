@@ -3,7 +3,7 @@
 #include "core/ContentHash.h"
 #include "database/Database.h"
 #include "database/ImageHashEntity.h"
-#include "imaging/JpegSegmentList.h"
+#include "imaging/ImageFileWriter.h"
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "files/QNCatalogueFiles.h"
@@ -102,42 +102,9 @@ bool IsDirectory(const fs::path& path)
     return fs::is_directory(fs::symlink_status(path, ec));
 }
 
-// Whether name was made from the template's name (prefix, then random letters and digits),
-// or by a writer beside such a file while it fills it: its own temporaries are named after it
-// the same way (a dot before, random characters after) or with the segment writer's suffix.
-bool MadeFromTemplate(const std::string& name, const std::string& prefix, std::size_t random)
-{
-    // "." + stem + "." + random: prefix is the part before random.
-    std::size_t dots = 0;
-    while (dots < name.size() && name[dots] == '.')
-        ++dots;
-    const std::size_t prefixDots = prefix.find_first_not_of('.');
-    if (prefixDots == std::string::npos || dots < prefixDots)
-        return false;
-    const std::size_t start = dots - prefixDots;
-    if (name.compare(start, prefix.size(), prefix) != 0)
-        return false;
-    std::size_t at = start + prefix.size();
-    for (;;) {
-        if (at + random > name.size())
-            return false;
-        for (std::size_t i = at; i < at + random; ++i)
-            if (std::isalnum(static_cast<unsigned char>(name[i])) == 0)
-                return false;
-        at += random;
-        if (at == name.size())
-            return true;
-        const std::string rest = name.substr(at);
-        if (rest == JpegSegmentList::TemporarySuffix)
-            return true;
-        if (rest.size() <= 1 || rest[0] != '.')
-            return false;
-        ++at;
-    }
-}
-
 // What was made from the template: its name with the closing X's replaced by as many letters
-// and digits, and what the writers made beside it. A file of an entry stays whatever its name.
+// and digits, and, for the picture writer's template, what the comment writers made beside
+// its file. A file of an entry stays whatever its name.
 int RemoveFromTemplate(const std::string& pathTemplate)
 {
     const fs::path base(pathTemplate);
@@ -147,13 +114,25 @@ int RemoveFromTemplate(const std::string& pathTemplate)
     if (stem == 0 || random < 6)
         return 0;
     const std::string prefix = name.substr(0, stem);
+    // The picture writer's template: "." + the target's name + "." + six X's.
+    const std::string writerTarget =
+        random == 6 && prefix.size() > 2 && prefix.front() == '.' && prefix.back() == '.'
+            ? prefix.substr(1, prefix.size() - 2)
+            : std::string();
     const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (!MadeFromTemplate(candidate, prefix, random))
+        if (candidate.size() == name.size() && candidate.compare(0, stem, prefix) == 0) {
+            bool made = true;
+            for (std::size_t i = stem; i < candidate.size() && made; ++i)
+                made = std::isalnum(static_cast<unsigned char>(candidate[i])) != 0;
+            if (!made)
+                continue;
+        } else if (writerTarget.empty() || ImageFileWriter::TemporaryTarget(candidate) != writerTarget) {
             continue;
+        }
         std::error_code fileError;
         if (IsDirectory(it->path())) {
             if (fs::remove_all(it->path(), fileError) > 0 && !fileError)

@@ -56,9 +56,11 @@ public:
     // Throws MetadataFailed.
     static void MendShortLengths(const std::string& path);
 
-    // The file beside a file whose header segments are rewritten (path + this): whoever notes
-    // the file as a temporary covers it too.
-    static constexpr const char* TemporarySuffix = ".comment";
+    // The files beside a file whose header segments are rewritten (path + one of these, its
+    // comment segment or its other segments): whoever notes the file as a temporary covers
+    // them too.
+    static constexpr const char* CommentSuffix = ".comment";
+    static constexpr const char* SegmentsSuffix = ".segments";
 
     // The file's bytes replaced through a file beside it, which keeps the file's mode; on a
     // failure the file is as it was, and the message is failure + the path + why.
