@@ -92,8 +92,9 @@ protected:
     }
 
     // The program ends without its orderly exit; the next start looks at the repository as
-    // it does after a run that died.
-    RepositorySetAside::Waiting UncleanEndAndStart()
+    // it does after a run that died, or, with a backup, as it does after the catalogue was
+    // restored from it (every file looked at).
+    RepositorySetAside::Waiting UncleanEndAndStart(const std::string& backup = std::string())
     {
         if (editor) {
             editor->DiscardUndoHistory();
@@ -102,10 +103,12 @@ protected:
         frame.reset();
         ImageManager::ResetInstance();
         Database::Disconnect();
+        if (!backup.empty())
+            fs::copy_file(backup, File("catalogue.db"), fs::copy_options::overwrite_existing);
         EXPECT_TRUE(Database::Connect());
         RepositorySetAside::Options options;
         options.checkIdentity = true;
-        options.changedSince = RepositorySetAside::SinceNewestImport;
+        options.changedSince = backup.empty() ? RepositorySetAside::SinceNewestImport : -1;
         return RepositorySetAside::Run(File("repository").string(), options);
     }
 
@@ -426,19 +429,7 @@ TEST_F(EditedPictureIdentity, APictureEditedSinceTheBackupIsKeptAfterARestore)
     tray.reset();
 
     // The restore: the backup's catalogue, the repository as it is now.
-    if (editor) {
-        editor->DiscardUndoHistory();
-        delete editor.data();
-    }
-    frame.reset();
-    ImageManager::ResetInstance();
-    Database::Disconnect();
-    fs::copy_file(File("backup.db"), File("catalogue.db"), fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(Database::Connect());
-    RepositorySetAside::Options options;
-    options.checkIdentity = true;
-    options.changedSince = -1;
-    const RepositorySetAside::Waiting waiting = RepositorySetAside::Run(File("repository").string(), options);
+    const RepositorySetAside::Waiting waiting = UncleanEndAndStart(File("backup.db").string());
     ExpectKept(waiting, editedId, editedBytes, "Canon DIGITAL IXUS 40");
     ExpectKept(waiting, outsideId, outsideBytes, "Canon PowerShot SX60 HS");
 }
