@@ -151,7 +151,6 @@ void PictureFileHashes::Undo(long imageId, const Replacement& made, const std::f
 void PictureFileHashes::Renew(long imageId, const std::string& file, const ByteBuffer& thumbnail,
                               const std::function<void()>& alongside)
 {
-    Reach(Step::Renewing);
     ImageHashes made;
     made.fileHash = OfFile(file, "Picture " + std::to_string(imageId) + ": no content hash of its new file");
     SetLook(made, thumbnail);

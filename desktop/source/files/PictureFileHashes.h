@@ -71,8 +71,8 @@ public:
 
     // For the tests that end the process in the middle of a replacement: the replacement is
     // read (nothing committed), the catalogue describes it (before the rename), it is in place
-    // (Reach, by the caller, before what is left to do), a renewal begins.
-    enum class Step { ReplacementRead, ReplacementNoted, Replaced, Renewing };
+    // (Reach, by the caller, before what is left to do).
+    enum class Step { ReplacementRead, ReplacementNoted, Replaced };
     static void SetStepHook(std::function<void(Step)> hook);
     static void Reach(Step step);
 };
