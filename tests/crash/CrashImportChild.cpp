@@ -25,10 +25,15 @@
 //                                              goes (the kill between commit and removal)
 //   crash_import_child --edit-dies PROFILE ID STEP  the picture turned right, trimmed to 70 %
 //                                              and saved in the image editor; the process kills
-//                                              itself (SIGKILL) at the step: "noted" (its hash
-//                                              row names the new file, not yet in place),
-//                                              "renewing" (the new file in place, the catalogue
-//                                              not yet renewed) or "saved" (after the save)
+//                                              itself (SIGKILL) at the step: "read" (the new
+//                                              file written and read, nothing committed),
+//                                              "segments" (a JPEG's header rewritten beside the
+//                                              new file), "noted" (the entry describes the new
+//                                              file, not yet in place), "replaced" (the new file
+//                                              in place), "full" (the disk full from there on)
+//                                              or "saved" (after the save); after a save it
+//                                              prints "changed" or "unchanged" and the boxes
+//                                              shown
 //
 // Prints "importing" once the catalogue is open and the first run begins, and "done" after
 // each run.
@@ -63,12 +68,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// What the message boxes said.
+std::string& Asked()
+{
+    static std::string asked;
+    return asked;
+}
 
 std::vector<long> ImageIds()
 {
@@ -101,15 +114,14 @@ std::unique_ptr<QNExportEngine> NewExport(int round)
     return out;
 }
 
-// Ends the process the moment a hidden file other than the export's private folder and its
-// probe of how the folder compares names appears in the folder: the picture writer's file,
-// while it is being written.
-void DieWhenTheWriterBegins(const std::string& folder)
+// Ends the process (exit code 9) the moment a file whose name dies says yes to appears in the
+// folder.
+void DieWhenCreated(const std::string& folder, std::function<bool(const std::string&)> dies)
 {
     const int fd = ::inotify_init1(IN_CLOEXEC);
     if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CREATE) < 0)
         std::_Exit(4);
-    std::thread([fd] {
+    std::thread([fd, dies = std::move(dies)] {
         alignas(inotify_event) char buffer[4096];
         for (;;) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -117,14 +129,22 @@ void DieWhenTheWriterBegins(const std::string& folder)
                 std::_Exit(4);
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                const std::string name = event->len ? event->name : "";
-                if (name.size() > 1 && name[0] == '.' && name.rfind(".qnexport-", 0) != 0 &&
-                    name.rfind(".qncase-probe-", 0) != 0)
+                if (dies(event->len ? event->name : ""))
                     std::_Exit(9);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
     }).detach();
+}
+
+// The picture writer's file, while it is being written: a hidden file other than the export's
+// private folder and its probe of how the folder compares names.
+void DieWhenTheWriterBegins(const std::string& folder)
+{
+    DieWhenCreated(folder, [](const std::string& name) {
+        return name.size() > 1 && name[0] == '.' && name.rfind(".qnexport-", 0) != 0 &&
+               name.rfind(".qncase-probe-", 0) != 0;
+    });
 }
 
 // The loops: each ends only with the kill.
@@ -134,6 +154,7 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
     std::filesystem::create_directories("volume");
     // As the program's start-up sets them.
     QNLeftoverJournal::SetPath((std::filesystem::current_path() / "qncatalogue.leftovers").string());
+    PictureFileHashes::SetEditNotePath((std::filesystem::current_path() / "qncatalogue.edits").string());
     RemovalNote::Install(&QNLeftoverJournal::NoteRemovalAfterCommit, &QNLeftoverJournal::Clear);
     SQLiteDatabase database;
     SQLiteDatabase::SetWriteAheadLog(true);
@@ -204,15 +225,38 @@ int RunCatalogueOperation(const std::string& operation, const char* profile, con
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                 for (int i = 0; i < 5; ++i)
                     QCoreApplication::processEvents();
-                PictureFileHashes::SetStepHook([end](PictureFileHashes::Step step) {
-                    if ((end == "noted" && step == PictureFileHashes::Step::ReplacementNoted) ||
-                        (end == "renewing" && step == PictureFileHashes::Step::Renewing))
+                using Step = PictureFileHashes::Step;
+                PictureFileHashes::SetStepHook([end](Step step) {
+                    if ((end == "read" && step == Step::ReplacementRead) ||
+                        (end == "noted" && step == Step::ReplacementNoted) ||
+                        (end == "replaced" && step == Step::Replaced))
                         ::raise(SIGKILL);
+                    // The disk is full from the moment the new file is in place.
+                    if (end == "full" && step == Step::Replaced)
+                        throw QNException(1, "crash child", 0, "No space left on device");
                 });
+                // A JPEG's header segments rewritten beside the writer's file.
+                if (end == "segments")
+                    DieWhenCreated("repository", [](const std::string& name) {
+                        for (const std::string suffix : {".comment", ".segments"})
+                            if (name.size() > suffix.size() &&
+                                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                                return true;
+                        return false;
+                    });
                 if (!editor->ExecuteCommand(QNImageEditor::CommandRotateCW) ||
                     !QNEditorTest::TrimAroundMiddle(*editor, 0.7))
                     return 3;
-                editor->SaveEditedImage();
+                try {
+                    editor->SaveEditedImage();
+                } catch (const QNException& e) {
+                    std::fprintf(stderr, "save failed: %s\n", e.GetMessage().c_str());
+                    return 3;
+                }
+                // Saved: the editor has nothing left to save, and says so when it was told of
+                // a failure after the rename.
+                std::printf("%s %s\n", editor->IsChanged() ? "changed" : "unchanged", Asked().c_str());
+                std::fflush(stdout);
                 ::raise(SIGKILL);
                 return 3;
             } else if (operation == "--move") {
@@ -254,6 +298,7 @@ int main(int argc, char** argv)
     // Nobody answers message boxes here; the replacing export says Yes to its questions.
     const bool yes = operation == "--replace";
     QNPrompt::ScopedHandler answer([yes](const QNPrompt::Request& request) {
+        Asked() += "[" + request.text.toStdString() + "]";
         if (yes && request.buttons.testFlag(QMessageBox::Yes))
             return QMessageBox::Yes;
         return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;

@@ -12,6 +12,10 @@
 #include "shell/ShellFixture.h"
 
 #include "archive/QNZipArchive.h"
+#include "core/ContentHash.h"
+#include "imaging/ImageFileReader.h"
+#include "imaging/PerceptualImageHash.h"
+#include "imaging/ThumbnailMaker.h"
 #include "model/values/ByteBuffer.h"
 #include "core/Image.h"
 #include "core/ImageManager.h"
@@ -471,11 +475,14 @@ TEST_F(CrashImport, DeletesKilledBetweenCommitAndRemovalLeaveNoFileBehind)
 }
 
 // Pictures turned, trimmed to 70 % and saved in the image editor, the process killed (SIGKILL)
-// once the hash row names the new file but before it replaces the old one, once it is in place
-// but before the catalogue takes it, and after the save; then the program starts after the run
-// that died. Every entry keeps its file (the old one or the new one, whichever the kill left)
-// and what it described; nothing is set aside or named as another picture's, and nothing of the
-// editor's is left in the repository. Camera JPEGs, and a BMP the import converted to PNG.
+// at each step of the save: once the new file is written and read (nothing committed), while a
+// JPEG's header is rewritten beside it, once the catalogue describes it but before it replaces
+// the old one, once it is in place, with the disk full from the moment it is in place, and after
+// the save; each picture saved and killed at every step in a row. Then the program starts after
+// the run that died. Every entry is true to the file in place (the old one before the commit,
+// the new one after it: its size, its file's size, its thumbnail and look) and keeps what it
+// described; nothing is set aside or named as another picture's, and nothing of the editor's is
+// left in the repository. Camera JPEGs, a PNG, and a BMP the import converted to PNG.
 TEST_F(CrashImport, PicturesSavedInTheEditorAndKilledKeepTheirFilesAtTheNextStart)
 {
     const fs::path cameras = "/work/shared/samples/cameras";
@@ -488,6 +495,8 @@ TEST_F(CrashImport, PicturesSavedInTheEditorAndKilledKeepTheirFilesAtTheNextStar
     const QImage camera(QString::fromStdString((cameras / "canon-ixus40.jpg").string()));
     ASSERT_TRUE(camera.scaledToWidth(640).save(QString::fromStdString(File("in/scan.bmp").string()), "BMP"));
     import.push_back(QString::fromStdString(File("in/scan.bmp").string()));
+    ASSERT_TRUE(camera.scaledToWidth(500).save(QString::fromStdString(File("in/drawn.png").string()), "PNG"));
+    import.push_back(QString::fromStdString(File("in/drawn.png").string()));
     KillAndRestart(import, "done", 0);
     if (HasFailure())
         return;
@@ -501,18 +510,20 @@ TEST_F(CrashImport, PicturesSavedInTheEditorAndKilledKeepTheirFilesAtTheNextStar
     char time[32];
     std::strftime(time, sizeof time, "%H%M%S", &local);
     Rows(std::string("UPDATE QNImage SET importDate = ") + date + ", importTime = " + time);
-    const std::vector<std::string> ids = Rows("SELECT imageId FROM QNImage ORDER BY imageId LIMIT 3");
-    ASSERT_EQ(ids.size(), 3u);
+    const std::vector<std::string> ids = Rows("SELECT imageId FROM QNImage ORDER BY imageId LIMIT 4");
+    ASSERT_EQ(ids.size(), 4u);
     const std::size_t pictures = entries;
 
     struct Case {
         const char* step;
         bool replaced;
     };
-    const Case cases[] = {{"noted", false}, {"renewing", true}, {"saved", true}};
+    const Case cases[] = {{"read", false},    {"segments", false}, {"noted", true},
+                          {"replaced", true}, {"full", true},      {"saved", true}};
     int kill = 0;
-    for (const Case& c : cases) {
-        for (const std::string& id : ids) {
+    int segmentKills = 0;
+    for (const std::string& id : ids) {
+        for (const Case& c : cases) {
             SCOPED_TRACE(std::string("picture ") + id + " killed at " + c.step);
             Image* image = ImageManager::Instance().GetImageById(std::stol(id));
             const std::string file = image->GetFilePath();
@@ -527,7 +538,21 @@ TEST_F(CrashImport, PicturesSavedInTheEditorAndKilledKeepTheirFilesAtTheNextStar
             ASSERT_TRUE(child.waitForStarted(10000));
             const qint64 pid = child.processId();
             ASSERT_TRUE(child.waitForFinished(60000));
-            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
+            const std::string said = child.readAllStandardOutput().toStdString();
+            // Killed, or ended by itself at the rewrite of the header.
+            const bool segmentsKilled = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 9;
+            ASSERT_TRUE(child.exitStatus() == QProcess::CrashExit || segmentsKilled)
+                << child.readAllStandardError().toStdString();
+            segmentKills += segmentsKilled;
+            // A save whose new file is in place says so and has nothing left to save, also
+            // with the disk full afterwards.
+            const std::string step = c.step;
+            if (step == "full" || step == "saved") {
+                EXPECT_NE(said.find("\nunchanged"), std::string::npos) << said;
+            }
+            if (step == "full") {
+                EXPECT_NE(said.find("The picture was saved"), std::string::npos) << said;
+            }
             QNTest::WriteFile(File(QNProfileLock::FileName), std::to_string(pid) + "\n");
             ASSERT_TRUE(Restart()) << (prompts.empty() ? std::string() : prompts.back());
             EXPECT_TRUE(prompts.empty()) << prompts.front();
@@ -538,12 +563,35 @@ TEST_F(CrashImport, PicturesSavedInTheEditorAndKilledKeepTheirFilesAtTheNextStar
                 EXPECT_NE(e.path().filename().string().rfind("recovered-", 0), 0u) << e.path() << " was set aside";
             image = ImageManager::Instance().GetImageById(std::stol(id));
             ASSERT_EQ(image->GetFilePath(), file);
-            EXPECT_EQ(QNImportTest::Slurp(file) != before, c.replaced);
+            const std::string after = QNImportTest::Slurp(file);
+            if (step != "segments" || segmentsKilled) {
+                EXPECT_EQ(after != before, c.replaced);
+            }
             EXPECT_EQ(image->GetRecord()->GetCamera() + "|" + image->GetRecord()->GetPriorFileName(), described);
+            // The entry is the file's in place.
+            const ImageFileInfo info = ImageFileReader::ReadInfo(file);
+            EXPECT_EQ(image->GetRecord()->GetWidth(), info.DisplayWidth());
+            EXPECT_EQ(image->GetRecord()->GetHeight(), info.DisplayHeight());
+            EXPECT_EQ(image->GetRecord()->GetFileSize(), after.size());
+            ByteBuffer stored;
+            ImageManager::Instance().LoadThumbnail(stored, std::stol(id));
+            PerceptualHash::WithTurns storedLook;
+            PerceptualHash::WithTurns fileLook;
+            ASSERT_TRUE(PerceptualImageHash::OfThumbnail(stored, storedLook));
+            ASSERT_TRUE(PerceptualImageHash::OfThumbnail(ThumbnailMaker::FromFile(file).bytes, fileLook));
+            // The thumbnail is the file's (the import's may come from the source it converted,
+            // a bit or two apart; the picture as it was before its turn lies about half apart),
+            // and the row's look is the thumbnail's.
+            EXPECT_LE(PerceptualHash::Distance(storedLook.hash, fileLook.hash), 4);
+            EXPECT_EQ(Rows("SELECT fileHash FROM QNImageHash WHERE imageId = " + id), std::vector<std::string>{ContentHash::OfFile(file)});
+            EXPECT_EQ(Rows("SELECT perceptualHash FROM QNImageHash WHERE imageId = " + id),
+                      std::vector<std::string>{std::to_string(static_cast<std::int64_t>(storedLook.hash))});
             if (HasFailure())
                 return;
         }
     }
+    // The JPEGs' headers are rewritten beside the new file: the kill came there.
+    EXPECT_GE(segmentKills, 2);
 }
 
 int main(int argc, char** argv)

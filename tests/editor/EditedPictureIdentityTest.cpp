@@ -2,8 +2,9 @@
 // editor and saved; a picture the import converted, turned; a picture rewritten by another
 // program while the tray watches it), then the program ends uncleanly: the start's look at the
 // repository finds each file its entry's own by its bytes, sets nothing aside, names no entry,
-// and the entry keeps its file and what it describes. Also when the end comes in the middle of
-// the save, before or after the new file replaces the old one.
+// and the entry keeps its file and what it describes. Also when the save fails at any of its
+// steps, with every picture handed to another program, and after a restore of a backup made
+// before the edits.
 
 #include "editor/EditorFixture.h"
 
@@ -11,6 +12,7 @@
 #include "database/Database.h"
 #include "database/ImageHashEntity.h"
 #include "files/PictureFileHashes.h"
+#include "imaging/ImageFileReader.h"
 #include "imaging/PerceptualImageHash.h"
 #include "import/QNImportEngine.h"
 #include "import/RepositorySetAside.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +55,7 @@ protected:
     void TearDown() override
     {
         PictureFileHashes::SetStepHook({});
+        PictureFileHashes::SetEditNotePath(std::string());
         EditorFixture::TearDown();
     }
 
@@ -88,8 +92,9 @@ protected:
     }
 
     // The program ends without its orderly exit; the next start looks at the repository as
-    // it does after a run that died.
-    RepositorySetAside::Waiting UncleanEndAndStart()
+    // it does after a run that died, or, with a backup, as it does after the catalogue was
+    // restored from it (every file looked at).
+    RepositorySetAside::Waiting UncleanEndAndStart(const std::string& backup = std::string())
     {
         if (editor) {
             editor->DiscardUndoHistory();
@@ -98,10 +103,12 @@ protected:
         frame.reset();
         ImageManager::ResetInstance();
         Database::Disconnect();
+        if (!backup.empty())
+            fs::copy_file(backup, File("catalogue.db"), fs::copy_options::overwrite_existing);
         EXPECT_TRUE(Database::Connect());
         RepositorySetAside::Options options;
         options.checkIdentity = true;
-        options.changedSince = RepositorySetAside::SinceNewestImport;
+        options.changedSince = backup.empty() ? RepositorySetAside::SinceNewestImport : -1;
         return RepositorySetAside::Run(File("repository").string(), options);
     }
 
@@ -121,6 +128,27 @@ protected:
         EXPECT_EQ(ContentHash::OfFile(file), bytes);
         EXPECT_EQ(image->GetRecord()->GetCamera(), camera);
         EXPECT_FALSE(image->GetRecord()->GetPriorFileName().empty());
+    }
+
+    // Another program's save: the picture's file read, changed, written beside it and renamed
+    // over it, as many programs save. The picture written (null when the file did not read).
+    QImage RewriteAsAnotherProgram(Image* image, const std::function<QImage(const QImage&)>& change)
+    {
+        const std::string path = image->GetFilePath();
+        const QImage picture(QString::fromStdString(path));
+        EXPECT_FALSE(picture.isNull()) << path;
+        if (picture.isNull())
+            return picture;
+        const QImage changed = change(picture);
+        const std::string beside = File("repository/.other-program.jpg").string();
+        EXPECT_TRUE(changed.save(QString::fromStdString(beside), "JPEG", 90));
+        fs::rename(beside, path);
+        return changed;
+    }
+    static QImage TrimmedToThreeFifths(const QImage& picture)
+    {
+        return picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
+                            picture.height() * 3 / 5);
     }
 
     // The row as the import makes it for the file now in place: its bytes, the look of its
@@ -209,23 +237,27 @@ TEST_F(EditedPictureIdentity, APictureConvertedAtImportAndTurnedInTheEditorKeeps
     ExpectKept(UncleanEndAndStart(), id, saved, "");
 }
 
-// The end comes in the middle of the save: once the row names the new file, before it replaces
-// the old one (the old file stays), or once it is in place, before the catalogue takes its size,
-// thumbnail and look. Either file is the entry's at the next start, also for a picture whose
+// A save fails at a step: once the new file is read (nothing committed), once the catalogue
+// took it (before it replaces the old one), or once it is in place (the disk full from then
+// on). Before the rename the save fails and the old file stays with its entry as it was (put
+// back in the catalogue when it had taken the new one); after it the editor says that the
+// picture was saved and has nothing left to save. Either way the entry is true to the file in
+// place (its size, thumbnail and look) and the next start keeps it, also for a picture whose
 // row the catalogue's background hashing had not made yet.
-TEST_F(EditedPictureIdentity, AnEndInTheMiddleOfTheSaveLeavesAFileThatIsTheEntrys)
+TEST_F(EditedPictureIdentity, ASaveThatFailsAtAnyStepLeavesTheEntryTrueToTheFileInPlace)
 {
+    using Step = PictureFileHashes::Step;
     struct Case {
-        PictureFileHashes::Step step;
+        Step step;
         bool hadRow;
         bool replaced; // the new file is in place
     };
-    const Case cases[] = {{PictureFileHashes::Step::ReplacementNoted, true, false},
-                          {PictureFileHashes::Step::Renewing, true, true},
-                          {PictureFileHashes::Step::ReplacementNoted, false, false},
-                          {PictureFileHashes::Step::Renewing, false, true}};
+    const Case cases[] = {{Step::ReplacementRead, true, false}, {Step::ReplacementNoted, true, false},
+                          {Step::Replaced, true, true},         {Step::ReplacementRead, false, false},
+                          {Step::ReplacementNoted, false, false}, {Step::Replaced, false, true}};
+    const std::string cameFrom = ContentHash::OfFile((Cameras / "canon-ixus40.jpg").string());
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.replaced ? "after" : "before") + " the replacement, " +
+        SCOPED_TRACE("failing at step " + std::to_string(static_cast<int>(c.step)) + ", " +
                      (c.hadRow ? "with" : "without") + " a row before");
         Image* image = ImportCamera("canon-ixus40.jpg");
         const long id = image->GetImageId();
@@ -239,18 +271,36 @@ TEST_F(EditedPictureIdentity, AnEndInTheMiddleOfTheSaveLeavesAFileThatIsTheEntry
             ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
         }
         const std::string previous = ContentHash::OfFile(path);
+        const std::string sizeBefore = Sql("SELECT width, height, fileSize FROM QNImage WHERE imageId = " + std::to_string(id) + ";");
 
         Trim(0.65);
-        // Here the process ends: nothing after the step runs.
-        const PictureFileHashes::Step end = c.step;
-        PictureFileHashes::SetStepHook([end](PictureFileHashes::Step step) {
+        const Step end = c.step;
+        PictureFileHashes::SetStepHook([end](Step step) {
             if (step == end)
-                throw QNException(1, "test", 0, "the process ends here");
+                throw QNException(1, "test", 0, "No space left on device");
         });
-        EXPECT_THROW(editor->SaveEditedImage(), QNException);
+        prompts.clear();
+        if (c.replaced) {
+            EXPECT_NO_THROW(editor->SaveEditedImage());
+            EXPECT_FALSE(editor->IsChanged());
+            ASSERT_EQ(prompts.size(), 1u);
+            EXPECT_NE(prompts.front().find("The picture was saved"), std::string::npos) << prompts.front();
+        } else {
+            EXPECT_THROW(editor->SaveEditedImage(), QNException);
+            EXPECT_TRUE(editor->IsChanged());
+            EXPECT_EQ(Sql("SELECT width, height, fileSize FROM QNImage WHERE imageId = " + std::to_string(id) + ";"),
+                      sizeBefore);
+        }
         PictureFileHashes::SetStepHook({});
         const std::string inPlace = ContentHash::OfFile(path);
         EXPECT_EQ(inPlace != previous, c.replaced);
+        if (c.hadRow || c.replaced)
+            ExpectRowOfFile(id, c.hadRow ? cameFrom : previous);
+        const ImageFileInfo info = ImageFileReader::ReadInfo(path);
+        EXPECT_EQ(image->GetRecord()->GetWidth(), info.DisplayWidth());
+        EXPECT_EQ(image->GetRecord()->GetFileSize(), fs::file_size(path));
+        for (const auto& e : fs::directory_iterator(File("repository")))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << " is left in the repository";
 
         ExpectKept(UncleanEndAndStart(), id, inPlace, "Canon DIGITAL IXUS 40");
         if (HasFailure())
@@ -282,14 +332,8 @@ TEST_F(EditedPictureIdentity, APictureRewrittenByAnotherProgramKeepsItsFileAfter
             QTest::qWait(200);
         }
 
-        // Written beside and renamed over the picture's file, as many programs save.
-        QImage picture(QString::fromStdString(path));
-        ASSERT_FALSE(picture.isNull());
-        const QImage trimmed = picture.copy(picture.width() / 5, picture.height() / 5, picture.width() * 3 / 5,
-                                            picture.height() * 3 / 5);
-        const std::string beside = File("repository/.other-program.jpg").string();
-        ASSERT_TRUE(trimmed.save(QString::fromStdString(beside), "JPEG", 90));
-        fs::rename(beside, path);
+        const QImage trimmed = RewriteAsAnotherProgram(image, TrimmedToThreeFifths);
+        ASSERT_FALSE(trimmed.isNull());
         const std::string changed = ContentHash::OfFile(path);
         if (watched) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return reloads > 0 && Row(id).fileHash == changed; }, 6000));
@@ -308,4 +352,84 @@ TEST_F(EditedPictureIdentity, APictureRewrittenByAnotherProgramKeepsItsFileAfter
         if (HasFailure())
             return;
     }
+}
+
+// Two pictures handed to another program in one run, each rewritten by it in turn (the first
+// after the second was handed over): the catalogue sees both, and after an unclean end both
+// keep their files with their entries.
+TEST_F(EditedPictureIdentity, EveryPictureHandedToAnotherProgramIsWatchedUntilTheRunEnds)
+{
+    const char* names[] = {"canon-ixus40.jpg", "canon-powershot-sx60hs.jpg"};
+    const char* models[] = {"Canon DIGITAL IXUS 40", "Canon PowerShot SX60 HS"};
+    Image* images[2];
+    for (int i = 0; i < 2; ++i)
+        images[i] = ImportCamera(names[i]);
+    const long ids[2] = {images[0]->GetImageId(), images[1]->GetImageId()};
+    auto tray = std::make_unique<QNImageTray>();
+    for (Image* image : images) {
+        tray->AddImageWithThumbnail(image, false);
+        tray->WatchImageFolder(image);
+    }
+    EXPECT_EQ(QNImageTray::WatchedImages(), (std::vector<Image*>{images[0], images[1]}));
+    QTest::qWait(200);
+    std::string changed[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        const QImage trimmed = RewriteAsAnotherProgram(images[i], TrimmedToThreeFifths);
+        ASSERT_FALSE(trimmed.isNull());
+        changed[i] = ContentHash::OfFile(images[i]->GetFilePath());
+        const long id = ids[i];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Row(id).fileHash == changed[i]; }, 6000));
+        EXPECT_EQ(images[i]->GetRecord()->GetWidth(), trimmed.width());
+        ExpectRowOfFile(id, ContentHash::OfFile((Cameras / names[i]).string()));
+    }
+    QNImageTray::StopFolderWatcher();
+    EXPECT_TRUE(QNImageTray::WatchedImages().empty());
+    tray.reset();
+
+    const RepositorySetAside::Waiting waiting = UncleanEndAndStart();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        ExpectKept(waiting, ids[i], changed[i], models[i]);
+    }
+}
+
+// The catalogue restored from a backup made before the pictures were edited: a picture
+// trimmed hard and turned in the editor, and one rewritten by another program while watched,
+// since the backup. The profile's note of the pictures' own edits outlives the restore, and
+// the look keeps both files with their entries.
+TEST_F(EditedPictureIdentity, APictureEditedSinceTheBackupIsKeptAfterARestore)
+{
+    PictureFileHashes::SetEditNotePath(File("qncatalogue.edits").string());
+    Image* edited = ImportCamera("canon-ixus40.jpg");
+    Image* outside = ImportCamera("canon-powershot-sx60hs.jpg");
+    const long editedId = edited->GetImageId();
+    const long outsideId = outside->GetImageId();
+    // The backup, as the restore puts it back.
+    Database::Disconnect();
+    fs::copy_file(File("catalogue.db"), File("backup.db"));
+    ASSERT_TRUE(Database::Connect());
+
+    OpenEditor(edited);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandRotateCW));
+    Trim(0.45);
+    ASSERT_TRUE(editor->ExecuteCommand(Editor::CommandSave));
+    const std::string editedBytes = ContentHash::OfFile(edited->GetFilePath());
+
+    auto tray = std::make_unique<QNImageTray>();
+    tray->AddImageWithThumbnail(outside, false);
+    tray->WatchImageFolder(outside);
+    QTest::qWait(200);
+    ASSERT_FALSE(RewriteAsAnotherProgram(outside, [](const QImage& picture) {
+                     return picture.copy(0, 0, picture.width() / 3, picture.height() / 3).mirrored(false, true);
+                 }).isNull());
+    const std::string outsideBytes = ContentHash::OfFile(outside->GetFilePath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(outsideId).fileHash == outsideBytes; }, 6000));
+    QNImageTray::StopFolderWatcher();
+    tray.reset();
+
+    // The restore: the backup's catalogue, the repository as it is now.
+    const RepositorySetAside::Waiting waiting = UncleanEndAndStart(File("backup.db").string());
+    ExpectKept(waiting, editedId, editedBytes, "Canon DIGITAL IXUS 40");
+    ExpectKept(waiting, outsideId, outsideBytes, "Canon PowerShot SX60 HS");
 }

@@ -749,7 +749,9 @@ TEST_F(ExportEngine, AnOverspillMoveThatAReaderBlocksLeavesNoStorageBehind)
 
 // The writer's file beside a converted picture and the private folder of a zip export are
 // named from templates: what a killed export made from a noted template goes at the next
-// start, the private folder with what it holds; names the template does not give stay.
+// start, the private folder with what it holds, and so do the files the writers make beside
+// the writer's file while they fill it (its comments' copy, a JPEG header's rewrite); names
+// the template does not give stay.
 TEST_F(ExportEngine, TheLeftoverNoteNamesWhatWasMadeFromATemplate)
 {
     const std::string journal = File("leftovers").string();
@@ -763,15 +765,18 @@ TEST_F(ExportEngine, TheLeftoverNoteNamesWhatWasMadeFromATemplate)
     fs::create_directories(Out(".qnexport-q1W2e3"));
     for (const char* name : {".x.jpg.AbC123", ".x.jpg.zzzzzz", ".x.jpg.AbC12", ".x.jpg.AbC1234",
                              ".x.jpg.Ab-123", ".y.jpg.AbC123", "x.jpg", ".qnexport-q1W2e",
-                             ".qnexport-q1W2e3/7.jpg", ".qnexport-q1W2e3/.7.jpg.abcdef"})
+                             ".qnexport-q1W2e3/7.jpg", ".qnexport-q1W2e3/.7.jpg.abcdef", ".x.jpg.AbC123.comment",
+                             "..x.jpg.AbC123.dEf456", "...x.jpg.AbC123.dEf456.gHi789.comment", ".x.jpg.AbC123.txt",
+                             "..x.jpg.AbC123.dEf45", "x.jpg.AbC123.comment", ".x.jpg.AbC123.segments"})
         QNTest::WriteFile(Out(name), name);
     QNLeftoverJournal::NoteTemplate(writerTemplate);
     QNLeftoverJournal::NoteTemplate(Out(".qnexport-XXXXXX"));
     QNLeftoverJournal::NoteTemplate(Out("short.XXX")); // no template the program makes
 
-    EXPECT_EQ(QNLeftoverJournal::CleanUp(false), 3);
-    EXPECT_EQ(OutFiles(), (std::set<std::string>{".x.jpg.AbC12", ".x.jpg.AbC1234", ".x.jpg.Ab-123",
-                                                 ".y.jpg.AbC123", "x.jpg", ".qnexport-q1W2e"}));
+    EXPECT_EQ(QNLeftoverJournal::CleanUp(false), 7);
+    EXPECT_EQ(OutFiles(), (std::set<std::string>{".x.jpg.AbC12", ".x.jpg.AbC1234", ".x.jpg.Ab-123", ".y.jpg.AbC123",
+                                                 "x.jpg", ".qnexport-q1W2e", ".x.jpg.AbC123.txt",
+                                                 "..x.jpg.AbC123.dEf45", "x.jpg.AbC123.comment"}));
     EXPECT_FALSE(fs::exists(Out(".qnexport-q1W2e3")));
     EXPECT_EQ(QNTest::ReadFile(journal), "");
 }

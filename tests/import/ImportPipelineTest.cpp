@@ -770,7 +770,8 @@ TEST_F(ImportPipeline, ASetAsideKilledHalfWayGoesOnIntoItsFolder)
 }
 
 // What a killed run left under the program's temporary names goes at the next start: copies
-// into the repository, and the unpacking folders of zip imports whose process has gone.
+// into the repository, the picture writer's files and what the comment writers made beside
+// them, and the unpacking folders of zip imports whose process has gone.
 TEST_F(ImportPipeline, DeadTemporariesAreRemovedAndNothingElse)
 {
     const fs::path repository = File("repository");
@@ -778,7 +779,8 @@ TEST_F(ImportPipeline, DeadTemporariesAreRemovedAndNothingElse)
     fs::create_directories(temp);
     for (const char* name : {"image3.png.copying", "image3.png.copying2", ".image3_preview.jpg.qgipaZ",
                              "notes.copying", "image3.png", "image3.png.copyingx", ".notes.txt.qgipaZ",
-                             ".image3.png.qgipa"})
+                             ".image3.png.qgipa", ".image4.jpg.qgipaZ.comment", "..image4.jpg.qgipaZ.Xy12zW",
+                             ".image4.jpg.qgipaZ.txt", "image4.jpg.comment", ".image4.jpg.qgipaZ.segments"})
         QNTest::WriteFile(repository / name, name);
     // A process id that is free: a child that has ended and been waited for.
     const pid_t child = ::fork();
@@ -793,9 +795,10 @@ TEST_F(ImportPipeline, DeadTemporariesAreRemovedAndNothingElse)
         QNTest::WriteFile(temp / folder / "sub" / "entry.png", "entry");
     }
 
-    EXPECT_EQ(ImportRecovery::RemoveDeadTemporaries(repository.string(), temp.string()), 4);
+    EXPECT_EQ(ImportRecovery::RemoveDeadTemporaries(repository.string(), temp.string()), 7);
     EXPECT_EQ(FilesIn("repository"), (std::set<std::string>{"notes.copying", "image3.png", "image3.png.copyingx",
-                                                            ".notes.txt.qgipaZ", ".image3.png.qgipa"}));
+                                                            ".notes.txt.qgipaZ", ".image3.png.qgipa",
+                                                            ".image4.jpg.qgipaZ.txt", "image4.jpg.comment"}));
     EXPECT_FALSE(fs::exists(temp / dead));
     EXPECT_TRUE(fs::exists(temp / alive / "sub" / "entry.png"));
     EXPECT_TRUE(fs::exists(temp / "qnimport-AbCdEf" / "sub" / "entry.png"));

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,26 +97,54 @@ protected:
 } // namespace
 
 // Another picture of exactly the same byte size and dimensions under an id given again since
-// (uncompressed scans of one setting): set aside, and the entry named.
+// (uncompressed scans of one setting): set aside, and the entry named. Also when the id was
+// given again a moment after the first picture's import, so that its file came within seconds
+// of the import time the entry holds.
 TEST_F(RepositoryIdentity, AnotherPictureOfTheSameSizeAndDimensionsUnderAReusedIdIsSetAside)
 {
-    const long first = Import(Save(Scene(64, 48, 1), "first.bmp"));
-    KeepCatalogue();
-    Manager().DeleteImage(first, false);
-    const std::string other = Save(Scene(64, 48, 2), "other.bmp");
-    const long reused = Import(other);
-    ASSERT_EQ(reused, first);
-    const std::string file = RepositoryFile(reused);
-    ASSERT_EQ(fs::file_size(file), fs::file_size(File("in/first.bmp")));
-    PutBackCatalogue();
+    for (const bool moments : {false, true}) {
+        SCOPED_TRACE(moments ? "the id given again a moment later" : "the id given again later");
+        const std::string before = moments ? "second" : "first";
+        const long first = Import(Save(Scene(64, 48, 1), before + ".bmp"));
+        KeepCatalogue();
+        Manager().DeleteImage(first, false);
+        const std::string other = Save(Scene(64, 48, 2), before + "-other.bmp");
+        const long reused = Import(other);
+        ASSERT_EQ(reused, first);
+        const std::string file = RepositoryFile(reused);
+        ASSERT_EQ(fs::file_size(file), fs::file_size(File("in/" + before + ".bmp")));
+        PutBackCatalogue();
+        if (moments) {
+            // The entry's import two seconds before the other picture's file came.
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            const std::time_t then = st.st_ctim.tv_sec - 2;
+            std::tm local{};
+            ::localtime_r(&then, &local);
+            char date[16];
+            char time[16];
+            std::strftime(date, sizeof date, "%Y%m%d", &local);
+            std::strftime(time, sizeof time, "%H%M%S", &local);
+            QN::SQLiteStatement::RunText(QN_SQL_SITE(16), std::string("UPDATE QNImage SET importDate = ") + date +
+                                                              ", importTime = " + time +
+                                                              " WHERE imageId = " + std::to_string(first));
+        }
 
-    const RepositorySetAside::Waiting waiting = Look();
-    EXPECT_EQ(waiting.entries, std::vector<long>{first});
-    EXPECT_TRUE(waiting.doubtful.empty());
-    ASSERT_EQ(waiting.files.size(), 1u);
-    EXPECT_EQ(ContentHash::OfFile(waiting.files[0]), ContentHash::OfFile(other));
-    EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(Manager().GetImageById(first)->GetRecord()->GetPriorFileName(), "first.bmp");
+        const RepositorySetAside::Waiting waiting = Look();
+        EXPECT_EQ(waiting.entries, std::vector<long>{first});
+        EXPECT_TRUE(waiting.doubtful.empty());
+        ASSERT_EQ(waiting.files.size(), 1u);
+        EXPECT_EQ(ContentHash::OfFile(waiting.files[0]), ContentHash::OfFile(other));
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(Manager().GetImageById(first)->GetRecord()->GetPriorFileName(), before + ".bmp");
+        // The offer answered, its files imported elsewhere: the next case starts from an
+        // empty repository.
+        RepositorySetAside::Answered(File("repository").string());
+        fs::remove_all(waiting.folder);
+        Manager().DeleteImage(first, false);
+        if (HasFailure())
+            return;
+    }
 }
 
 // A picture edited after the catalogue was written (the same picture, other bytes and another

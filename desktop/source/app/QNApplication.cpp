@@ -22,6 +22,7 @@
 #include "frame/QNMainFrame.h"
 #include "import/ImportRecovery.h"
 #include "import/QNImportEngine.h"
+#include "files/PictureFileHashes.h"
 #include "files/QNLeftoverJournal.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "controls/QNPrompt.h"
@@ -724,6 +725,7 @@ void QNApplication::RemoveLeftovers()
     const std::filesystem::path folder =
         ec ? std::filesystem::current_path(ec) : configuration.parent_path();
     QNLeftoverJournal::SetPath((folder / LeftoverJournalName).string());
+    PictureFileHashes::SetEditNotePath((folder / EditNoteName).string());
     // The files of deleted pictures, removed after the commit, go into the same note.
     RemovalNote::Install(&QNLeftoverJournal::NoteRemovalAfterCommit, &QNLeftoverJournal::Clear,
                          &QNLeftoverJournal::KeepRemoval);
@@ -1038,6 +1040,7 @@ int QNApplication::ExitInstance()
         QNLeftoverJournal::Clear();
     RemovalNote::Install(nullptr, nullptr);
     QNLeftoverJournal::SetPath(std::string());
+    PictureFileHashes::SetEditNotePath(std::string());
     m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;
     m_recoveredThisRun = m_writesHeld = m_checkInBackground = false;
     QNWriteHold::SetHeld(false);

@@ -120,6 +120,8 @@ public:
     const std::string& KeptCopy() const { return m_keptCopy; }
     // The note of files that an operation may leave when killed (see QNLeftoverJournal).
     static constexpr const char* LeftoverJournalName = "qncatalogue.leftovers";
+    // The note of the files the pictures' own edits gave them (it outlives a restore).
+    static constexpr const char* EditNoteName = "qncatalogue.edits";
     // The note of a look at the repository that has not ended (the exit stopped it): the next
     // start looks again.
     static constexpr const char* LookNoteName = "qncatalogue.looking";

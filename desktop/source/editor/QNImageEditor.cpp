@@ -51,6 +51,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -777,12 +778,29 @@ void QNImageEditor::SaveEditedImage()
         QN_THROW_IMAGING(QNImagingException::SaveFailed,
                          "The picture's file was not found; the edited picture was not saved.");
 
+    // What the catalogue kept of the file in place, for an entry put back when the new file
+    // does not take its place.
+    struct Kept {
+        int width, height, depth;
+        unsigned fileSize;
+    };
+    const Kept kept{record->GetWidth(), record->GetHeight(), record->GetColorDepthLabel(), record->GetFileSize()};
+    const auto storeRecord = [this, record](int width, int height, int depth, unsigned fileSize) {
+        record->SetWidth(width);
+        record->SetHeight(height);
+        record->SetColorDepthLabel(depth);
+        record->SetFileSize(fileSize);
+        m_image->Save();
+    };
     bool makerNotesLeftOut = false;
+    // Set once the catalogue may hold the new file's entry (the commit may still fail).
+    std::optional<PictureFileHashes::Replacement> taken;
     {
         // Written beside the file and renamed over it once complete: a failure leaves the old
-        // file, and nothing below runs. Before the rename the picture's hash row names the new
-        // bytes (and keeps the look of the old file), so that a kill at any moment leaves a
-        // file that the next start knows as this picture's.
+        // file. Before the rename the catalogue takes the new file whole (its size, the file's
+        // depth, its size in bytes, its thumbnail and look, read from it), with the leftover
+        // note naming the rename as pending, so that the next start after a kill at any moment
+        // finds the entry true to the file in place or puts the new file there.
         WaitCursor wait;
         // The writer's file beside the picture's is noted for the start after a kill.
         QNLeftoverJournal::NoteTemplate(ImageFileWriter::TemporaryTemplate(path));
@@ -790,37 +808,67 @@ void QNImageEditor::SaveEditedImage()
             ~LeftoversDone() { QNLeftoverJournal::Clear(); }
         } leftoversDone;
         const long imageId = m_image->GetImageId();
-        // The camera's maker notes stay as it wrote them, or go whole (the status bar says so).
-        makerNotesLeftOut = ImageFileWriter::SaveWithCameraData(
-            m_canvas->Bitmap(), path, format.code, record->GetColorDepthLabel(), format.factor, m_comments, {},
-            [imageId, &path](const std::string& written) { PictureFileHashes::BeforeReplace(imageId, path, written); });
+        const int edgeWidth = m_canvas->Bitmap().GetWidth();
+        const int edgeHeight = m_canvas->Bitmap().GetHeight();
+        const auto takeEntry = [&](const PictureFileHashes::Replacement& made) {
+            int width = edgeWidth;
+            int height = edgeHeight;
+            int depth = kept.depth;
+            try {
+                const ImageFileInfo written = ImageFileReader::ReadInfo(made.file);
+                width = written.DisplayWidth();
+                height = written.DisplayHeight();
+                if (written.bitsPerPixel > 0)
+                    depth = written.bitsPerPixel;
+            } catch (const QNException& e) {
+                QN::DebugOutput("Image editor: the saved file's header was not read: " + e.GetMessage());
+            }
+            std::error_code ec;
+            const auto bytes = std::filesystem::file_size(made.file, ec);
+            taken = made;
+            storeRecord(width, height, depth, ec ? 0u : static_cast<unsigned>(bytes));
+        };
+        try {
+            // The camera's maker notes stay as it wrote them, or go whole (the status bar says so).
+            makerNotesLeftOut = ImageFileWriter::SaveWithCameraData(
+                m_canvas->Bitmap(), path, format.code, record->GetColorDepthLabel(), format.factor, m_comments, {},
+                [&](const std::string& written) { PictureFileHashes::BeforeReplace(imageId, path, written, takeEntry); });
+        } catch (const QNException&) {
+            // The old file stays: so does its entry, in memory and, when the catalogue took the
+            // new file already, in the catalogue again.
+            record->SetWidth(kept.width);
+            record->SetHeight(kept.height);
+            record->SetColorDepthLabel(kept.depth);
+            record->SetFileSize(kept.fileSize);
+            if (taken) {
+                try {
+                    PictureFileHashes::Undo(imageId, *taken, [&] {
+                        storeRecord(kept.width, kept.height, kept.depth, kept.fileSize);
+                    });
+                } catch (const QNException& e) {
+                    QN::DebugOutput("Image editor: the entry of " + path + " was not put back after the failed save: " +
+                                    e.GetMessage());
+                }
+            }
+            throw;
+        }
     }
-    if (makerNotesLeftOut)
-        statusBar()->showMessage(Label("UIImageEditorMakerNotesLeftOut"));
-    // The catalogue keeps what the rewrite changed: the picture's size, the file's depth (a
-    // format may not hold the recorded one) and the file's size in bytes, in one transaction
-    // with the new thumbnail and the look of the new file.
-    int width = m_canvas->Bitmap().GetWidth();
-    int height = m_canvas->Bitmap().GetHeight();
-    int depth = record->GetColorDepthLabel();
+    // The picture is saved, with its entry: what is left only shows it.
+    DiscardUndoHistory();
     try {
-        const ImageFileInfo written = ImageFileReader::ReadInfo(path);
-        width = written.DisplayWidth();
-        height = written.DisplayHeight();
-        if (written.bitsPerPixel > 0)
-            depth = written.bitsPerPixel;
+        PictureFileHashes::Reach(PictureFileHashes::Step::Replaced);
+        if (makerNotesLeftOut)
+            statusBar()->showMessage(Label("UIImageEditorMakerNotesLeftOut"));
+        RenewShownPicture();
     } catch (const QNException& e) {
-        QN::DebugOutput("Image editor: the saved file's header was not read: " + e.GetMessage());
+        QNPrompt::Show({this, QMessageBox::Warning, Label("UIImageEditorSaveImage"),
+                        LabelFormatter::Format(Label("UIImageEditorSavedNotShown"), {QString::fromStdString(e.GetMessage())}),
+                        QMessageBox::Ok, QMessageBox::Ok});
     }
-    const auto storeRecord = [&] {
-        record->SetWidth(width);
-        record->SetHeight(height);
-        record->SetColorDepthLabel(depth);
-        record->SetFileSize(ImageFileSize(m_image));
-        m_image->Save();
-    };
-    if (!QNImageTray::StoreThumbnailFromFile(m_image, storeRecord))
-        storeRecord();
+}
+
+void QNImageEditor::RenewShownPicture()
+{
     // A picture on an overspill volume is shown from its preview in the repository.
     try {
         RenewPreview(m_image);
@@ -835,7 +883,6 @@ void QNImageEditor::SaveEditedImage()
     }
     if (QNImageTray* tray = QNImageTray::Instance())
         tray->ReloadThumbnail(m_image, true);
-    DiscardUndoHistory();
 }
 
 void QNImageEditor::RevertEditedImage()

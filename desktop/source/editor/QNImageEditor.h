@@ -145,6 +145,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // After a save: the preview of a picture on another volume and the tray's thumbnail.
+    void RenewShownPicture();
     void BuildMenu();
     void BuildToolbar();
     void RegisterCommands();

@@ -1,5 +1,9 @@
 #include "files/QNLeftoverJournal.h"
 
+#include "core/ContentHash.h"
+#include "database/Database.h"
+#include "database/ImageHashEntity.h"
+#include "imaging/ImageFileWriter.h"
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "files/QNCatalogueFiles.h"
@@ -11,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <algorithm>
@@ -49,7 +54,7 @@ std::string Normal(const std::string& path)
     return ec ? path : absolute.lexically_normal().string();
 }
 
-void Append(char kind, const std::string& path)
+void Append(char kind, const std::string& path, bool sync = false)
 {
     const std::string& journal = JournalPath();
     if (journal.empty() || path.empty() || path.find('\n') != std::string::npos)
@@ -60,7 +65,7 @@ void Append(char kind, const std::string& path)
         return;
     }
     const std::string line = std::string(1, kind) + "\t" + path + "\n";
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || (sync && ::fsync(fd) != 0))
         QN::DebugOutput("Leftover note " + journal + ": " + std::strerror(errno));
     ::close(fd);
 }
@@ -98,7 +103,8 @@ bool IsDirectory(const fs::path& path)
 }
 
 // What was made from the template: its name with the closing X's replaced by as many letters
-// and digits. A file of an entry stays whatever its name.
+// and digits, and, for the picture writer's template, what the comment writers made beside
+// its file. A file of an entry stays whatever its name.
 int RemoveFromTemplate(const std::string& pathTemplate)
 {
     const fs::path base(pathTemplate);
@@ -108,18 +114,25 @@ int RemoveFromTemplate(const std::string& pathTemplate)
     if (stem == 0 || random < 6)
         return 0;
     const std::string prefix = name.substr(0, stem);
+    // The picture writer's template: "." + the target's name + "." + six X's.
+    const std::string writerTarget =
+        random == 6 && prefix.size() > 2 && prefix.front() == '.' && prefix.back() == '.'
+            ? prefix.substr(1, prefix.size() - 2)
+            : std::string();
     const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (candidate.size() != name.size() || candidate.compare(0, stem, prefix) != 0)
+        if (candidate.size() == name.size() && candidate.compare(0, stem, prefix) == 0) {
+            bool made = true;
+            for (std::size_t i = stem; i < candidate.size() && made; ++i)
+                made = std::isalnum(static_cast<unsigned char>(candidate[i])) != 0;
+            if (!made)
+                continue;
+        } else if (writerTarget.empty() || ImageFileWriter::TemporaryTarget(candidate) != writerTarget) {
             continue;
-        bool made = true;
-        for (std::size_t i = stem; i < candidate.size() && made; ++i)
-            made = std::isalnum(static_cast<unsigned char>(candidate[i])) != 0;
-        if (!made)
-            continue;
+        }
         std::error_code fileError;
         if (IsDirectory(it->path())) {
             if (fs::remove_all(it->path(), fileError) > 0 && !fileError)
@@ -131,6 +144,51 @@ int RemoveFromTemplate(const std::string& pathTemplate)
         }
     }
     return removed;
+}
+
+void SyncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A replacement whose rename a killed run left pending ("id<tab>replacement"): put in place
+// when the picture's row names its bytes (the catalogue took it), else removed.
+int FinishReplacement(const std::string& noted)
+{
+    const std::size_t tab = noted.find('\t');
+    if (tab == std::string::npos || tab == 0 || tab > 18 ||
+        noted.find_first_not_of("0123456789") != tab)
+        return 0;
+    const long imageId = std::stol(noted.substr(0, tab));
+    const fs::path replacement(noted.substr(tab + 1));
+    if (!IsRegularFile(replacement))
+        return 0; // renamed, or never written
+    // ".<name>.<random>" beside "<name>".
+    const std::string made = replacement.filename().string();
+    const std::size_t dot = made.rfind('.');
+    if (made.size() < 3 || made[0] != '.' || dot == std::string::npos || dot < 2)
+        return 0;
+    const fs::path target = replacement.parent_path() / made.substr(1, dot - 1);
+    ImageHashes row;
+    std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
+    const bool taken = entity->Load(imageId, row) && !row.fileHash.empty() &&
+                       row.fileHash == ContentHash::OfFile(replacement.string());
+    std::error_code ec;
+    if (!taken)
+        return fs::remove(replacement, ec) ? 1 : 0;
+    fs::rename(replacement, target, ec);
+    if (ec) {
+        QN::DebugOutput("Leftover clean-up: " + target.string() + " was not replaced: " + ec.message());
+        return 0;
+    }
+    SyncFolder(target.parent_path());
+    QN::DebugOutput("Leftover clean-up: the saved picture " + std::to_string(imageId) + " put in place at " +
+                    target.string());
+    return 0;
 }
 
 } // namespace
@@ -153,6 +211,11 @@ void QNLeftoverJournal::NoteTemporary(const std::string& target, const std::stri
 void QNLeftoverJournal::NoteTemplate(const std::string& pathTemplate) { Append('P', pathTemplate); }
 
 void QNLeftoverJournal::NoteRemovalAfterCommit(const std::string& file) { Append('R', file); }
+
+void QNLeftoverJournal::NotePendingReplacement(long imageId, const std::string& replacement)
+{
+    Append('F', std::to_string(imageId) + "\t" + replacement, true);
+}
 
 void QNLeftoverJournal::KeepRemoval(const std::string& file)
 {
@@ -202,14 +265,30 @@ int QNLeftoverJournal::CleanUp(bool removeOldFiles)
     if (journal.empty() || !IsRegularFile(journal))
         return 0;
     int removed = 0;
-    std::ifstream in(journal);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() < 3 || line[1] != '\t')
-            continue; // cut short by the kill
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(journal);
+        for (std::string line; std::getline(in, line);)
+            if (line.size() >= 3 && line[1] == '\t')
+                lines.push_back(line); // a shorter one was cut short by the kill
+    }
+    // A pending replacement first: its file is also one the template's line removes.
+    for (const std::string& line : lines) {
+        if (line[0] != 'F')
+            continue;
+        try {
+            removed += FinishReplacement(line.substr(2));
+        } catch (const QNException& e) {
+            // Without an answer both files stay.
+            QN::DebugOutput("Leftover clean-up: " + line.substr(2) + ": " + e.GetMessage());
+        }
+    }
+    for (const std::string& line : lines) {
         const std::string path = line.substr(2);
         try {
-            if (line[0] == 'T') {
+            if (line[0] == 'F') {
+                continue;
+            } else if (line[0] == 'T') {
                 removed += RemoveTemporaries(path);
             } else if (line[0] == 'P') {
                 removed += RemoveFromTemplate(path);
@@ -226,7 +305,6 @@ int QNLeftoverJournal::CleanUp(bool removeOldFiles)
             QN::DebugOutput("Leftover clean-up: " + path + ": " + e.GetMessage());
         }
     }
-    in.close();
     Clear();
     return removed;
 }

@@ -9,9 +9,11 @@
 // (the old file of a moved picture, the file of a deleted one).
 // Each is noted before it can come into being, or before the commit; a run that ends empties
 // the note, and the next start (CleanUp) removes what a killed run noted: the temporary
-// copies (a folder made from a template with what it holds), and each old file that no
-// entry names any more (one whose commit never came is
-// still an entry's file and stays). Nothing is noted until the start-up sets the path.
+// copies (a folder made from a template with what it holds, and the temporaries the writers
+// make beside a file made from a template while they fill it), and each old file that no
+// entry names any more (one whose commit never came is still an entry's file and stays). A
+// replacement of a picture's file whose catalogue entry was committed before the rename is put
+// in place. Nothing is noted until the start-up sets the path.
 // Called on the window thread.
 class QNLeftoverJournal {
 public:
@@ -23,6 +25,11 @@ public:
     // mkstemp, mkdtemp or QTemporaryFile replace with as many letters and digits.
     static void NoteTemplate(const std::string& pathTemplate);
     static void NoteRemovalAfterCommit(const std::string& file);
+    // Before the catalogue commits the entry of a picture as it will be once replacement (made
+    // from the template of the picture's file) is renamed over the file: on the disk before the
+    // commit. The start finds which of the two files the entry describes (the replacement when
+    // the picture's hash row names its bytes) and finishes the rename or removes the replacement.
+    static void NotePendingReplacement(long imageId, const std::string& replacement);
     // A noted removal that failed (a read-only folder): it stays in the note, through Clear
     // and the exit, until a later start or import removes it.
     static void KeepRemoval(const std::string& file);

@@ -2,6 +2,7 @@
 #include "model/exceptions/DebugSink.h"
 
 #include "imaging/FileFormatCodes.h"
+#include "imaging/JpegSegmentList.h"
 #include "imaging/OrientedImage.h"
 #include "imaging/PngGreyWriter.h"
 #include "imaging/QNImageComments.h"
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -309,6 +312,30 @@ std::string ImageFileWriter::TemporaryTemplate(const std::string& path)
 {
     const QFileInfo targetInfo(QString::fromStdString(path));
     return (targetInfo.absolutePath() + "/." + targetInfo.fileName() + ".XXXXXX").toStdString();
+}
+
+std::string ImageFileWriter::TemporaryTarget(const std::string& name)
+{
+    constexpr std::size_t random = 6;
+    std::string rest = name;
+    bool temporary = false;
+    const auto stripSuffix = [&rest](const std::string& suffix) {
+        if (rest.size() <= suffix.size() || rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
+        rest.resize(rest.size() - suffix.size());
+        return true;
+    };
+    for (;;) {
+        if (stripSuffix(JpegSegmentList::CommentSuffix) || stripSuffix(JpegSegmentList::SegmentsSuffix))
+            continue;
+        if (rest.size() < random + 3 || rest[0] != '.' || rest[rest.size() - random - 1] != '.')
+            break;
+        if (!std::all_of(rest.end() - random, rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            break;
+        rest = rest.substr(1, rest.size() - random - 2);
+        temporary = true;
+    }
+    return temporary ? rest : std::string();
 }
 
 QByteArray ImageFileWriter::SaveToBytes(const RasterImage& image, int formatCode,

@@ -44,6 +44,10 @@ public:
     // ("." + the file name + "." + six X's for the random letters): callers that must find
     // it after a killed run note it.
     static std::string TemporaryTemplate(const std::string& path);
+    // The file name that a temporary file name stands beside: a name made from TemporaryTemplate,
+    // or a file that the comment writers make beside such a temporary while they fill it (the
+    // same rule once more, or the JPEG segment writer's suffix); empty for any other name.
+    static std::string TemporaryTarget(const std::string& name);
     // The mode of a file the program creates: 0666 less the process's file-creation mask.
     static unsigned NewFileMode();
 

@@ -139,7 +139,7 @@ void JpegSegmentList::PutComment(const std::string& path, const std::string& tex
     }
     out.append(bytes, at, std::string::npos);
 
-    const std::string temporary = path + ".comment";
+    const std::string temporary = path + CommentSuffix;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file.write(out.data(), static_cast<std::streamsize>(out.size()));
@@ -338,7 +338,7 @@ void JpegSegmentList::Rewrite(const std::string& path, const std::function<void(
 
 void JpegSegmentList::ReplaceBytes(const std::string& path, const std::string& bytes, const std::string& failure)
 {
-    const std::string temporary = path + ".segments";
+    const std::string temporary = path + SegmentsSuffix;
     auto fail = [&](const char* why) {
         QN_THROW_IMAGING(QNImagingException::MetadataFailed, failure + path + " (" + why + ")");
     };

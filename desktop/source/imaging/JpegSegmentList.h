@@ -56,6 +56,12 @@ public:
     // Throws MetadataFailed.
     static void MendShortLengths(const std::string& path);
 
+    // The files beside a file whose header segments are rewritten (path + one of these, its
+    // comment segment or its other segments): whoever notes the file as a temporary covers
+    // them too.
+    static constexpr const char* CommentSuffix = ".comment";
+    static constexpr const char* SegmentsSuffix = ".segments";
+
     // The file's bytes replaced through a file beside it, which keeps the file's mode; on a
     // failure the file is as it was, and the message is failure + the path + why.
     static void ReplaceBytes(const std::string& path, const std::string& bytes, const std::string& failure);

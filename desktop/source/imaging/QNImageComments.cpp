@@ -233,7 +233,7 @@ void InsertJpegSegments(const std::string& path, const std::vector<std::string>&
     for (const std::string& segment : segments)
         inserted += segment;
     bytes.insert(at, inserted);
-    const std::string temporary = path + ".segments";
+    const std::string temporary = path + JpegSegmentList::SegmentsSuffix;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

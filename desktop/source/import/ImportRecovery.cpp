@@ -1,5 +1,6 @@
 #include "import/ImportRecovery.h"
 
+#include "imaging/ImageFileWriter.h"
 #include "model/values/ByteBuffer.h"
 #include "model/exceptions/DebugSink.h"
 #include "core/Image.h"
@@ -237,15 +238,11 @@ bool IsCopyingName(const std::string& name)
 }
 
 // ".image17_preview.jpg.AbCdEf": the picture writer's temporary file beside a repository file
-// (a dot, the name, a dot and six letters or digits).
+// (a dot, the name, a dot and six letters or digits), and what the comment writers make beside
+// it while they fill it.
 bool IsWriterTemporaryName(const std::string& name)
 {
-    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
-        return false;
-    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    return ImportRecovery::IsImportName(name.substr(1, name.size() - 8));
+    return ImportRecovery::IsImportName(ImageFileWriter::TemporaryTarget(name));
 }
 
 // The process id in "qnimport-<pid>-XXXXXX", or 0.

@@ -6,6 +6,7 @@
 #include "database/Database.h"
 #include "database/ImageHashEntity.h"
 #include "files/NoReplaceMove.h"
+#include "files/PictureFileHashes.h"
 #include "imaging/ImageHeaderReader.h"
 #include "imaging/PerceptualImageHash.h"
 #include "imaging/ThumbnailMaker.h"
@@ -230,9 +231,6 @@ enum class Identity {
 // pictures lie about 32 apart.
 constexpr int NearBits = 10;
 constexpr int FarBits = 20;
-// An import moves the picture's file into place right after it takes its import time.
-constexpr long long PlacedWithinSeconds = 10;
-
 // The smallest distance between the file's hash and a hash of the entry, either of them turned.
 int Closest(const PerceptualHash::WithTurns& file, std::uint64_t hash, bool hasTurns,
             const std::array<std::uint64_t, 3>& turned)
@@ -247,11 +245,13 @@ int Closest(const PerceptualHash::WithTurns& file, std::uint64_t hash, bool hasT
 }
 
 // Whether the file is the picture the entry describes. Equal bytes (the hash of the file it
-// came from, or of its own file) say so at once; otherwise the look of the file decides: near
+// came from, or of its own file, or of a file an edit of its own gave it, as the profile's note
+// of edits says for the picture that came from that file) say so at once; otherwise the look of the file decides: near
 // the entry's stored perceptual hash (or a turn of it) it is the same picture edited, far from
 // it another one. Without one, only a file of another size and other dimensions is taken for
 // another picture. A file the check cannot read counts as the entry's.
-Identity IdentityOf(const fs::path& file, const StoredFileFacts& facts, long long changedSince)
+Identity IdentityOf(const fs::path& file, const StoredFileFacts& facts, long long changedSince,
+                    const std::set<std::string>& ownEdits)
 {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
@@ -259,15 +259,13 @@ Identity IdentityOf(const fs::path& file, const StoredFileFacts& facts, long lon
     const long long changed = static_cast<long long>(st.st_ctim.tv_sec);
     if (changedSince >= 0 && changed < changedSince)
         return Identity::Same;
-    // Not changed since its entry's import placed it (a few seconds after the import's time):
-    // a picture that got the id again later has a newer file.
-    const long long imported = LocalSeconds(facts.importDate, facts.importTime);
-    if (imported >= 0 && changed <= imported + PlacedWithinSeconds)
-        return Identity::Same;
+    // A file placed by its import and one placed by another import that got the id again a
+    // moment later are told apart by what they are, never by when they came.
     try {
         const std::string hash = ContentHash::OfFile(file.string());
         if ((!facts.contentHash.empty() && hash == facts.contentHash) ||
-            (!facts.fileHash.empty() && hash == facts.fileHash))
+            (!facts.fileHash.empty() && hash == facts.fileHash) ||
+            (!facts.contentHash.empty() && ownEdits.count(PictureFileHashes::Noted(facts.imageId, facts.contentHash, hash))))
             return Identity::Same;
     } catch (const QNException&) {
         return Identity::Same;
@@ -377,6 +375,8 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
     std::vector<long> rehome;
     try {
         std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
+        const std::set<std::string> ownEdits =
+            options.checkIdentity ? PictureFileHashes::NotedEdits() : std::set<std::string>();
         long long changedSince = options.changedSince;
         if (options.checkIdentity && changedSince == SinceNewestImport)
             changedSince = NewestImportSeconds(*entity);
@@ -412,7 +412,7 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
             const bool ownName = facts && name == ImageManager::RepositoryFileName(id, ExtensionOf(facts->formatCode));
             if (ownName && facts->storageId == 1) {
                 if (options.checkIdentity) {
-                    const Identity identity = IdentityOf(file, *facts, changedSince);
+                    const Identity identity = IdentityOf(file, *facts, changedSince, ownEdits);
                     if (identity == Identity::Other) {
                         aside.push_back(file);
                         othersFiles.push_back(id);
@@ -423,7 +423,7 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
                 continue;
             }
             if (ownName && options.checkIdentity && StorageFileIsMissing(*facts)) {
-                const Identity identity = IdentityOf(file, *facts, -1);
+                const Identity identity = IdentityOf(file, *facts, -1, ownEdits);
                 if (identity != Identity::Other) {
                     // Moved into the repository after the backup was made.
                     rehome.push_back(id);

@@ -135,12 +135,6 @@ QNStopEvent& QNImageTray::LoaderStopEvent()
     return event;
 }
 
-QNStopEvent& QNImageTray::WatcherStopEvent()
-{
-    static QNStopEvent event;
-    return event;
-}
-
 // ---- Layout ----------------------------------------------------------------------------
 
 QString QNImageTray::NoticeFor(bool hiddenNotEmpty) const

@@ -175,8 +175,8 @@ public:
     // Drops the selected entries (after Accept and Delete) or every entry; images stay.
     void RemoveSelected(bool redraw);
     void Clear(bool redraw);
-    // Before a picture is deleted (ImageManager::DeleteImage frees it): the watcher stops when
-    // it watches that picture, and the picture's entries leave both lists (laid out with
+    // Before a picture is deleted (ImageManager::DeleteImage frees it): the picture is no
+    // longer watched, and the picture's entries leave both lists (laid out with
     // redraw when an entry went). Safe to call for a picture the tray does not hold.
     void ForgetImage(Image* image);
     // ForgetImage for many pictures, in one pass over the lists.
@@ -237,20 +237,22 @@ public:
     // (ids taken from the end: [7, 8, 9] shows 9, 8, 7).
     void StartThumbnailLoader(int status);
     void StartThumbnailLoaderForIds(const std::vector<long>& ids);
-    // Watches the picture's folder (stopping an earlier watcher): a change re-makes and
-    // reloads its thumbnail on the user-interface thread about a second later.
+    // Watches the picture (handed to another program) until the run ends, beside every other
+    // picture handed over before: a change of its file seen in its folder re-makes and reloads
+    // its thumbnail and renews its entry on the user-interface thread about a second later.
     void WatchImageFolder(Image* image);
     // The stop protocol: signal, join, reset, empty the slot. Nothing when no thread exists.
     static void StopThumbnailLoader();
     static void StopFolderWatcher();
     // The loader slot holds a thread that has not finished yet.
     static bool IsLoaderRunning();
-    // The picture the watcher watches (null when none).
+    // The picture handed over last that is watched (null when none), and all of them in the
+    // order they were handed over.
     static Image* WatchedImage();
+    static std::vector<Image*> WatchedImages();
 
     static std::recursive_mutex& TrayListLock();
     static QNStopEvent& LoaderStopEvent();
-    static QNStopEvent& WatcherStopEvent();
 
     // ---- Painting and menu
     // Draws the client area (background, notice or cells with overlays).
@@ -319,6 +321,7 @@ private:
     // What a loader's repaint does: the cells when new ones came on screen, then TrayRepainted.
     void RepaintForLoader();
     void OnFolderChanged(unsigned generation);
+    void ReloadWatchedImage(Image* image);
     void OnClick(Qt::KeyboardModifiers modifiers, const QPoint& point);
     // A layout for pictures another thread appended, on the user-interface thread.
     void QueueLayout();

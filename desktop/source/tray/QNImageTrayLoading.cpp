@@ -18,9 +18,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The tray's thumbnails (decoded on the worker, stored, reloaded), the pictures an import or
 // a loader adds, the loaders and the folder watcher.
@@ -29,13 +34,78 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// The worker slots: at most one loader (either kind) and one watcher. User-interface thread.
+// The worker slots: at most one loader (either kind), and a watcher for each folder that holds
+// a picture handed to another program. User-interface thread.
 std::unique_ptr<QNTrayLoader> g_loader;
-std::unique_ptr<QNFolderWatcher> g_watcher;
-Image* g_watchedImage = nullptr;
-// Changes whenever the watcher stops or starts, so that a change reported by an earlier
-// watcher (still queued) is dropped.
+
+// What tells that a watched picture's file changed: another file under its name, or other
+// bytes in it.
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs;
+    }
+};
+
+FileStamp StampOf(const std::string& file)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        stamp.exists = true;
+        stamp.inode = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+struct WatchedPicture {
+    Image* image = nullptr;
+    std::string file;
+    std::string folder;
+    FileStamp seen;
+};
+// In the order they were handed over.
+std::vector<WatchedPicture> g_watched;
+
+struct FolderWatch {
+    unsigned generation = 0;
+    std::unique_ptr<QNStopEvent> stop;
+    std::unique_ptr<QNFolderWatcher> watcher;
+};
+std::map<std::string, FolderWatch> g_folders;
+// A new one for every watcher started, so that a change reported by a stopped watcher (still
+// queued) is dropped.
 unsigned g_watchGeneration = 0;
+
+void StopWatch(FolderWatch& watch)
+{
+    if (!watch.watcher)
+        return;
+    watch.stop->Signal();
+    watch.watcher->Join();
+    watch.watcher.reset();
+}
+
+// The folder's watcher goes once no watched picture is in it.
+void StopUnusedFolders()
+{
+    for (auto it = g_folders.begin(); it != g_folders.end();) {
+        const bool used = std::any_of(g_watched.begin(), g_watched.end(),
+                                      [&](const WatchedPicture& w) { return w.folder == it->first; });
+        if (used) {
+            ++it;
+        } else {
+            StopWatch(it->second);
+            it = g_folders.erase(it);
+        }
+    }
+}
 
 bool OnUiThread(const QObject* object)
 {
@@ -296,8 +366,6 @@ bool QNImageTray::IsLoaderRunning() { return g_loader && !g_loader->IsFinished()
 
 void QNImageTray::WatchImageFolder(Image* image)
 {
-    if (g_watcher || g_watchedImage)
-        StopFolderWatcher();
     if (!image)
         return;
     std::string path;
@@ -309,44 +377,82 @@ void QNImageTray::WatchImageFolder(Image* image)
     }
     if (path.empty())
         return;
+    // Handed over again: watched from its file as it is now, as the last one.
+    g_watched.erase(std::remove_if(g_watched.begin(), g_watched.end(),
+                                   [image](const WatchedPicture& w) { return w.image == image; }),
+                    g_watched.end());
     const std::string folder = std::filesystem::path(path).parent_path().string();
-    g_watchedImage = image;
-    ++g_watchGeneration;
-    g_watcher = QNFolderWatcher::Start(folder, this, g_watchGeneration, WatcherStopEvent());
+    g_watched.push_back({image, path, folder, StampOf(path)});
+    FolderWatch& watch = g_folders[folder];
+    if (!watch.watcher) {
+        if (!watch.stop)
+            watch.stop = std::make_unique<QNStopEvent>();
+        watch.generation = ++g_watchGeneration;
+        watch.watcher = QNFolderWatcher::Start(folder, this, watch.generation, *watch.stop);
+    }
+    StopUnusedFolders();
 }
 
 void QNImageTray::StopFolderWatcher()
 {
-    g_watchedImage = nullptr;
-    ++g_watchGeneration;
-    if (!g_watcher)
-        return;
-    WatcherStopEvent().Signal();
-    g_watcher->Join();
-    WatcherStopEvent().Reset();
-    g_watcher.reset();
+    g_watched.clear();
+    StopUnusedFolders();
 }
 
 void QNImageTray::StopWatchingImage(const Image* image)
 {
-    if (image && g_watchedImage == image)
-        StopFolderWatcher();
+    const auto before = g_watched.size();
+    g_watched.erase(std::remove_if(g_watched.begin(), g_watched.end(),
+                                   [image](const WatchedPicture& w) { return w.image == image; }),
+                    g_watched.end());
+    if (g_watched.size() != before)
+        StopUnusedFolders();
 }
 
-Image* QNImageTray::WatchedImage() { return g_watchedImage; }
+Image* QNImageTray::WatchedImage() { return g_watched.empty() ? nullptr : g_watched.back().image; }
+
+std::vector<Image*> QNImageTray::WatchedImages()
+{
+    std::vector<Image*> images;
+    for (const WatchedPicture& w : g_watched)
+        images.push_back(w.image);
+    return images;
+}
 
 void QNImageTray::OnFolderChanged(unsigned generation)
 {
     // A reload that runs a nested loop (a box) must not start a second one; the flag is
     // cleared on every way out, so a failed reload never silences the watcher.
     static bool busy = false;
-    if (busy || generation != g_watchGeneration || !g_watchedImage)
+    const auto folder = std::find_if(g_folders.begin(), g_folders.end(),
+                                     [generation](const auto& f) { return f.second.generation == generation; });
+    if (busy || folder == g_folders.end() || !folder->second.watcher)
         return;
     struct Busy {
         Busy() { busy = true; }
         ~Busy() { busy = false; }
     } holding;
-    Image* image = g_watchedImage;
+    // The pictures of that folder whose files changed since they were handed over or last seen.
+    std::vector<Image*> changed;
+    for (WatchedPicture& w : g_watched) {
+        if (w.folder != folder->first)
+            continue;
+        const FileStamp now = StampOf(w.file);
+        if (now.exists && !(now == w.seen)) {
+            w.seen = now;
+            changed.push_back(w.image);
+        }
+    }
+    for (Image* image : changed) {
+        // A reload below may have stopped the watch of a picture (deleted meanwhile).
+        if (std::none_of(g_watched.begin(), g_watched.end(), [image](const WatchedPicture& w) { return w.image == image; }))
+            continue;
+        ReloadWatchedImage(image);
+    }
+}
+
+void QNImageTray::ReloadWatchedImage(Image* image)
+{
     try {
         // The catalogue keeps the size the other program gave the picture.
         if (StoreThumbnailFromFile(image, [image] { image->Save(); })) {

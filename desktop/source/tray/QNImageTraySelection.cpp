@@ -393,8 +393,9 @@ void QNImageTray::ForgetImage(Image* image)
 void QNImageTray::ForgetImages(const std::vector<Image*>& images)
 {
     const std::unordered_set<const Image*> gone(images.begin(), images.end());
-    if (gone.count(WatchedImage()))
-        StopFolderWatcher();
+    for (Image* watched : WatchedImages())
+        if (gone.count(watched))
+            StopWatchingImage(watched);
     bool removed = false;
     {
         Lock lock(TrayListLock());
