@@ -10,6 +10,7 @@
 #include "model/elements/CommentElement.h"
 #include "model/records/Company.h"
 #include "model/definitions/CountryDefinition.h"
+#include "model/definitions/CountryNames.h"
 #include "model/definitions/DataElementManager.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/elements/EventElement.h"
@@ -19,8 +20,6 @@
 #include "model/elements/LocationElement.h"
 #include "model/elements/OtherElement.h"
 #include "model/elements/PersonElement.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -73,6 +72,9 @@ ImportMetadataMapper::ImportMetadataMapper(DescriptiveMetadata values, DataEleme
                 break;
             }
     }
+    // What XMP cannot carry is mended here, where it enters, so that the catalogue's copies
+    // can carry every text.
+    m_values.MendCharacters(m_values.notes);
     LimitLists(m_values);
     m_notes = m_values.notes;
 }
@@ -189,10 +191,9 @@ CountryDefinition* ImportMetadataMapper::CountryOf(const std::string& text, cons
         if (country && country->GetDBCode() > 0)
             return country;
     }
-    const QString name = QString::fromStdString(text);
-    for (CountryDefinition* country : m_elements.Countries())
-        if (country && country->GetDBCode() > 0 &&
-            QString::fromStdString(country->GetLabelText()).compare(name, Qt::CaseInsensitive) == 0)
+    // By any name the export knows too, so that a copy says what the file said.
+    if (const CountryDefinition* named = CountryNames::Find(text, m_elements))
+        if (CountryDefinition* country = m_elements.CountryByIso(named->GetISO()))
             return country;
     m_notes.push_back(std::string("the country \"") + text + "\" of the " + field + " is not one of the catalogue");
     return nullptr;
