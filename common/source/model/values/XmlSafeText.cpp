@@ -42,6 +42,11 @@ std::size_t Sequence(const std::string& text, std::size_t i, char32_t& code)
     return length;
 }
 
+bool Allowed(char32_t code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code != 0xFFFE && code != 0xFFFF);
+}
+
 std::string CodeName(char32_t code)
 {
     char name[16];
@@ -73,8 +78,7 @@ XmlSafeText::Mended XmlSafeText::Mend(const std::string& text)
             from = ++i;
             continue;
         }
-        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code != 0xFFFE && code != 0xFFFF);
-        if (!allowed) {
+        if (!Allowed(code)) {
             flush(i);
             if (code == 0xB || code == 0xC) {
                 result.text += '\n';
@@ -96,6 +100,20 @@ XmlSafeText::Mended XmlSafeText::Mend(const std::string& text)
     for (const std::string& s : said)
         result.changes += (result.changes.empty() ? "" : ", ") + s;
     return result;
+}
+
+std::string XmlSafeText::Problem(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Sequence(text, i, code);
+        if (length == 0)
+            return "malformed UTF-8 at byte " + std::to_string(i);
+        if (!Allowed(code))
+            return "character " + CodeName(code) + " at byte " + std::to_string(i);
+        i += length;
+    }
+    return std::string();
 }
 
 } // namespace QN

@@ -19,6 +19,9 @@ public:
         std::string changes;
     };
     static Mended Mend(const std::string& text);
+    // What keeps the text from going into XML as it is ("malformed UTF-8 at byte 4",
+    // "character U+000B at byte 9"), for a refusal; empty when nothing does.
+    static std::string Problem(const std::string& text);
 };
 
 } // namespace QN
