@@ -91,6 +91,7 @@ TEST_F(ExportWhatTheFileCarries, LocationShownAndLicensorKeepWhatTheCatalogueHas
                                        "LicensorTelephoneType1=work,LicensorTelephone1=+47 1234},"
                                        "{LicensorName=South Agency,LicensorCity=Roma}]"),
                         QStringLiteral("-XMP-iptcExt:ArtworkOrObject=[{AOTitle=Vasa,AOCreator=Hybertsson}]"),
+                        QStringLiteral("-XMP-iptcExt:LocationCreated=[{City=Sevilla,CountryCode=ES},{City=Cádiz,CountryCode=ES}]"),
                         QStringLiteral("-XMP-dc:Creator=Ann Author"), QStringLiteral("-XMP-iptcCore:CreatorCity=Uppsala")});
     const QJsonObject own = Structures(source);
     ASSERT_EQ(Text(own["XMP-iptcExt:LocationShown"]), Text(Parsed(kShown)));
@@ -104,7 +105,7 @@ TEST_F(ExportWhatTheFileCarries, LocationShownAndLicensorKeepWhatTheCatalogueHas
     const QJsonObject copy = Structures(ExportedFile(image, 0, &exportNotes));
     EXPECT_TRUE(exportNotes.isEmpty()) << exportNotes.join("\n").toStdString();
     for (const char* tag : {"XMP-iptcExt:LocationShown", "XMP-plus:Licensor", "XMP-iptcExt:ArtworkOrObject",
-                            "XMP-iptcCore:CreatorContactInfo", "XMP-dc:Creator"}) {
+                            "XMP-iptcExt:LocationCreated", "XMP-iptcCore:CreatorContactInfo", "XMP-dc:Creator"}) {
         SCOPED_TRACE(tag);
         EXPECT_EQ(Text(copy[tag]), Text(own[tag]));
     }
@@ -147,6 +148,26 @@ TEST_F(ExportWhatTheFileCarries, LocationShownAndLicensorKeepWhatTheCatalogueHas
     const QJsonObject licensed = Structures(ExportedFile(image, 0));
     EXPECT_EQ(Text(licensed["XMP-plus:Licensor"]),
               Text(Parsed("[{\"LicensorName\":\"West Agency\"},{\"LicensorName\":\"South Agency\",\"LicensorCity\":\"Roma\"}]")));
+}
+
+// Entries of which the catalogue holds nothing (a place shown by its code alone, a place of
+// creation without its country) go as the file has them.
+TEST_F(ExportWhatTheFileCarries, AnEntryTheCatalogueHoldsNothingOfStaysAsItIs)
+{
+    const std::string source = Picture("codes.jpg", 40, 30, "JPEG");
+    ChangeWithExifTool(source, {QStringLiteral("-XMP-iptcExt:LocationShown=[{CountryCode=SE,WorldRegion=Europe}]"),
+                                QStringLiteral("-XMP-iptcExt:LocationCreated=[{City=Sevilla}]"),
+                                QStringLiteral("-XMP-dc:Creator=Ann Author")});
+    const QJsonObject own = Structures(source);
+    QStringList notes;
+    Image* image = Import(source, notes);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->GetLocationElements().empty());
+    const QJsonObject copy = Structures(ExportedFile(image, 0));
+    for (const char* tag : {"XMP-iptcExt:LocationShown", "XMP-iptcExt:LocationCreated", "XMP-dc:Creator"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(Text(copy[tag]), Text(own[tag]));
+    }
 }
 
 TEST_F(ExportWhatTheFileCarries, ACountryNamedInAnyLanguageComesInAndGoesOutAsTheFileNamedIt)

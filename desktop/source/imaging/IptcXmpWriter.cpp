@@ -67,38 +67,40 @@ bool Under(const std::string& key, const char* owned)
 }
 
 // What a copy of the picture's own file keeps of its own where the catalogue has no field:
-// the source (photoshop:Source, 2:115) unless the values name one, and of Location Created
-// all but the country code.
+// the source (photoshop:Source, 2:115) unless the values name one.
 bool KeptFromOwnFile(const std::string& key, const DescriptiveMetadata& m)
 {
-    if (m.source.empty() && Under(key, "Xmp.photoshop.Source"))
-        return true;
-    return Under(key, "Xmp.iptcExt.LocationCreated") && key.find("CountryCode") == std::string::npos &&
-           key != "Xmp.iptcExt.LocationCreated";
+    return m.source.empty() && Under(key, "Xmp.photoshop.Source");
 }
 
 // An array of structures of which the catalogue holds the first entry's fields named here
 // (held): a copy of the picture's own file keeps the entries after the first, and the first
-// entry's other fields while it still names what the catalogue names (identity); a converted
-// copy has only the catalogue's entry.
+// entry's other fields while it still names what the catalogue names (identity, when the
+// fields have one); a converted copy has only the catalogue's entry. whole: the catalogue's
+// fields stand for the entry, so that the entry goes where the user removed them (a place
+// shown, a licensor); else (Location Created, of which the catalogue holds the country
+// only) its other fields stay all the same.
 struct HeldEntry {
     const char* array;
     const char* prefix; // of the fields' names
     Exiv2::XmpValue::XmpArrayType type;
     std::vector<const char*> held;
     const char* identity;
+    bool whole;
 };
 const HeldEntry kLocationShown = {"Xmp.iptcExt.LocationShown", "iptcExt:", Exiv2::XmpValue::xaBag,
-                                  {"Sublocation", "City", "ProvinceState", "CountryName"}, "CountryName"};
+                                  {"Sublocation", "City", "ProvinceState", "CountryName"}, "CountryName", true};
+const HeldEntry kLocationCreated = {"Xmp.iptcExt.LocationCreated", "iptcExt:", Exiv2::XmpValue::xaBag,
+                                    {"CountryCode"}, nullptr, false};
 const HeldEntry kLicensor = {"Xmp.plus.Licensor", "plus:", Exiv2::XmpValue::xaSeq,
                              {"LicensorName", "LicensorStreetAddress", "LicensorCity", "LicensorRegion",
                               "LicensorPostalCode", "LicensorCountry", "LicensorTelephone1", "LicensorEmail",
                               "LicensorURL"},
-                             "LicensorName"};
+                             "LicensorName", true};
 
 bool InHeldEntries(const std::string& key)
 {
-    return Under(key, kLocationShown.array) || Under(key, kLicensor.array);
+    return Under(key, kLocationShown.array) || Under(key, kLocationCreated.array) || Under(key, kLicensor.array);
 }
 
 bool Owned(const std::string& key)
@@ -114,19 +116,11 @@ void EraseOwned(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool keep)
 {
     for (auto it = xmp.begin(); it != xmp.end();) {
         const std::string key = it->key();
-        const bool container = key == "Xmp.iptcExt.LocationCreated";
-        if (Owned(key) && !(keep && (KeptFromOwnFile(key, m) || container || InHeldEntries(key))))
+        if (Owned(key) && !(keep && (KeptFromOwnFile(key, m) || InHeldEntries(key))))
             it = xmp.erase(it);
         else
             ++it;
     }
-    // A Location Created with nothing left in it goes whole.
-    const bool fields = std::any_of(xmp.begin(), xmp.end(), [](const Exiv2::Xmpdatum& d) {
-        return Under(d.key(), "Xmp.iptcExt.LocationCreated") && d.key().find('/') != std::string::npos;
-    });
-    if (!fields)
-        for (auto it = xmp.begin(); it != xmp.end();)
-            it = Under(it->key(), "Xmp.iptcExt.LocationCreated") ? xmp.erase(it) : std::next(it);
 }
 
 void EraseOwned(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, bool keep)
@@ -214,7 +208,7 @@ void PutHeldEntry(Exiv2::XmpData& xmp, const HeldEntry& a, const std::vector<std
     bool any = false;
     for (const auto& field : fields)
         any = any || !field.second.empty();
-    std::vector<Part> first;
+    std::vector<Part> first; // what stays of the file's first entry
     if (!entries.empty()) {
         std::vector<Part> own = std::move(entries.begin()->second);
         entries.erase(entries.begin());
@@ -225,21 +219,31 @@ void PutHeldEntry(Exiv2::XmpData& xmp, const HeldEntry& a, const std::vector<std
             return !rest.empty() && rest[0] == '/' && colon != std::string::npos &&
                    rest.find_first_of("/[", 1) == std::string::npos && rest.compare(colon + 1, std::string::npos, name) == 0;
         };
+        auto held = [&](const Part& part) {
+            return std::any_of(a.held.begin(), a.held.end(), [&](const char* name) { return named(part, name); });
+        };
         std::string ownIdentity;
         std::string identity;
-        for (const Part& part : own)
-            if (named(part, a.identity))
-                ownIdentity = part.second->toString();
-        for (const auto& field : fields)
-            if (std::strcmp(field.first, a.identity) == 0)
-                identity = field.second;
-        // Another place, another licensor: what the file said of the old one goes with it.
-        if (any && (ownIdentity.empty() || ownIdentity == identity))
+        if (a.identity) {
+            for (const Part& part : own)
+                if (named(part, a.identity))
+                    ownIdentity = part.second->toString();
+            for (const auto& field : fields)
+                if (std::strcmp(field.first, a.identity) == 0)
+                    identity = field.second;
+        }
+        // Another place, another licensor: what the file said of the old one goes with it;
+        // so does an entry whose fields the user removed from the catalogue.
+        const bool same = ownIdentity.empty() || ownIdentity == identity;
+        const bool removed = a.whole && !any && std::any_of(own.begin(), own.end(), held);
+        if (same && !removed)
             for (Part& part : own)
-                if (std::none_of(a.held.begin(), a.held.end(), [&](const char* name) { return named(part, name); }))
+                if (!held(part))
                     first.push_back(std::move(part));
     }
-    if (!any && entries.empty())
+    const bool firstEntry =
+        any || std::any_of(first.begin(), first.end(), [](const Part& part) { return !part.first.empty(); });
+    if (!firstEntry && entries.empty())
         return;
     OpenContainer(xmp, array, a.type);
     long n = 0;
@@ -248,7 +252,7 @@ void PutHeldEntry(Exiv2::XmpData& xmp, const HeldEntry& a, const std::vector<std
         for (const Part& part : parts)
             xmp.add(Exiv2::XmpKey(item + part.first), part.second.get());
     };
-    if (any) {
+    if (firstEntry) {
         // The entry's own mark (a structure) before its fields: set after them, it would
         // start the entry anew.
         const std::string item = array + "[1]";
@@ -476,14 +480,10 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
         SetText(xmp, "Xmp.photoshop.State", m.location.region);
         SetText(xmp, "Xmp.photoshop.Country", m.location.country);
     }
-    if (!m.countryCode.empty()) {
-        // Location Created the file kept (its city, say) gets the country code in its first
-        // location.
-        if (xmp.findKey(Exiv2::XmpKey("Xmp.iptcExt.LocationCreated")) == xmp.end())
-            OpenContainer(xmp, "Xmp.iptcExt.LocationCreated", Exiv2::XmpValue::xaBag);
-        SetText(xmp, "Xmp.iptcExt.LocationCreated[1]/iptcExt:CountryCode", m.countryCode);
-        SetText(xmp, "Xmp.iptc.CountryCode", m.countryCode);
-    }
+    // Location Created the file kept (its city, say) gets the country code in its first
+    // location.
+    PutHeldEntry(xmp, kLocationCreated, {{"CountryCode", m.countryCode}});
+    SetText(xmp, "Xmp.iptc.CountryCode", m.countryCode);
     if (m.created)
         SetText(xmp, "Xmp.photoshop.DateCreated", XmpDateText(*m.created, m.createdZone));
 
