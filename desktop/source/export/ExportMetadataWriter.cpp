@@ -2,7 +2,6 @@
 
 #include "core/Image.h"
 #include "imaging/IptcXmpWriter.h"
-#include "imaging/IsoCountryCodes.h"
 #include "imaging/QNImageComments.h"
 #include "model/records/Author.h"
 #include "model/elements/CommentElement.h"
@@ -68,9 +67,6 @@ bool Names(const std::string& text, const CountryDefinition& country, DataElemen
 {
     if (country.GetDBCode() <= 0 || text.empty())
         return false;
-    const std::string code = IsoCountryCodes::Alpha2(text);
-    if (!code.empty() && code == country.GetISO())
-        return true;
     const CountryDefinition* named = CountryNames::Find(text, elements);
     return named && named->GetISO() == country.GetISO();
 }
@@ -117,7 +113,7 @@ DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementMan
     }
     DescriptiveMetadata::Location location;
     const bool country = (own && Names(parts.back(), *own, elements)) ||
-                         CountryNames::Find(parts.back(), elements);
+                         CountryNames::ByName(parts.back(), elements);
     if (!country && parts.size() != 3) {
         if (parts.size() == 1)
             location.city = text;

@@ -5,9 +5,9 @@
 #include "imaging/ExtendedXmp.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/IptcXmpReader.h"
-#include "imaging/IsoCountryCodes.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/QNCommentOnlyWriter.h"
+#include "model/definitions/IsoCountryCodes.h"
 
 #include <QFile>
 #include <QTemporaryFile>

@@ -2,7 +2,6 @@
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "imaging/IsoCountryCodes.h"
 #include "imaging/QNImageComments.h"
 #include "model/exceptions/QNException.h"
 #include "imaging/ReadMetadataFromFileComments.h"
@@ -185,16 +184,9 @@ CountryDefinition* ImportMetadataMapper::CountryOf(const std::string& text, cons
 {
     if (text.empty())
         return nullptr;
-    const std::string code = IsoCountryCodes::Alpha2(text);
-    if (!code.empty()) {
-        CountryDefinition* country = m_elements.CountryByIso(code);
-        if (country && country->GetDBCode() > 0)
-            return country;
-    }
-    // By any name the export knows too, so that a copy says what the file said.
-    if (const CountryDefinition* named = CountryNames::Find(text, m_elements))
-        if (CountryDefinition* country = m_elements.CountryByIso(named->GetISO()))
-            return country;
+    // By its code or any name the export knows too, so that a copy says what the file said.
+    if (CountryDefinition* country = CountryNames::Find(text, m_elements))
+        return country;
     m_notes.push_back(std::string("the country \"") + text + "\" of the " + field + " is not one of the catalogue");
     return nullptr;
 }

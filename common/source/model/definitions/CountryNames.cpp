@@ -2,6 +2,7 @@
 
 #include "model/definitions/CountryDefinition.h"
 #include "model/definitions/DataElementManager.h"
+#include "model/definitions/IsoCountryCodes.h"
 #include "model/definitions/LanguageDefinition.h"
 
 #include <unicode/locdspnm.h>
@@ -133,14 +134,28 @@ std::shared_ptr<const NameTable> Table(DataElementManager& elements)
 
 } // namespace
 
-const CountryDefinition* CountryNames::Find(const std::string& text, DataElementManager& elements)
+namespace {
+
+CountryDefinition* Listed(const std::string& iso, DataElementManager& elements)
+{
+    CountryDefinition* country = iso.empty() ? nullptr : elements.CountryByIso(iso);
+    return country && country->GetDBCode() > 0 ? country : nullptr;
+}
+
+} // namespace
+
+CountryDefinition* CountryNames::Find(const std::string& text, DataElementManager& elements)
+{
+    if (CountryDefinition* coded = Listed(IsoCountryCodes::Alpha2(text), elements))
+        return coded;
+    return ByName(text, elements);
+}
+
+CountryDefinition* CountryNames::ByName(const std::string& text, DataElementManager& elements)
 {
     const std::shared_ptr<const NameTable> table = Table(elements);
     const auto it = table->find(Folded(text));
-    if (it == table->end())
-        return nullptr;
-    const CountryDefinition* country = elements.CountryByIso(it->second);
-    return country && country->GetDBCode() > 0 ? country : nullptr;
+    return it == table->end() ? nullptr : Listed(it->second, elements);
 }
 
 } // namespace QN

@@ -18,8 +18,11 @@ class DataElementManager;
 // threads.
 class CountryNames {
 public:
-    // The country of the list that the text names, or null.
-    static const CountryDefinition* Find(const std::string& text, DataElementManager& elements);
+    // The country of the list that the text names by one of these names or by its two- or
+    // three-letter code, or null.
+    static CountryDefinition* Find(const std::string& text, DataElementManager& elements);
+    // The same by its names alone (a short part of a text, "JP", may be something else).
+    static CountryDefinition* ByName(const std::string& text, DataElementManager& elements);
 };
 
 } // namespace QN
