@@ -110,6 +110,17 @@ TEST_F(ExportWhatTheFileCarries, LocationShownAndLicensorKeepWhatTheCatalogueHas
         EXPECT_EQ(Text(copy[tag]), Text(own[tag]));
     }
 
+    // The copy imported again (the picture elsewhere): the place and the licensor as before.
+    const std::string again = File("in/again.jpg").string();
+    fs::copy_file(Out(Id(image) + ".jpg"), again);
+    Image* copied = Import(again, notes);
+    ASSERT_TRUE(copied);
+    ASSERT_NE(copied, image);
+    ASSERT_EQ(copied->GetLocationElements().size(), 1u);
+    EXPECT_EQ(copied->GetLocationElements().front()->GetSeen(en), image->GetLocationElements().front()->GetSeen(en));
+    ASSERT_EQ(copied->GetCompanies().size(), 1u);
+    EXPECT_EQ(copied->GetCompanies().front(), image->GetCompanies().front());
+
     // The user changes the place: the first entry is the catalogue's; its code and region stay
     // while its country does; the entries after it stay as they were.
     struct Case {
