@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -54,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         comments.GetValues();
         comments.Entries();
-        comments.GetDescriptive();
+        // The texts as the import mends them for XMP.
+        DescriptiveMetadata described = comments.GetDescriptive();
+        std::vector<std::string> notes;
+        described.MendCharacters(notes);
         for (const char* key : {"Exif.Image.Model", "Iptc.Application2.Caption", "Xmp.dc.title"})
             comments.GetValueText(key);
         QN::ImageRecord record;

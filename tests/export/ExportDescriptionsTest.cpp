@@ -498,41 +498,43 @@ TEST_F(ExportDescriptions, ASidecarHasTheUsualModeAndIsWellFormed)
     EXPECT_EQ(Get(tags, "ExifTool:Error"), "<none>");
 }
 
-TEST_F(ExportDescriptions, ATextThatCannotBeWrittenIsRefusedWithItsReason)
+// A text of the catalogue with a character XMP cannot carry (an older import's) goes mended,
+// with a word in the report; every other description goes as it is.
+TEST_F(ExportDescriptions, ATextXmpCannotCarryGoesMendedAndTheRestGoesAsItIs)
 {
     struct Case {
         const char* what;
         std::string keyword;
+        const char* written;
         const char* reason;
     } cases[] = {
-        {"invalid UTF-8", "bad \xC3( byte", "not valid UTF-8"},
-        {"a surrogate", "half \xED\xA0\x80 pair", "not valid UTF-8"},
-        {"U+FFFE", "not \xEF\xBF\xBE a character", "U+FFFE"},
-        {"U+FFFF", "not \xEF\xBF\xBF a character", "U+FFFF"},
-        {"a control character", "bell \x07 rings", "U+0007"},
+        {"invalid UTF-8", "bad \xC3( byte", "bad \xEF\xBF\xBD( byte", "bytes that are not UTF-8 became U+FFFD"},
+        {"a surrogate", "half \xED\xA0\x80 pair", "half \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD pair",
+         "bytes that are not UTF-8 became U+FFFD"},
+        {"U+FFFE", "not \xEF\xBF\xBE a character", "not  a character", "U+FFFE was dropped"},
+        {"U+FFFF", "not \xEF\xBF\xBF a character", "not  a character", "U+FFFF was dropped"},
+        {"a control character", "bell \x07 rings", "bell  rings", "U+0007 was dropped"},
+        {"a vertical tab", "soft\vbreak", "soft\nbreak", "U+000B became a line break"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Image* image = Catalogued("bad" + std::to_string(n++) + ".jpg");
         ASSERT_TRUE(image);
-        Describe(image, {"Ann"}, "Caption", {c.keyword});
+        Describe(image, {"Ann"}, "Caption", {c.keyword, "Sea"});
         for (int format : {0, 3}) { // the copy itself, a sidecar
+            SCOPED_TRACE(format);
             fs::remove_all(Out());
             fs::create_directories(Out());
-            const std::string repository = ReadBytes(image->GetFilePath());
             const auto engine = Export(image, true, format);
             ASSERT_EQ(engine->Notes().size(), 1);
             const std::string note = engine->Notes().front().toStdString();
-            EXPECT_NE(note.find("could not be written"), std::string::npos) << note;
             EXPECT_NE(note.find("keyword"), std::string::npos) << note;
             EXPECT_NE(note.find(c.reason), std::string::npos) << note;
-            // The picture went, as it was; no sidecar, no empty packet.
-            EXPECT_EQ(OutFiles().size(), 1u);
-            if (format == 0) {
-                EXPECT_EQ(ReadBytes(Out(Id(image) + ".jpg")), repository);
-            }
-            EXPECT_FALSE(fs::exists(Out(Id(image) + ".bmp.xmp")));
+            const auto tags = ExifTool(format == 0 ? Out(Id(image) + ".jpg") : Out(Id(image) + ".bmp.xmp"));
+            EXPECT_EQ(Get(tags, "XMP-dc:Creator"), "Ann");
+            EXPECT_EQ(Get(tags, "XMP-dc:Description"), "Caption");
+            EXPECT_EQ(Get(tags, "XMP-dc:Subject"), std::string(c.written) + "|Sea");
         }
     }
 }

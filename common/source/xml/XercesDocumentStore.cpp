@@ -2,6 +2,7 @@
 
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
+#include "model/values/XmlSafeText.h"
 #include "xml/QNXercesException.h"
 #include "xml/QNXmlLoadException.h"
 #include "xml/QNXmlSaveException.h"
@@ -420,46 +421,7 @@ void XercesDocumentStore::SetElementText(DOMElement* element, const std::string&
 
 std::string XercesDocumentStore::XmlTextProblem(const std::string& utf8)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t size = utf8.size();
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        std::size_t length = 1;
-        char32_t c = lead;
-        if (lead >= 0x80) {
-            if (lead >= 0xC2 && lead <= 0xDF) {
-                length = 2;
-                c = lead & 0x1F;
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                length = 3;
-                c = lead & 0x0F;
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                length = 4;
-                c = lead & 0x07;
-            } else {
-                return "malformed UTF-8 at byte " + std::to_string(i);
-            }
-            if (i + length > size)
-                return "malformed UTF-8 at byte " + std::to_string(i);
-            for (std::size_t k = 1; k < length; ++k) {
-                if ((bytes[i + k] & 0xC0) != 0x80)
-                    return "malformed UTF-8 at byte " + std::to_string(i);
-                c = (c << 6) | (bytes[i + k] & 0x3F);
-            }
-            const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-            if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-                return "malformed UTF-8 at byte " + std::to_string(i);
-        }
-        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-        if (!allowed) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-            return std::string("character ") + code + " at byte " + std::to_string(i);
-        }
-        i += length;
-    }
-    return std::string();
+    return XmlSafeText::Problem(utf8);
 }
 
 DOMElement* XercesDocumentStore::AppendElement(DOMNode* parent, const std::string& name)

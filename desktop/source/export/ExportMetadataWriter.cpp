@@ -1,7 +1,5 @@
 #include "export/ExportMetadataWriter.h"
 
-#include "export/CountryNames.h"
-
 #include "core/Image.h"
 #include "imaging/IptcXmpWriter.h"
 #include "imaging/QNImageComments.h"
@@ -9,6 +7,7 @@
 #include "model/elements/CommentElement.h"
 #include "model/records/Company.h"
 #include "model/definitions/CountryDefinition.h"
+#include "model/definitions/CountryNames.h"
 #include "model/definitions/DataElementManager.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/elements/EventElement.h"
@@ -63,9 +62,22 @@ std::string DefaultTextOf(const Element& element, LanguageDefinition* first, Get
     return language ? get(element, language) : std::string();
 }
 
-std::string CountryName(const CountryDefinition* country)
+// Whether the text names this country: one of its names, or its two- or three-letter code.
+bool Names(const std::string& text, const CountryDefinition& country, DataElementManager& elements)
 {
-    return country && country->GetDBCode() > 0 ? country->GetLabelText() : std::string();
+    if (country.GetDBCode() <= 0 || text.empty())
+        return false;
+    const CountryDefinition* named = CountryNames::Find(text, elements);
+    return named && named->GetISO() == country.GetISO();
+}
+
+// A contact's country as the picture's own file names it ("Česko") while that is the
+// catalogue's country, else by its label.
+std::string CountryName(const CountryDefinition* country, const std::string& own, DataElementManager& elements)
+{
+    if (!country || country->GetDBCode() <= 0)
+        return std::string();
+    return Names(own, *country, elements) ? own : country->GetLabelText();
 }
 
 // The parts of a location the import joins into its text ("sublocation, city, region,
@@ -100,8 +112,8 @@ DescriptiveMetadata::Location LocationOf(const std::string& text, DataElementMan
         at = comma + 2;
     }
     DescriptiveMetadata::Location location;
-    const bool country = (own && CountryNames::Names(parts.back(), *own, elements)) ||
-                         CountryNames::Find(parts.back(), elements);
+    const bool country = (own && Names(parts.back(), *own, elements)) ||
+                         CountryNames::ByName(parts.back(), elements);
     if (!country && parts.size() != 3) {
         if (parts.size() == 1)
             location.city = text;
@@ -169,7 +181,7 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
         c.city = a.GetCity();
         c.region = a.GetState();
         c.postcode = a.GetPostcode();
-        c.country = CountryName(a.GetCountryLabel());
+        c.country = CountryName(a.GetCountryLabel(), own.creatorContact.country, elements);
         c.phone = a.GetPhone();
         c.email = a.GetEmail();
         c.url = a.GetUrl();
@@ -184,7 +196,7 @@ DescriptiveMetadata ExportMetadataWriter::Collect(const Image& image, DataElemen
         c.city = d.GetCity();
         c.region = d.GetState();
         c.postcode = d.GetPostcode();
-        c.country = CountryName(d.GetCountryLabel());
+        c.country = CountryName(d.GetCountryLabel(), own.licensorContact.country, elements);
         c.phone = d.GetContactPhone();
         c.email = d.GetContactEmail();
         c.url = d.GetUrl();

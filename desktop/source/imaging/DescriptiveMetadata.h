@@ -3,6 +3,7 @@
 
 #include "imaging/FileCommentValues.h"
 #include "model/values/DateTime.h"
+#include "model/values/XmlSafeText.h"
 
 #include <optional>
 #include <string>
@@ -82,6 +83,73 @@ struct DescriptiveMetadata {
         copy.created.reset();
         copy.createdZone.reset();
         return copy;
+    }
+
+    // Calls visit(text, field) for every text of the values, language tags too; field names it
+    // for a report ("keyword", "creator's contact").
+    template <class Visit>
+    void ForEachText(Visit visit)
+    {
+        auto one = [&](std::string& text, const char* field) { visit(text, field); };
+        auto list = [&](std::vector<std::string>& texts, const char* field) {
+            for (std::string& text : texts)
+                visit(text, field);
+        };
+        auto languages = [&](LanguageTexts& texts, const char* field) {
+            for (auto& entry : texts) {
+                visit(entry.first, field);
+                visit(entry.second, field);
+            }
+        };
+        auto contact = [&](Contact& c, const char* field) {
+            for (std::string* text : {&c.address, &c.city, &c.region, &c.postcode, &c.country, &c.phone, &c.email, &c.url})
+                visit(*text, field);
+        };
+        one(creator, "creator");
+        list(otherCreators, "creator");
+        one(creatorTitle, "creator's job title");
+        contact(creatorContact, "creator's contact");
+        one(credit, "credit line");
+        one(source, "source");
+        one(licensor, "licensor");
+        contact(licensorContact, "licensor's contact");
+        languages(title, "title");
+        languages(description, "caption");
+        one(headline, "headline");
+        list(keywords, "keyword");
+        list(persons, "person shown");
+        for (std::string* text : {&location.sublocation, &location.city, &location.region, &location.country})
+            visit(*text, "location shown");
+        languages(event, "event");
+        languages(copyright, "copyright notice");
+        languages(usageTerms, "usage terms");
+        one(countryCode, "country code");
+    }
+
+    // Mends in every text the characters XMP cannot carry (XmlSafeText), so that one of them
+    // never keeps the others from going; notes gets a line for each text mended, naming its
+    // field and what became of them.
+    void MendCharacters(std::vector<std::string>& notes)
+    {
+        ForEachText([&](std::string& text, const char* field) {
+            QN::XmlSafeText::Mended mended = QN::XmlSafeText::Mend(text);
+            if (mended.changes.empty())
+                return;
+            // Enough of the text to find it by, cut at a character's end.
+            std::string shown = mended.text;
+            if (shown.size() > 40) {
+                std::size_t end = 40;
+                while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80)
+                    --end;
+                shown = shown.substr(0, end) + "...";
+            }
+            for (char& c : shown)
+                if (c == '\n' || c == '\r' || c == '\t')
+                    c = ' ';
+            notes.push_back(std::string("the ") + field + " \"" + shown + "\" held characters XMP cannot carry: " +
+                            mended.changes);
+            text = std::move(mended.text);
+        });
     }
 
     bool IsEmpty() const

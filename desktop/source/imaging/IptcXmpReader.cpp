@@ -1,6 +1,6 @@
 #include "imaging/IptcXmpReader.h"
 
-#include "imaging/IsoCountryCodes.h"
+#include "model/definitions/IsoCountryCodes.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

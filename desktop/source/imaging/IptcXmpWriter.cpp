@@ -5,9 +5,9 @@
 #include "imaging/ExtendedXmp.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/IptcXmpReader.h"
-#include "imaging/IsoCountryCodes.h"
 #include "imaging/JpegSegmentList.h"
 #include "imaging/QNCommentOnlyWriter.h"
+#include "model/definitions/IsoCountryCodes.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -24,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -65,14 +67,40 @@ bool Under(const std::string& key, const char* owned)
 }
 
 // What a copy of the picture's own file keeps of its own where the catalogue has no field:
-// the source (photoshop:Source, 2:115) unless the values name one, and of Location Created
-// all but the country code.
+// the source (photoshop:Source, 2:115) unless the values name one.
 bool KeptFromOwnFile(const std::string& key, const DescriptiveMetadata& m)
 {
-    if (m.source.empty() && Under(key, "Xmp.photoshop.Source"))
-        return true;
-    return Under(key, "Xmp.iptcExt.LocationCreated") && key.find("CountryCode") == std::string::npos &&
-           key != "Xmp.iptcExt.LocationCreated";
+    return m.source.empty() && Under(key, "Xmp.photoshop.Source");
+}
+
+// An array of structures of which the catalogue holds the first entry's fields named here
+// (held): a copy of the picture's own file keeps the entries after the first, and the first
+// entry's other fields while it still names what the catalogue names (identity, when the
+// fields have one); a converted copy has only the catalogue's entry. whole: the catalogue's
+// fields stand for the entry, so that the entry goes where the user removed them (a place
+// shown, a licensor); else (Location Created, of which the catalogue holds the country
+// only) its other fields stay all the same.
+struct HeldEntry {
+    const char* array;
+    const char* prefix; // of the fields' names
+    Exiv2::XmpValue::XmpArrayType type;
+    std::vector<const char*> held;
+    const char* identity;
+    bool whole;
+};
+const HeldEntry kLocationShown = {"Xmp.iptcExt.LocationShown", "iptcExt:", Exiv2::XmpValue::xaBag,
+                                  {"Sublocation", "City", "ProvinceState", "CountryName"}, "CountryName", true};
+const HeldEntry kLocationCreated = {"Xmp.iptcExt.LocationCreated", "iptcExt:", Exiv2::XmpValue::xaBag,
+                                    {"CountryCode"}, nullptr, false};
+const HeldEntry kLicensor = {"Xmp.plus.Licensor", "plus:", Exiv2::XmpValue::xaSeq,
+                             {"LicensorName", "LicensorStreetAddress", "LicensorCity", "LicensorRegion",
+                              "LicensorPostalCode", "LicensorCountry", "LicensorTelephone1", "LicensorEmail",
+                              "LicensorURL"},
+                             "LicensorName", true};
+
+bool InHeldEntries(const std::string& key)
+{
+    return Under(key, kLocationShown.array) || Under(key, kLocationCreated.array) || Under(key, kLicensor.array);
 }
 
 bool Owned(const std::string& key)
@@ -88,19 +116,11 @@ void EraseOwned(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool keep)
 {
     for (auto it = xmp.begin(); it != xmp.end();) {
         const std::string key = it->key();
-        const bool container = key == "Xmp.iptcExt.LocationCreated";
-        if (Owned(key) && !(keep && (KeptFromOwnFile(key, m) || container)))
+        if (Owned(key) && !(keep && (KeptFromOwnFile(key, m) || InHeldEntries(key))))
             it = xmp.erase(it);
         else
             ++it;
     }
-    // A Location Created with nothing left in it goes whole.
-    const bool fields = std::any_of(xmp.begin(), xmp.end(), [](const Exiv2::Xmpdatum& d) {
-        return Under(d.key(), "Xmp.iptcExt.LocationCreated") && d.key().find('/') != std::string::npos;
-    });
-    if (!fields)
-        for (auto it = xmp.begin(); it != xmp.end();)
-            it = Under(it->key(), "Xmp.iptcExt.LocationCreated") ? xmp.erase(it) : std::next(it);
 }
 
 void EraseOwned(Exiv2::IptcData& iptc, const DescriptiveMetadata& m, bool keep)
@@ -161,6 +181,93 @@ void OpenContainer(Exiv2::XmpData& xmp, const std::string& key, Exiv2::XmpValue:
     else
         value.setXmpArrayType(array);
     xmp.add(Exiv2::XmpKey(key), &value);
+}
+
+// The array's entries as the file has them (left in the packet by EraseOwned for a copy of
+// the picture's own file) are taken out and put back behind the catalogue's first entry
+// (fields: its texts by name, none when the catalogue has no such entry), numbered anew.
+void PutHeldEntry(Exiv2::XmpData& xmp, const HeldEntry& a, const std::vector<std::pair<const char*, std::string>>& fields)
+{
+    using Part = std::pair<std::string, std::unique_ptr<Exiv2::Value>>; // the key after "[n]", its value
+    std::map<long, std::vector<Part>> entries;
+    const std::string array = a.array;
+    for (auto it = xmp.begin(); it != xmp.end();) {
+        const std::string key = it->key();
+        if (!Under(key, a.array)) {
+            ++it;
+            continue;
+        }
+        const std::size_t close = key.find(']', array.size());
+        if (key.size() > array.size() && key[array.size()] == '[' && close != std::string::npos) {
+            long n = 0;
+            std::from_chars(key.data() + array.size() + 1, key.data() + close, n);
+            entries[n].emplace_back(key.substr(close + 1), std::unique_ptr<Exiv2::Value>(it->value().clone().release()));
+        }
+        it = xmp.erase(it);
+    }
+    bool any = false;
+    for (const auto& field : fields)
+        any = any || !field.second.empty();
+    std::vector<Part> first; // what stays of the file's first entry
+    if (!entries.empty()) {
+        std::vector<Part> own = std::move(entries.begin()->second);
+        entries.erase(entries.begin());
+        // A field of the entry itself ("/ns:Name"), whatever prefix the file bound its namespace to.
+        auto named = [&](const Part& part, const char* name) {
+            const std::string& rest = part.first;
+            const std::size_t colon = rest.find(':');
+            return !rest.empty() && rest[0] == '/' && colon != std::string::npos &&
+                   rest.find_first_of("/[", 1) == std::string::npos && rest.compare(colon + 1, std::string::npos, name) == 0;
+        };
+        auto held = [&](const Part& part) {
+            return std::any_of(a.held.begin(), a.held.end(), [&](const char* name) { return named(part, name); });
+        };
+        std::string ownIdentity;
+        std::string identity;
+        if (a.identity) {
+            for (const Part& part : own)
+                if (named(part, a.identity))
+                    ownIdentity = part.second->toString();
+            for (const auto& field : fields)
+                if (std::strcmp(field.first, a.identity) == 0)
+                    identity = field.second;
+        }
+        // Another place, another licensor: what the file said of the old one goes with it;
+        // so does an entry whose fields the user removed from the catalogue.
+        const bool same = ownIdentity.empty() || ownIdentity == identity;
+        const bool removed = a.whole && !any && std::any_of(own.begin(), own.end(), held);
+        if (same && !removed)
+            for (Part& part : own)
+                if (!held(part))
+                    first.push_back(std::move(part));
+    }
+    const bool firstEntry =
+        any || std::any_of(first.begin(), first.end(), [](const Part& part) { return !part.first.empty(); });
+    if (!firstEntry && entries.empty())
+        return;
+    OpenContainer(xmp, array, a.type);
+    long n = 0;
+    auto put = [&](std::vector<Part>& parts) {
+        const std::string item = array + "[" + std::to_string(++n) + "]";
+        for (const Part& part : parts)
+            xmp.add(Exiv2::XmpKey(item + part.first), part.second.get());
+    };
+    if (firstEntry) {
+        // The entry's own mark (a structure) before its fields: set after them, it would
+        // start the entry anew.
+        const std::string item = array + "[1]";
+        ++n;
+        for (const Part& part : first)
+            if (part.first.empty())
+                xmp.add(Exiv2::XmpKey(item), part.second.get());
+        for (const auto& field : fields)
+            SetText(xmp, item + "/" + a.prefix + field.first, field.second);
+        for (const Part& part : first)
+            if (!part.first.empty())
+                xmp.add(Exiv2::XmpKey(item + part.first), part.second.get());
+    }
+    for (auto& entry : entries)
+        put(entry.second);
 }
 
 // The longest text (in bytes) of each IIM dataset this writer fills.
@@ -339,19 +446,19 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
     }
     SetText(xmp, "Xmp.photoshop.Credit", m.credit);
     SetText(xmp, "Xmp.photoshop.Source", m.source);
-    if (!m.licensor.empty()) {
-        OpenContainer(xmp, "Xmp.plus.Licensor", Exiv2::XmpValue::xaSeq);
-        const std::string l = "Xmp.plus.Licensor[1]/plus:";
+    {
         const DescriptiveMetadata::Contact& c = m.licensorContact;
-        SetText(xmp, l + "LicensorName", m.licensor);
-        SetText(xmp, l + "LicensorStreetAddress", c.address);
-        SetText(xmp, l + "LicensorCity", c.city);
-        SetText(xmp, l + "LicensorRegion", c.region);
-        SetText(xmp, l + "LicensorPostalCode", c.postcode);
-        SetText(xmp, l + "LicensorCountry", c.country);
-        SetText(xmp, l + "LicensorTelephone1", c.phone);
-        SetText(xmp, l + "LicensorEmail", c.email);
-        SetText(xmp, l + "LicensorURL", c.url);
+        const bool licensor = !m.licensor.empty();
+        PutHeldEntry(xmp, kLicensor,
+                     {{"LicensorName", m.licensor},
+                      {"LicensorStreetAddress", licensor ? c.address : std::string()},
+                      {"LicensorCity", licensor ? c.city : std::string()},
+                      {"LicensorRegion", licensor ? c.region : std::string()},
+                      {"LicensorPostalCode", licensor ? c.postcode : std::string()},
+                      {"LicensorCountry", licensor ? c.country : std::string()},
+                      {"LicensorTelephone1", licensor ? c.phone : std::string()},
+                      {"LicensorEmail", licensor ? c.email : std::string()},
+                      {"LicensorURL", licensor ? c.url : std::string()}});
     }
     SetLanguages(xmp, "Xmp.dc.title", m.title);
     SetLanguages(xmp, "Xmp.dc.description", m.description);
@@ -361,27 +468,22 @@ void Fill(Exiv2::XmpData& xmp, const DescriptiveMetadata& m, bool exifHasGps)
     SetLanguages(xmp, "Xmp.iptcExt.Event", m.event);
     SetLanguages(xmp, "Xmp.dc.rights", m.copyright);
     SetLanguages(xmp, "Xmp.xmpRights.UsageTerms", m.usageTerms);
+    PutHeldEntry(xmp, kLocationShown,
+                 {{"Sublocation", m.location.sublocation},
+                  {"City", m.location.city},
+                  {"ProvinceState", m.location.region},
+                  {"CountryName", m.location.country}});
     if (!m.location.IsEmpty()) {
-        OpenContainer(xmp, "Xmp.iptcExt.LocationShown", Exiv2::XmpValue::xaBag);
-        const std::string s = "Xmp.iptcExt.LocationShown[1]/iptcExt:";
-        SetText(xmp, s + "Sublocation", m.location.sublocation);
-        SetText(xmp, s + "City", m.location.city);
-        SetText(xmp, s + "ProvinceState", m.location.region);
-        SetText(xmp, s + "CountryName", m.location.country);
         // The Core's legacy fields for older readers.
         SetText(xmp, "Xmp.iptc.Location", m.location.sublocation);
         SetText(xmp, "Xmp.photoshop.City", m.location.city);
         SetText(xmp, "Xmp.photoshop.State", m.location.region);
         SetText(xmp, "Xmp.photoshop.Country", m.location.country);
     }
-    if (!m.countryCode.empty()) {
-        // Location Created the file kept (its city, say) gets the country code in its first
-        // location.
-        if (xmp.findKey(Exiv2::XmpKey("Xmp.iptcExt.LocationCreated")) == xmp.end())
-            OpenContainer(xmp, "Xmp.iptcExt.LocationCreated", Exiv2::XmpValue::xaBag);
-        SetText(xmp, "Xmp.iptcExt.LocationCreated[1]/iptcExt:CountryCode", m.countryCode);
-        SetText(xmp, "Xmp.iptc.CountryCode", m.countryCode);
-    }
+    // Location Created the file kept (its city, say) gets the country code in its first
+    // location.
+    PutHeldEntry(xmp, kLocationCreated, {{"CountryCode", m.countryCode}});
+    SetText(xmp, "Xmp.iptc.CountryCode", m.countryCode);
     if (m.created)
         SetText(xmp, "Xmp.photoshop.DateCreated", XmpDateText(*m.created, m.createdZone));
 
@@ -485,78 +587,6 @@ void Fill(Exiv2::ExifData& exif, const DescriptiveMetadata& m)
     }
 }
 
-// Why a text cannot go into XMP (not UTF-8, or a character XML does not allow), or empty.
-std::string Unwritable(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return "it is not valid UTF-8";
-        char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return "it is not valid UTF-8";
-            code = (code << 6) | (next & 0x3F);
-        }
-        static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return "it is not valid UTF-8";
-        if ((code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE || code == 0xFFFF) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-            return std::string("it holds the character ") + name + ", which XMP cannot carry";
-        }
-        i += length;
-    }
-    return std::string();
-}
-
-// Refuses values with a text that cannot be written, naming the field and why.
-void CheckWritable(const DescriptiveMetadata& m)
-{
-    auto check = [](const std::string& text, const char* field) {
-        const std::string why = Unwritable(text);
-        if (!why.empty())
-            QN_THROW_IMAGING(QNImagingException::MetadataFailed,
-                             std::string("The ") + field + " cannot be written: " + why);
-    };
-    auto contact = [&](const DescriptiveMetadata::Contact& c, const char* field) {
-        for (const std::string* text : {&c.address, &c.city, &c.region, &c.postcode, &c.country, &c.phone, &c.email, &c.url})
-            check(*text, field);
-    };
-    auto languages = [&](const LanguageTexts& texts, const char* field) {
-        for (const auto& entry : texts) {
-            check(entry.first, field);
-            check(entry.second, field);
-        }
-    };
-    auto list = [&](const std::vector<std::string>& texts, const char* field) {
-        for (const std::string& text : texts)
-            check(text, field);
-    };
-    check(m.creator, "creator");
-    list(m.otherCreators, "creator");
-    check(m.creatorTitle, "creator's job title");
-    contact(m.creatorContact, "creator's contact");
-    check(m.credit, "credit line");
-    check(m.source, "source");
-    check(m.licensor, "licensor");
-    contact(m.licensorContact, "licensor's contact");
-    languages(m.title, "title");
-    languages(m.description, "description");
-    check(m.headline, "headline");
-    list(m.keywords, "keyword");
-    list(m.persons, "person shown");
-    for (const std::string* text : {&m.location.sublocation, &m.location.city, &m.location.region, &m.location.country})
-        check(*text, "location");
-    languages(m.event, "event");
-    languages(m.copyright, "copyright notice");
-    languages(m.usageTerms, "usage terms");
-    check(m.countryCode, "country code");
-}
-
 std::string LowerExtension(const std::string& path)
 {
     std::string extension = fs::path(path).extension().string();
@@ -635,9 +665,15 @@ bool IptcXmpWriter::CanEmbed(const std::string& path)
     });
 }
 
-IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const DescriptiveMetadata& values,
+IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const DescriptiveMetadata& given,
                                            std::string* sidecar, bool keepExifBlock, std::vector<std::string>* notes)
 {
+    // A character XMP cannot carry is mended in its own value: the rest goes all the same.
+    DescriptiveMetadata values = given;
+    std::vector<std::string> mended;
+    values.MendCharacters(mended);
+    if (notes)
+        notes->insert(notes->end(), mended.begin(), mended.end());
     // A copy of the picture's own file whose camera's maker notes exiv2 would write anew (a
     // TIFF's, a WebP's: only a JPEG's or a PNG's Exif block can be kept as it is) stays byte
     // for byte: its descriptions go into the sidecar.
@@ -645,7 +681,6 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     // A file with nothing to say gets no sidecar; a copy still loses what it said before.
     if (values.IsEmpty() && !embed)
         return Result::Nothing;
-    CheckWritable(values);
     const std::string target = embed ? path : SidecarPath(path);
     std::error_code ec;
     if (!embed && fs::exists(target, ec))

@@ -23,10 +23,12 @@ public:
     // lengths at a character's end; a JPEG's IPTC digest is made fresh. keepExifBlock (a copy
     // of a picture's own file): a JPEG's Exif block, with the camera's maker notes, stays
     // byte for byte but for those texts, changed in place where they have room and blanked
-    // where they have not. Throws QNImagingException MetadataFailed when the file or the
-    // sidecar cannot be written, when a text cannot be (not UTF-8, a character XML does not
-    // allow: the message names the field), or when a sidecar's name is taken; the file is
-    // then as it was and no sidecar is left.
+    // where they have not. A character XMP cannot carry is mended in its value
+    // (XmlSafeText) and notes (when given) gets a line that names the field. A copy of the
+    // picture's own file keeps, of Location Shown and Licensor, the entries after the first
+    // and the first one's fields the catalogue has no field for. Throws QNImagingException
+    // MetadataFailed when the file or the sidecar cannot be written, or when a sidecar's name
+    // is taken; the file is then as it was and no sidecar is left.
     // A JPEG's extended XMP goes into its one new packet; what does not fit is left out, and
     // notes (when given) gets a line that names it.
     static Result Write(const std::string& path, const DescriptiveMetadata& values, std::string* sidecar = nullptr,

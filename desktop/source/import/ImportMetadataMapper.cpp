@@ -2,7 +2,6 @@
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "imaging/IsoCountryCodes.h"
 #include "imaging/QNImageComments.h"
 #include "model/exceptions/QNException.h"
 #include "imaging/ReadMetadataFromFileComments.h"
@@ -10,6 +9,7 @@
 #include "model/elements/CommentElement.h"
 #include "model/records/Company.h"
 #include "model/definitions/CountryDefinition.h"
+#include "model/definitions/CountryNames.h"
 #include "model/definitions/DataElementManager.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/elements/EventElement.h"
@@ -19,8 +19,6 @@
 #include "model/elements/LocationElement.h"
 #include "model/elements/OtherElement.h"
 #include "model/elements/PersonElement.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -73,6 +71,9 @@ ImportMetadataMapper::ImportMetadataMapper(DescriptiveMetadata values, DataEleme
                 break;
             }
     }
+    // What XMP cannot carry is mended here, where it enters, so that the catalogue's copies
+    // can carry every text.
+    m_values.MendCharacters(m_values.notes);
     LimitLists(m_values);
     m_notes = m_values.notes;
 }
@@ -183,17 +184,9 @@ CountryDefinition* ImportMetadataMapper::CountryOf(const std::string& text, cons
 {
     if (text.empty())
         return nullptr;
-    const std::string code = IsoCountryCodes::Alpha2(text);
-    if (!code.empty()) {
-        CountryDefinition* country = m_elements.CountryByIso(code);
-        if (country && country->GetDBCode() > 0)
-            return country;
-    }
-    const QString name = QString::fromStdString(text);
-    for (CountryDefinition* country : m_elements.Countries())
-        if (country && country->GetDBCode() > 0 &&
-            QString::fromStdString(country->GetLabelText()).compare(name, Qt::CaseInsensitive) == 0)
-            return country;
+    // By its code or any name the export knows too, so that a copy says what the file said.
+    if (CountryDefinition* country = CountryNames::Find(text, m_elements))
+        return country;
     m_notes.push_back(std::string("the country \"") + text + "\" of the " + field + " is not one of the catalogue");
     return nullptr;
 }

@@ -32,8 +32,11 @@ class LanguageDefinition;
 // - a limit "Exclusive rights" with the copyright notice and one "Licence" with the rights
 //   usage terms.
 // Keywords, persons and creators are taken once each, a few thousand at most (LimitLists).
-// Texts longer than their field are cut at a character and noted; languages the catalogue
-// lacks, countries it does not know, and the reader's own notes are noted too. Nothing here
+// A character XMP cannot carry is mended first (XmlSafeText), so that every copy the
+// program writes can carry the text; texts longer than their field are cut at a character;
+// each is noted, and so are languages the catalogue lacks, countries it does not know by code
+// or by any name (CountryNames, the table the export names them by), and the reader's own
+// notes. Nothing here
 // stops an import: the notes go into the run's report.
 class ImportMetadataMapper {
 public:

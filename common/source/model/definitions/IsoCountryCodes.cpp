@@ -1,4 +1,4 @@
-#include "imaging/IsoCountryCodes.h"
+#include "model/definitions/IsoCountryCodes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,27 +1,55 @@
-#include "export/CountryNames.h"
+#include "model/definitions/CountryNames.h"
 
-#include "imaging/IsoCountryCodes.h"
 #include "model/definitions/CountryDefinition.h"
 #include "model/definitions/DataElementManager.h"
+#include "model/definitions/IsoCountryCodes.h"
 #include "model/definitions/LanguageDefinition.h"
 
+#include <unicode/locdspnm.h>
 #include <unicode/locid.h>
+#include <unicode/udata.h>
 #include <unicode/unistr.h>
+#include <unicode/ures.h>
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-using namespace QN;
+namespace QN {
 
 namespace {
+
+// Official names that files carry and the locale data does not have, by code.
+const std::pair<const char*, const char*> kOfficialNames[] = {
+    {"US", "United States of America"}, {"US", "USA"}, {"GB", "Great Britain"},
+    {"GB", "United Kingdom of Great Britain and Northern Ireland"}, {"RU", "Russian Federation"},
+};
+
+std::string Utf8(const icu::UnicodeString& text)
+{
+    std::string out;
+    return text.toUTF8String(out);
+}
+
+// A country's variant name in a language ("Czech Republic", "Türkiye"), or empty.
+std::string VariantName(const char* language, const std::string& iso)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UResourceBundle* bundle = ures_open(U_ICUDATA_NAME U_TREE_SEPARATOR_STRING "region", language, &status);
+    UResourceBundle* table = ures_getByKey(bundle, "Countries%variant", nullptr, &status);
+    int32_t length = 0;
+    const UChar* name = U_SUCCESS(status) ? ures_getStringByKey(table, iso.c_str(), &length, &status) : nullptr;
+    std::string text = name && U_SUCCESS(status) ? Utf8(icu::UnicodeString(name, length)) : std::string();
+    ures_close(table);
+    ures_close(bundle);
+    return text;
+}
 
 std::string Folded(const std::string& text)
 {
     icu::UnicodeString folded = icu::UnicodeString::fromUTF8(text).trim().foldCase();
-    std::string out;
-    return folded.toUTF8String(out);
+    return Utf8(folded);
 }
 
 // Folded name to the ISO code of the country it names (a name two countries share names
@@ -51,6 +79,7 @@ std::shared_ptr<const NameTable> MakeTable(DataElementManager& elements, const s
         std::vector<icu::Locale> languages;
         for (const std::string& locale : locales)
             languages.emplace_back(locale.c_str());
+        languages.emplace_back("en");
         // The country's own main language ("und_ES" is likely "es_Latn_ES").
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale likely("und", iso.c_str());
@@ -60,12 +89,24 @@ std::shared_ptr<const NameTable> MakeTable(DataElementManager& elements, const s
         for (const icu::Locale& language : languages) {
             icu::UnicodeString name;
             region.getDisplayCountry(language, name);
-            std::string text;
-            name.toUTF8String(text);
+            const std::string text = Utf8(name);
             if (text != iso) // ICU answers the code where it knows no name
                 add(text, iso);
+            UDisplayContext shortNames[] = {UDISPCTX_LENGTH_SHORT};
+            std::unique_ptr<icu::LocaleDisplayNames> names(icu::LocaleDisplayNames::createInstance(language, shortNames, 1));
+            if (names) {
+                icu::UnicodeString shortName;
+                names->regionDisplayName(iso.c_str(), shortName);
+                const std::string text = Utf8(shortName);
+                if (text != iso)
+                    add(text, iso);
+            }
+            add(VariantName(language.getName(), iso), iso);
         }
     }
+    for (const auto& official : kOfficialNames)
+        if (elements.CountryByIso(official.first))
+            add(official.second, official.first);
     for (const auto& entry : shared)
         table->erase(entry.first);
     return table;
@@ -93,23 +134,28 @@ std::shared_ptr<const NameTable> Table(DataElementManager& elements)
 
 } // namespace
 
-const CountryDefinition* CountryNames::Find(const std::string& text, DataElementManager& elements)
+namespace {
+
+CountryDefinition* Listed(const std::string& iso, DataElementManager& elements)
 {
-    const std::shared_ptr<const NameTable> table = Table(elements);
-    const auto it = table->find(Folded(text));
-    if (it == table->end())
-        return nullptr;
-    const CountryDefinition* country = elements.CountryByIso(it->second);
+    CountryDefinition* country = iso.empty() ? nullptr : elements.CountryByIso(iso);
     return country && country->GetDBCode() > 0 ? country : nullptr;
 }
 
-bool CountryNames::Names(const std::string& text, const CountryDefinition& country, DataElementManager& elements)
+} // namespace
+
+CountryDefinition* CountryNames::Find(const std::string& text, DataElementManager& elements)
 {
-    if (country.GetDBCode() <= 0 || text.empty())
-        return false;
-    const std::string code = IsoCountryCodes::Alpha2(text);
-    if (!code.empty() && code == country.GetISO())
-        return true;
-    const CountryDefinition* named = Find(text, elements);
-    return named && named->GetISO() == country.GetISO();
+    if (CountryDefinition* coded = Listed(IsoCountryCodes::Alpha2(text), elements))
+        return coded;
+    return ByName(text, elements);
 }
+
+CountryDefinition* CountryNames::ByName(const std::string& text, DataElementManager& elements)
+{
+    const std::shared_ptr<const NameTable> table = Table(elements);
+    const auto it = table->find(Folded(text));
+    return it == table->end() ? nullptr : Listed(it->second, elements);
+}
+
+} // namespace QN
