@@ -314,7 +314,10 @@ void QNApplication::FinishStart()
     const std::string note = (profile / RecoveryNoteName).string();
     std::error_code ec;
     const bool restored = m_recoveredThisRun || std::filesystem::exists(note, ec);
-    const bool look = !m_trustedStart || restored || std::filesystem::exists(profile / LookNoteName, ec);
+    // The profile's first run follows no unclean end: nothing was placed without its entry.
+    const bool firstRun = m_profileLock.IsHeld() && m_profileLock.IsFirstHolder();
+    const bool look = (!m_trustedStart && !firstRun) || restored ||
+                      std::filesystem::exists(profile / LookNoteName, ec);
     if (!look) {
         m_unnamedFiles = SetAsideUnnamedFiles(Setting("RepositoryPath"), -2, false);
         return;
@@ -1072,10 +1075,14 @@ void QNApplication::BackUpAtExit()
             QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashBackingUp"),
                                 [] { Database::Backup(); });
             m_profileLock.RecordCleanEnd(CatalogueStamp(path));
+            // Found by the start's check, or by this backup (bytes that differ from its note).
+            const std::string finding = m_damagedBackupFinding.empty()
+                                            ? SQLiteDatabase::ReplacedGenerationFinding()
+                                            : m_damagedBackupFinding;
             if (SQLiteDatabase::WasDamagedGenerationReplaced())
                 QNPrompt::Show({nullptr, QMessageBox::Information, {},
                                 LabelWithReason("UIDialogDamagedBackupReplaced",
-                                                Setting("BackupPath1") + ": " + m_damagedBackupFinding),
+                                                Setting("BackupPath1") + ": " + finding),
                                 QMessageBox::Ok, QMessageBox::Ok});
         }
     } catch (const QNException& e) {

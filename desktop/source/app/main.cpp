@@ -10,6 +10,7 @@
 #include "app/QNGuardedApplication.h"
 #include "app/QNInstanceChannel.h"
 #include "app/QNOpenedFiles.h"
+#include "app/QNProfileLock.h"
 #include "app/QNSessionEnd.h"
 #include "app/QNStopRequest.h"
 #include "model/exceptions/DebugSink.h"
@@ -22,11 +23,19 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #ifndef QN_VERSION
 #define QN_VERSION "0"
 #endif
+
+namespace {
+
+// How long a later start waits for a run that holds the profile to begin listening.
+constexpr int StartWaitMs = 10000;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,7 +70,14 @@ int main(int argc, char** argv)
         QCoreApplication handOver(argc, argv);
         for (const std::string& file : line.Files())
             files << QFileInfo(QString::fromStdString(file)).absoluteFilePath();
-        if (QNInstanceChannel::SendToRunning(profile, files))
+        // A run that holds the profile listens once its own start is done (a second or two):
+        // this start waits for it that long rather than taking its silence for a refusal. One
+        // that is ending is waited for by the start itself.
+        const std::string lock = (std::filesystem::path(profile.toStdString()) / QNProfileLock::FileName).string();
+        if (QNInstanceChannel::SendToStarting(
+                profile, files,
+                [&lock] { return QNProfileLock::IsHeldElsewhere(lock) && !QNProfileLock::HolderIsEnding(lock); },
+                StartWaitMs))
             return 0;
     }
     // Qt aborts when it finds no display: say why instead.
