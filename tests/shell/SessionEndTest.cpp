@@ -252,6 +252,10 @@ TEST_F(DisplayLossTest, ALogoutThroughTheSessionManagerStoresTheUnsavedEdit)
     EXPECT_EQ(Altitude("catalogue.db"), "1234.0");
     EXPECT_EQ(Altitude("backup1.db"), "1234.0");
     EXPECT_EQ(Read(QNProfileLock::FileName).rfind("clean", 0), 0u) << Read(QNProfileLock::FileName);
+    // The next start follows a clean end: nothing to check, restore or ask.
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+    EXPECT_FALSE(app->IsCheckingCatalogue());
 }
 
 // The process that the next test ends with SIGTERM (run only as that test's child): the edit

@@ -36,21 +36,25 @@ TEST_F(StartWordsTest, TheFirstRunOfAProfileLooksForNoFilesOfAnUncleanEnd)
 {
     ASSERT_FALSE(fs::exists(File(QNProfileLock::FileName)));
     const QString looking = QString::fromStdString(XercesLabelFile::Instance().GetLabel("UIStatusLookingAtRepository"));
+    // The look holds writes while it runs (a small catalogue's check does not).
+    std::vector<bool> holds;
+    const QMetaObject::Connection seen = QObject::connect(&QNWriteHold::Instance(), &QNWriteHold::Changed,
+                                                          [&holds](bool held) { holds.push_back(held); });
     app = std::make_unique<QNApplication>();
     ASSERT_TRUE(app->InitInstance());
-    EXPECT_FALSE(QNWriteHold::IsHeld());
     EXPECT_FALSE(app->GetMainFrame()->StatusText().contains(looking))
         << app->GetMainFrame()->StatusText().toStdString();
     AwaitRepositoryLook();
+    EXPECT_TRUE(holds.empty());
     Exit();
 
     Write(QNProfileLock::FileName, "4242\n"); // a run that died
     QNShellTest::ResetStores();
-    app = std::make_unique<QNApplication>();
-    ASSERT_TRUE(app->InitInstance());
-    EXPECT_TRUE(app->GetMainFrame()->StatusText().contains(looking))
-        << app->GetMainFrame()->StatusText().toStdString();
-    AwaitRepositoryLook();
+    holds.clear();
+    ASSERT_TRUE(Start());
+    ASSERT_FALSE(holds.empty());
+    EXPECT_TRUE(holds.front());
+    QObject::disconnect(seen);
 }
 
 // Runs the program in folder with the arguments until it ends (the event loop of this process
