@@ -1,5 +1,6 @@
 // What a new user meets at a start: the first run of a profile says nothing of an unclean end,
-// a second start during the first one's start hands its files over instead of being refused,
+// a second start during the first one's start (or at the same time) hands its files over
+// instead of being refused,
 // and the program's diagnostics stay off stderr unless asked for.
 
 #include "ShellFixture.h"
@@ -120,6 +121,48 @@ TEST(SecondStartTest, ASecondStartDuringTheFirstOnesStartHandsItsFilesOver)
     EXPECT_EQ(code, 0) << said;
     ASSERT_EQ(received.size(), 1u) << said;
     EXPECT_EQ(received[0], QStringList{folder + QStringLiteral("/picture.jpg")});
+}
+
+// Two starts at once on a profile: the one that takes the profile first runs, the other hands
+// over to it once it listens and ends without a word; the one left ends on SIGTERM.
+TEST_F(StartWordsTest, TwoStartsAtOnceEndAsOneRun)
+{
+    QNTest::TempDir home;
+    const QString folder = QString::fromStdString(File(QNProfileLock::FileName).parent_path().string());
+    QProcess starts[2];
+    for (QProcess& start : starts) {
+        start.setWorkingDirectory(folder);
+        QProcessEnvironment environment = Offscreen(home.Path());
+        environment.insert(QStringLiteral("QN_DEBUG"), QStringLiteral("1"));
+        start.setProcessEnvironment(environment);
+        start.start(QStringLiteral(QN_PROGRAM_PATH), QStringList{});
+    }
+    for (QProcess& start : starts)
+        ASSERT_TRUE(start.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (starts[0].state() == QProcess::Running && starts[1].state() == QProcess::Running &&
+           clock.elapsed() < 30000)
+        for (QProcess& start : starts)
+            start.waitForFinished(10);
+    const int ended = starts[0].state() == QProcess::NotRunning ? 0 : starts[1].state() == QProcess::NotRunning ? 1 : -1;
+    std::string said[2];
+    QProcess& left = starts[ended == 0 ? 1 : 0];
+    if (left.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(left.processId()), SIGTERM);
+    EXPECT_TRUE(left.waitForFinished(30000));
+    for (QProcess& start : starts)
+        if (start.state() != QProcess::NotRunning) {
+            start.kill();
+            start.waitForFinished();
+        }
+    for (int i = 0; i < 2; ++i)
+        said[i] = starts[i].readAllStandardError().toStdString();
+    ASSERT_NE(ended, -1) << "neither start ended: " << said[0] << "\n----\n" << said[1];
+    EXPECT_EQ(starts[ended].exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(starts[ended].exitCode(), 0) << said[ended];
+    EXPECT_EQ(left.exitCode(), 0) << said[ended == 0 ? 1 : 0];
+    EXPECT_EQ(Read(QNProfileLock::FileName).rfind("clean", 0), 0u) << Read(QNProfileLock::FileName);
 }
 
 // The program's own start and end (the statement of the first view's search, the data upgrade,

@@ -702,8 +702,13 @@ bool QNApplication::ClaimProfile()
     case QNProfileLock::Result::Acquired:
         return true;
     case QNProfileLock::Result::HeldElsewhere:
-        // Only a run of this program takes the profile's lock, and this start's hand-over to
-        // it found no answer.
+        // Only a run of this program takes the profile's lock: one that took it first while
+        // this start began too listens within a moment.
+        if (m_handOver && m_handOver()) {
+            m_handedOver = true;
+            return false;
+        }
+        // This start's hand-over to it found no answer.
         QNPrompt::Show({nullptr, QMessageBox::Critical, {},
                         LabelWithReason("UIDialogRunningNotReached", std::string()), QMessageBox::Ok,
                         QMessageBox::Ok});

@@ -35,6 +35,19 @@ namespace {
 // How long a later start waits for a run that holds the profile to begin listening.
 constexpr int StartWaitMs = 10000;
 
+// Hands the files to the run on the profile. A run that holds the profile listens once its own
+// start is done (a second or two): this start waits for it that long rather than taking its
+// silence for a refusal (a note not yet rewritten by a holder that has just taken the lock, or
+// the clean end of one about to let go, is waited out too). One that makes its exit backup is
+// waited for by the start itself.
+bool HandOver(const QString& profile, const QStringList& files)
+{
+    const std::string lock = (std::filesystem::path(profile.toStdString()) / QNProfileLock::FileName).string();
+    return QNInstanceChannel::SendToStarting(
+        profile, files, [&lock] { return QNProfileLock::IsHeldElsewhere(lock) && !QNProfileLock::HolderIsExiting(lock); },
+        StartWaitMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,14 +83,7 @@ int main(int argc, char** argv)
         QCoreApplication handOver(argc, argv);
         for (const std::string& file : line.Files())
             files << QFileInfo(QString::fromStdString(file)).absoluteFilePath();
-        // A run that holds the profile listens once its own start is done (a second or two):
-        // this start waits for it that long rather than taking its silence for a refusal. One
-        // that is ending is waited for by the start itself.
-        const std::string lock = (std::filesystem::path(profile.toStdString()) / QNProfileLock::FileName).string();
-        if (QNInstanceChannel::SendToStarting(
-                profile, files,
-                [&lock] { return QNProfileLock::IsHeldElsewhere(lock) && !QNProfileLock::HolderIsEnding(lock); },
-                StartWaitMs))
+        if (HandOver(profile, files))
             return 0;
     }
     // Qt aborts when it finds no display: say why instead.
@@ -102,6 +108,8 @@ int main(int argc, char** argv)
     int code = 1;
     {
         QNApplication app;
+        // Two starts at once: the one that took the profile first gets this one's files.
+        app.SetHandOver([&profile, &files] { return HandOver(profile, files); });
         if (QNGuardedApplication::Guard(QNGuardedApplication::Stage::Start, [&app] { return app.InitInstance(); })) {
             // Later starts hand their files over until the exit begins.
             // The window of now: a recovery at start replaces the first one.
@@ -125,6 +133,8 @@ int main(int argc, char** argv)
                 return true;
             }))
             code = code == 0 ? 1 : code;
+        else if (app.HandedOver())
+            code = 0;
     }
     return code;
 }
