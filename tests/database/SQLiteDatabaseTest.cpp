@@ -769,6 +769,55 @@ TEST_F(SQLiteDatabaseTest, BackupChecksWhatItCannotRelyOn)
     EXPECT_EQ(StrayFiles(), "");
 }
 
+// A newest generation whose bytes are no longer those its backup wrote, though its pages pass
+// (one byte of a text changed, its time kept), is not proven by its digest: it is replaced and
+// the older generation kept, and the mismatch is told.
+TEST_F(SQLiteDatabaseTest, ANewestGenerationThatDiffersFromItsDigestNeverPushesOutTheOlder)
+{
+    // A run that adds a group, and whose exit backs up with its newest generation unread.
+    const auto run = [this](const std::string& group) {
+        AddGroupTo(DatabasePath(), group);
+        SQLiteDatabase::StartRun();
+        SQLiteDatabase::SetFirstGenerationChecked(false);
+        EXPECT_TRUE(Database::Backup());
+    };
+    run("first");
+    run("marker-two");
+    ASSERT_EQ(Groups(Backup2()), "first;");
+    ASSERT_EQ(Groups(Backup1()), "first;marker-two;");
+
+    const auto time = fs::last_write_time(Backup1());
+    {
+        std::string bytes = ReadFile(Backup1());
+        const auto at = bytes.find("marker-two");
+        ASSERT_NE(at, std::string::npos);
+        std::fstream f(Backup1(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(at + 7));
+        f.put('q');
+    }
+    fs::last_write_time(Backup1(), time);
+    ASSERT_EQ(Groups(Backup1()), "first;marker-qwo;");
+    ASSERT_EQ(SQLiteDatabase::CheckCatalogueFile(Backup1(), true), "");
+    bool differs = false;
+    EXPECT_FALSE(SQLiteDatabase::FirstGenerationMatchesItsNote(Backup1(), nullptr, &differs));
+    EXPECT_TRUE(differs);
+
+    run("third");
+    EXPECT_EQ(Groups(Backup2()), "first;");
+    EXPECT_EQ(Groups(Backup1()), "first;marker-two;third;");
+    EXPECT_TRUE(SQLiteDatabase::WasDamagedGenerationReplaced());
+    EXPECT_EQ(SQLiteDatabase::ReplacedGenerationFinding(), SQLiteDatabase::NoteMismatchFinding());
+    EXPECT_NE(debug.find("does not verify"), std::string::npos) << debug;
+
+    // Proven again by its own note: the next run's backup of a change moves it on.
+    bool stillDiffers = true;
+    EXPECT_TRUE(SQLiteDatabase::FirstGenerationMatchesItsNote(Backup1(), nullptr, &stillDiffers));
+    EXPECT_FALSE(stillDiffers);
+    run("fourth");
+    EXPECT_EQ(Groups(Backup2()), "first;marker-two;third;");
+    EXPECT_FALSE(SQLiteDatabase::WasDamagedGenerationReplaced());
+}
+
 // A stop asked in the middle of the walk over the pages ends the check there: the exit never
 // waits for a check to read the rest of a large file.
 TEST_F(SQLiteDatabaseTest, TheFullCheckStopsInTheMiddleOfItsWalk)

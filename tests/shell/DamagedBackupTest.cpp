@@ -76,4 +76,48 @@ TEST_F(DamagedBackupTest, ADamagedNewestBackupWithItsStampKeptIsReplacedByAnUnch
     EXPECT_TRUE(prompts.empty());
 }
 
+// One byte of a text changed in the newest backup, its time kept: its pages pass, but its bytes
+// are not those its backup wrote. The start's check tells it apart, the exit replaces it and
+// keeps the older generation, and the user is told of the mismatch.
+TEST_F(DamagedBackupTest, ANewestBackupThatDiffersFromItsDigestIsNotTrustedAndTheOlderKept)
+{
+    Shell("catalogue.db", "INSERT INTO QNGroup (name, description) VALUES ('first', '');");
+    ASSERT_TRUE(Start());
+    Exit();
+    Shell("catalogue.db", "INSERT INTO QNGroup (name, description) VALUES ('marker-two', '');");
+    ASSERT_TRUE(Restart());
+    ASSERT_TRUE(WaitFor([] { return SQLiteDatabase::IsFirstGenerationChecked(); }));
+    Exit();
+    const std::string older = Read("backup2.db");
+    ASSERT_FALSE(older.empty());
+    ASSERT_EQ(Read("backup1.db"), Read("catalogue.db"));
+
+    const auto time = fs::last_write_time(File("backup1.db"));
+    {
+        const std::string bytes = Read("backup1.db");
+        const auto at = bytes.find("marker-two");
+        ASSERT_NE(at, std::string::npos);
+        std::fstream f(File("backup1.db"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(at + 7));
+        f.put('q');
+    }
+    fs::last_write_time(File("backup1.db"), time);
+    const std::string changed = Read("backup1.db");
+    ASSERT_EQ(SQLiteDatabase::CheckCatalogueFile(File("backup1.db").string(), true), "");
+
+    Shell("catalogue.db", "INSERT INTO QNGroup (name, description) VALUES ('third', '');");
+    ASSERT_TRUE(Restart());
+    ASSERT_TRUE(WaitFor([this] { return DebugLines("the newest backup does not verify") > 0; }));
+    EXPECT_GT(DebugLines("digest"), 0);
+    EXPECT_FALSE(SQLiteDatabase::IsFirstGenerationChecked());
+    prompts.clear();
+    Exit();
+    EXPECT_TRUE(Read("backup2.db") == older);
+    EXPECT_TRUE(Read("backup1.db") == Read("catalogue.db"));
+    EXPECT_FALSE(Read("backup1.db") == changed);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find("digest"), std::string::npos) << prompts[0];
+    EXPECT_NE(prompts[0].find("backup1.db"), std::string::npos) << prompts[0];
+}
+
 } // namespace

@@ -51,7 +51,9 @@ TEST_F(DamagedProfileTest, ADamagedFileEndsTheStartWithAMessageThatNamesIt)
         EXPECT_NO_THROW(started = Start());
         EXPECT_FALSE(started);
         ASSERT_EQ(prompts.size(), 1u);
-        EXPECT_EQ(prompts[0].rfind(CriticalText, 0), 0u) << prompts[0];
+        // What is wrong leads; the fixed text follows.
+        EXPECT_EQ(prompts[0].rfind("The file ", 0), 0u) << prompts[0];
+        EXPECT_NE(prompts[0].find(CriticalText), std::string::npos) << prompts[0];
         EXPECT_NE(prompts[0].find(c.file), std::string::npos) << prompts[0];
         // What to do, not only what failed.
         EXPECT_NE(prompts[0].find("copy"), std::string::npos) << prompts[0];

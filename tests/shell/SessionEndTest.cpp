@@ -20,11 +20,17 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -91,6 +97,7 @@ protected:
     void TearDown() override
     {
         QNSessionEnd::Uninstall();
+        QNStopRequest::Reset();
         // The windows left to the end of the process go now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ShellFixture::TearDown();
@@ -210,6 +217,107 @@ TEST_F(DisplayLossTest, TheSessionManagersCommitRequestEndsTheProgram)
     EXPECT_FALSE(QNStopRequest::Requested());
     // The handler that was there before.
     qInstallMessageHandler(previous);
+}
+
+// The main loop as the program's main runs it: the termination request polled, until it ends
+// (a guard ends a loop that does not, with 2).
+int RunMainLoop(int pollMs)
+{
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [] { QNStopRequest::Poll(); });
+    stopWatch.start(pollMs);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(60000);
+    return QCoreApplication::exec();
+}
+
+// A logout: the session manager asks the program to save and then to end. The edit typed and
+// not saved is stored without a question (nobody is there to answer it) before the windows
+// close, and the exit backs it up.
+TEST_F(DisplayLossTest, ALogoutThroughTheSessionManagerStoresTheUnsavedEdit)
+{
+    EditWithoutSaving();
+    // The manager itself is the platform's: the handler does not look at it.
+    alignas(QSessionManager) unsigned char manager[sizeof(QSessionManager)] = {};
+    QTimer commit;
+    commit.setSingleShot(true);
+    QObject::connect(&commit, &QTimer::timeout,
+                     [&manager] { emit qApp->commitDataRequest(*reinterpret_cast<QSessionManager*>(manager)); });
+    commit.start(0);
+    EXPECT_EQ(RunMainLoop(20), 0);
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+    Exit();
+    EXPECT_EQ(Altitude("catalogue.db"), "1234.0");
+    EXPECT_EQ(Altitude("backup1.db"), "1234.0");
+    EXPECT_EQ(Read(QNProfileLock::FileName).rfind("clean", 0), 0u) << Read(QNProfileLock::FileName);
+    // The next start follows a clean end: nothing to check, restore or ask.
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(prompts.empty()) << prompts.front();
+    EXPECT_FALSE(app->IsCheckingCatalogue());
+}
+
+// The process that the next test ends with SIGTERM (run only as that test's child): the edit
+// typed and not saved, the signal handlers and the main loop of the program's main, real
+// message boxes. After the exit it leaves the profile's catalogue, backup and lock in the folder
+// QN_TERM_CHILD_OUT names.
+TEST_F(DisplayLossTest, DISABLED_ChildEndedByTermination)
+{
+    const char* out = std::getenv("QN_TERM_CHILD_OUT");
+    ASSERT_NE(out, nullptr);
+    EditWithoutSaving();
+    const QNPrompt::Handler answers = QNPrompt::SetHandler({});
+    QNStopRequest::InstallSignalHandlers();
+    std::printf("edited\n");
+    std::fflush(stdout);
+    const int code = RunMainLoop(200);
+    QNSessionEnd::Uninstall();
+    Exit();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    QNPrompt::SetHandler(answers);
+    EXPECT_EQ(code, 0);
+    for (const char* name : {"catalogue.db", "backup1.db", QNProfileLock::FileName})
+        if (fs::exists(File(name)))
+            fs::copy_file(File(name), fs::path(out) / name, fs::copy_options::overwrite_existing);
+}
+
+// SIGTERM, as the desktop or the service manager sends it, to a program holding an edit that was
+// typed and not saved: the edit is in the catalogue and its backup afterwards, the lock clean.
+TEST(TerminationTest, ASigtermStoresTheUnsavedEdit)
+{
+    QNTest::TempDir out;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QN_TERM_CHILD_OUT"), QString::fromStdString(out.Path().string()));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DisplayLossTest.DISABLED_ChildEndedByTermination"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!output.contains("edited") && child.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < deadline) {
+        child.waitForReadyRead(100);
+        output += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("edited")) << output.toStdString() << child.readAllStandardError().toStdString();
+    // Inside its main loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    const bool ended = child.waitForFinished(60000);
+    if (!ended)
+        child.kill();
+    output += child.readAllStandardOutput();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
+    const std::string altitude = "SELECT altitude FROM QNImage WHERE imageId = 1";
+    EXPECT_EQ(Scalar(out / "catalogue.db", altitude), "1234.0");
+    EXPECT_EQ(Scalar(out / "backup1.db", altitude), "1234.0");
+    EXPECT_EQ(QNTest::ReadFile(out / QNProfileLock::FileName).rfind("clean", 0), 0u);
 }
 
 // The display connection breaking ends the program through exit(): the settings are saved,

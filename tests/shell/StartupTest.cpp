@@ -7,8 +7,8 @@
 
 #include "app/QNProfileLock.h"
 #include "app/QNOpenedFiles.h"
-#include "controls/QNWriteHold.h"
 #include "controls/LabelFormatter.h"
+#include "controls/QNWriteHold.h"
 #include "import/QNImportEngine.h"
 #include "import/RepositorySetAside.h"
 #include "model/exceptions/QNException.h"
@@ -214,15 +214,25 @@ TEST_F(StartupTest, UnreadableCriticalFileGivesTheFatalTexts)
             fs::remove(File(c.file));
         QNShellTest::ResetStores();
         prompts.clear();
+        std::vector<QString> captions;
+        onPrompt = [&](const QNPrompt::Request& r) { captions.push_back(r.caption); };
 
         EXPECT_FALSE(Start());
+        onPrompt = {};
         ASSERT_EQ(prompts.size(), 1u);
         if (c.expected == FatalText) {
             EXPECT_EQ(prompts[0], c.expected);
         } else {
-            // The fixed text, then the file and the parser's first diagnostic.
-            EXPECT_EQ(prompts[0].rfind(c.expected, 0), 0u) << prompts[0];
+            // What is wrong and what to do lead, then the parser's first diagnostic and the
+            // fixed text; the caption is the program's window title where a label file reads.
+            EXPECT_EQ(prompts[0].rfind("The file ", 0), 0u) << prompts[0];
+            EXPECT_NE(prompts[0].find(c.expected), std::string::npos) << prompts[0];
             EXPECT_NE(prompts[0].find(c.file), std::string::npos) << prompts[0];
+            if (std::string(c.file) == "QNConfiguration.xml") {
+                ASSERT_EQ(captions.size(), 1u);
+                EXPECT_EQ(captions[0].toStdString(),
+                          XercesLabelFile(File("QNUIStrings.xml").string(), "en").GetLabel("UITitleSprig"));
+            }
             if (c.from) {
                 EXPECT_NE(prompts[0].find(", line "), std::string::npos) << prompts[0];
             }
@@ -1343,8 +1353,7 @@ TEST_F(StartupTest, PicturesOpenedDuringTheCheckWaitAndComeInWhenItPassed)
         QNOpenedFiles opened(app->GetMainFrame());
         opened.Open({QString::fromStdString(File("opened.png").string())});
         ASSERT_TRUE(WaitFor([&] {
-            return app->GetMainFrame()->StatusText().contains(
-                LabelFormatter::Format(LabelText(Label("UIStatusOpenedFilesWait")), {QStringLiteral("1")}));
+            return app->GetMainFrame()->StatusText().contains(LabelText(Label("UIStatusOpenedFileWaits")));
         })) << app->GetMainFrame()->StatusText().toStdString();
         EXPECT_EQ(opened.Pending().size(), 1);
         EXPECT_TRUE(prompts.empty()) << prompts.front();

@@ -315,7 +315,10 @@ void QNApplication::FinishStart()
     const std::string note = (profile / RecoveryNoteName).string();
     std::error_code ec;
     const bool restored = m_recoveredThisRun || std::filesystem::exists(note, ec);
-    const bool look = !m_trustedStart || restored || std::filesystem::exists(profile / LookNoteName, ec);
+    // The profile's first run follows no unclean end: nothing was placed without its entry.
+    const bool firstRun = m_profileLock.IsHeld() && m_profileLock.IsFirstHolder();
+    const bool look = (!m_trustedStart && !firstRun) || restored ||
+                      std::filesystem::exists(profile / LookNoteName, ec);
     if (!look) {
         m_unnamedFiles = SetAsideUnnamedFiles(Setting("RepositoryPath"), -2, false);
         return;
@@ -700,8 +703,13 @@ bool QNApplication::ClaimProfile()
     case QNProfileLock::Result::Acquired:
         return true;
     case QNProfileLock::Result::HeldElsewhere:
-        // Only a run of this program takes the profile's lock, and this start's hand-over to
-        // it found no answer.
+        // Only a run of this program takes the profile's lock: one that took it first while
+        // this start began too listens within a moment.
+        if (m_handOver && m_handOver()) {
+            m_handedOver = true;
+            return false;
+        }
+        // This start's hand-over to it found no answer.
         QNPrompt::Show({nullptr, QMessageBox::Critical, {},
                         LabelWithReason("UIDialogRunningNotReached", std::string()), QMessageBox::Ok,
                         QMessageBox::Ok});
@@ -1075,10 +1083,14 @@ void QNApplication::BackUpAtExit()
             QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashBackingUp"),
                                 [] { Database::Backup(); });
             m_profileLock.RecordCleanEnd(CatalogueStamp(path));
+            // Found by the start's check, or by this backup (bytes that differ from its note).
+            const std::string finding = m_damagedBackupFinding.empty()
+                                            ? SQLiteDatabase::ReplacedGenerationFinding()
+                                            : m_damagedBackupFinding;
             if (SQLiteDatabase::WasDamagedGenerationReplaced())
                 QNPrompt::Show({nullptr, QMessageBox::Information, {},
                                 LabelWithReason("UIDialogDamagedBackupReplaced",
-                                                Setting("BackupPath1") + ": " + m_damagedBackupFinding),
+                                                Setting("BackupPath1") + ": " + finding),
                                 QMessageBox::Ok, QMessageBox::Ok});
         }
     } catch (const QNException& e) {

@@ -93,6 +93,12 @@ public:
     // True once the catalogue was connected during this run.
     bool WasConnected() const { return m_connectedThisRun; }
 
+    // How a start that finds the profile held by another run hands its files over to it (true
+    // when that run took them); main sets it. Without it, or when it fails, the start is
+    // refused with the reason. HandedOver: the start ended because the other run took them.
+    void SetHandOver(std::function<bool()> handOver) { m_handOver = std::move(handOver); }
+    bool HandedOver() const { return m_handedOver; }
+
     // Runs the first-run wizard modally over the main window; true when the user pressed
     // Finish. Tests install their own runner; an empty one brings the wizard back.
     using FirstRunWizardRunner = std::function<bool(QNMainFrame* frame)>;
@@ -177,6 +183,8 @@ private:
     QNAppFonts m_fonts;
     std::unique_ptr<QNMainFrame> m_frame;
     bool m_storesLoaded = false;
+    std::function<bool()> m_handOver;
+    bool m_handedOver = false;
     bool m_connectedThisRun = false;
     bool m_recoveredThisRun = false;
     bool m_started = false;

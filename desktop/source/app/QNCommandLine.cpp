@@ -68,7 +68,8 @@ std::string QNCommandLine::UsageText(const std::string& program)
            "      --           every later argument is a file\n"
            "\n"
            "The profile (settings, catalogue, repository) is in\n"
-           "${XDG_DATA_HOME:-~/.local/share}/qncatalogue.\n";
+           "${XDG_DATA_HOME:-~/.local/share}/qncatalogue.\n"
+           "Diagnostics go to stderr when QN_DEBUG is set (to anything but 0).\n";
 }
 
 std::string QNCommandLine::VersionText(const std::string& version)

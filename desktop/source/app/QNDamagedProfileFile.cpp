@@ -5,15 +5,49 @@
 #include "app/QNProfileRepair.h"
 #include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"
+#include "xml/XercesLabelFile.h"
 
 #include <QCoreApplication>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The program's window title as its windows say it: from the profile's label file unless that
+// is what cannot be read, else from the shipped one; in the configured language where the
+// configuration can still be read, else English.
+QString WindowTitle(const std::string& culprit)
+{
+    std::string locale = "en";
+    try {
+        locale = XercesConfigurationFile::Instance().GetString("UsedUILocale");
+    } catch (const QNException&) {
+        // The configuration is what cannot be read.
+    }
+    std::error_code ec;
+    for (const std::string& folder : {fs::current_path(ec).string(), QNDamagedProfileFile::ShippedFolder()}) {
+        const fs::path file = fs::path(folder) / XercesLabelFile::DefaultFileName;
+        if (folder.empty() || !fs::is_regular_file(file, ec) || fs::equivalent(file, culprit, ec))
+            continue;
+        try {
+            XercesLabelFile labels(file.string(), locale);
+            const std::string title = labels.GetLabel("UITitleSprig");
+            if (!title.empty() && title != "UITitleSprig")
+                return QString::fromStdString(title);
+        } catch (const QNException&) {
+            // Not readable either (or not in that language): the next, else the program's name.
+        }
+    }
+    return QCoreApplication::applicationName();
+}
+
+} // namespace
 
 std::string QNDamagedProfileFile::Culprit(const QNXmlLoadException& failure)
 {
@@ -76,13 +110,14 @@ bool QNDamagedProfileFile::PutBack(const std::string& file, const std::string& s
 
 bool QNDamagedProfileFile::Offer(const QNXmlLoadException& failure, bool mayPutBack)
 {
-    // Fixed texts: the label file may be the file that cannot be read.
-    const QString head = QStringLiteral("Failed to load critical files. Application can not start.") +
-                         QStringLiteral("\n\n") + QString::fromStdString(failure.Describe());
+    // Fixed texts: the label file may be the file that cannot be read. What is wrong and what
+    // can be done lead; where the parser stopped follows.
+    const QString details = QStringLiteral("\n\n") + QString::fromStdString(failure.Describe());
     const std::string culprit = Culprit(failure);
+    const QString caption = WindowTitle(culprit);
     const QString name = QString::fromStdString(culprit);
-    // Also where a start from the desktop's menu leaves its words.
-    QN::DebugOutput("Start-up: cannot read " + failure.Describe());
+    // Also where a start from the desktop's menu leaves its words (the session's log).
+    std::fprintf(stderr, "qncatalogue: Start-up: cannot read %s\n", failure.Describe().c_str());
     const bool keeps = QNProfileRepair::Keeps(culprit);
     const QNProfileRepair repair = keeps && mayPutBack ? QNProfileRepair::Read(culprit) : QNProfileRepair();
     // Without the catalogue's and the backups' places a shipped configuration would back up
@@ -106,7 +141,9 @@ bool QNDamagedProfileFile::Offer(const QNXmlLoadException& failure, bool mayPutB
             todo += QStringLiteral(" The shipped copy is not put back by the program: where the catalogue, its "
                                    "backups and the pictures are (%1) cannot be read from the damaged file.")
                         .arg(missingPlaces.join(QStringLiteral(", ")));
-        QNPrompt::Show({nullptr, QMessageBox::Critical, {}, head + QStringLiteral("\n\n") + todo.arg(name),
+        QNPrompt::Show({nullptr, QMessageBox::Critical, caption,
+                        todo.arg(name) + details +
+                            QStringLiteral("\n\nFailed to load critical files. Application can not start."),
                         QMessageBox::Ok, QMessageBox::Ok});
         return false;
     }
@@ -120,12 +157,12 @@ bool QNDamagedProfileFile::Offer(const QNXmlLoadException& failure, bool mayPutB
         QStringLiteral("The file %1 is damaged. Put back the copy shipped with the program?%2 The damaged file "
                        "is kept as %1.damaged. Without it the program cannot start.")
             .arg(name, kept);
-    if (QNPrompt::Show({nullptr, QMessageBox::Critical, {}, head + QStringLiteral("\n\n") + question,
+    if (QNPrompt::Show({nullptr, QMessageBox::Critical, caption, question + details,
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}) != QMessageBox::Yes)
         return false;
     std::string error;
     if (!PutBack(culprit, shipped, error)) {
-        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
+        QNPrompt::Show({nullptr, QMessageBox::Critical, caption,
                         QStringLiteral("The shipped copy could not be put back: ") + QString::fromStdString(error),
                         QMessageBox::Ok, QMessageBox::Ok});
         return false;
@@ -141,7 +178,7 @@ bool QNDamagedProfileFile::Offer(const QNXmlLoadException& failure, bool mayPutB
         }
         const QString said = repair.Keep(culprit, shippedFile.string(), defaultLocale);
         QN::DebugOutput("Start-up: " + said.toStdString());
-        QNPrompt::Show({nullptr, QMessageBox::Information, {},
+        QNPrompt::Show({nullptr, QMessageBox::Information, caption,
                         QStringLiteral("The shipped copy of %1 was put back; the damaged file is kept as %1.damaged.")
                                 .arg(name) +
                             QStringLiteral("\n\n") + said,

@@ -2,8 +2,6 @@
 
 #include "app/QNProfileLock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -88,18 +86,6 @@ bool X11Reachable(std::string& why)
     return false;
 }
 
-// Whether a running program holds the profile's lock; nothing is written to its file.
-bool LockHeldElsewhere(const std::string& profileFolder)
-{
-    const std::string path = (std::filesystem::path(profileFolder) / QNProfileLock::FileName).string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
 } // namespace
 
 bool QNDisplayProbe::Reachable(std::string& why)
@@ -122,7 +108,7 @@ bool QNDisplayProbe::Reachable(std::string& why)
 
 int QNDisplayProbe::RefuseStart(const std::string& profileFolder, const std::string& why)
 {
-    if (LockHeldElsewhere(profileFolder))
+    if (QNProfileLock::IsHeldElsewhere((std::filesystem::path(profileFolder) / QNProfileLock::FileName).string()))
         std::fprintf(stderr,
                      "qncatalogue: the program already running on this profile (%s) did not take the "
                      "files: it does not answer now (a question or the first-run wizard may be open "

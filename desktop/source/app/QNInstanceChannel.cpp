@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -155,6 +156,19 @@ bool QNInstanceChannel::SendToRunning(const QString& profileFolder, const QStrin
     }
     socket.disconnectFromServer();
     return answer == Confirmation;
+}
+
+bool QNInstanceChannel::SendToStarting(const QString& profileFolder, const QStringList& files,
+                                       const std::function<bool()>& starting, int waitMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (SendToRunning(profileFolder, files))
+            return true;
+        if (!starting() || std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 bool QNInstanceChannel::Listen(const QString& profileFolder, Receiver receiver, QString* reason)

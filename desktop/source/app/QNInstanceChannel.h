@@ -48,6 +48,10 @@ public:
     // false when none answers within timeoutMs.
     static bool SendToRunning(const QString& profileFolder, const QStringList& files,
                               int timeoutMs = 3000);
+    // The same, for a program that may still be starting: while starting() says so (it holds
+    // the profile and listens only once its start is done), tries again for at most waitMs.
+    static bool SendToStarting(const QString& profileFolder, const QStringList& files,
+                               const std::function<bool()>& starting, int waitMs);
 
     // Starts answering later starts on profileFolder. Call while holding the profile's lock:
     // a socket left by a run that died is removed first. False (with the reason) when the

@@ -47,15 +47,19 @@ void QNOpenedFiles::TellWaiting()
     QNMainFrame* frame = Frame();
     if (!frame)
         return;
+    // Said after the hold's own words (the check or the look that runs, or why the catalogue
+    // could not be checked), which name the reason: this names no reason of its own.
     QString waiting;
+    const bool one = m_pending.size() == 1;
     try {
-        waiting = LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIStatusOpenedFilesWait")),
-                                         {QString::number(m_pending.size())});
+        waiting = one ? LabelText(XercesLabelFile::Instance().GetLabel("UIStatusOpenedFileWaits"))
+                      : LabelFormatter::Format(LabelText(XercesLabelFile::Instance().GetLabel("UIStatusOpenedFilesWait")),
+                                               {QString::number(m_pending.size())});
     } catch (const QNException&) {
-        waiting = QStringLiteral("%1 pictures to import wait: they are imported as soon as the check has passed.")
-                      .arg(m_pending.size());
+        waiting = one ? QStringLiteral("One picture to import waits: it is imported as soon as changes can be made.")
+                      : QStringLiteral("%1 pictures to import wait: they are imported as soon as changes can be made.")
+                            .arg(m_pending.size());
     }
-    // After what the status bar says about the check (that it runs, or why it could not).
     QString status = frame->StatusText();
     if (!m_toldWaiting.isEmpty() && status.endsWith(m_toldWaiting))
         status.chop(m_toldWaiting.size());

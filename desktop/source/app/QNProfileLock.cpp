@@ -33,6 +33,7 @@ QNProfileLock::Result QNProfileLock::Acquire(const std::string& path, std::strin
     m_previousCleanEnd.clear();
     char buffer[512];
     const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    m_firstHolder = got == 0;
     if (got > 0) {
         const std::string previous(buffer, static_cast<std::size_t>(got));
         const std::string prefix = CleanEndPrefix;
@@ -109,6 +110,16 @@ bool QNProfileLock::HolderIsEnding(const std::string& path)
     std::string note;
     return ReadNote(path, &note) &&
            (note.empty() || StartsWith(note, ExitingPrefix) || StartsWith(note, CleanEndPrefix));
+}
+
+bool QNProfileLock::IsHeldElsewhere(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 void QNProfileLock::Release()

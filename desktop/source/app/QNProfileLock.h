@@ -29,6 +29,9 @@ public:
     // The note the previous holder recorded with its clean end; empty when it did not end
     // cleanly (it died, or never recorded one) or nobody held the profile before.
     const std::string& PreviousCleanEnd() const { return m_previousCleanEnd; }
+    // Whether nobody held the profile before this holder (its file was new or empty): the
+    // profile's first run, which follows no unclean end.
+    bool IsFirstHolder() const { return m_firstHolder; }
     // Records that this run ends cleanly, with a note (one line) for the next holder; false
     // when the lock is not held or the file refuses it.
     bool RecordCleanEnd(const std::string& note);
@@ -40,6 +43,8 @@ public:
     // Whether the holder, once it said it is ending, is still on its way out: exiting, its
     // clean end recorded, or its note being rewritten.
     static bool HolderIsEnding(const std::string& path);
+    // Whether a running program holds the lock file at path; nothing is written to it.
+    static bool IsHeldElsewhere(const std::string& path);
 
     static constexpr const char* FileName = "qncatalogue.lock";
     static constexpr const char* CleanEndPrefix = "clean ";
@@ -48,6 +53,7 @@ public:
 private:
     int m_fd = -1;
     std::string m_previousCleanEnd;
+    bool m_firstHolder = false;
 };
 
 #endif

@@ -25,6 +25,14 @@ bool g_messageHandlerInstalled = false;
 QtMessageHandler g_previousMessageHandler = nullptr;
 QMetaObject::Connection g_commitConnection;
 
+// What the user typed and has not saved, kept as a Yes to the explorer's question keeps it: an
+// end nobody chose in the window (the display gone, a logout, SIGTERM) leaves no one to ask.
+void StoreUnsavedEdits()
+{
+    if (QNMetadataExplorer* explorer = QNMetadataExplorer::Instance())
+        explorer->StoreWithoutAsking();
+}
+
 extern "C" void EndAtExit() { QNSessionEnd::EndWithoutDisplay(false); }
 
 // What the xcb platform prints right before it calls exit() on a broken connection.
@@ -59,9 +67,13 @@ void QNSessionEnd::Install(QNApplication* app)
     g_app = app;
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::disconnect(g_commitConnection);
-        g_commitConnection = QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
-                                              [](QSessionManager&) { QNStopRequest::Request(); });
+        // Stored at once: the manager may end the process soon after its request.
+        g_commitConnection = QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [](QSessionManager&) {
+            StoreUnsavedEdits();
+            QNStopRequest::Request();
+        });
     }
+    QNStopRequest::SetBeforeEnd(&StoreUnsavedEdits);
     if (!g_messageHandlerInstalled) {
         g_messageHandlerInstalled = true;
         g_previousMessageHandler = qInstallMessageHandler(&OnQtMessage);
@@ -75,6 +87,7 @@ void QNSessionEnd::Install(QNApplication* app)
 void QNSessionEnd::Uninstall()
 {
     g_app = nullptr;
+    QNStopRequest::SetBeforeEnd({});
     QObject::disconnect(g_commitConnection);
     g_commitConnection = {};
     if (g_messageHandlerInstalled) {
@@ -97,8 +110,7 @@ void QNSessionEnd::EndWithoutDisplay(bool windowsUsable)
     try {
         // The user's edits are kept, not answered No: nobody can be asked.
         if (windowsUsable)
-            if (QNMetadataExplorer* explorer = QNMetadataExplorer::Instance())
-                explorer->StoreWithoutAsking();
+            StoreUnsavedEdits();
         app->ExitInstance();
     } catch (...) {
         std::fprintf(stderr, "qncatalogue: the exit failed\n");

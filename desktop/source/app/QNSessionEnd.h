@@ -6,7 +6,9 @@ class QNApplication;
 // The end of the desktop session or of the display connection reaches the orderly exit that a
 // termination request gets (settings saved, catalogue disconnected and backed up, the profile
 // released):
-// - the session manager's request to save ends the program as SIGTERM does (QNStopRequest);
+// - the session manager's request to save stores the unsaved edits of the metadata explorer
+//   at once (as below) and ends the program as SIGTERM does (QNStopRequest), whose first
+//   act on the window thread stores them the same way before any window closes or asks;
 // - a display connection that breaks leaves the window system's library no way on but exit().
 //   It says so first (a warning on the X11 connection): the application's exit is done then,
 //   while every object is still there, without any window: the edits in the metadata

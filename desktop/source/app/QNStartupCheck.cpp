@@ -11,6 +11,7 @@ void QNStartupCheck::Start(const std::string& catalogue, const std::string& newe
     m_stop = false;
     m_passed = false;
     m_backupProved = false;
+    m_backupDiffers = false;
     m_running = true;
     m_thread = std::thread([this, catalogue, newestBackup, afterPass = std::move(afterPass)] {
         // Signals from these threads are queued to the window thread, where this object lives.
@@ -20,10 +21,12 @@ void QNStartupCheck::Start(const std::string& catalogue, const std::string& newe
         std::thread proof;
         if (!newestBackup.empty())
             proof = std::thread([this, newestBackup] {
-                if (SQLiteDatabase::FirstGenerationMatchesItsNote(newestBackup, &m_stop)) {
+                bool differs = false;
+                if (SQLiteDatabase::FirstGenerationMatchesItsNote(newestBackup, &m_stop, &differs)) {
                     m_backupProved = true;
                     emit BackupPassed();
                 }
+                m_backupDiffers = differs;
             });
         struct Join {
             std::thread& thread;
@@ -57,14 +60,22 @@ void QNStartupCheck::Start(const std::string& catalogue, const std::string& newe
         }
         if (proof.joinable())
             proof.join();
-        // Nothing noted for it, or its bytes differ: the full check of its pages.
+        // Nothing noted for it, or its bytes differ: the full check of its pages. One whose
+        // bytes are not those the backup wrote is never trusted (it would push the older
+        // generation out): what its pages say only goes with the mismatch that is told.
         if (!newestBackup.empty() && !m_stop && !m_backupProved) {
             switch (SQLitePageCheck::Run(newestBackup, finding, &m_stop)) {
             case SQLitePageCheck::Result::Passed:
-                emit BackupPassed();
+                if (m_backupDiffers)
+                    emit BackupFailed(QString::fromStdString(SQLiteDatabase::NoteMismatchFinding() +
+                                                             "; its pages pass their check"));
+                else
+                    emit BackupPassed();
                 break;
             case SQLitePageCheck::Result::Damaged:
             case SQLitePageCheck::Result::Unavailable:
+                if (m_backupDiffers)
+                    finding = SQLiteDatabase::NoteMismatchFinding() + "; " + finding;
                 emit BackupFailed(QString::fromStdString(finding));
                 break;
             case SQLitePageCheck::Result::Stopped:

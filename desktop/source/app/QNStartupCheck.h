@@ -13,7 +13,8 @@
 // of their own (SQLitePageCheck, a connection each, no lock of this program): first the
 // catalogue file when the start could not trust it, then the newest backup generation. That
 // generation is first read beside the catalogue's check and passes by the digest noted when it
-// was written; its pages are checked only when nothing is noted or its bytes differ. The
+// was written; its pages are checked only when nothing is noted or its bytes differ, and one
+// whose bytes differ fails whatever its pages say (the finding names the mismatch). The
 // results come to the window thread as signals. Stop (and the destructor) end a running check
 // within a moment, wherever it is in the file, and wait for the thread.
 class QNStartupCheck : public QObject {
@@ -50,6 +51,8 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_passed{false};
     std::atomic<bool> m_backupProved{false};
+    // Its bytes are not those noted when it was written.
+    std::atomic<bool> m_backupDiffers{false};
 };
 
 #endif

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,6 +16,9 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 // A cancel is posted and has not begun yet (user-interface thread only).
 bool g_cancelPosted = false;
+// Run before the first cancel of a request (user-interface thread only).
+std::function<void()> g_beforeEnd;
+bool g_beforeEndDone = false;
 
 extern "C" void OnStopSignal(int) { g_stopRequested = true; }
 
@@ -47,6 +51,12 @@ void QNStopRequest::InstallSignalHandlers()
     std::signal(SIGTERM, OnStopSignal);
 }
 
+void QNStopRequest::SetBeforeEnd(std::function<void()> beforeEnd)
+{
+    g_beforeEnd = std::move(beforeEnd);
+    g_beforeEndDone = false;
+}
+
 void QNStopRequest::Request() { g_stopRequested = true; }
 
 bool QNStopRequest::Requested() { return g_stopRequested; }
@@ -55,6 +65,7 @@ void QNStopRequest::Reset()
 {
     g_stopRequested = false;
     g_cancelPosted = false;
+    g_beforeEndDone = false;
 }
 
 bool QNStopRequest::Poll()
@@ -73,8 +84,14 @@ bool QNStopRequest::Poll()
                 application,
                 [] {
                     g_cancelPosted = false;
-                    if (g_stopRequested)
-                        CancelModalWindows();
+                    if (!g_stopRequested)
+                        return;
+                    // Once, while every window still holds what was typed in it.
+                    if (!g_beforeEndDone && g_beforeEnd) {
+                        g_beforeEndDone = true;
+                        g_beforeEnd();
+                    }
+                    CancelModalWindows();
                 },
                 Qt::QueuedConnection);
         }

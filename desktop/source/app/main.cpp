@@ -10,6 +10,7 @@
 #include "app/QNGuardedApplication.h"
 #include "app/QNInstanceChannel.h"
 #include "app/QNOpenedFiles.h"
+#include "app/QNProfileLock.h"
 #include "app/QNSessionEnd.h"
 #include "app/QNStopRequest.h"
 #include "model/exceptions/DebugSink.h"
@@ -22,11 +23,32 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #ifndef QN_VERSION
 #define QN_VERSION "0"
 #endif
+
+namespace {
+
+// How long a later start waits for a run that holds the profile to begin listening.
+constexpr int StartWaitMs = 10000;
+
+// Hands the files to the run on the profile. A run that holds the profile listens once its own
+// start is done (a second or two): this start waits for it that long rather than taking its
+// silence for a refusal (a note not yet rewritten by a holder that has just taken the lock, or
+// the clean end of one about to let go, is waited out too). One that makes its exit backup is
+// waited for by the start itself.
+bool HandOver(const QString& profile, const QStringList& files)
+{
+    const std::string lock = (std::filesystem::path(profile.toStdString()) / QNProfileLock::FileName).string();
+    return QNInstanceChannel::SendToStarting(
+        profile, files, [&lock] { return QNProfileLock::IsHeldElsewhere(lock) && !QNProfileLock::HolderIsExiting(lock); },
+        StartWaitMs);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,7 +83,7 @@ int main(int argc, char** argv)
         QCoreApplication handOver(argc, argv);
         for (const std::string& file : line.Files())
             files << QFileInfo(QString::fromStdString(file)).absoluteFilePath();
-        if (QNInstanceChannel::SendToRunning(profile, files))
+        if (HandOver(profile, files))
             return 0;
     }
     // Qt aborts when it finds no display: say why instead.
@@ -86,6 +108,8 @@ int main(int argc, char** argv)
     int code = 1;
     {
         QNApplication app;
+        // Two starts at once: the one that took the profile first gets this one's files.
+        app.SetHandOver([&profile, &files] { return HandOver(profile, files); });
         if (QNGuardedApplication::Guard(QNGuardedApplication::Stage::Start, [&app] { return app.InitInstance(); })) {
             // Later starts hand their files over until the exit begins.
             // The window of now: a recovery at start replaces the first one.
@@ -109,6 +133,8 @@ int main(int argc, char** argv)
                 return true;
             }))
             code = code == 0 ? 1 : code;
+        else if (app.HandedOver())
+            code = 0;
     }
     return code;
 }

@@ -105,6 +105,9 @@ std::atomic<bool> g_firstGenerationChecked{true};
 // The newest generation failed its check; and a backup replaced one that had.
 std::atomic<bool> g_firstGenerationDamaged{false};
 std::atomic<bool> g_damagedGenerationReplaced{false};
+// Set with g_damagedGenerationReplaced by a backup that found the difference itself (under the
+// backup mutex; read after the backup).
+std::string g_replacedGenerationFinding;
 
 // The name a verified copy has between its check and the rotation: a start finds it there
 // when the rotation was killed and finishes it.
@@ -705,7 +708,7 @@ bool SQLiteDatabase::PushesFirstGeneration(const std::string& backupPath1,
                                            const std::string& backupPath2,
                                            const std::string& notedDigest,
                                            const std::string& readDigest,
-                                           const std::atomic<bool>* stop)
+                                           const std::atomic<bool>* stop, std::string& mismatch)
 {
     bool ok = true;
     if (!Exists(backupPath1, ok) || !ok)
@@ -728,6 +731,11 @@ bool SQLiteDatabase::PushesFirstGeneration(const std::string& backupPath1,
         // with one plain read; the full check of its pages takes many times as long.
         if (!notedDigest.empty() && readDigest == notedDigest) {
             verdict = CheckCatalogueFile(backupPath1, false);
+        } else if (!notedDigest.empty() && !readDigest.empty()) {
+            // Not the bytes this program wrote and verified: whatever its pages say, it is
+            // not proven, so it never pushes the older generation out. The user is told.
+            verdict = NoteMismatchFinding();
+            mismatch = verdict;
         } else {
             if (stop && stop->load())
                 QN_THROW_DB(DatabaseCode::BackupFailed, "Backup stopped before it ended; the generations are as they were");
@@ -810,9 +818,18 @@ void SQLiteDatabase::SetLiveFileChecked(bool checked) { g_liveFileChecked = chec
 
 bool SQLiteDatabase::IsLiveFileChecked() { return g_liveFileChecked; }
 
-bool SQLiteDatabase::FirstGenerationMatchesItsNote(const std::string& backupPath1,
-                                                   const std::atomic<bool>* stop)
+std::string SQLiteDatabase::NoteMismatchFinding()
 {
+    return "its content is not what the backup wrote (the digest noted then does not match)";
+}
+
+std::string SQLiteDatabase::ReplacedGenerationFinding() { return g_replacedGenerationFinding; }
+
+bool SQLiteDatabase::FirstGenerationMatchesItsNote(const std::string& backupPath1,
+                                                   const std::atomic<bool>* stop, bool* differs)
+{
+    if (differs)
+        *differs = false;
     const std::string stamp = SQLiteFileCopy::Stamp(backupPath1);
     if (stamp.empty())
         return false;
@@ -823,7 +840,12 @@ bool SQLiteDatabase::FirstGenerationMatchesItsNote(const std::string& backupPath
     std::string digest, reason;
     if (!SQLiteFileCopy::FileDigest(backupPath1, digest, reason, stop) || (stop && stop->load()))
         return false;
-    return digest == noted->second && SQLiteFileCopy::Stamp(backupPath1) == stamp;
+    // Replaced during the read: neither proven nor shown to differ.
+    if (SQLiteFileCopy::Stamp(backupPath1) != stamp)
+        return false;
+    if (differs)
+        *differs = digest != noted->second;
+    return digest == noted->second;
 }
 
 void SQLiteDatabase::SetFirstGenerationChecked(bool checked) { g_firstGenerationChecked = checked; }
@@ -839,6 +861,7 @@ void SQLiteDatabase::StartRun()
     g_runGeneration.clear();
     g_firstGenerationDamaged = false;
     g_damagedGenerationReplaced = false;
+    g_replacedGenerationFinding.clear();
 }
 
 bool SQLiteDatabase::LastBackupUnchanged() { return g_lastBackupUnchanged; }
@@ -1012,9 +1035,10 @@ bool SQLiteDatabase::MakeBackup(const std::atomic<bool>* stop)
                         verdict);
     }
     bool pushFirst = false;
+    std::string mismatch;
     try {
         pushFirst = !replaceDamaged &&
-                    PushesFirstGeneration(backupPath1, backupPath2, notedDigest1, firstDigest(), stop);
+                    PushesFirstGeneration(backupPath1, backupPath2, notedDigest1, firstDigest(), stop, mismatch);
     } catch (const QNException&) {
         RemoveQuietly(copy);
         throw;
@@ -1037,6 +1061,10 @@ bool SQLiteDatabase::MakeBackup(const std::atomic<bool>* stop)
         g_firstGenerationDamaged = false;
         g_damagedGenerationReplaced = true;
         DebugOutput("Backup: the damaged " + backupPath1 + " was replaced; " + backupPath2 + " kept");
+    }
+    if (!mismatch.empty()) {
+        g_replacedGenerationFinding = mismatch;
+        g_damagedGenerationReplaced = true;
     }
     return true;
 }

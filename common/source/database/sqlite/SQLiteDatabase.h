@@ -114,9 +114,13 @@ public:
     static bool IsLiveFileChecked();
     // Whether the newest generation's bytes are those noted when it was written (and verified
     // then), by one plain read: false when nothing is noted for it, its bytes differ, it was
-    // replaced during the read, or stop rose.
+    // replaced during the read, or stop rose. differs, when given, tells the second case: a
+    // digest is noted for the file as it stands and its whole content does not match it.
     static bool FirstGenerationMatchesItsNote(const std::string& backupPath1,
-                                              const std::atomic<bool>* stop = nullptr);
+                                              const std::atomic<bool>* stop = nullptr,
+                                              bool* differs = nullptr);
+    // What a newest generation whose bytes differ from its note is told as.
+    static std::string NoteMismatchFinding();
     static void SetFirstGenerationChecked(bool checked);
     static bool IsFirstGenerationChecked();
     // The newest generation failed its check: the next backup replaces it with a new copy
@@ -124,6 +128,9 @@ public:
     // backup that replaced it (WasDamagedGenerationReplaced then answers true until Start Run).
     static void SetFirstGenerationDamaged(bool damaged);
     static bool WasDamagedGenerationReplaced();
+    // Why a backup of this run replaced the newest generation it found differing from its
+    // note (empty: none did; the start's check tells its own finding).
+    static std::string ReplacedGenerationFinding();
     // While held, the open connection refuses every write (a check is still running): a
     // write then fails with code 42 (DatabaseCode::CheckRunning) and a message that names the
     // check and says the edit can be made again in a moment.
@@ -160,10 +167,11 @@ private:
                                std::string& error);
     // Whether BackupPath1 moves on to BackupPath2 at this backup (see MakeBackup).
     // notedDigest: the content digest noted when BackupPath1 was written (empty: none);
-    // readDigest: BackupPath1's content digest as read now (empty: not read).
+    // readDigest: BackupPath1's content digest as read now (empty: not read). mismatch gets
+    // the finding when the two differ (it is then replaced, not pushed).
     static bool PushesFirstGeneration(const std::string& backupPath1, const std::string& backupPath2,
                                       const std::string& notedDigest, const std::string& readDigest,
-                                      const std::atomic<bool>* stop);
+                                      const std::atomic<bool>* stop, std::string& mismatch);
     void CloseConnection();
 
     sqlite3* m_connection;

@@ -1,6 +1,7 @@
 #include "model/exceptions/DebugSink.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace QN {
@@ -16,6 +17,15 @@ DebugSinkFunction& Sink()
     static DebugSinkFunction s;
     return s;
 }
+// Asked for once, as the process started.
+bool ToStderr()
+{
+    static const bool wanted = [] {
+        const char* value = std::getenv("QN_DEBUG");
+        return value && *value && std::string(value) != "0";
+    }();
+    return wanted;
+}
 } // namespace
 
 void DebugOutput(const std::string& text)
@@ -25,6 +35,8 @@ void DebugOutput(const std::string& text)
         Sink()(text);
         return;
     }
+    if (!ToStderr())
+        return;
     std::fputs(text.c_str(), stderr);
     if (text.empty() || text.back() != '\n')
         std::fputc('\n', stderr);

@@ -7,7 +7,9 @@
 namespace QN {
 
 // The one diagnostics channel of the program (XML warnings, the SQL of searches, the data
-// upgrade). Writes a line to stderr unless a test or the shell installs its own sink.
+// upgrade). A test or the shell may install its own sink; without one a line goes to stderr
+// only when the environment variable QN_DEBUG is set (to anything but "" or "0"), so that a
+// user sees no diagnostics by default. What the user must read goes on stderr itself.
 using DebugSinkFunction = std::function<void(const std::string&)>;
 
 void DebugOutput(const std::string& text);
