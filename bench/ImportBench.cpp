@@ -29,6 +29,11 @@
 // DecodeOnly of the same set: the import's seconds over the decode's say what the pipeline
 // adds to the bare decode of such a set.
 //
+// ImportBesideDjpeg imports the same 63 pictures on as many workers as the machine has cores
+// (or the most THREADS given) beside the bare decode of every file by djpeg -scale 1/8, as many
+// at a time, taking turns in one run, twice: the best of two of each, their ratio (goal 1.25),
+// the processor seconds of a round of each and the load average when the run began. Skipped without djpeg (libjpeg-turbo-progs).
+//
 // ImportCreators imports one small picture of 3,000 creators (an XMP list), every other one
 // already an author, into a catalogue of 100,000 authors: the creators find their authors
 // while the picture is written, on the window thread. Reported as above (seconds of the run).
@@ -77,6 +82,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -506,6 +512,78 @@ void DecodeOnly(benchmark::State& state, const QStringList& paths, int threads)
     state.counters["pictures_per_s"] = decoded / seconds;
 }
 
+// Processor seconds (user and system) of the process's own threads or of its ended children.
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Seconds of djpeg -scale 1/8 of every file, that many processes at a time.
+double Djpeg(const QStringList& paths, int processes)
+{
+    const fs::path list = Pictures().Dir() / "djpeg-list";
+    {
+        std::ofstream out(list, std::ios::binary | std::ios::trunc);
+        for (const QString& p : paths)
+            out << p.toStdString() << '\0';
+    }
+    const std::string command = "xargs -0 -a '" + list.string() + "' -P " + std::to_string(processes) +
+                                " -n 1 djpeg -scale 1/8 -outfile /dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("djpeg failed");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double LoadAverage()
+{
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+void ImportBesideDjpeg(benchmark::State& state, const QStringList& paths, int threads)
+{
+    if (std::system("command -v djpeg > /dev/null") != 0) {
+        state.SkipWithError("no djpeg");
+        return;
+    }
+    const double load = LoadAverage();
+    double bestDjpeg = 1e9;
+    double bestImport = 1e9;
+    double djpegCpu = 0;
+    double importCpu = 0;
+    int run = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 2; ++round) {
+            const double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
+            bestDjpeg = std::min(bestDjpeg, Djpeg(paths, threads));
+            djpegCpu += CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
+            const fs::path profile = FreshProfile(1000 + run++);
+            QNImportEngine engine(nullptr);
+            engine.SetWorkerCount(threads);
+            const double selfBefore = CpuSeconds(RUSAGE_SELF);
+            const auto start = std::chrono::steady_clock::now();
+            if (!engine.RunFileImport(paths))
+                state.SkipWithError(engine.LastFailure().toStdString().c_str());
+            bestImport = std::min(bestImport,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            importCpu += CpuSeconds(RUSAGE_SELF) - selfBefore;
+            EndProfile(profile);
+        }
+    }
+    // Processor seconds a round, for what each side costs whatever else the machine runs.
+    state.counters["djpeg_cpu_s"] = djpegCpu / 2;
+    state.counters["import_cpu_s"] = importCpu / 2;
+    state.counters["threads"] = threads;
+    state.counters["djpeg_s"] = bestDjpeg;
+    state.counters["import_s"] = bestImport;
+    state.counters["ratio"] = bestImport / bestDjpeg;
+    state.counters["load_at_start"] = load;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -571,8 +649,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kSecond)
             ->Iterations(3)
             ->UseRealTime();
-    const QStringList longList = Pictures().LongList(kLongRunCopies);
     const int most = *std::max_element(threads.begin(), threads.end());
+    benchmark::RegisterBenchmark(("ImportBesideDjpeg/pictures:" + std::to_string(kBloatSet) + "/threads:" +
+                                  std::to_string(most)).c_str(),
+                                 [most](benchmark::State& state) { ImportBesideDjpeg(state, BloatSet(), most); })
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    const QStringList longList = Pictures().LongList(kLongRunCopies);
     benchmark::RegisterBenchmark(("ImportLongRun/pictures:" + std::to_string(longList.size()) +
                                   "/threads:" + std::to_string(most)).c_str(),
                                  [&longList, most](benchmark::State& state) { Import(state, longList, most, true); })
