@@ -31,8 +31,9 @@
 //
 // ImportBesideDjpeg imports the same 63 pictures on as many workers as the machine has cores
 // (or the most THREADS given) beside the bare decode of every file by djpeg -scale 1/8, as many
-// at a time, taking turns in one run, twice: the best of two of each, their ratio (goal 1.25),
-// the processor seconds of a round of each and the load average when the run began. Skipped without djpeg (libjpeg-turbo-progs).
+// at a time, and the program's thumbnails alone on as many threads (DecodeOnly), taking turns
+// in one run, twice: the best of two of each, the import's ratio to djpeg (goal 1.25), the
+// processor seconds of a round of each and the load average when the run began. Skipped without djpeg (libjpeg-turbo-progs).
 //
 // ImportCreators imports one small picture of 3,000 creators (an XMP list), every other one
 // already an author, into a catalogue of 100,000 authors: the creators find their authors
@@ -487,6 +488,20 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
     state.SetItemsProcessed(total.pictures);
 }
 
+// The thumbnails of the files made on that many threads, nothing else.
+void DecodeAll(const QStringList& paths, int threads)
+{
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (int i = next++; i < paths.size(); i = next++)
+                benchmark::DoNotOptimize(ThumbnailMaker::FromFile(paths[i].toStdString()));
+        });
+    for (std::thread& t : pool)
+        t.join();
+}
+
 // The ceiling of the machine at the moment: the thumbnail decodes alone, on that many threads
 // (no copies, comments or catalogue). The import's rate divided by this one says how much of
 // the machine the pipeline turns into imported pictures.
@@ -495,16 +510,8 @@ void DecodeOnly(benchmark::State& state, const QStringList& paths, int threads)
     int decoded = 0;
     double seconds = 0;
     for (auto _ : state) {
-        std::atomic<int> next{0};
         const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (int i = next++; i < paths.size(); i = next++)
-                    benchmark::DoNotOptimize(ThumbnailMaker::FromFile(paths[i].toStdString()));
-            });
-        for (std::thread& t : pool)
-            t.join();
+        DecodeAll(paths, threads);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         decoded += static_cast<int>(paths.size());
     }
@@ -553,11 +560,19 @@ void ImportBesideDjpeg(benchmark::State& state, const QStringList& paths, int th
     const double load = LoadAverage();
     double bestDjpeg = 1e9;
     double bestImport = 1e9;
+    double bestDecode = 1e9;
     double djpegCpu = 0;
     double importCpu = 0;
+    double decodeCpu = 0;
     int run = 0;
     for (auto _ : state) {
         for (int round = 0; round < 2; ++round) {
+            const double decodeBefore = CpuSeconds(RUSAGE_SELF);
+            const auto decodeStart = std::chrono::steady_clock::now();
+            DecodeAll(paths, threads);
+            bestDecode = std::min(bestDecode,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeStart).count());
+            decodeCpu += CpuSeconds(RUSAGE_SELF) - decodeBefore;
             const double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
             bestDjpeg = std::min(bestDjpeg, Djpeg(paths, threads));
             djpegCpu += CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
@@ -577,6 +592,8 @@ void ImportBesideDjpeg(benchmark::State& state, const QStringList& paths, int th
     // Processor seconds a round, for what each side costs whatever else the machine runs.
     state.counters["djpeg_cpu_s"] = djpegCpu / 2;
     state.counters["import_cpu_s"] = importCpu / 2;
+    state.counters["thumbnails_s"] = bestDecode;
+    state.counters["thumbnails_cpu_s"] = decodeCpu / 2;
     state.counters["threads"] = threads;
     state.counters["djpeg_s"] = bestDjpeg;
     state.counters["import_s"] = bestImport;
