@@ -1,7 +1,7 @@
 // Large grey pictures saved as PNG at each compression level (0, the default, and 1 to 9) by
 // the program's writer, beside zlib at that level as Qt's writer drives it: a grey photograph
 // (the camera sample, enlarged three times, with grain), a clean line-art scan (a page of text
-// at 600 dpi) and the same page scanned with noise. Reported per picture and level: the
+// at 600 dpi), the page in black and white, and the page scanned with noise. Reported per picture and level: the
 // program's bytes, zlib's bytes, their ratio (goal: at most a few per cent over 1), the seconds
 // of each writer, and whether the program used its fast writer (1) or zlib (0). The pixels read
 // back must be the picture's own (a mismatch stops the run).
@@ -101,12 +101,28 @@ QImage Page(int noise)
     return page;
 }
 
+// The page scanned in black and white, kept as grey.
+QImage Bilevel()
+{
+    QImage page = Page(0);
+    for (int y = 0; y < page.height(); ++y) {
+        uchar* row = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            row[x] = row[x] < 128 ? 0 : 255;
+    }
+    return page;
+}
+
 const QImage& Picture(const std::string& name)
 {
     static std::map<std::string, QImage> pictures;
     auto it = pictures.find(name);
     if (it == pictures.end())
-        it = pictures.emplace(name, name == "photograph" ? Photograph() : Page(name == "noisy_scan" ? 6 : 0)).first;
+        it = pictures
+                 .emplace(name, name == "photograph"     ? Photograph()
+                                : name == "bilevel_scan" ? Bilevel()
+                                                         : Page(name == "noisy_scan" ? 6 : 0))
+                 .first;
     return it->second;
 }
 
@@ -181,7 +197,7 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     ImagingThreads::Prepare(); // the program's decoding limit, for the pages read back
-    for (const char* name : {"photograph", "line_art", "noisy_scan"})
+    for (const char* name : {"photograph", "line_art", "bilevel_scan", "noisy_scan"})
         for (int level = 0; level <= 9; ++level)
             benchmark::RegisterBenchmark((std::string("PngLevel/") + name + "/level:" + std::to_string(level)).c_str(),
                                          [name = std::string(name), level](benchmark::State& state) {

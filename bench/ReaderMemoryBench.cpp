@@ -458,24 +458,18 @@ void PrepareAtOnce(benchmark::State& state, const fs::path& dir, std::vector<Fil
     fs::remove_all(dir, ec);
 }
 
-fs::path BenchFolder(const std::string& name)
+// The files of one maker, written into a folder of that name, prepared at once.
+void Round(benchmark::State& state, const std::string& name, std::vector<File> (*make)(const fs::path&),
+           int workerCount = 0)
 {
     const fs::path dir = fs::temp_directory_path() / ("qn-reader-" + name + "-" + std::to_string(::getpid()));
     fs::create_directories(dir / "work");
-    return dir;
+    PrepareAtOnce(state, dir, make(dir), workerCount);
 }
 
-void EightClaimingFilesOnEightWorkers(benchmark::State& state)
-{
-    const fs::path dir = BenchFolder("memory");
-    PrepareAtOnce(state, dir, ClaimingFiles(dir));
-}
+void EightClaimingFilesOnEightWorkers(benchmark::State& state) { Round(state, "memory", ClaimingFiles); }
 
-void TheReviewsFilesImportedAtOnce(benchmark::State& state)
-{
-    const fs::path dir = BenchFolder("review");
-    PrepareAtOnce(state, dir, ReviewFiles(dir));
-}
+void TheReviewsFilesImportedAtOnce(benchmark::State& state) { Round(state, "review", ReviewFiles); }
 
 // The files of the review's second round, copied as the import copies them, all at once on as
 // many workers: progressive JPEGs whose scans a comment hid (8000 x 8000 of 30,000 scans, 4000
@@ -578,23 +572,13 @@ std::vector<File> AncestorTiffs(const fs::path& dir)
     return files;
 }
 
-void TheSecondRoundsFilesImportedAtOnce(benchmark::State& state)
-{
-    const fs::path dir = BenchFolder("second");
-    PrepareAtOnce(state, dir, SecondRoundFiles(dir));
-}
+void TheSecondRoundsFilesImportedAtOnce(benchmark::State& state) { Round(state, "second", SecondRoundFiles); }
 
-void TheThirdRoundsDecodesImportedAtOnce(benchmark::State& state)
-{
-    const fs::path dir = BenchFolder("third");
-    PrepareAtOnce(state, dir, ThirdRoundFiles(dir));
-}
+void TheThirdRoundsDecodesImportedAtOnce(benchmark::State& state) { Round(state, "third", ThirdRoundFiles); }
 
-// Every round's files in one import, on the import's eight workers: goal 1.15 GB for the
-// process.
-void EveryRoundsFilesOnEightWorkers(benchmark::State& state)
+// Every round's files, each round in a folder of its own.
+std::vector<File> EveryRoundsFiles(const fs::path& dir)
 {
-    const fs::path dir = BenchFolder("every");
     std::vector<File> files;
     const std::pair<const char*, std::vector<File> (*)(const fs::path&)> rounds[] = {
         {"claiming", ClaimingFiles}, {"review", ReviewFiles}, {"second", SecondRoundFiles},
@@ -604,14 +588,13 @@ void EveryRoundsFilesOnEightWorkers(benchmark::State& state)
         for (File& f : make(dir / name))
             files.push_back(std::move(f));
     }
-    PrepareAtOnce(state, dir, std::move(files), 8);
+    return files;
 }
 
-void SixAncestorTiffsOnEightWorkers(benchmark::State& state)
-{
-    const fs::path dir = BenchFolder("ancestors");
-    PrepareAtOnce(state, dir, AncestorTiffs(dir), 8);
-}
+// In one import, on the import's eight workers: goal 1.15 GB for the process.
+void EveryRoundsFilesOnEightWorkers(benchmark::State& state) { Round(state, "every", EveryRoundsFiles, 8); }
+
+void SixAncestorTiffsOnEightWorkers(benchmark::State& state) { Round(state, "ancestors", AncestorTiffs, 8); }
 
 } // namespace
 

@@ -16,7 +16,7 @@ class QIODevice;
 class PngGreyWriter {
 public:
     // Pictures of at least this many pixels are written this way at the default level and the
-    // levels up to MostLevel.
+    // levels up to MostLevel, where Serves finds the file small enough.
     static constexpr qint64 MinimumPixels = qint64(16) << 20;
     static constexpr int MostLevel = 6;
     static constexpr int LargerPercent = 4;
