@@ -29,6 +29,12 @@
 // DecodeOnly of the same set: the import's seconds over the decode's say what the pipeline
 // adds to the bare decode of such a set.
 //
+// ImportBesideDjpeg imports the same 63 pictures on as many workers as the machine has cores
+// (or the most THREADS given) beside the bare decode of every file by djpeg -scale 1/8, as many
+// at a time, and the program's thumbnails alone on as many threads (DecodeOnly), taking turns
+// in one run, twice: the best of two of each, the import's ratio to djpeg (goal 1.25), the
+// processor seconds of a round of each and the load average when the run began. Skipped without djpeg (libjpeg-turbo-progs).
+//
 // ImportCreators imports one small picture of 3,000 creators (an XMP list), every other one
 // already an author, into a catalogue of 100,000 authors: the creators find their authors
 // while the picture is written, on the window thread. Reported as above (seconds of the run).
@@ -77,6 +83,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -481,6 +488,20 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
     state.SetItemsProcessed(total.pictures);
 }
 
+// The thumbnails of the files made on that many threads, nothing else.
+void DecodeAll(const QStringList& paths, int threads)
+{
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (int i = next++; i < paths.size(); i = next++)
+                benchmark::DoNotOptimize(ThumbnailMaker::FromFile(paths[i].toStdString()));
+        });
+    for (std::thread& t : pool)
+        t.join();
+}
+
 // The ceiling of the machine at the moment: the thumbnail decodes alone, on that many threads
 // (no copies, comments or catalogue). The import's rate divided by this one says how much of
 // the machine the pipeline turns into imported pictures.
@@ -489,21 +510,95 @@ void DecodeOnly(benchmark::State& state, const QStringList& paths, int threads)
     int decoded = 0;
     double seconds = 0;
     for (auto _ : state) {
-        std::atomic<int> next{0};
         const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (int i = next++; i < paths.size(); i = next++)
-                    benchmark::DoNotOptimize(ThumbnailMaker::FromFile(paths[i].toStdString()));
-            });
-        for (std::thread& t : pool)
-            t.join();
+        DecodeAll(paths, threads);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         decoded += static_cast<int>(paths.size());
     }
     state.counters["threads"] = threads;
     state.counters["pictures_per_s"] = decoded / seconds;
+}
+
+// Processor seconds (user and system) of the process's own threads or of its ended children.
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Seconds of djpeg -scale 1/8 of every file, that many processes at a time.
+double Djpeg(const QStringList& paths, int processes)
+{
+    const fs::path list = Pictures().Dir() / "djpeg-list";
+    {
+        std::ofstream out(list, std::ios::binary | std::ios::trunc);
+        for (const QString& p : paths)
+            out << p.toStdString() << '\0';
+    }
+    const std::string command = "xargs -0 -a '" + list.string() + "' -P " + std::to_string(processes) +
+                                " -n 1 djpeg -scale 1/8 -outfile /dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("djpeg failed");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double LoadAverage()
+{
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+void ImportBesideDjpeg(benchmark::State& state, const QStringList& paths, int threads)
+{
+    if (std::system("command -v djpeg > /dev/null") != 0) {
+        state.SkipWithError("no djpeg");
+        return;
+    }
+    const double load = LoadAverage();
+    double bestDjpeg = 1e9;
+    double bestImport = 1e9;
+    double bestDecode = 1e9;
+    double djpegCpu = 0;
+    double importCpu = 0;
+    double decodeCpu = 0;
+    int run = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 2; ++round) {
+            const double decodeBefore = CpuSeconds(RUSAGE_SELF);
+            const auto decodeStart = std::chrono::steady_clock::now();
+            DecodeAll(paths, threads);
+            bestDecode = std::min(bestDecode,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeStart).count());
+            decodeCpu += CpuSeconds(RUSAGE_SELF) - decodeBefore;
+            const double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
+            bestDjpeg = std::min(bestDjpeg, Djpeg(paths, threads));
+            djpegCpu += CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
+            const fs::path profile = FreshProfile(1000 + run++);
+            QNImportEngine engine(nullptr);
+            engine.SetWorkerCount(threads);
+            const double selfBefore = CpuSeconds(RUSAGE_SELF);
+            const auto start = std::chrono::steady_clock::now();
+            if (!engine.RunFileImport(paths))
+                state.SkipWithError(engine.LastFailure().toStdString().c_str());
+            bestImport = std::min(bestImport,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            importCpu += CpuSeconds(RUSAGE_SELF) - selfBefore;
+            EndProfile(profile);
+        }
+    }
+    // Processor seconds a round, for what each side costs whatever else the machine runs.
+    state.counters["djpeg_cpu_s"] = djpegCpu / 2;
+    state.counters["import_cpu_s"] = importCpu / 2;
+    state.counters["thumbnails_s"] = bestDecode;
+    state.counters["thumbnails_cpu_s"] = decodeCpu / 2;
+    state.counters["threads"] = threads;
+    state.counters["djpeg_s"] = bestDjpeg;
+    state.counters["import_s"] = bestImport;
+    state.counters["ratio"] = bestImport / bestDjpeg;
+    state.counters["load_at_start"] = load;
 }
 
 } // namespace
@@ -571,8 +666,14 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kSecond)
             ->Iterations(3)
             ->UseRealTime();
-    const QStringList longList = Pictures().LongList(kLongRunCopies);
     const int most = *std::max_element(threads.begin(), threads.end());
+    benchmark::RegisterBenchmark(("ImportBesideDjpeg/pictures:" + std::to_string(kBloatSet) + "/threads:" +
+                                  std::to_string(most)).c_str(),
+                                 [most](benchmark::State& state) { ImportBesideDjpeg(state, BloatSet(), most); })
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    const QStringList longList = Pictures().LongList(kLongRunCopies);
     benchmark::RegisterBenchmark(("ImportLongRun/pictures:" + std::to_string(longList.size()) +
                                   "/threads:" + std::to_string(most)).c_str(),
                                  [&longList, most](benchmark::State& state) { Import(state, longList, most, true); })

@@ -7,7 +7,10 @@
 // (conversions, text chunks, GIF, JPEG scans) at once, a third those of its second round
 // (scans hidden or many, embedded JPEGs, keyword floods, large XMP), a fourth the decodes of its
 // third (previews and metafile bitmaps that hide their scans, metafile PNGs of inflating text,
-// a metafile's large JPEG, a 16-bit colour PNG with a transparent colour).
+// a metafile's large JPEG, a 16-bit colour PNG with a transparent colour). Then six TIFFs of
+// 31 MB of document-ancestor XMP on eight workers, and every round's files (those above and
+// the six) in one import on eight workers taking them in turn: goal 1.15 GB for the process,
+// which needs what workers free given back, not kept in each thread's allocation arena.
 //
 //   bench_reader_memory [--benchmark_filter=...]
 //
@@ -30,6 +33,7 @@
 #include <QImageWriter>
 
 #include <benchmark/benchmark.h>
+#include <atomic>
 #include <chrono>
 #include <tiffio.h>
 #include <zlib.h>
@@ -237,77 +241,35 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void EightClaimingFilesOnEightWorkers(benchmark::State& state)
+// A file to prepare, and whether the import converts it to PNG (the default profile converts
+// BMP and TIFF) or copies it.
+struct File {
+    fs::path path;
+    bool convert = false;
+};
+
+// Eight small files that claim large pictures, copied.
+std::vector<File> ClaimingFiles(const fs::path& dir)
 {
-    const fs::path dir = fs::temp_directory_path() / ("qn-reader-memory-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "work");
-    std::vector<fs::path> files = {dir / "a.jpg", dir / "b.jpg", dir / "c.png", dir / "d.png",
-                                   dir / "e.bmp", dir / "f.tif", dir / "g.png", dir / "h.bmp"};
-    Write(files[0], ProgressiveJpeg(12000, 12000));
-    Write(files[1], ProgressiveJpeg(16000, 16000));
-    Write(files[2], Png(12000, 12000, 8, 0));
-    Write(files[3], Png(8000, 8000, 16, 6));
-    Write(files[4], RleBmp(12000, 12000));
-    DeflateTiff(files[5].string(), 12000, 12000);
-    Write(files[6], Png(16000, 16000, 8, 3));
-    Write(files[7], RleBmp(16000, 16000));
-    ImagingThreads::Prepare();
-    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
-        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
-    long peak = 0;
-    std::int64_t budgetPeak = 0;
-    int refused = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        DecodeBudget::Instance().ResetPeak();
-        std::vector<ImportItem> items(files.size());
-        std::vector<std::thread> workers;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            ImportItem& item = items[i];
-            item.kind = ImportItem::Kind::File;
-            item.placement = ImportItem::Placement::Copy;
-            item.source = files[i].string();
-            item.shown = QString::fromStdString(item.source);
-            item.workFile = (dir / "work" / (std::to_string(i) + files[i].extension().string())).string();
-            workers.emplace_back([&item] {
-                ImportPreparation preparation;
-                preparation.Prepare(item, [] { return false; });
-            });
-        }
-        for (std::thread& t : workers)
-            t.join();
-        peak = PeakResidentKb();
-        budgetPeak = DecodeBudget::Instance().Peak();
-        refused = 0;
-        for (const ImportItem& item : items)
-            if (!item.reason.isEmpty()) {
-                ++refused;
-                if (state.iterations() == 0)
-                    std::fprintf(stderr, "%s\n", item.reason.toStdString().c_str());
-            }
-    }
-    state.counters["peak_rss_MB"] = double(peak) / 1024;
-    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
-    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
-    state.counters["refused"] = refused;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    std::vector<File> files = {{dir / "a.jpg"}, {dir / "b.jpg"}, {dir / "c.png"}, {dir / "d.png"},
+                               {dir / "e.bmp"}, {dir / "f.tif"}, {dir / "g.png"}, {dir / "h.bmp"}};
+    Write(files[0].path, ProgressiveJpeg(12000, 12000));
+    Write(files[1].path, ProgressiveJpeg(16000, 16000));
+    Write(files[2].path, Png(12000, 12000, 8, 0));
+    Write(files[3].path, Png(8000, 8000, 16, 6));
+    Write(files[4].path, RleBmp(12000, 12000));
+    DeflateTiff(files[5].path.string(), 12000, 12000);
+    Write(files[6].path, Png(16000, 16000, 8, 3));
+    Write(files[7].path, RleBmp(16000, 16000));
+    return files;
 }
 
 // The files of the outside review, imported as the default profile imports them (BMP and
-// TIFF converted to PNG, the others copied), all at once on eight workers: a run-length BMP
-// of 16000 x 16000, three grey deflate TIFFs of 16000 x 16000, a fax TIFF of 14000 x 18000, a
-// PNG with a 100 MB XMP packet, one of 500 compressed text chunks, a GIF of 16000 x 16000, a
-// progressive JPEG of 30,000 scans. Reported as above, and the seconds of the whole run;
-// QN_BENCH_FILES=abf imports only the files of those letters.
-void TheReviewsFilesImportedAtOnce(benchmark::State& state)
+// TIFF converted to PNG, the others copied): a run-length BMP of 16000 x 16000, three grey
+// deflate TIFFs of 16000 x 16000, a fax TIFF of 14000 x 18000, a PNG with a 100 MB XMP packet,
+// one of 500 compressed text chunks, a GIF of 16000 x 16000, a progressive JPEG of 30,000 scans.
+std::vector<File> ReviewFiles(const fs::path& dir)
 {
-    const fs::path dir = fs::temp_directory_path() / ("qn-reader-review-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "work");
-    struct File {
-        fs::path path;
-        bool convert;
-    };
     std::vector<File> files = {{dir / "a.bmp", true}, {dir / "b.tif", true}, {dir / "c.tif", true},
                                {dir / "d.tif", true}, {dir / "e.tif", true}, {dir / "f.png", false},
                                {dir / "g.png", false}, {dir / "h.gif", false}, {dir / "i.jpg", false}};
@@ -324,70 +286,7 @@ void TheReviewsFilesImportedAtOnce(benchmark::State& state)
     Write(files[6].path, PngWithText(bombs));
     Write(files[7].path, Gif(16000, 16000));
     Write(files[8].path, ManyScans(30000));
-    if (const char* only = std::getenv("QN_BENCH_FILES")) { // some of them, by their letters
-        std::vector<File> some;
-        for (const File& f : files)
-            if (std::string(only).find(f.path.stem().string()) != std::string::npos)
-                some.push_back(f);
-        files = some;
-    }
-    ImagingThreads::Prepare();
-    if (const char* megabytes = std::getenv("QN_BENCH_BUDGET_MB"))
-        DecodeBudget::Instance().SetLimit(std::int64_t(std::atol(megabytes)) * 1024 * 1024);
-    long peak = 0;
-    std::int64_t budgetPeak = 0;
-    int refused = 0;
-    double seconds = 0;
-    long before = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        before = PeakResidentKb();
-        DecodeBudget::Instance().ResetPeak();
-        const auto started = std::chrono::steady_clock::now();
-        std::vector<ImportItem> items(files.size());
-        std::vector<std::thread> workers;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            ImportItem& item = items[i];
-            item.kind = ImportItem::Kind::File;
-            item.source = files[i].path.string();
-            item.shown = QString::fromStdString(item.source);
-            if (files[i].convert) {
-                item.placement = ImportItem::Placement::Convert;
-                item.formatCode = FileFormatCodes::Png;
-                item.workFile = (dir / "work" / (std::to_string(i) + ".png")).string();
-            } else {
-                item.placement = ImportItem::Placement::Copy;
-                item.workFile = (dir / "work" / (std::to_string(i) + files[i].path.extension().string())).string();
-            }
-            workers.emplace_back([&item] {
-                ImportPreparation preparation;
-                preparation.Prepare(item, [] { return false; });
-            });
-        }
-        for (std::thread& t : workers)
-            t.join();
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        peak = PeakResidentKb();
-        budgetPeak = DecodeBudget::Instance().Peak();
-        refused = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const ImportItem& item = items[i];
-            if (!item.reason.isEmpty())
-                ++refused;
-            std::fprintf(stderr, "%s: %s (copy or conversion %.2f s, comments %.2f s, thumbnail %.2f s)\n",
-                         files[i].path.filename().string().c_str(),
-                         item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str(), item.copySeconds,
-                         item.metadataSeconds, item.thumbnailSeconds);
-        }
-    }
-    state.counters["peak_rss_MB"] = double(peak) / 1024;
-    state.counters["budget_peak_MB"] = double(budgetPeak) / (1024 * 1024);
-    state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
-    state.counters["refused"] = refused;
-    state.counters["seconds"] = seconds;
-    state.counters["rss_before_MB"] = double(before) / 1024;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    return files;
 }
 
 // A progressive JPEG of 16 x 16 (grey or colour) claiming the size, its last scan given
@@ -479,15 +378,16 @@ void TiffWithAncestors(const std::string& path, std::size_t bytes)
     TIFFClose(tiff);
 }
 
-// The files prepared at once, a worker each, as an import of them all does: each file's
-// outcome, the run's time, its peak resident memory and the decode budget's peak. QN_BENCH_FILES
-// keeps the files whose names it holds; QN_BENCH_BUDGET_MB sets the budget. dir goes at the end.
-void PrepareAtOnce(benchmark::State& state, const fs::path& dir, std::vector<fs::path> files)
+// The files prepared at once as an import of them all does, on that many workers taking them
+// in turn (0: a worker each): each file's outcome, the run's time, its peak resident memory
+// (VmHWM after a reset) and the decode budget's peak. QN_BENCH_FILES keeps the files whose
+// names it holds; QN_BENCH_BUDGET_MB sets the budget. dir goes at the end.
+void PrepareAtOnce(benchmark::State& state, const fs::path& dir, std::vector<File> files, int workerCount = 0)
 {
     if (const char* only = std::getenv("QN_BENCH_FILES")) {
-        std::vector<fs::path> some;
-        for (const fs::path& f : files)
-            if (std::string(only).find(f.stem().string()) != std::string::npos)
+        std::vector<File> some;
+        for (const File& f : files)
+            if (std::string(only).find(f.path.stem().string()) != std::string::npos)
                 some.push_back(f);
         files = some;
     }
@@ -504,20 +404,31 @@ void PrepareAtOnce(benchmark::State& state, const fs::path& dir, std::vector<fs:
         const auto started = std::chrono::steady_clock::now();
         std::vector<ImportItem> items(files.size());
         std::vector<double> finished(files.size());
-        std::vector<std::thread> workers;
         for (std::size_t i = 0; i < files.size(); ++i) {
             ImportItem& item = items[i];
             item.kind = ImportItem::Kind::File;
-            item.placement = ImportItem::Placement::Copy;
-            item.source = files[i].string();
+            item.source = files[i].path.string();
             item.shown = QString::fromStdString(item.source);
-            item.workFile = (dir / "work" / (std::to_string(i) + files[i].extension().string())).string();
-            workers.emplace_back([&item, &finished, i, started] {
-                ImportPreparation preparation;
-                preparation.Prepare(item, [] { return false; });
-                finished[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            });
+            if (files[i].convert) {
+                item.placement = ImportItem::Placement::Convert;
+                item.formatCode = FileFormatCodes::Png;
+                item.workFile = (dir / "work" / (std::to_string(i) + ".png")).string();
+            } else {
+                item.placement = ImportItem::Placement::Copy;
+                item.workFile = (dir / "work" / (std::to_string(i) + files[i].path.extension().string())).string();
+            }
         }
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> workers;
+        const std::size_t count = workerCount > 0 ? std::size_t(workerCount) : files.size();
+        for (std::size_t w = 0; w < count; ++w)
+            workers.emplace_back([&] {
+                ImportPreparation preparation;
+                for (std::size_t i = next++; i < items.size(); i = next++) {
+                    preparation.Prepare(items[i], [] { return false; });
+                    finished[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                }
+            });
         for (std::thread& t : workers)
             t.join();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -531,7 +442,7 @@ void PrepareAtOnce(benchmark::State& state, const fs::path& dir, std::vector<fs:
             std::fprintf(stderr,
                          "%s (%lld bytes): %s (done after %.2f s; copy %.2f s, comments %.2f s, thumbnail %.2f s; "
                          "%zu keywords, %zu notes)\n",
-                         files[i].filename().string().c_str(), static_cast<long long>(fs::file_size(files[i])),
+                         files[i].path.filename().string().c_str(), static_cast<long long>(fs::file_size(files[i].path)),
                          item.reason.isEmpty() ? "read" : item.reason.toStdString().c_str(), finished[i], item.copySeconds,
                          item.metadataSeconds, item.thumbnailSeconds, item.descriptions.keywords.size(),
                          item.descriptions.notes.size());
@@ -542,9 +453,23 @@ void PrepareAtOnce(benchmark::State& state, const fs::path& dir, std::vector<fs:
     state.counters["limit_MB"] = double(DecodeBudget::Instance().Limit()) / (1024 * 1024);
     state.counters["refused"] = refused;
     state.counters["seconds"] = seconds;
+    state.counters["workers"] = double(workerCount > 0 ? workerCount : int(files.size()));
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
+
+// The files of one maker, written into a folder of that name, prepared at once.
+void Round(benchmark::State& state, const std::string& name, std::vector<File> (*make)(const fs::path&),
+           int workerCount = 0)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qn-reader-" + name + "-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "work");
+    PrepareAtOnce(state, dir, make(dir), workerCount);
+}
+
+void EightClaimingFilesOnEightWorkers(benchmark::State& state) { Round(state, "memory", ClaimingFiles); }
+
+void TheReviewsFilesImportedAtOnce(benchmark::State& state) { Round(state, "review", ReviewFiles); }
 
 // The files of the review's second round, copied as the import copies them, all at once on as
 // many workers: progressive JPEGs whose scans a comment hid (8000 x 8000 of 30,000 scans, 4000
@@ -552,30 +477,28 @@ void PrepareAtOnce(benchmark::State& state, const fs::path& dir, std::vector<fs:
 // x 120 over a progressive 16000 x 16000, a metafile whose JPEG bitmap has 30,000 scans, a PNG of
 // 1.2 million XMP keywords (30 MB), a JPEG of 500,000 IIM keywords, four TIFFs of 30 MB of
 // document-ancestor XMP. Reported as above; QN_BENCH_FILES=abc imports only those letters.
-void TheSecondRoundsFilesImportedAtOnce(benchmark::State& state)
+std::vector<File> SecondRoundFiles(const fs::path& dir)
 {
-    const fs::path dir = fs::temp_directory_path() / ("qn-reader-second-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "work");
-    std::vector<fs::path> files = {dir / "a.jpg", dir / "b.jpg", dir / "c.jpg"};
-    Write(files[0], Scans(8000, 8000, false, 30000, true));
-    Write(files[1], Scans(4000, 4000, false, 10000, true));
-    Write(files[2], Scans(16000, 16000, true, 1000 - 6, false));
+    std::vector<File> files = {{dir / "a.jpg"}, {dir / "b.jpg"}, {dir / "c.jpg"}};
+    Write(files[0].path, Scans(8000, 8000, false, 30000, true));
+    Write(files[1].path, Scans(4000, 4000, false, 10000, true));
+    Write(files[2].path, Scans(16000, 16000, true, 1000 - 6, false));
     const QByteArray preview = QByteArray::fromStdString(Scans(16000, 16000, false, 0, false));
     for (const char* name : {"d", "e", "f", "g", "h", "i"}) {
-        files.push_back(dir / (std::string(name) + ".dng"));
-        QNLibraryFormatFiles::WriteDngWithPreview(files.back().string(), 640, 480, 160, 120, preview);
+        files.push_back({dir / (std::string(name) + ".dng")});
+        QNLibraryFormatFiles::WriteDngWithPreview(files.back().path.string(), 640, 480, 160, 120, preview);
     }
-    files.push_back(dir / "j.wmf");
-    Write(files.back(), QNImagingTest::MetafileWriter::WithEmbedded(Scans(400, 300, false, 30000, false), 400, 300, true).toStdString());
-    files.push_back(dir / "k.png");
-    Write(files.back(), PngWithText(Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + KeywordPacket(1200000))));
-    files.push_back(dir / "l.jpg");
-    Write(files.back(), JpegWithIimKeywords(500000));
+    files.push_back({dir / "j.wmf"});
+    Write(files.back().path, QNImagingTest::MetafileWriter::WithEmbedded(Scans(400, 300, false, 30000, false), 400, 300, true).toStdString());
+    files.push_back({dir / "k.png"});
+    Write(files.back().path, PngWithText(Chunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + KeywordPacket(1200000))));
+    files.push_back({dir / "l.jpg"});
+    Write(files.back().path, JpegWithIimKeywords(500000));
     for (const char* name : {"m", "n", "o", "p"}) {
-        files.push_back(dir / (std::string(name) + ".tif"));
-        TiffWithAncestors(files.back().string(), std::size_t(30) << 20);
+        files.push_back({dir / (std::string(name) + ".tif")});
+        TiffWithAncestors(files.back().path.string(), std::size_t(30) << 20);
     }
-    PrepareAtOnce(state, dir, std::move(files));
+    return files;
 }
 
 // A JPEG with the bytes put right after its frame header (a comment of length 0, a stray byte).
@@ -607,38 +530,71 @@ std::string KeyedPng48(int width, int height)
 // 56 MB and 440 MB (250 KB and 2 MB of file), a metafile drawing a progressive 4000 x 4000 JPEG into 400 x 400, a 16-bit
 // colour PNG with a transparent colour and a JPEG hiding its scans behind the comment.
 // Reported as above; QN_BENCH_FILES=abc imports only those letters.
-void TheThirdRoundsDecodesImportedAtOnce(benchmark::State& state)
+std::vector<File> ThirdRoundFiles(const fs::path& dir)
 {
-    const fs::path dir = fs::temp_directory_path() / ("qn-reader-third-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "work");
     using QNImagingTest::MetafileWriter;
     const std::string emptyComment("\xFF\xFE\x00\x00", 4);
-    std::vector<fs::path> files = {dir / "a.dng", dir / "b.dng", dir / "c.dng"};
-    QNLibraryFormatFiles::WriteDngWithPreview(files[0].string(), 640, 480, 2000, 1500,
+    std::vector<File> files = {{dir / "a.dng"}, {dir / "b.dng"}, {dir / "c.dng"}};
+    QNLibraryFormatFiles::WriteDngWithPreview(files[0].path.string(), 640, 480, 2000, 1500,
                                               QByteArray::fromStdString(AfterFrame(Scans(2000, 1500, false, 30000, false), emptyComment)));
-    QNLibraryFormatFiles::WriteDngWithPreview(files[1].string(), 640, 480, 4000, 3000,
+    QNLibraryFormatFiles::WriteDngWithPreview(files[1].path.string(), 640, 480, 4000, 3000,
                                               QByteArray::fromStdString(AfterFrame(Scans(4000, 3000, false, 100000, false), "\x7F")));
-    QNLibraryFormatFiles::WriteDngWithPreview(files[2].string(), 640, 480, 4000, 4000,
+    QNLibraryFormatFiles::WriteDngWithPreview(files[2].path.string(), 640, 480, 4000, 4000,
                                               QByteArray::fromStdString(Scans(4000, 4000, true, 900, false)));
-    files.push_back(dir / "d.wmf");
-    Write(files.back(), MetafileWriter::WithEmbedded(AfterFrame(Scans(400, 300, false, 30000, false), emptyComment), 400, 300, true)
+    files.push_back({dir / "d.wmf"});
+    Write(files.back().path, MetafileWriter::WithEmbedded(AfterFrame(Scans(400, 300, false, 30000, false), emptyComment), 400, 300, true)
                             .toStdString());
     const std::string bomb = Chunk("zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(4 << 20, ' ')));
     for (int count : {14, 110}) {
         std::string bombs;
         for (int i = 0; i < count; ++i)
             bombs += bomb;
-        files.push_back(dir / (count == 14 ? "e.wmf" : "f.wmf"));
-        Write(files.back(), MetafileWriter::WithEmbedded(PngWithText(bombs), 16, 16, false).toStdString());
+        files.push_back({dir / (count == 14 ? "e.wmf" : "f.wmf")});
+        Write(files.back().path, MetafileWriter::WithEmbedded(PngWithText(bombs), 16, 16, false).toStdString());
     }
-    files.push_back(dir / "g.wmf");
-    Write(files.back(), MetafileWriter::WithEmbedded(Scans(4000, 4000, false, 0, false), 4000, 4000, true, 400, 400, 100).toStdString());
-    files.push_back(dir / "h.png");
-    Write(files.back(), KeyedPng48(2000, 1500));
-    files.push_back(dir / "i.jpg");
-    Write(files.back(), AfterFrame(Scans(4000, 3000, false, 30000, false), emptyComment));
-    PrepareAtOnce(state, dir, std::move(files));
+    files.push_back({dir / "g.wmf"});
+    Write(files.back().path, MetafileWriter::WithEmbedded(Scans(4000, 4000, false, 0, false), 4000, 4000, true, 400, 400, 100).toStdString());
+    files.push_back({dir / "h.png"});
+    Write(files.back().path, KeyedPng48(2000, 1500));
+    files.push_back({dir / "i.jpg"});
+    Write(files.back().path, AfterFrame(Scans(4000, 3000, false, 30000, false), emptyComment));
+    return files;
 }
+
+// Six grey TIFFs of 64 x 64 with 31 MB of document-ancestor XMP each, converted.
+std::vector<File> AncestorTiffs(const fs::path& dir)
+{
+    std::vector<File> files;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        files.push_back({dir / (std::string(name) + ".tif"), true});
+        TiffWithAncestors(files.back().path.string(), std::size_t(31) << 20);
+    }
+    return files;
+}
+
+void TheSecondRoundsFilesImportedAtOnce(benchmark::State& state) { Round(state, "second", SecondRoundFiles); }
+
+void TheThirdRoundsDecodesImportedAtOnce(benchmark::State& state) { Round(state, "third", ThirdRoundFiles); }
+
+// Every round's files, each round in a folder of its own.
+std::vector<File> EveryRoundsFiles(const fs::path& dir)
+{
+    std::vector<File> files;
+    const std::pair<const char*, std::vector<File> (*)(const fs::path&)> rounds[] = {
+        {"claiming", ClaimingFiles}, {"review", ReviewFiles}, {"second", SecondRoundFiles},
+        {"third", ThirdRoundFiles}, {"ancestors", AncestorTiffs}};
+    for (const auto& [name, make] : rounds) {
+        fs::create_directories(dir / name);
+        for (File& f : make(dir / name))
+            files.push_back(std::move(f));
+    }
+    return files;
+}
+
+// In one import, on the import's eight workers: goal 1.15 GB for the process.
+void EveryRoundsFilesOnEightWorkers(benchmark::State& state) { Round(state, "every", EveryRoundsFiles, 8); }
+
+void SixAncestorTiffsOnEightWorkers(benchmark::State& state) { Round(state, "ancestors", AncestorTiffs, 8); }
 
 } // namespace
 
@@ -646,6 +602,8 @@ BENCHMARK(EightClaimingFilesOnEightWorkers)->Unit(benchmark::kSecond)->Iteration
 BENCHMARK(TheReviewsFilesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(TheSecondRoundsFilesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(TheThirdRoundsDecodesImportedAtOnce)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(SixAncestorTiffsOnEightWorkers)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(EveryRoundsFilesOnEightWorkers)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -29,10 +29,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -628,6 +633,47 @@ TEST(DecodeCharge, TheBudgetIsSharedByAllThreadsAndRefusesWhatPassesIt)
     EXPECT_EQ(budget.InUse(), 0);
     budget.SetLimit(0);
     EXPECT_EQ(budget.Limit(), DecodeBudget::DefaultBytes());
+}
+
+// Resident memory of the process in MB.
+double ResidentMB()
+{
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+// A worker's freed decode memory stays in its thread's arena unless given back: the release of a
+// large charge gives it back, that of a small one does not bother.
+TEST(DecodeCharge, TheReleaseOfALargeChargeGivesFreedMemoryBack)
+{
+    double freed = 0;
+    double afterSmall = 0;
+    double afterLarge = 0;
+    std::thread worker([&] {
+        // 100 MB in pieces, each pinned by a small block after it, so that no free at the top
+        // of the heap gives the pieces back by itself.
+        std::vector<char*> pieces;
+        std::vector<char*> pins;
+        for (int i = 0; i < 1600; ++i) {
+            pieces.push_back(static_cast<char*>(std::malloc(64 * 1024)));
+            std::memset(pieces.back(), i, 64 * 1024);
+            pins.push_back(static_cast<char*>(std::malloc(32)));
+        }
+        for (char* p : pieces)
+            std::free(p);
+        freed = ResidentMB();
+        { const DecodeCharge small(DecodeBudget::ReturnedBytes / 4, "small"); }
+        afterSmall = ResidentMB();
+        { const DecodeCharge large(DecodeBudget::ReturnedBytes, "large"); }
+        afterLarge = ResidentMB();
+        for (char* p : pins)
+            std::free(p);
+    });
+    worker.join();
+    EXPECT_GT(afterSmall, freed - 50) << "a small release gave the memory back";
+    EXPECT_LT(afterLarge, freed - 80) << "freed " << freed << " MB, after the release " << afterLarge << " MB";
 }
 
 TEST(DecodeCharge, ADecodePastItsDeadlineFails)

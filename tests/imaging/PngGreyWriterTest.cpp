@@ -1,6 +1,7 @@
 // Large grey pictures saved as PNG with no level asked for are written a row at a time by our
 // own encoder: the file must decode to exactly the pixels, hold what Qt's writer's holds, and
-// a failing device must be reported.
+// a failing device must be reported. Where that encoder loses to zlib (clean line art), zlib at
+// the level writes the file.
 
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileWriter.h"
@@ -13,6 +14,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -43,6 +45,32 @@ QImage Grey(QImage::Format format)
     image.setDotsPerMeterX(11811);
     image.setDotsPerMeterY(5906);
     return image;
+}
+
+// A clean line-art scan: a white page with lines of dark, smoothly drawn strokes (letters) and
+// a ruled table.
+QImage LineArt()
+{
+    QImage page(4096, 4096, QImage::Format_Grayscale8);
+    page.fill(255);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 7));
+    std::uint32_t random = 5;
+    auto next = [&random](int range) {
+        random = random * 1103515245u + 12345u;
+        return int((random >> 16) % std::uint32_t(range));
+    };
+    for (int y = 300; y < 3000; y += 96)
+        for (int x = 300; x < 3800; x += 44 + next(20)) {
+            if (next(6) == 0)
+                continue; // a space
+            painter.drawLine(x, y, x + next(30), y - 40 - next(20));
+            painter.drawEllipse(QPoint(x + 14, y - 16), 12 + next(6), 16);
+        }
+    for (int r = 0; r <= 8; ++r)
+        painter.drawLine(300, 3200 + r * 100, 3800, 3200 + r * 100);
+    return page;
 }
 
 std::string Slurp(const std::string& path)
@@ -144,6 +172,35 @@ TEST(PngGreyWriter, SmallOrLevelledOrOtherPicturesGoToQtsWriter)
     writer.setQuality(QualityFactorTable::PngQualityForLevel(9));
     ASSERT_TRUE(writer.write(flat));
     EXPECT_TRUE(Slurp(path) == qt.data().toStdString());
+}
+
+// Line art at the levels that the fast encoder would take: no larger than zlib's file at the
+// level, pixels the same.
+TEST(PngGreyWriter, LineArtAtALevelIsNoLargerThanZlibsAtThatLevel)
+{
+    const QImage page = LineArt();
+    ASSERT_TRUE(PngGreyWriter::Takes(page));
+    QNTest::TempDir dir;
+    for (int factor : {0, 1, 4, 6}) {
+        SCOPED_TRACE("factor " + std::to_string(factor));
+        const std::string path = (dir / "page.png").string();
+        ImageFileWriter::Save(RasterImage(page), path, FileFormatCodes::Png, 0, factor);
+        QBuffer zlib;
+        zlib.open(QIODevice::WriteOnly);
+        QImageWriter writer(&zlib, "png");
+        if (factor > 0)
+            writer.setQuality(QualityFactorTable::PngQualityForLevel(factor));
+        ASSERT_TRUE(writer.write(page));
+        const std::string bytes = Slurp(path);
+        EXPECT_LE(double(bytes.size()), zlib.data().size() * 1.05);
+        const QImage back = QImage::fromData(QByteArray::fromStdString(bytes), "PNG");
+        ASSERT_EQ(back.format(), page.format());
+        ASSERT_EQ(back.size(), page.size());
+        int wrong = 0;
+        for (int y = 0; y < page.height(); ++y)
+            wrong += std::memcmp(back.constScanLine(y), page.constScanLine(y), std::size_t(page.width())) != 0;
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(PngGreyWriter, AFailingDeviceIsReported)

@@ -176,6 +176,37 @@ TEST_F(ImportPipeline, OneWorkerAndEightWorkersMakeTheSameCatalogue)
     EXPECT_FALSE(WorkFolderLeft());
 }
 
+// A large file listed after small ones is prepared before them (a worker that took it last
+// would finish the run alone); the pictures are still written in list order.
+TEST_F(ImportPipeline, ALargeFileQueuedBehindSmallOnesIsPreparedFirst)
+{
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths.push_back(Q(Picture("small" + std::to_string(i) + ".png", 30, 20)));
+    paths.push_back(Q(Picture("large.png", 1200, 900)));
+    std::mutex mutex;
+    std::vector<int> decoded;
+    // The first decode waits until every item is queued.
+    ScopedDecoder recording([&](const std::string& path) {
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            first = decoded.empty();
+            decoded.push_back(WorkNumber(path));
+        }
+        if (first)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return ThumbnailMaker::FromFile(path);
+    });
+    engine.SetWorkerCount(1);
+    ASSERT_TRUE(engine.RunFileImport(paths)) << engine.LastFailure().toStdString();
+    ASSERT_EQ(decoded.size(), 4u);
+    // First when all were queued at once, else right after the one the worker took at once.
+    EXPECT_LE(std::find(decoded.begin(), decoded.end(), 4) - decoded.begin(), 1);
+    EXPECT_EQ(tray->added, (std::vector<long>{1, 2, 3, 4}));
+    EXPECT_EQ(Reloaded(4)->GetRecord()->GetPriorFileName(), "large.png");
+}
+
 TEST_F(ImportPipeline, AFailingFileInTheMiddleKeepsThePicturesBeforeItAndNothingOfItOrAfterIt)
 {
     QStringList paths;

@@ -127,9 +127,11 @@ void Write(const QImage& image, QIODevice& device, int formatCode, int qualityFa
         return;
     }
     // A large grey picture saved with the default level or one up to it is written a row at a
-    // time, fast; the levels above ask for the smallest file whatever it takes.
-    if (formatCode == FileFormatCodes::Png && QualityFactorTable::PngLevel(qualityFactor) <= PngGreyWriter::MostLevel &&
-        PngGreyWriter::Takes(image)) {
+    // time, fast, where that file is about as small as zlib's at the level (photographs, noisy
+    // scans; not clean line art); the levels above ask for the smallest file whatever it takes.
+    const int pngLevel = QualityFactorTable::PngLevel(qualityFactor);
+    if (formatCode == FileFormatCodes::Png && pngLevel <= PngGreyWriter::MostLevel && PngGreyWriter::Takes(image) &&
+        PngGreyWriter::Serves(image, pngLevel)) {
         PngGreyWriter::Write(image, device);
         return;
     }

@@ -4,8 +4,10 @@
 // What of the imaging layer a worker thread may call, and the one set-up it needs first.
 //
 // Call ImagingThreads::Prepare() once on the thread that starts the workers, before they
-// start: it sets Qt's decoding limit and initialises exiv2's XMP toolkit with a lock (exiv2
-// 0.27 wants that done once, before threads parse comments). Both are idempotent.
+// start: it sets Qt's decoding limit, initialises exiv2's XMP toolkit with a lock (exiv2
+// 0.27 wants that done once, before threads parse comments) and keeps the C library to
+// WorkerArenas allocation arenas, so that memory one worker frees serves the others. All are
+// idempotent.
 //
 // Safe from a worker, each call on objects of its own (nothing below is shared between
 // threads unless it says so):
@@ -30,6 +32,7 @@
 class ImagingThreads {
 public:
     static void Prepare();
+    static constexpr int WorkerArenas = 1;
 };
 
 #endif

@@ -4,7 +4,10 @@
 #include "import/ImportItem.h"
 #include "import/ImportPreparation.h"
 
+#include <filesystem>
 #include <system_error>
+
+namespace fs = std::filesystem;
 
 ImportWorkerPool::ImportWorkerPool(int threads, std::function<void()> wake) : m_wake(std::move(wake))
 {
@@ -42,9 +45,18 @@ int ImportWorkerPool::DefaultThreads()
 
 void ImportWorkerPool::Submit(ImportItem* item)
 {
+    // The size of a picture file says how long its reads take (a file of many megabytes of
+    // comments takes several decodes' time); archive entries and pages count nothing.
+    std::uintmax_t weight = 0;
+    if (item->kind == ImportItem::Kind::File) {
+        std::error_code ec;
+        weight = fs::file_size(item->source, ec);
+        if (ec)
+            weight = 0;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(item);
+        m_queue.push_back({item, weight});
     }
     m_ready.notify_one();
 }
@@ -52,12 +64,13 @@ void ImportWorkerPool::Submit(ImportItem* item)
 void ImportWorkerPool::Cancel()
 {
     m_cancelled = true;
-    std::deque<ImportItem*> dropped;
+    std::deque<Queued> dropped;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         dropped.swap(m_queue);
     }
-    for (ImportItem* item : dropped) {
+    for (const Queued& queued : dropped) {
+        ImportItem* item = queued.item;
         item->reason = QStringLiteral("the run stopped before this picture");
         item->done.store(true, std::memory_order_release);
     }
@@ -76,8 +89,15 @@ void ImportWorkerPool::Work()
             m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
-            item = m_queue.front();
-            m_queue.pop_front();
+            // The heaviest first, the earliest of equals: the last worker to finish is then
+            // seldom the one that took a large file at the end of the list while the others
+            // have nothing left.
+            auto heaviest = m_queue.begin();
+            for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
+                if (it->weight > heaviest->weight)
+                    heaviest = it;
+            item = heaviest->item;
+            m_queue.erase(heaviest);
         }
         preparation.Prepare(*item, cancelled);
         item->done.store(true, std::memory_order_release);

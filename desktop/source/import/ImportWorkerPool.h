@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -14,7 +15,8 @@ struct ImportItem;
 // The worker threads of one import run. Each takes the next submitted item, prepares it
 // (ImportPreparation, one per thread), sets the item's done flag and calls wake, so that the
 // thread running the import looks at its items again. The caller bounds how many items are
-// out at a time; Submit never blocks. Items are taken in the order they were submitted.
+// out at a time; Submit never blocks. Of the items queued, the largest picture file is taken
+// first, the others in the order they were submitted (archive entries stay in archive order).
 class ImportWorkerPool {
 public:
     // threads at least 1. QNException 250 when not one thread can be started.
@@ -40,7 +42,11 @@ private:
     std::function<void()> m_wake;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<ImportItem*> m_queue;
+    struct Queued {
+        ImportItem* item;
+        std::uintmax_t weight;
+    };
+    std::deque<Queued> m_queue;
     bool m_stopping = false;
     std::atomic<bool> m_cancelled{false};
     std::vector<std::thread> m_threads;

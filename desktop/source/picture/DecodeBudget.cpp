@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::string Megabytes(std::int64_t bytes)
@@ -55,6 +59,13 @@ void DecodeBudget::Release(std::int64_t bytes)
         m_used -= std::max<std::int64_t>(bytes, 0);
     }
     m_free.notify_all();
+    // What the decode freed stays with the C library, in the arena of the thread that freed it,
+    // for that thread's next allocations: eight workers would keep their eight largest decodes
+    // though the budget holds far less. A large charge gives it back (a few milliseconds).
+#if defined(__GLIBC__)
+    if (bytes >= ReturnedBytes)
+        malloc_trim(0);
+#endif
 }
 
 std::int64_t DecodeBudget::Limit() const

@@ -27,7 +27,9 @@ public:
     // thread's stop (DecodeDeadline::StopScope) is asked while it waits; what names the
     // picture in the message.
     void Acquire(std::int64_t bytes, const std::string& what);
+    // A release of ReturnedBytes or more gives the memory freed so far back to the system.
     void Release(std::int64_t bytes);
+    static constexpr std::int64_t ReturnedBytes = std::int64_t(32) << 20;
 
     std::int64_t Limit() const;
     // Tests and benchmarks run with a smaller budget; 0 or less restores the default.
