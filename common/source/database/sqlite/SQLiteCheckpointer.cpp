@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace QN {
 
 std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue, const std::string& path)
@@ -49,11 +51,33 @@ SQLiteCheckpointer::~SQLiteCheckpointer()
     sqlite3_close_v2(m_own);
 }
 
-int SQLiteCheckpointer::OnCommit(void* self, sqlite3*, const char*, int pages)
+int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, int pages)
 {
-    if (pages < LogPages)
+    if (pages < FoldPages)
         return SQLITE_OK;
     auto* checkpointer = static_cast<SQLiteCheckpointer*>(self);
+    bool truncate = false;
+    {
+        std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
+        if (pages >= RestartPages && !checkpointer->m_readerHolds) {
+            // A fold that runs now would only make the truncation wait: the thread begins no
+            // other, and the next commit truncates, folding what this one and that one wrote.
+            if (checkpointer->m_folding) {
+                checkpointer->m_holdFolds = true;
+                return SQLITE_OK;
+            }
+            checkpointer->m_holdFolds = false;
+            truncate = true;
+        }
+    }
+    if (truncate) {
+        if (checkpointer->Truncate(connection, pages))
+            return SQLITE_OK;
+        // A reader holds an older state: the thread folds what it may until it has folded all
+        // of the log, a sign that no reader holds it any longer.
+        std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
+        checkpointer->m_readerHolds = true;
+    }
     {
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
         checkpointer->m_wanted = true;
@@ -62,19 +86,55 @@ int SQLiteCheckpointer::OnCommit(void* self, sqlite3*, const char*, int pages)
     return SQLITE_OK;
 }
 
+int SQLiteCheckpointer::WaitForReaders(void*, int calls)
+{
+    if (calls >= ReaderWaitMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+bool SQLiteCheckpointer::Truncate(sqlite3* connection, int pages)
+{
+    // The writer's own wait for other programs' locks is put back right after.
+    sqlite3_busy_handler(connection, &SQLiteCheckpointer::WaitForReaders, this);
+    int logged = 0;
+    int folded = 0;
+    const int result =
+        sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &folded);
+    sqlite3_busy_timeout(connection, SQLiteDatabase::BusyTimeout());
+    if (result == SQLITE_OK) {
+        ++m_restarts;
+        return true;
+    }
+    // Busy: a reader still reads the log (or the thread's fold began meanwhile).
+    if (result != SQLITE_BUSY && result != SQLITE_LOCKED)
+        DebugOutput("Catalogue: the log of " + std::to_string(pages) +
+                    " pages was not truncated: " + sqlite3_errmsg(connection));
+    return false;
+}
+
 void SQLiteCheckpointer::Run()
 {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_wanted || m_stop; });
+            m_wake.wait(lock, [this] { return (m_wanted && !m_holdFolds) || m_stop; });
             if (m_stop)
                 return;
             m_wanted = false;
+            m_folding = true;
         }
         int logged = 0;
         int folded = 0;
         const int result = sqlite3_wal_checkpoint_v2(m_own, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &folded);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_folding = false;
+            // All of it folded: no reader holds an older state, the writer may truncate again.
+            if (result == SQLITE_OK && folded == logged)
+                m_readerHolds = false;
+        }
         // Busy: another fold runs (a backup's); the next commit asks again.
         if (result == SQLITE_OK)
             ++m_folds;

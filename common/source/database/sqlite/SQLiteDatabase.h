@@ -148,8 +148,9 @@ public:
     // Whether the open catalogue really runs in write-ahead mode.
     static bool IsWriteAheadInForce();
     // The folds of the log done beside the connection so far (SQLiteCheckpointer; -1 when
-    // the connection folds in its commits). Tests.
+    // the connection folds in its commits), and its truncations of the log. Tests.
     int LogFolds() const;
+    int LogRestarts() const;
 
 private:
     static std::string CheckCatalogue(sqlite3* connection, bool quickCheck);
