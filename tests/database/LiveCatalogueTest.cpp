@@ -5,6 +5,8 @@
 
 #include "DatabaseFixture.h"
 
+#include "core/TimeSlice.h"
+
 #include "../support/HeldReader.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
@@ -607,6 +609,41 @@ TEST_F(LiveCatalogueTest, TheLogStaysShortWhileSlicesFollowOneAnother)
         Shell(DatabasePath(), "DELETE FROM QNGroup;");
     }
     EXPECT_EQ(debug.find("did not take"), std::string::npos) << debug;
+}
+
+// A slice of writes whose time would let one transaction fill the log ends once the log is
+// long: each slice commits a few megabytes at most, and the log stays short between them.
+TEST_F(LiveCatalogueTest, ASliceOfWritesEndsOnceTheLogIsLong)
+{
+    ASSERT_EQ(ConnectFailure(), 0);
+    const int previous = TimeSlice::SetMilliseconds(600000);
+    const std::string wal = DatabasePath() + "-wal";
+    const std::string text(3000, 'z');
+    std::uintmax_t largest = 0;
+    int rows = 0;
+    int slices = 0;
+    // About 50 MB of rows, which a slice of ten minutes would take in one transaction.
+    while (rows < 12000) {
+        TimeSlice slice;
+        slice.Start();
+        DatabaseTransaction transaction;
+        do {
+            SQLiteStatement::Run(QN_SQL_SITE(16), "INSERT INTO QNGroup (name, description) VALUES ('t%d', '%q')",
+                                 rows++, text);
+            std::error_code ec;
+            largest = std::max(largest, fs::exists(wal, ec) ? fs::file_size(wal, ec) : 0);
+        } while (rows < 12000 && !slice.Due());
+        transaction.Commit();
+        ++slices;
+    }
+    TimeSlice::SetMilliseconds(previous);
+    EXPECT_GE(slices, 6);
+    EXPECT_LE(largest, 8u * 1024 * 1024);
+    std::string count;
+    SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNGroup",
+                             [&](const SQLiteRow& row) { count = row.Text(0); });
+    EXPECT_EQ(count, "12000");
+    Database::Disconnect();
 }
 
 // A kill while the log is folded beside the commits loses nothing committed: the next start

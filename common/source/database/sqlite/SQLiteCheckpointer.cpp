@@ -5,7 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <utility>
 
 namespace QN {
 
@@ -21,7 +24,7 @@ std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue
         return nullptr;
     }
     sqlite3_busy_timeout(own, SQLiteDatabase::BusyTimeout());
-    std::unique_ptr<SQLiteCheckpointer> checkpointer(new SQLiteCheckpointer(catalogue, own));
+    std::unique_ptr<SQLiteCheckpointer> checkpointer(new SQLiteCheckpointer(catalogue, own, path + "-wal"));
     try {
         checkpointer->m_thread = std::thread([self = checkpointer.get()] { self->Run(); });
     } catch (const std::system_error& e) {
@@ -34,7 +37,16 @@ std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue
     return checkpointer;
 }
 
-SQLiteCheckpointer::SQLiteCheckpointer(sqlite3* catalogue, sqlite3* own) : m_catalogue(catalogue), m_own(own) {}
+SQLiteCheckpointer::SQLiteCheckpointer(sqlite3* catalogue, sqlite3* own, std::string log)
+    : m_catalogue(catalogue), m_own(own), m_log(std::move(log))
+{
+}
+
+bool SQLiteCheckpointer::IsLogLong() const
+{
+    struct stat st {};
+    return ::stat(m_log.c_str(), &st) == 0 && static_cast<long long>(st.st_size) >= SlicePages * 4096LL;
+}
 
 SQLiteCheckpointer::~SQLiteCheckpointer()
 {
@@ -53,9 +65,12 @@ SQLiteCheckpointer::~SQLiteCheckpointer()
 
 int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, int pages)
 {
+    auto* checkpointer = static_cast<SQLiteCheckpointer*>(self);
+    // A shorter log than after the last commit: SQLite started it again itself.
+    checkpointer->m_lastCommitPages = pages >= checkpointer->m_logPages ? pages - checkpointer->m_logPages : pages;
+    checkpointer->m_logPages = pages;
     if (pages < FoldPages)
         return SQLITE_OK;
-    auto* checkpointer = static_cast<SQLiteCheckpointer*>(self);
     bool truncate = false;
     {
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
@@ -105,6 +120,7 @@ bool SQLiteCheckpointer::Truncate(sqlite3* connection, int pages)
     sqlite3_busy_timeout(connection, SQLiteDatabase::BusyTimeout());
     if (result == SQLITE_OK) {
         ++m_restarts;
+        m_logPages = 0;
         return true;
     }
     // Busy: a reader still reads the log (or the thread's fold began meanwhile).

@@ -39,6 +39,11 @@ public:
     // The size the log file is cut back to whenever SQLite starts it again by itself
     // (PRAGMA journal_size_limit of the catalogue's connection).
     static constexpr long long LogFileLimit = 4LL * 1024 * 1024;
+    // What one transaction of a sliced write should add to the log at most, in pages: a slice
+    // ends early once the log file holds that much (IsLogLong; with what SQLite's cache of
+    // 2 MB still holds, a slice adds at most about 6 MB), and a batch that added more makes
+    // the next one smaller (LastCommitPages).
+    static constexpr int SlicePages = 1000;
 
     // Takes over the folds of the catalogue's connection (whose file is path). Null when no
     // connection of its own can be opened: SQLite then folds in the commits, as without it.
@@ -49,12 +54,18 @@ public:
     // to the catalogue's connection.
     ~SQLiteCheckpointer();
 
+    // Whether the log file holds SlicePages pages or more (pages a transaction has not
+    // committed yet included, once they no longer fit SQLite's cache).
+    bool IsLogLong() const;
+    // The pages the last commit added to the log.
+    int LastCommitPages() const { return m_lastCommitPages; }
+
     // The folds done so far by the thread, and the truncations of the log (tests).
     int Folds() const { return m_folds; }
     int Restarts() const { return m_restarts; }
 
 private:
-    SQLiteCheckpointer(sqlite3* catalogue, sqlite3* own);
+    SQLiteCheckpointer(sqlite3* catalogue, sqlite3* own, std::string log);
     static int OnCommit(void* self, sqlite3* connection, const char* database, int pages);
     static int WaitForReaders(void* self, int calls);
     bool Truncate(sqlite3* connection, int pages);
@@ -62,6 +73,7 @@ private:
 
     sqlite3* m_catalogue;
     sqlite3* m_own;
+    const std::string m_log;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_wanted = false;
@@ -72,6 +84,9 @@ private:
     // A truncation found a reader holding an older state; the writer tries again once the
     // thread has folded all of the log.
     bool m_readerHolds = false;
+    // The log's length after the last commit (0 once truncated), only on the writer's thread.
+    int m_logPages = 0;
+    std::atomic<int> m_lastCommitPages{0};
     std::atomic<int> m_folds{0};
     std::atomic<int> m_restarts{0};
     std::thread m_thread;

@@ -494,6 +494,20 @@ SQLiteDatabase::SQLiteDatabase() : m_connection(nullptr) {}
 
 int SQLiteDatabase::LogFolds() const { return m_checkpointer ? m_checkpointer->Folds() : -1; }
 
+bool SQLiteDatabase::IsLogLong() const
+{
+    std::unique_lock<std::recursive_mutex> lock(Database::Mutex(), std::try_to_lock);
+    return lock.owns_lock() && m_checkpointer && m_checkpointer->IsLogLong();
+}
+
+double SQLiteDatabase::LastCommitLogShare() const
+{
+    std::unique_lock<std::recursive_mutex> lock(Database::Mutex(), std::try_to_lock);
+    return lock.owns_lock() && m_checkpointer
+               ? static_cast<double>(m_checkpointer->LastCommitPages()) / SQLiteCheckpointer::SlicePages
+               : 0;
+}
+
 int SQLiteDatabase::LogRestarts() const { return m_checkpointer ? m_checkpointer->Restarts() : -1; }
 
 SQLiteDatabase::~SQLiteDatabase()

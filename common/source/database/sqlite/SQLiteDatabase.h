@@ -66,6 +66,8 @@ public:
     void RollbackToSavepoint(const std::string& name, bool outermost) override;
     // Through SQLite's progress handler on the open connection.
     void SetStopFlag(const std::atomic<bool>* stop) override;
+    bool IsLogLong() const override;
+    double LastCommitLogShare() const override;
 
     AuthorEntity* NewAuthorEntity() override;
     CompanyEntity* NewCompanyEntity() override;
