@@ -499,6 +499,10 @@ void LogAndExit(benchmark::State& state)
         Database::Backup();
         const double exit = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
+        // The generations go before the copy is made: at 1,000,000 pictures each is 4.6 GB.
+        for (const auto& entry : fs::directory_iterator(g_catalogue->Dir()))
+            if (entry.path().filename().string().rfind("backup", 0) == 0)
+                fs::remove(entry.path());
         Evict(db);
         const fs::path copy = g_catalogue->Dir() / "plain-copy.db";
         const double copied = PlainCopySeconds(db, copy);
