@@ -101,6 +101,7 @@
 #include <QTimer>
 
 #include "LogSizeSampler.h"
+#include "PageCache.h"
 #include "ProcessStatus.h"
 
 #include <benchmark/benchmark.h>
@@ -407,16 +408,7 @@ void StoreInSlices(const std::vector<Image*>& pictures, EnumerationOption* optio
     }
 }
 
-// Writes the file's pages to the disk and drops them from the page cache.
-void Evict(const fs::path& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
+using QNBench::Evict;
 
 // The catalogue read and written to a new file on the same disk, synced: the measure for the
 // exit, whose backup copies the file.
