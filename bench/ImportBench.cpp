@@ -57,6 +57,7 @@
 #include "import/QNImportEngine.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNArtwork.h"
+#include "controls/QNPrompt.h"
 #include "frame/QNMainFrame.h"
 #include "system/QNMainWindow.h"
 #include "tray/QNImageTray.h"
@@ -609,6 +610,11 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("ImportLog/pictures:2000/threads:" + std::to_string(most) +
                                       (sqliteFolds ? "/folds:sqlite" : "/folds:thread")).c_str(),
                                      [most, sqliteFolds](benchmark::State& state) {
+                                         // The set repeats a few files: each is imported again.
+                                         QNPrompt::ScopedHandler imports([](const QNPrompt::Request& r) {
+                                             return r.buttons.testFlag(QMessageBox::YesToAll) ? QMessageBox::YesToAll
+                                                                                               : QMessageBox::Ok;
+                                         });
                                          g_sqliteFolds = sqliteFolds;
                                          Import(state, TrayPictures().mid(0, 2000), most);
                                          g_sqliteFolds = false;

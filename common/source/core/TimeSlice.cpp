@@ -53,11 +53,12 @@ void TimeSlice::Took(std::size_t items)
     const double scaled = took > 0.01 ? static_cast<double>(items) * target / took
                                       : static_cast<double>(items) * 4;
     double bounded = std::min(scaled, static_cast<double>(items) * 4);
-    // A batch of writes that added more to the catalogue's log than one should: the next
-    // one smaller by as much, so that the log can be cut back between the batches.
+    // A batch of writes: the next one adds no more to the catalogue's log than one should
+    // (as much as this one added for its items), so that the log can be cut back between
+    // the batches.
     const Database* database = Database::Instance();
     const double share = database ? database->LastCommitLogShare() : 0;
-    if (share > 1)
+    if (share > 0)
         bounded = std::min(bounded, static_cast<double>(items) / share);
     m_next = std::max<std::size_t>(1, std::min(m_limit, static_cast<std::size_t>(std::max(1.0, bounded))));
 }

@@ -33,17 +33,17 @@ public:
     // The log's length at which the thread folds.
     static constexpr int FoldPages = 250;
     // The log's length at which the writer truncates it.
-    static constexpr int RestartPages = 750;
+    static constexpr int RestartPages = 500;
     // How long a truncation waits for readers that still read the log.
-    static constexpr int ReaderWaitMs = 5;
+    static constexpr int ReaderWaitMs = 10;
     // The size the log file is cut back to whenever SQLite starts it again by itself
     // (PRAGMA journal_size_limit of the catalogue's connection).
     static constexpr long long LogFileLimit = 4LL * 1024 * 1024;
     // What one transaction of a sliced write should add to the log at most, in pages: a slice
     // ends early once the log file holds that much (IsLogLong; with what SQLite's cache of
-    // 2 MB still holds, a slice adds at most about 6 MB), and a batch that added more makes
+    // 2 MB still holds, a slice adds at most about 4 MB), and a batch that added more makes
     // the next one smaller (LastCommitPages).
-    static constexpr int SlicePages = 1000;
+    static constexpr int SlicePages = 500;
 
     // Takes over the folds of the catalogue's connection (whose file is path). Null when no
     // connection of its own can be opened: SQLite then folds in the commits, as without it.
