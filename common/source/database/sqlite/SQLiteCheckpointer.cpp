@@ -12,6 +12,8 @@
 
 namespace QN {
 
+std::atomic<int> SQLiteCheckpointer::s_lastCommitPages{0};
+
 std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue, const std::string& path)
 {
     if (!catalogue || path.empty())
@@ -61,13 +63,14 @@ SQLiteCheckpointer::~SQLiteCheckpointer()
     if (m_thread.joinable())
         m_thread.join();
     sqlite3_close_v2(m_own);
+    s_lastCommitPages = 0;
 }
 
 int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, int pages)
 {
     auto* checkpointer = static_cast<SQLiteCheckpointer*>(self);
     // A shorter log than after the last commit: SQLite started it again itself.
-    checkpointer->m_lastCommitPages = pages >= checkpointer->m_logPages ? pages - checkpointer->m_logPages : pages;
+    s_lastCommitPages = pages >= checkpointer->m_logPages ? pages - checkpointer->m_logPages : pages;
     checkpointer->m_logPages = pages;
     if (pages < FoldPages)
         return SQLITE_OK;

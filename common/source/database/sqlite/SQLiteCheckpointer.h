@@ -57,8 +57,9 @@ public:
     // Whether the log file holds SlicePages pages or more (pages a transaction has not
     // committed yet included, once they no longer fit SQLite's cache).
     bool IsLogLong() const;
-    // The pages the last commit added to the log.
-    int LastCommitPages() const { return m_lastCommitPages; }
+    // The pages the last commit of the catalogue's connection added to the log (0 while no
+    // fold thread runs). Read without the database mutex, by a sliced write after its commit.
+    static int LastCommitPages() { return s_lastCommitPages; }
 
     // The folds done so far by the thread, and the truncations of the log (tests).
     int Folds() const { return m_folds; }
@@ -86,7 +87,7 @@ private:
     bool m_readerHolds = false;
     // The log's length after the last commit (0 once truncated), only on the writer's thread.
     int m_logPages = 0;
-    std::atomic<int> m_lastCommitPages{0};
+    static std::atomic<int> s_lastCommitPages;
     std::atomic<int> m_folds{0};
     std::atomic<int> m_restarts{0};
     std::thread m_thread;

@@ -502,10 +502,7 @@ bool SQLiteDatabase::IsLogLong() const
 
 double SQLiteDatabase::LastCommitLogShare() const
 {
-    std::unique_lock<std::recursive_mutex> lock(Database::Mutex(), std::try_to_lock);
-    return lock.owns_lock() && m_checkpointer
-               ? static_cast<double>(m_checkpointer->LastCommitPages()) / SQLiteCheckpointer::SlicePages
-               : 0;
+    return static_cast<double>(SQLiteCheckpointer::LastCommitPages()) / SQLiteCheckpointer::SlicePages;
 }
 
 int SQLiteDatabase::LogRestarts() const { return m_checkpointer ? m_checkpointer->Restarts() : -1; }
