@@ -86,6 +86,8 @@ int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, i
             }
             checkpointer->m_holdFolds = false;
             truncate = true;
+        } else {
+            checkpointer->m_holdFolds = false;
         }
     }
     if (truncate) {
