@@ -35,6 +35,11 @@
 // in one run, twice: the best of two of each, the import's ratio to djpeg (goal 1.25), the
 // processor seconds of a round of each and the load average when the run began. Skipped without djpeg (libjpeg-turbo-progs).
 //
+// ImportLog imports 2,000 of the smaller pictures on every core, the catalogue's log folded by
+// the program's fold thread (folds:thread) and, for comparison, by SQLite in the commits
+// (folds:sqlite): log_peak_MB is the largest size its file took during the run (every import
+// reports it).
+//
 // ImportCreators imports one small picture of 3,000 creators (an XMP list), every other one
 // already an author, into a catalogue of 100,000 authors: the creators find their authors
 // while the picture is written, on the window thread. Reported as above (seconds of the run).
@@ -58,9 +63,12 @@
 #include "import/QNImportEngine.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNArtwork.h"
+#include "controls/QNPrompt.h"
 #include "frame/QNMainFrame.h"
 #include "system/QNMainWindow.h"
 #include "tray/QNImageTray.h"
+
+#include "LogSizeSampler.h"
 
 #include <QApplication>
 #include <QImage>
@@ -328,6 +336,8 @@ QStringList BloatSet()
 // Whether the catalogue runs without waiting for the disk (synchronous = OFF) instead of the
 // program's own setting (NORMAL in write-ahead mode).
 bool g_synchronousOff = false;
+// The catalogue's log folded by SQLite in the commits, as without the program's fold thread.
+bool g_sqliteFolds = false;
 
 void ResetStores()
 {
@@ -399,6 +409,8 @@ fs::path FreshProfile(int run)
     // For the cost of durability: the program's setting against none at all.
     if (g_synchronousOff)
         SQLiteStatement::RunText(QN_SQL_SITE(16), "PRAGMA synchronous = OFF");
+    if (g_sqliteFolds)
+        QNBench::LogSizeSampler::UseSQLiteFolds();
     return profile;
 }
 
@@ -422,6 +434,7 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
     QNImportEngine::Timings total;
     double seconds = 0;
     double cleanUp = 0;
+    double logPeak = 0;
     int run = 0;
     RssSampler rss;
     for (auto _ : state) {
@@ -446,12 +459,14 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
         }
         QNImportEngine engine(frame.get());
         engine.SetWorkerCount(threads);
+        QNBench::LogSizeSampler log((profile / "catalogue.db").string());
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         if (!engine.RunFileImport(paths))
             state.SkipWithError(engine.LastFailure().toStdString().c_str());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
+        logPeak = std::max(logPeak, log.LargestMB());
         const QNImportEngine::Timings& t = engine.GetTimings();
         total.copy += t.copy;
         total.metadata += t.metadata;
@@ -481,6 +496,7 @@ void Import(benchmark::State& state, const QStringList& paths, int threads, bool
     state.counters["thumbnail_ms"] = 1000 * total.thumbnail / pictures;
     state.counters["database_ms"] = 1000 * total.database / pictures;
     state.counters["peak_rss_MB"] = rss.PeakMB();
+    state.counters["log_peak_MB"] = logPeak;
     if (timeCleanUp)
         state.counters["startup_cleanup_ms"] = 1000 * cleanUp / state.iterations();
     state.counters["seconds"] = seconds / std::max<benchmark::IterationCount>(1, state.iterations());
@@ -685,6 +701,24 @@ int main(int argc, char** argv)
                                       "/threads:" + std::to_string(most) + (tray ? "/tray" : "/no_tray")).c_str(),
                                      [most, tray](benchmark::State& state) {
                                          Import(state, TrayPictures(), most, false, tray);
+                                     })
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    // The log's largest size during an import of 2,000 small pictures, folded by the program's
+    // fold thread and by SQLite in the commits.
+    for (const bool sqliteFolds : {false, true})
+        benchmark::RegisterBenchmark(("ImportLog/pictures:2000/threads:" + std::to_string(most) +
+                                      (sqliteFolds ? "/folds:sqlite" : "/folds:thread")).c_str(),
+                                     [most, sqliteFolds](benchmark::State& state) {
+                                         // The set repeats a few files: each is imported again.
+                                         QNPrompt::ScopedHandler imports([](const QNPrompt::Request& r) {
+                                             return r.buttons.testFlag(QMessageBox::YesToAll) ? QMessageBox::YesToAll
+                                                                                               : QMessageBox::Ok;
+                                         });
+                                         g_sqliteFolds = sqliteFolds;
+                                         Import(state, TrayPictures().mid(0, 2000), most);
+                                         g_sqliteFolds = false;
                                      })
             ->Unit(benchmark::kSecond)
             ->Iterations(1)

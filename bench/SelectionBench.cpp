@@ -15,6 +15,12 @@
 //   GroupSave                 one group ticked in the groups block and saved for every picture
 //                             (longest_gap_ms: the longest the window's thread went without
 //                             running a 10 ms timer meanwhile).
+//   LogAndExit/<folds>        the log's largest size during a group save of every picture, a
+//                             store of 60,000 and a store of every picture (one field each),
+//                             the log folded by the program's fold thread (1) or by SQLite in
+//                             the commits (0), then the exit's close and backup against a plain
+//                             copy of the catalogue (log_MB_*, close_s, exit_s, copy_s,
+//                             exit_to_copy);
 //   WindowGaps                the main window driven through the steps below, each measured as
 //                             the longest gap of a 10 ms timer on the window's thread (the step's
 //                             own call included) until the step has settled:
@@ -55,6 +61,9 @@
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
+#include "core/TimeSlice.h"
+#include "database/DatabaseTransaction.h"
+#include "model/records/ImageRecord.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"
 #include "xml/XercesConfigurationFile.h"
@@ -91,6 +100,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "LogSizeSampler.h"
+#include "PageCache.h"
 #include "ProcessStatus.h"
 
 #include <benchmark/benchmark.h>
@@ -106,6 +117,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -372,6 +384,128 @@ void GroupSave(benchmark::State& state)
         },
         true);
     state.counters["longest_gap_ms"] = longestGap;
+}
+
+// One field (light) set to option on each picture, stored in slices of TimeSlice's time, each
+// slice one transaction, as the metadata explorer stores a large selection.
+void StoreInSlices(const std::vector<Image*>& pictures, EnumerationOption* option)
+{
+    for (Image* image : pictures)
+        if (ImageRecord* record = image->GetRecord())
+            record->SetLightLabel(option);
+    std::size_t at = 0;
+    TimeSlice slice;
+    while (at < pictures.size()) {
+        slice.Start();
+        DatabaseTransaction transaction;
+        while (at < pictures.size()) {
+            pictures[at++]->Save();
+            if (slice.Due())
+                break;
+        }
+        transaction.Commit();
+        QCoreApplication::processEvents();
+    }
+}
+
+using QNBench::Evict;
+
+// The catalogue read and written to a new file on the same disk, synced: the measure for the
+// exit, whose backup copies the file.
+double PlainCopySeconds(const fs::path& from, const fs::path& to)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<char> buffer(1 << 20);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0)
+        throw std::runtime_error("cannot copy the catalogue");
+    for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;)
+        if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got)
+            throw std::runtime_error("the copy failed");
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// The log's largest size (log_MB_*) during a group save of every picture, a store of 60,000
+// pictures and a store of every picture (one field changed each time), folded by the
+// program's fold thread (folds:1) or by SQLite in the commits (folds:0); then the exit's
+// close and backup (exit_s) against a plain copy of the catalogue (copy_s), both with the
+// catalogue's pages dropped from the page cache first.
+void LogAndExit(benchmark::State& state)
+{
+    if (!g_catalogue) {
+        state.SkipWithError("no catalogue");
+        return;
+    }
+    const bool sqliteFolds = state.range(0) == 0;
+    const fs::path db = g_catalogue->Dir() / "catalogue.db";
+    XercesDataElementManager& elements = XercesDataElementManager::Instance();
+    EnumerationOption* day = elements.OptionByCode("MetadataGeneralLight", 1);
+    EnumerationOption* artificial = elements.OptionByCode("MetadataGeneralLight", 2);
+    if (!day || !artificial) {
+        state.SkipWithError("no light options");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_catalogue->Restore();
+        if (sqliteFolds)
+            QNBench::LogSizeSampler::UseSQLiteFolds();
+        QNBench::LogSizeSampler log(db.string());
+        {
+            std::unique_ptr<QNImageTray> tray = FullTray();
+            QWidget host;
+            host.resize(400, 800);
+            tray->SelectAll(false);
+            const std::vector<Image*> pictures = tray->SelectedImages();
+            QNGroupsBlock block(&host);
+            block.SetImages(pictures);
+            if (!block.CreateInParent(&host, QRect(0, 0, 400, 600)) || block.Entries().size() != 20)
+                throw std::runtime_error("no groups block");
+            block.Entries().at(1).checkBox->click();
+            log.Reset();
+            block.SaveChanges();
+            state.counters["log_MB_group_save"] = log.LargestMB();
+            const std::size_t some = std::min<std::size_t>(60000, pictures.size());
+            log.Reset();
+            StoreInSlices(std::vector<Image*>(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(some)),
+                          day);
+            state.counters["log_MB_store_60000"] = log.LargestMB();
+            log.Reset();
+            StoreInSlices(pictures, artificial);
+            state.counters["log_MB_store_all"] = log.LargestMB();
+        }
+        ImageManager::ResetInstance();
+        Evict(db);
+        Evict(db.string() + "-wal");
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        // As the exit: the connection closed (what the log holds folded), then the backup.
+        Database::Disconnect();
+        const double closed = clock.nsecsElapsed() / 1e9;
+        Database::Backup();
+        const double exit = clock.nsecsElapsed() / 1e9;
+        state.PauseTiming();
+        // The generations go before the copy is made: at 1,000,000 pictures each is 4.6 GB.
+        for (const auto& entry : fs::directory_iterator(g_catalogue->Dir()))
+            if (entry.path().filename().string().rfind("backup", 0) == 0)
+                fs::remove(entry.path());
+        Evict(db);
+        const fs::path copy = g_catalogue->Dir() / "plain-copy.db";
+        const double copied = PlainCopySeconds(db, copy);
+        fs::remove(copy);
+        state.counters["close_s"] = closed;
+        state.counters["exit_s"] = exit;
+        state.counters["copy_s"] = copied;
+        state.counters["exit_to_copy"] = copied > 0 ? exit / copied : 0;
+        state.counters["pictures"] = kPictures;
+        state.ResumeTiming();
+    }
 }
 
 // The longest time the window's thread went without running a 10 ms timer, from Start on.
@@ -659,6 +793,7 @@ BENCHMARK(GroupBrowsePanel)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRe
 BENCHMARK(AuthorBlock)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(GroupSave)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(WindowGaps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(LogAndExit)->Arg(1)->Arg(0)->ArgName("folds")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -73,6 +73,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "PageCache.h"
 #include "ProcessStatus.h"
 
 #include <benchmark/benchmark.h>
@@ -160,15 +161,7 @@ void AwaitChecks(QNApplication& app)
 #endif
 }
 
-void Evict(const fs::path& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
+using QNBench::Evict;
 
 void EvictCatalogue()
 {

@@ -5,7 +5,10 @@
 
 #include "DatabaseFixture.h"
 
+#include "core/TimeSlice.h"
+
 #include "../support/HeldReader.h"
+#include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
 #include "database/sqlite/SQLiteFileCopy.h"
 #include "database/sqlite/SQLitePageCheck.h"
@@ -22,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -536,8 +540,114 @@ TEST_F(LiveCatalogueTest, TheLogIsFoldedBesideTheCommits)
     Database::Disconnect();
 }
 
+// Slices of writes that follow one another without a pause keep the log file short: after
+// each full fold the writer truncates the log between its transactions. A reader of the
+// catalogue's own kind (a search's connection between its reads, or one that reads in short
+// transactions) leaves it short too; one that holds an old state lets it grow only while it
+// holds it, and the file is short again a few slices after it lets go.
+TEST_F(LiveCatalogueTest, TheLogStaysShortWhileSlicesFollowOneAnother)
+{
+    enum class Reader { None, IdleConnection, ShortReads, HeldThenReleased };
+    const struct {
+        const char* name;
+        Reader reader;
+    } cases[] = {
+        {"no reader", Reader::None},
+        {"a reader connection open", Reader::IdleConnection},
+        {"a reader reading between the slices", Reader::ShortReads},
+        {"a reader holding an old state, then letting go", Reader::HeldThenReleased},
+    };
+    // Well below the 8 MB the log may take while writes go on.
+    const std::uintmax_t limit = 8u * 1024 * 1024;
+    const std::string text(3000, 'x');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ConnectFailure(), 0);
+        ASSERT_TRUE(SQLiteDatabase::IsWriteAheadInForce());
+        const std::string wal = DatabasePath() + "-wal";
+        std::unique_ptr<SQLiteReaderConnection> reader;
+        std::unique_ptr<QNTest::HeldReader> held;
+        if (c.reader == Reader::IdleConnection || c.reader == Reader::ShortReads)
+            reader = SQLiteReaderConnection::Open();
+        if (c.reader == Reader::HeldThenReleased)
+            held = std::make_unique<QNTest::HeldReader>(DatabasePath());
+        std::uintmax_t largest = 0;
+        std::uintmax_t largestAfterRelease = 0;
+        // 300 slices of 40 rows: about 48 MB of log pages in all.
+        for (int slice = 0; slice < 300; ++slice) {
+            {
+                DatabaseTransaction transaction;
+                for (int row = 0; row < 40; ++row)
+                    SQLiteStatement::Run(QN_SQL_SITE(16),
+                                         "INSERT INTO QNGroup (name, description) VALUES ('s%d', '%q')",
+                                         slice * 40 + row, text);
+                transaction.Commit();
+            }
+            if (reader && c.reader == Reader::ShortReads)
+                SQLiteStatement::RunTextOnOwn(reader->Handle(), QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNGroup",
+                                              [](const SQLiteRow&) {});
+            if (held && slice == 100)
+                held.reset();
+            std::error_code ec;
+            const std::uintmax_t size = fs::exists(wal, ec) ? fs::file_size(wal, ec) : 0;
+            if (c.reader != Reader::HeldThenReleased)
+                largest = std::max(largest, size);
+            else if (slice >= 120)
+                largestAfterRelease = std::max(largestAfterRelease, size);
+        }
+        EXPECT_LE(largest, limit);
+        EXPECT_LE(largestAfterRelease, limit);
+        EXPECT_GE(database->LogRestarts(), 1);
+        reader.reset();
+        std::string count;
+        SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNGroup",
+                                 [&](const SQLiteRow& row) { count = row.Text(0); });
+        EXPECT_EQ(count, "12000");
+        Database::Disconnect();
+        EXPECT_FALSE(fs::exists(wal));
+        EXPECT_EQ(SQLiteDatabase::CheckCatalogueFile(DatabasePath(), true), "");
+        Shell(DatabasePath(), "DELETE FROM QNGroup;");
+    }
+    EXPECT_EQ(debug.find("did not take"), std::string::npos) << debug;
+}
+
+// A slice of writes whose time would let one transaction fill the log ends once the log is
+// long: each slice commits a few megabytes at most, and the log stays short between them.
+TEST_F(LiveCatalogueTest, ASliceOfWritesEndsOnceTheLogIsLong)
+{
+    ASSERT_EQ(ConnectFailure(), 0);
+    const int previous = TimeSlice::SetMilliseconds(600000);
+    const std::string wal = DatabasePath() + "-wal";
+    const std::string text(3000, 'z');
+    std::uintmax_t largest = 0;
+    int rows = 0;
+    int slices = 0;
+    // About 50 MB of rows, which a slice of ten minutes would take in one transaction.
+    while (rows < 12000) {
+        TimeSlice slice;
+        slice.Start();
+        DatabaseTransaction transaction;
+        do {
+            SQLiteStatement::Run(QN_SQL_SITE(16), "INSERT INTO QNGroup (name, description) VALUES ('t%d', '%q')",
+                                 rows++, text);
+            std::error_code ec;
+            largest = std::max(largest, fs::exists(wal, ec) ? fs::file_size(wal, ec) : 0);
+        } while (rows < 12000 && !slice.Due());
+        transaction.Commit();
+        ++slices;
+    }
+    TimeSlice::SetMilliseconds(previous);
+    EXPECT_GE(slices, 6);
+    EXPECT_LE(largest, 8u * 1024 * 1024);
+    std::string count;
+    SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNGroup",
+                             [&](const SQLiteRow& row) { count = row.Text(0); });
+    EXPECT_EQ(count, "12000");
+    Database::Disconnect();
+}
+
 // A kill while the log is folded beside the commits loses nothing committed: the next start
-// finds every row a commit reported and a sound file.
+// finds a short log, every row a commit reported and a sound file.
 TEST_F(LiveCatalogueTest, AKillWhileTheLogIsFoldedLosesNothingCommitted)
 {
     int report[2];
@@ -562,8 +672,9 @@ TEST_F(LiveCatalogueTest, AKillWhileTheLogIsFoldedLosesNothingCommitted)
     ::close(report[1]);
     int committed = 0;
     int value = 0;
-    // Past several folds (a fold comes every few hundred of these commits).
-    while (committed < 1500 && ::read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+    // Past several folds (a fold comes every few hundred of these commits) and far more log
+    // pages than the log may hold.
+    while (committed < 3000 && ::read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
         committed = value;
     ::kill(child, SIGKILL);
     int status = 0;
@@ -571,7 +682,11 @@ TEST_F(LiveCatalogueTest, AKillWhileTheLogIsFoldedLosesNothingCommitted)
     while (::read(report[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
         committed = value;
     ::close(report[0]);
-    ASSERT_GE(committed, 1500);
+    ASSERT_GE(committed, 3000);
+    // The killed run's log is as short as one of a living run: the start reads no more.
+    std::error_code ec;
+    EXPECT_LE(fs::file_size(DatabasePath() + "-wal", ec), 8u * 1024 * 1024);
+    EXPECT_FALSE(ec) << ec.message();
     ASSERT_EQ(ConnectFailure(), 0);
     std::string count;
     SQLiteStatement::RunText(QN_SQL_SITE(16), "SELECT COUNT(*) FROM QNGroup WHERE name LIKE 'k%'",

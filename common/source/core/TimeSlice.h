@@ -31,19 +31,24 @@ public:
 
     // A slice begins now.
     void Start();
-    // The slice's time has passed.
+    // The slice's time has passed, or the catalogue's log holds as much as a slice should add
+    // to it (Database::IsLogLong), so that it can be cut back between the slices.
     bool Due() const;
     // The size of the next batch: at least 1 (0 when nothing remains), at most remaining and
     // the limit, and at most four times the last one (a batch that went fast because its
     // items cost nothing says little about the next).
     std::size_t Next(std::size_t remaining) const;
-    // The batch begun with Start() has ended with that many items: Next() follows its time.
+    // The batch begun with Start() has ended with that many items: Next() follows its time,
+    // and is smaller when the batch's commit added more to the catalogue's log than one
+    // should (Database::LastCommitLogShare).
     void Took(std::size_t items);
 
 private:
     Clock::time_point m_start;
     std::size_t m_next;
     std::size_t m_limit;
+    static constexpr unsigned LogLookEvery = 16;
+    mutable unsigned m_calls = 0;
 };
 
 } // namespace QN

@@ -63,6 +63,13 @@ public:
     // flag until it clears it, and the flag outlives that time. A database that cannot stop
     // its statements ignores it.
     virtual void SetStopFlag(const std::atomic<bool>* stop) { (void)stop; }
+    // Whether the catalogue's log holds as much as one transaction should add to it: a
+    // sliced write then commits its slice early, so that the log can be folded and cut back
+    // between slices. Never waits for the database mutex (false while another thread holds it).
+    virtual bool IsLogLong() const { return false; }
+    // How many times over the last commit filled what one transaction should add to the log
+    // (0 when not known): a sliced write makes its next batch that much smaller.
+    virtual double LastCommitLogShare() const { return 0; }
     virtual AuthorEntity* NewAuthorEntity() = 0;
     virtual CompanyEntity* NewCompanyEntity() = 0;
     virtual GroupEntity* NewGroupEntity() = 0;

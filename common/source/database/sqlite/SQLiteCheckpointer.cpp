@@ -5,7 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <utility>
+
 namespace QN {
+
+std::atomic<int> SQLiteCheckpointer::s_lastCommitPages{0};
 
 std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue, const std::string& path)
 {
@@ -19,7 +26,7 @@ std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue
         return nullptr;
     }
     sqlite3_busy_timeout(own, SQLiteDatabase::BusyTimeout());
-    std::unique_ptr<SQLiteCheckpointer> checkpointer(new SQLiteCheckpointer(catalogue, own));
+    std::unique_ptr<SQLiteCheckpointer> checkpointer(new SQLiteCheckpointer(catalogue, own, path + "-wal"));
     try {
         checkpointer->m_thread = std::thread([self = checkpointer.get()] { self->Run(); });
     } catch (const std::system_error& e) {
@@ -32,7 +39,16 @@ std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue
     return checkpointer;
 }
 
-SQLiteCheckpointer::SQLiteCheckpointer(sqlite3* catalogue, sqlite3* own) : m_catalogue(catalogue), m_own(own) {}
+SQLiteCheckpointer::SQLiteCheckpointer(sqlite3* catalogue, sqlite3* own, std::string log)
+    : m_catalogue(catalogue), m_own(own), m_log(std::move(log))
+{
+}
+
+bool SQLiteCheckpointer::IsLogLong() const
+{
+    struct stat st {};
+    return ::stat(m_log.c_str(), &st) == 0 && static_cast<long long>(st.st_size) >= SlicePages * 4096LL;
+}
 
 SQLiteCheckpointer::~SQLiteCheckpointer()
 {
@@ -47,13 +63,41 @@ SQLiteCheckpointer::~SQLiteCheckpointer()
     if (m_thread.joinable())
         m_thread.join();
     sqlite3_close_v2(m_own);
+    s_lastCommitPages = 0;
 }
 
-int SQLiteCheckpointer::OnCommit(void* self, sqlite3*, const char*, int pages)
+int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, int pages)
 {
-    if (pages < LogPages)
-        return SQLITE_OK;
     auto* checkpointer = static_cast<SQLiteCheckpointer*>(self);
+    // A shorter log than after the last commit: SQLite started it again itself.
+    s_lastCommitPages = pages >= checkpointer->m_logPages ? pages - checkpointer->m_logPages : pages;
+    checkpointer->m_logPages = pages;
+    if (pages < FoldPages)
+        return SQLITE_OK;
+    bool truncate = false;
+    {
+        std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
+        if (pages >= RestartPages && !checkpointer->m_readerHolds) {
+            // A fold that runs now would only make the truncation wait: the thread begins no
+            // other, and the next commit truncates, folding what this one and that one wrote.
+            if (checkpointer->m_folding) {
+                checkpointer->m_holdFolds = true;
+                return SQLITE_OK;
+            }
+            checkpointer->m_holdFolds = false;
+            truncate = true;
+        } else {
+            checkpointer->m_holdFolds = false;
+        }
+    }
+    if (truncate) {
+        if (checkpointer->Truncate(connection, pages))
+            return SQLITE_OK;
+        // A reader holds an older state: the thread folds what it may until it has folded all
+        // of the log, a sign that no reader holds it any longer.
+        std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
+        checkpointer->m_readerHolds = true;
+    }
     {
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
         checkpointer->m_wanted = true;
@@ -62,19 +106,56 @@ int SQLiteCheckpointer::OnCommit(void* self, sqlite3*, const char*, int pages)
     return SQLITE_OK;
 }
 
+int SQLiteCheckpointer::WaitForReaders(void*, int calls)
+{
+    if (calls >= ReaderWaitMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+bool SQLiteCheckpointer::Truncate(sqlite3* connection, int pages)
+{
+    // The writer's own wait for other programs' locks is put back right after.
+    sqlite3_busy_handler(connection, &SQLiteCheckpointer::WaitForReaders, this);
+    int logged = 0;
+    int folded = 0;
+    const int result =
+        sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &folded);
+    sqlite3_busy_timeout(connection, SQLiteDatabase::BusyTimeout());
+    if (result == SQLITE_OK) {
+        ++m_restarts;
+        m_logPages = 0;
+        return true;
+    }
+    // Busy: a reader still reads the log (or the thread's fold began meanwhile).
+    if (result != SQLITE_BUSY && result != SQLITE_LOCKED)
+        DebugOutput("Catalogue: the log of " + std::to_string(pages) +
+                    " pages was not truncated: " + sqlite3_errmsg(connection));
+    return false;
+}
+
 void SQLiteCheckpointer::Run()
 {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_wanted || m_stop; });
+            m_wake.wait(lock, [this] { return (m_wanted && !m_holdFolds) || m_stop; });
             if (m_stop)
                 return;
             m_wanted = false;
+            m_folding = true;
         }
         int logged = 0;
         int folded = 0;
         const int result = sqlite3_wal_checkpoint_v2(m_own, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &folded);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_folding = false;
+            // All of it folded: no reader holds an older state, the writer may truncate again.
+            if (result == SQLITE_OK && folded == logged)
+                m_readerHolds = false;
+        }
         // Busy: another fold runs (a backup's); the next commit asks again.
         if (result == SQLITE_OK)
             ++m_folds;

@@ -497,6 +497,19 @@ SQLiteDatabase::SQLiteDatabase() : m_connection(nullptr) {}
 
 int SQLiteDatabase::LogFolds() const { return m_checkpointer ? m_checkpointer->Folds() : -1; }
 
+bool SQLiteDatabase::IsLogLong() const
+{
+    std::unique_lock<std::recursive_mutex> lock(Database::Mutex(), std::try_to_lock);
+    return lock.owns_lock() && m_checkpointer && m_checkpointer->IsLogLong();
+}
+
+double SQLiteDatabase::LastCommitLogShare() const
+{
+    return static_cast<double>(SQLiteCheckpointer::LastCommitPages()) / SQLiteCheckpointer::SlicePages;
+}
+
+int SQLiteDatabase::LogRestarts() const { return m_checkpointer ? m_checkpointer->Restarts() : -1; }
+
 SQLiteDatabase::~SQLiteDatabase()
 {
     m_checkpointer.reset();
@@ -616,6 +629,15 @@ bool SQLiteDatabase::Open()
         QN_THROW_DB(DatabaseCode::StatementFailed, message);
     }
     g_writeAheadInForce = writeAhead;
+    // A log SQLite starts again by itself is cut back to this, so that the file does not stay
+    // as large as its longest run of writes (the fold thread truncates it as it goes).
+    if (writeAhead) {
+        const std::string limit = std::to_string(SQLiteCheckpointer::LogFileLimit);
+        const std::string limitTaken = PragmaText(connection, "PRAGMA journal_size_limit = " + limit);
+        if (limitTaken != limit)
+            DebugOutput("Catalogue: PRAGMA journal_size_limit = " + limit + " did not take (" +
+                        (limitTaken.empty() ? std::string(sqlite3_errmsg(connection)) : limitTaken) + ")");
+    }
 
     m_connection = connection;
     // The log is folded on a thread of its own, not in the window's commits.

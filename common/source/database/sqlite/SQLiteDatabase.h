@@ -66,6 +66,8 @@ public:
     void RollbackToSavepoint(const std::string& name, bool outermost) override;
     // Through SQLite's progress handler on the open connection.
     void SetStopFlag(const std::atomic<bool>* stop) override;
+    bool IsLogLong() const override;
+    double LastCommitLogShare() const override;
 
     AuthorEntity* NewAuthorEntity() override;
     CompanyEntity* NewCompanyEntity() override;
@@ -155,8 +157,9 @@ public:
     // Whether the open catalogue really runs in write-ahead mode.
     static bool IsWriteAheadInForce();
     // The folds of the log done beside the connection so far (SQLiteCheckpointer; -1 when
-    // the connection folds in its commits). Tests.
+    // the connection folds in its commits), and its truncations of the log. Tests.
     int LogFolds() const;
+    int LogRestarts() const;
 
 private:
     static std::string CheckCatalogue(sqlite3* connection, bool quickCheck);
