@@ -13,8 +13,8 @@
 // folder and removed at the end.
 
 #include "imaging/ImagingThreads.h"
-#include "imaging/QNImageComments.h"
-#include "imaging/XmpPacketFilter.h"
+#include "filecomments/QNImageComments.h"
+#include "filecomments/XmpPacketFilter.h"
 #include "picture/DecodeDeadline.h"
 
 #include <QGuiApplication>

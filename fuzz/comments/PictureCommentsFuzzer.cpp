@@ -10,9 +10,9 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesPlatform.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "picture/QNImagingException.h"
-#include "imaging/ReadMetadataFromFileComments.h"
+#include "filecomments/ReadMetadataFromFileComments.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,8 +7,8 @@
 
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileWriter.h"
-#include "imaging/IptcXmpWriter.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/IptcXmpWriter.h"
+#include "filecomments/QNImageComments.h"
 #include "imaging/RasterImage.h"
 
 #include <QImage>

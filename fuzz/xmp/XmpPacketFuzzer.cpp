@@ -3,7 +3,7 @@
 // counts, and a packet it admits parses as it is and without its dropped ranges, blanked in
 // place or cut out, to the same values. No crash, no sanitizer report.
 
-#include "imaging/XmpPacketFilter.h"
+#include "filecomments/XmpPacketFilter.h"
 
 #include <exiv2/exiv2.hpp>
 

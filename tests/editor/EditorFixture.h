@@ -8,7 +8,7 @@
 #include "commands/CommandsFixture.h"
 #include "editor/CanvasMouse.h"
 
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "imaging/RasterImage.h"
 #include "editor/QNEditorCanvas.h"
 #include "editor/QNImageEditor.h"

@@ -10,7 +10,7 @@
 
 #include "controls/NumberConversion.h"
 #include "core/SearchResultList.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "model/records/ImageRecord.h"
 #include "model/search/Search.h"
 #include "model/values/NumberText.h"

@@ -9,7 +9,7 @@
 #include "export/DescriptionsFixture.h"
 
 #include "export/QNExportEngine.h"
-#include "imaging/JpegSegmentList.h"
+#include "filecomments/JpegSegmentList.h"
 #include "model/definitions/LanguageDefinition.h"
 #include "model/elements/CommentElement.h"
 #include "model/elements/LocationElement.h"

@@ -5,8 +5,8 @@
 #include "../support/TestSupport.h"
 #include "CameraExifFiles.h"
 
-#include "imaging/CameraExifBlock.h"
-#include "imaging/JpegSegmentList.h"
+#include "filecomments/CameraExifBlock.h"
+#include "filecomments/JpegSegmentList.h"
 #include "picture/QNImagingException.h"
 
 #include <exiv2/exiv2.hpp>

@@ -11,7 +11,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageOperations.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 
 #include <QColorSpace>
 #include <QProcess>

@@ -8,9 +8,9 @@
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
-#include "imaging/JpegSegmentList.h"
-#include "imaging/QNCommentOnlyWriter.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/JpegSegmentList.h"
+#include "filecomments/QNCommentOnlyWriter.h"
+#include "filecomments/QNImageComments.h"
 #include "picture/QNImagingException.h"
 
 #include <exiv2/exiv2.hpp>

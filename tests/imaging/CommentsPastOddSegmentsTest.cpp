@@ -4,11 +4,11 @@
 // parse is seen, charged and left out like any other.
 
 #include "../support/TestSupport.h"
-#include "imaging/IptcXmpWriter.h"
-#include "imaging/JpegSegmentList.h"
-#include "imaging/MetadataPackets.h"
-#include "imaging/QNImageComments.h"
-#include "imaging/XmpPacketFilter.h"
+#include "filecomments/IptcXmpWriter.h"
+#include "filecomments/JpegSegmentList.h"
+#include "filecomments/MetadataPackets.h"
+#include "filecomments/QNImageComments.h"
+#include "filecomments/XmpPacketFilter.h"
 
 #include <QImage>
 #include <QProcess>

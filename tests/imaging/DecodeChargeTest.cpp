@@ -9,7 +9,7 @@
 
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"
 #include "picture/DecodeBudget.h"
 #include "picture/DecodeCharge.h"

@@ -3,8 +3,8 @@
 #include "model/definitions/EnumerationOption.h"
 #include "model/records/ImageRecord.h"
 #include "xml/XercesDataElementManager.h"
-#include "imaging/QNImageComments.h"
-#include "imaging/ReadMetadataFromFileComments.h"
+#include "filecomments/QNImageComments.h"
+#include "filecomments/ReadMetadataFromFileComments.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "imaging/FileFormatCodes.h"
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "picture/QNImagingException.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageHeaderReader.h"
 #include "picture/ImagingLimits.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "picture/QNImagingException.h"
 #include "metafile/WmfContainer.h"
 

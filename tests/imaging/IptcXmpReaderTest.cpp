@@ -3,9 +3,9 @@
 // name none (Windows-1252); a JPEG's extended XMP read into its packet and dropped from a
 // described copy. Files are written and read back by exiftool.
 
-#include "imaging/IptcXmpReader.h"
-#include "imaging/IptcXmpWriter.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/IptcXmpReader.h"
+#include "filecomments/IptcXmpWriter.h"
+#include "filecomments/QNImageComments.h"
 
 #include <QFile>
 #include <QImage>

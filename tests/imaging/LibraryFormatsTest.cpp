@@ -8,7 +8,7 @@
 
 #include "formats/HeifFileReader.h"
 #include "imaging/ImageFileReader.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"
 #include "picture/QNImagingException.h"
 

@@ -5,8 +5,8 @@
 // the reason, just past its limit and not just under it.
 
 #include "../support/TestSupport.h"
-#include "imaging/QNImageComments.h"
-#include "imaging/XmpPacketFilter.h"
+#include "filecomments/QNImageComments.h"
+#include "filecomments/XmpPacketFilter.h"
 #include "picture/DecodeDeadline.h"
 
 #include <QImage>

@@ -4,9 +4,9 @@
 // reader waiting for that lock ends at its thread's stop (an import's Cancel) without parsing.
 
 #include "../support/TestSupport.h"
-#include "imaging/ExivAccess.h"
-#include "imaging/IptcXmpWriter.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/ExivAccess.h"
+#include "filecomments/IptcXmpWriter.h"
+#include "filecomments/QNImageComments.h"
 #include "picture/DecodeDeadline.h"
 
 #include <QImage>

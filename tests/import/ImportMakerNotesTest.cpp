@@ -15,7 +15,7 @@
 #include "database/ImageHashEntity.h"
 #include "export/QNExportEngine.h"
 #include "core/ContentHash.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 
 #include <gtest/gtest.h>
 

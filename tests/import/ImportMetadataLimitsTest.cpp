@@ -7,7 +7,7 @@
 #include "import/ImportMetadataMapper.h"
 #include "import/ImportPreparation.h"
 #include "imaging/ImageFileReader.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "imaging/ThumbnailMaker.h"
 #include "picture/DecodeBudget.h"
 #include "import/QNImportEngine.h"

@@ -13,7 +13,7 @@
 #include "../export/ExifToolReadBack.h"
 #include "../imaging/LibraryFormatFiles.h"
 
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "export/QNExportEngine.h"
 #include "model/elements/OtherElement.h"
 

@@ -1,7 +1,7 @@
 #ifndef QN_UI_QNIMAGEEDITOR_H
 #define QN_UI_QNIMAGEEDITOR_H
 
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "imaging/RasterImage.h"
 #include "commands/QNCommandTarget.h"
 #include "commands/QNCommandUI.h"

@@ -1,8 +1,8 @@
 #include "export/ExportMetadataWriter.h"
 
 #include "core/Image.h"
-#include "imaging/IptcXmpWriter.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/IptcXmpWriter.h"
+#include "filecomments/QNImageComments.h"
 #include "model/records/Author.h"
 #include "model/elements/CommentElement.h"
 #include "model/records/Company.h"

@@ -1,7 +1,7 @@
 #ifndef QN_EXPORT_EXPORTMETADATAWRITER_H
 #define QN_EXPORT_EXPORTMETADATAWRITER_H
 
-#include "imaging/DescriptiveMetadata.h"
+#include "filecomments/DescriptiveMetadata.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "export/QNExportEngine.h"
 #include "export/ExportMetadataWriter.h"
-#include "imaging/IptcXmpWriter.h"
+#include "filecomments/IptcXmpWriter.h"
 
 #include "archive/QNZipArchive.h"
 #include "export/QNExportArchive.h"
@@ -22,7 +22,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageFileWriter.h"
 #include "imaging/ImageOperations.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "picture/QNImagingException.h"
 #include "imaging/QualityFactorTable.h"
 #include "imaging/RasterImage.h"

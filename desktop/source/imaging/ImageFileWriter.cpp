@@ -2,10 +2,11 @@
 #include "model/exceptions/DebugSink.h"
 
 #include "imaging/FileFormatCodes.h"
-#include "imaging/JpegSegmentList.h"
+#include "filecomments/JpegSegmentList.h"
+#include "picture/NewFileNaming.h"
 #include "imaging/OrientedImage.h"
 #include "imaging/PngGreyWriter.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "picture/QNImagingException.h"
 #include "imaging/QualityFactorTable.h"
 #include "metafile/WmfContainer.h"
@@ -23,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,18 +146,6 @@ void Write(const QImage& image, QIODevice& device, int formatCode, int qualityFa
                              ")");
 }
 
-// The process's file-creation mask, read without changing it (umask() would, for a moment,
-// for every thread).
-mode_t CurrentUmask()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    return 022;
-}
-
 bool CarriesComments(int formatCode)
 {
     return formatCode == FileFormatCodes::Jpeg || formatCode == FileFormatCodes::Jfif ||
@@ -264,7 +252,7 @@ void ImageFileWriter::Save(RasterImage image, const std::string& path, int forma
     if (::stat(path.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
-        mode = 0666 & ~CurrentUmask();
+        mode = NewFileNaming::NewFileMode();
     }
     ::chmod(tempPath.c_str(), mode);
     if (beforeReplace) {
@@ -307,13 +295,12 @@ bool ImageFileWriter::SaveWithCameraData(RasterImage image, const std::string& p
 
 unsigned ImageFileWriter::NewFileMode()
 {
-    return 0666 & ~CurrentUmask();
+    return NewFileNaming::NewFileMode();
 }
 
 std::string ImageFileWriter::TemporaryTemplate(const std::string& path)
 {
-    const QFileInfo targetInfo(QString::fromStdString(path));
-    return (targetInfo.absolutePath() + "/." + targetInfo.fileName() + ".XXXXXX").toStdString();
+    return NewFileNaming::TemporaryTemplate(path);
 }
 
 std::string ImageFileWriter::TemporaryTarget(const std::string& name)

@@ -1,7 +1,7 @@
 #include "imaging/ImageHeaderReader.h"
 
 #include "formats/LibraryFormatReaders.h"
-#include "imaging/MetadataPackets.h"
+#include "filecomments/MetadataPackets.h"
 #include "picture/ImagingLimits.h"
 #include "picture/JpegStructure.h"
 #include "picture/PngStructure.h"

@@ -1,6 +1,6 @@
 #include "imaging/ImagingThreads.h"
 
-#include "imaging/ExivAccess.h"
+#include "filecomments/ExivAccess.h"
 #include "picture/ImagingLimits.h"
 
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include "database/ImageHashEntity.h"
 #include "model/values/ByteBuffer.h"
 #include "model/values/DateTime.h"
-#include "imaging/DescriptiveMetadata.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/DescriptiveMetadata.h"
+#include "filecomments/QNImageComments.h"
 
 #include <QString>
 #include <QStringList>

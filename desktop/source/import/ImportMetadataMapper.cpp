@@ -2,9 +2,9 @@
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 #include "model/exceptions/QNException.h"
-#include "imaging/ReadMetadataFromFileComments.h"
+#include "filecomments/ReadMetadataFromFileComments.h"
 #include "model/records/Author.h"
 #include "model/elements/CommentElement.h"
 #include "model/records/Company.h"

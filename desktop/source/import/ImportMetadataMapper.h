@@ -1,7 +1,7 @@
 #ifndef QN_IMPORT_IMPORTMETADATAMAPPER_H
 #define QN_IMPORT_IMPORTMETADATAMAPPER_H
 
-#include "imaging/DescriptiveMetadata.h"
+#include "filecomments/DescriptiveMetadata.h"
 
 #include <string>
 #include <vector>

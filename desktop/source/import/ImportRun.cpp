@@ -16,7 +16,7 @@
 #include "database/DatabaseTransaction.h"
 #include "database/ImageHashEntity.h"
 #include "imaging/ImagingThreads.h"
-#include "imaging/ReadMetadataFromFileComments.h"
+#include "filecomments/ReadMetadataFromFileComments.h"
 #include "import/ImportDuplicateCheck.h"
 #include "import/ImportFeeder.h"
 #include "import/ImportItem.h"

@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_IPTCXMPREADER_H
 #define QN_IMAGING_IPTCXMPREADER_H
 
-#include "imaging/DescriptiveMetadata.h"
+#include "filecomments/DescriptiveMetadata.h"
 
 #include <exiv2/exiv2.hpp>
 

@@ -1,9 +1,9 @@
-#include "imaging/ReadMetadataFromFileComments.h"
+#include "filecomments/ReadMetadataFromFileComments.h"
 
 #include "core/Image.h"
 #include "model/records/ImageRecord.h"
 #include "xml/XercesDataElementManager.h"
-#include "imaging/QNImageComments.h"
+#include "filecomments/QNImageComments.h"
 
 std::string LightOptionValue(int lightSource)
 {

@@ -1,8 +1,8 @@
 #ifndef QN_IMAGING_QNIMAGECOMMENTS_H
 #define QN_IMAGING_QNIMAGECOMMENTS_H
 
-#include "imaging/DescriptiveMetadata.h"
-#include "imaging/FileCommentValues.h"
+#include "filecomments/DescriptiveMetadata.h"
+#include "filecomments/FileCommentValues.h"
 
 #include <memory>
 #include <cstdint>

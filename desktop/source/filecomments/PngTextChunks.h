@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_PNGTEXTCHUNKS_H
 #define QN_IMAGING_PNGTEXTCHUNKS_H
 
-#include "imaging/MetadataPackets.h"
+#include "filecomments/MetadataPackets.h"
 
 #include <cstdint>
 #include <string>

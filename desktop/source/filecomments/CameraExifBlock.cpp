@@ -1,7 +1,7 @@
-#include "imaging/CameraExifBlock.h"
+#include "filecomments/CameraExifBlock.h"
 
-#include "imaging/ExivAccess.h"
-#include "imaging/JpegSegmentList.h"
+#include "filecomments/ExivAccess.h"
+#include "filecomments/JpegSegmentList.h"
 
 #include <zlib.h>
 

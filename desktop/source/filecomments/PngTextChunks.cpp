@@ -1,6 +1,6 @@
-#include "imaging/PngTextChunks.h"
+#include "filecomments/PngTextChunks.h"
 
-#include "imaging/MetadataPackets.h"
+#include "filecomments/MetadataPackets.h"
 #include "picture/PngStructure.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "imaging/JpegSegmentList.h"
+#include "filecomments/JpegSegmentList.h"
 
-#include "imaging/MetadataPackets.h"
+#include "filecomments/MetadataPackets.h"
 #include "picture/JpegSegmentWalk.h"
 #include "picture/QNImagingException.h"
 

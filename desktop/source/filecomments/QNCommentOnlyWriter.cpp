@@ -1,7 +1,7 @@
-#include "imaging/QNCommentOnlyWriter.h"
+#include "filecomments/QNCommentOnlyWriter.h"
 
-#include "imaging/ExivAccess.h"
-#include "imaging/JpegSegmentList.h"
+#include "filecomments/ExivAccess.h"
+#include "filecomments/JpegSegmentList.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_DESCRIPTIVEMETADATA_H
 #define QN_IMAGING_DESCRIPTIVEMETADATA_H
 
-#include "imaging/FileCommentValues.h"
+#include "filecomments/FileCommentValues.h"
 #include "model/values/DateTime.h"
 #include "model/values/XmlSafeText.h"
 

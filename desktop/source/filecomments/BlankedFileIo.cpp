@@ -1,4 +1,4 @@
-#include "imaging/BlankedFileIo.h"
+#include "filecomments/BlankedFileIo.h"
 
 #include <algorithm>
 #include <cstring>

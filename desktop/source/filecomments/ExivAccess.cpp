@@ -1,6 +1,6 @@
-#include "imaging/ExivAccess.h"
+#include "filecomments/ExivAccess.h"
 
-#include "imaging/IptcXmpReader.h"
+#include "filecomments/IptcXmpReader.h"
 #include "model/exceptions/DebugSink.h"
 #include "picture/DecodeDeadline.h"
 

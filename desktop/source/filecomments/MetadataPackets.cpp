@@ -1,4 +1,4 @@
-#include "imaging/MetadataPackets.h"
+#include "filecomments/MetadataPackets.h"
 
 #include "picture/JpegSegmentWalk.h"
 

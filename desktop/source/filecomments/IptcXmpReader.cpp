@@ -1,4 +1,4 @@
-#include "imaging/IptcXmpReader.h"
+#include "filecomments/IptcXmpReader.h"
 
 #include "model/definitions/IsoCountryCodes.h"
 

@@ -1,13 +1,13 @@
-#include "imaging/IptcXmpWriter.h"
+#include "filecomments/IptcXmpWriter.h"
 
-#include "imaging/CameraExifBlock.h"
-#include "imaging/ExivAccess.h"
-#include "imaging/ExtendedXmp.h"
-#include "imaging/ImageFileWriter.h"
-#include "imaging/IptcXmpReader.h"
-#include "imaging/JpegSegmentList.h"
-#include "imaging/QNCommentOnlyWriter.h"
+#include "filecomments/CameraExifBlock.h"
+#include "filecomments/ExivAccess.h"
+#include "filecomments/ExtendedXmp.h"
+#include "filecomments/IptcXmpReader.h"
+#include "filecomments/JpegSegmentList.h"
+#include "filecomments/QNCommentOnlyWriter.h"
 #include "model/definitions/IsoCountryCodes.h"
+#include "picture/NewFileNaming.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -688,7 +688,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
                          "Cannot write the sidecar " + target + " (a file of that name exists)");
 
     // The file is made beside its place and takes it when whole.
-    QTemporaryFile temp(QString::fromStdString(ImageFileWriter::TemporaryTemplate(target)));
+    QTemporaryFile temp(QString::fromStdString(NewFileNaming::TemporaryTemplate(target)));
     temp.setAutoRemove(true);
     if (!temp.open())
         QN_THROW_IMAGING(QNImagingException::MetadataFailed, "Cannot create a file beside " + target);
@@ -837,7 +837,7 @@ IptcXmpWriter::Result IptcXmpWriter::Write(const std::string& path, const Descri
     // A new sidecar gets the usual mode, a copy keeps its own.
     struct stat st{};
     const mode_t mode = embed && ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777)
-                                                                : static_cast<mode_t>(ImageFileWriter::NewFileMode());
+                                                                : static_cast<mode_t>(NewFileNaming::NewFileMode());
     ::chmod(work.c_str(), mode);
     ExivAccess::Guard(failure, [&] {
         Rename(work, target, embed);

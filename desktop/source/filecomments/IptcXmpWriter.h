@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_IPTCXMPWRITER_H
 #define QN_IMAGING_IPTCXMPWRITER_H
 
-#include "imaging/DescriptiveMetadata.h"
+#include "filecomments/DescriptiveMetadata.h"
 
 #include <string>
 #include <vector>

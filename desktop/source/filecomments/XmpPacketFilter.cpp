@@ -1,6 +1,6 @@
-#include "imaging/XmpPacketFilter.h"
+#include "filecomments/XmpPacketFilter.h"
 
-#include "imaging/MetadataPackets.h"
+#include "filecomments/MetadataPackets.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "imaging/ExtendedXmp.h"
+#include "filecomments/ExtendedXmp.h"
 
-#include "imaging/ExivAccess.h"
-#include "imaging/IptcXmpReader.h"
-#include "imaging/JpegSegmentList.h"
-#include "imaging/XmpPacketFilter.h"
+#include "filecomments/ExivAccess.h"
+#include "filecomments/IptcXmpReader.h"
+#include "filecomments/JpegSegmentList.h"
+#include "filecomments/XmpPacketFilter.h"
 
 #include <algorithm>
 #include <set>

@@ -1,7 +1,7 @@
 #ifndef QN_IMAGING_EXIVACCESS_H
 #define QN_IMAGING_EXIVACCESS_H
 
-#include "imaging/BlankedFileIo.h"
+#include "filecomments/BlankedFileIo.h"
 #include "picture/QNImagingException.h"
 
 #include <exiv2/exiv2.hpp>
