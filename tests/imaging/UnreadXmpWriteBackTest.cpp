@@ -112,6 +112,7 @@ TEST(UnreadXmpWriteBack, TheLeftOutPropertiesGoIntoTheNextSaveByteForByte)
         const std::string from = (dir / c.from).string();
         QImage pixels(40, 30, QImage::Format_RGB32);
         pixels.fill(Qt::darkCyan);
+        pixels.setText(QStringLiteral("Software"), QStringLiteral("Painter 2"));
         ASSERT_TRUE(pixels.save(QString::fromStdString(from), c.fromFormat));
         const std::string ancestors = c.many ? ManyAncestors() : Ancestors;
         PutPacket(from, Packet(c.titled, ancestors));
@@ -155,6 +156,10 @@ TEST(UnreadXmpWriteBack, TheLeftOutPropertiesGoIntoTheNextSaveByteForByte)
         EXPECT_NE(first, std::string::npos);
         EXPECT_EQ(bytes.find(History, first + 1), std::string::npos);
         EXPECT_NE(bytes.find(c.many ? "xmp.did:2999-4e5f" : Ancestors), std::string::npos);
+        // A PNG's other text chunks go on as Qt read them.
+        if (c.toCode == 75 && std::string(c.fromFormat) == "PNG") {
+            EXPECT_EQ(QImage(QString::fromStdString(third)).text(QStringLiteral("Software")).toStdString(), "Painter 2");
+        }
     }
 }
 

@@ -658,7 +658,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
                     if (failed != 0) {
                         m_blocks->xmpDamaged = true;
                     } else if (!decoded.empty()) {
-                        // This packet is the file's one XMP: what it left out replaces any count of it.
+                        // This packet is the file's one XMP: what it left out replaces what was found of it.
                         m_blocks->unread = std::move(unread);
                         m_blocks->xmp = decoded;
                         m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
