@@ -1,11 +1,12 @@
-// What a document's long history and ancestor list cost a conversion that carries them: the
+// What a document's long history and ancestor list cost the saves that carry them: the
 // comments of a TIFF read (the list left out of the parse) and written into a new PNG (the
-// list put back unparsed), beside the XMP toolkit's parse of the same packet whole, which the
-// read avoids.
+// list put back unparsed), as the import converts it; then that PNG's read and save into
+// another, as the editor saves it. Beside them the XMP toolkit's parse of the same packet
+// whole, which the reads avoid.
 //
 //   bench_xmp_history [--benchmark_filter=...]
 //
-// Arguments: ancestors, history events. Counters: the packet's bytes, and what the read held
+// Arguments: ancestors, history events (and, for the saves, 1 to save the PNG again). Counters: the packet's bytes, and what the read held
 // (QNImageComments::HeldBytes). The files are written into a temporary folder and removed.
 
 #include "imaging/ImageFileWriter.h"
@@ -62,11 +63,12 @@ Folder& TheFolder()
     return folder;
 }
 
-void ConvertCarryingHistory(benchmark::State& state)
+void SavesCarryingHistory(benchmark::State& state)
 {
     const std::string packet = Packet(int(state.range(0)), int(state.range(1)));
     const std::string tiff = (TheFolder().dir / "source.tif").string();
     const std::string png = (TheFolder().dir / "copy.png").string();
+    const std::string saved = (TheFolder().dir / "saved.png").string();
     QImage pixels(64, 48, QImage::Format_RGB32);
     pixels.fill(Qt::gray);
     pixels.save(QString::fromStdString(tiff), "TIFF");
@@ -83,6 +85,11 @@ void ConvertCarryingHistory(benchmark::State& state)
         comments.ReadFromFile(tiff);
         held = comments.HeldBytes();
         ImageFileWriter::Save(RasterImage(pixels), png, 75, 0, 0, &comments);
+        if (state.range(2) != 0) {
+            QNImageComments again;
+            again.ReadFromFile(png);
+            ImageFileWriter::Save(RasterImage(pixels), saved, 75, 0, 0, &again);
+        }
     }
     state.counters["packet_bytes"] = double(packet.size());
     state.counters["held_bytes"] = double(held);
@@ -99,7 +106,12 @@ void ParseWhole(benchmark::State& state)
     state.counters["packet_bytes"] = double(packet.size());
 }
 
-BENCHMARK(ConvertCarryingHistory)->Args({2000, 200})->Args({200000, 20000})->Unit(benchmark::kMillisecond);
+// Arguments: ancestors, events, and 1 for the second save.
+BENCHMARK(SavesCarryingHistory)
+    ->Args({2000, 200, 0})
+    ->Args({200000, 20000, 0})
+    ->Args({200000, 20000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseWhole)->Args({2000, 200})->Args({200000, 20000})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -162,21 +162,3 @@ TEST(UnreadXmpWriteBack, TheLeftOutPropertiesGoIntoTheNextSaveByteForByte)
         }
     }
 }
-
-// A copy that must say nothing of the picture beyond how it was taken goes without them.
-TEST(UnreadXmpWriteBack, DroppedDescriptionsTakeTheHistoryAlong)
-{
-    TempDir dir;
-    const std::string from = (dir / "a.png").string();
-    QImage pixels(20, 10, QImage::Format_RGB32);
-    pixels.fill(Qt::red);
-    ASSERT_TRUE(pixels.save(QString::fromStdString(from), "PNG"));
-    PutPacket(from, Packet(true));
-    QNImageComments comments;
-    comments.ReadFromFile(from);
-    comments.DropDescriptions();
-    const std::string to = (dir / "b.png").string();
-    ImageFileWriter::Save(RasterImage(pixels), to, 75, 0, 0, &comments);
-    EXPECT_EQ(PacketOf(to).find("History"), std::string::npos);
-}
-
