@@ -185,44 +185,56 @@ TEST_F(DocumentHistory, TheHistoryAndAncestorsGoIntoEveryFileWrittenFromThePictu
 }
 
 // IIM changed by a program that left the XMP and the digest as they were: by the guidelines
-// the IIM's values are the picture's. The converted copy holds no digest; it reads the same.
-TEST_F(DocumentHistory, AConvertedCopyOfAFileWithAStaleDigestReadsAsTheFileDid)
+// the IIM's values are the picture's. The repository's converted copy and an editor's save
+// hold no digest; they read the same.
+TEST_F(DocumentHistory, ACopyOfAFileWithAStaleDigestReadsAsTheFileDid)
 {
-    const std::string source = File("in/stale.tif").string();
-    ASSERT_TRUE(QNEditorTest::Marked(160, 120).save(QString::fromStdString(source), "TIFF"));
-    ChangeWithExifTool(source, {QStringLiteral("-XMP-dc:Description=Old caption"),
-                                QStringLiteral("-IPTC:Caption-Abstract=Old caption"),
-                                QStringLiteral("-XMP-dc:Subject=old"), QStringLiteral("-IPTC:Keywords=old"),
-                                QStringLiteral("-XMP-dc:Creator=Old Author"), QStringLiteral("-IPTC:By-line=Old Author"),
-                                QStringLiteral("-XMP-photoshop:City=Oldtown"), QStringLiteral("-IPTC:City=Oldtown")});
-    // The digest of that IIM, then the IIM changed under it.
-    const std::string digest = QNExportTest::Get(QNExportTest::ExifTool(source), "File:CurrentIPTCDigest");
-    ChangeWithExifTool(source, {QStringLiteral("-IPTC:Caption-Abstract=New caption"), QStringLiteral("-IPTC:Keywords=new"),
-                                QStringLiteral("-IPTC:Keywords=newer"), QStringLiteral("-IPTC:By-line=New Author"),
-                                QStringLiteral("-IPTC:City=Newtown"),
-                                QString::fromStdString("-Photoshop:IPTCDigest=" + digest)});
-    const auto before = QNExportTest::ExifTool(source, true);
-    ASSERT_EQ(QNExportTest::Get(before, "Description"), "New caption");
-    ASSERT_EQ(QNExportTest::Get(before, "Keywords"), "new|newer");
-
+    struct Case {
+        const char* name;
+        const char* format;
+        bool edited; // saved in the editor after the import (a JPEG is stored as it is)
+    } cases[] = {{"stale.tif", "TIFF", false}, {"stale.jpg", "JPEG", true}};
     XercesConfigurationFile::Instance().SetString("ConvertTIFF", "image/png");
-    Image* image = Import(source);
-    ASSERT_NE(image, nullptr);
-    const std::string stored = image->GetFilePath();
-    ASSERT_EQ(fs::path(stored).extension().string(), ".png");
-    const auto after = QNExportTest::ExifTool(stored, true);
-    for (const char* tag : {"Description", "Keywords", "Creator", "City"})
-        EXPECT_EQ(QNExportTest::Get(after, tag), QNExportTest::Get(before, tag)) << tag;
-    // The program's own reading of both files agrees too.
-    QNImageComments file;
-    file.ReadFromFile(source);
-    QNImageComments copy;
-    copy.ReadFromFile(stored);
-    const DescriptiveMetadata a = file.GetDescriptive();
-    const DescriptiveMetadata b = copy.GetDescriptive();
-    EXPECT_EQ(b.description, a.description);
-    EXPECT_EQ(b.keywords, a.keywords);
-    EXPECT_EQ(b.creator, a.creator);
-    EXPECT_EQ(b.location.city, a.location.city);
-    EXPECT_EQ(a.location.city, "Newtown");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = File(std::string("in/") + c.name).string();
+        ASSERT_TRUE(QNEditorTest::Marked(160, 120).save(QString::fromStdString(source), c.format));
+        ChangeWithExifTool(source, {QStringLiteral("-XMP-dc:Description=Old caption"),
+                                    QStringLiteral("-IPTC:Caption-Abstract=Old caption"),
+                                    QStringLiteral("-XMP-dc:Subject=old"), QStringLiteral("-IPTC:Keywords=old"),
+                                    QStringLiteral("-XMP-dc:Creator=Old Author"), QStringLiteral("-IPTC:By-line=Old Author"),
+                                    QStringLiteral("-XMP-photoshop:City=Oldtown"), QStringLiteral("-IPTC:City=Oldtown")});
+        // The digest of that IIM, then the IIM changed under it.
+        const std::string digest = QNExportTest::Get(QNExportTest::ExifTool(source), "File:CurrentIPTCDigest");
+        ChangeWithExifTool(source, {QStringLiteral("-IPTC:Caption-Abstract=New caption"), QStringLiteral("-IPTC:Keywords=new"),
+                                    QStringLiteral("-IPTC:Keywords=newer"), QStringLiteral("-IPTC:By-line=New Author"),
+                                    QStringLiteral("-IPTC:City=Newtown"),
+                                    QString::fromStdString("-Photoshop:IPTCDigest=" + digest)});
+        const auto before = QNExportTest::ExifTool(source, true);
+        ASSERT_EQ(QNExportTest::Get(before, "Description"), "New caption");
+        ASSERT_EQ(QNExportTest::Get(before, "Keywords"), "new|newer");
+
+        Image* image = Import(source);
+        ASSERT_NE(image, nullptr);
+        const std::string stored = image->GetFilePath();
+        if (c.edited)
+            EditAndSave(image);
+        else
+            ASSERT_EQ(fs::path(stored).extension().string(), ".png");
+        const auto after = QNExportTest::ExifTool(stored, true);
+        for (const char* tag : {"Description", "Keywords", "Creator", "City"})
+            EXPECT_EQ(QNExportTest::Get(after, tag), QNExportTest::Get(before, tag)) << tag;
+        // The program's own reading of both files agrees too.
+        QNImageComments file;
+        file.ReadFromFile(source);
+        QNImageComments copy;
+        copy.ReadFromFile(stored);
+        const DescriptiveMetadata a = file.GetDescriptive();
+        const DescriptiveMetadata b = copy.GetDescriptive();
+        EXPECT_EQ(b.description, a.description);
+        EXPECT_EQ(b.keywords, a.keywords);
+        EXPECT_EQ(b.creator, a.creator);
+        EXPECT_EQ(b.location.city, a.location.city);
+        EXPECT_EQ(a.location.city, "Newtown");
+    }
 }
