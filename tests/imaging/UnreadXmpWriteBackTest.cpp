@@ -162,3 +162,46 @@ TEST(UnreadXmpWriteBack, TheLeftOutPropertiesGoIntoTheNextSaveByteForByte)
         }
     }
 }
+
+// The prefixes a left-out property uses are declared as the packet declared them, wherever
+// that was: a default namespace, a binding on the packet's root, a namespace name that holds
+// a double quote (a fuzz finding: it went out escaped, and the toolkit read another name).
+TEST(UnreadXmpWriteBack, ItsPrefixesAreDeclaredAsThePacketDeclaredThem)
+{
+    TempDir dir;
+    const std::string head = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+    const std::string tail = "</rdf:RDF></x:xmpmeta>";
+    const std::string title = "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T</rdf:li></rdf:Alt></dc:title>";
+    const std::string packets[] = {
+        head + "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>" + title +
+            "<History xmlns='http://ns.adobe.com/xap/1.0/mm/' "
+            "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><rdf:Seq><rdf:li "
+            "stEvt:action='saved'/></rdf:Seq></History></rdf:Description>" + tail,
+        head + "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+               "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmlns:stEvt='http://example.com/\"quoted/'>" +
+            title + "<xmpMM:History><rdf:Seq><rdf:li rdf:parseType='Resource'><stEvt:action>saved</stEvt:action>"
+                    "</rdf:li></rdf:Seq></xmpMM:History></rdf:Description>" + tail,
+    };
+    int n = 0;
+    for (const std::string& packet : packets) {
+        SCOPED_TRACE(packet);
+        const std::string from = (dir / ("from" + std::to_string(n) + ".png")).string();
+        const std::string to = (dir / ("to" + std::to_string(n++) + ".png")).string();
+        QImage pixels(20, 10, QImage::Format_RGB32);
+        pixels.fill(Qt::red);
+        ASSERT_TRUE(pixels.save(QString::fromStdString(from), "PNG"));
+        PutPacket(from, packet);
+        Exiv2::XmpData whole;
+        PacketOf(from, &whole);
+        ASSERT_GT(whole.count(), 1);
+        QNImageComments comments;
+        comments.ReadFromFile(from);
+        ImageFileWriter::Save(RasterImage(pixels), to, 75, 0, 0, &comments);
+        Exiv2::XmpData copy;
+        PacketOf(to, &copy);
+        EXPECT_EQ(copy.count(), whole.count());
+        for (const Exiv2::Xmpdatum& datum : whole)
+            EXPECT_EQ(Value(copy, datum.key()), datum.toString()) << datum.key();
+    }
+}

@@ -334,13 +334,13 @@ std::string XmpPacketFilter::WithUnread(const std::string& packet, const std::ve
     for (const Unread& property : unread) {
         descriptions += "<rdf:Description rdf:about=\"\"";
         for (const auto& binding : property.bindings) {
-            if (binding.first == "rdf" || binding.first == "xml")
+            // The description's own prefix is the packet's already.
+            if ((binding.first == "rdf" && binding.second == RdfNamespace) || binding.first == "xml")
                 continue;
-            // The name as its declaration held it (entities and all), in double quotes.
-            descriptions += binding.first.empty() ? " xmlns=\"" : " xmlns:" + binding.first + "=\"";
-            for (const char c : binding.second)
-                descriptions += c == '"' ? std::string("&quot;") : std::string(1, c);
-            descriptions += "\"";
+            // The name as its declaration held it (entities and all), in quotes it holds none of.
+            const char quote = binding.second.find('"') == std::string::npos ? '"' : '\'';
+            descriptions += (binding.first.empty() ? " xmlns=" : " xmlns:" + binding.first + "=") + quote;
+            descriptions += binding.second + quote;
         }
         descriptions += ">" + property.markup + "</rdf:Description>";
     }

@@ -15,7 +15,8 @@
 // square: 40,000 properties in one description took 56 seconds. Its time and memory grow
 // with the items otherwise. The document's ancestors and its history (photoshop:
 // DocumentAncestors, xmpMM:History) are the usual bulk of real packets, often most of them,
-// and nothing here reads them: they are left out before the parse.
+// and nothing here reads them: they are left out before the parse, and a write puts them
+// back as they were, unparsed (Unread).
 class XmpPacketFilter {
 public:
     // Beyond these the packet is not parsed. Within them one parse takes at most about
