@@ -49,12 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((keptFailed == 0) != (blankedFailed == 0) || fromKept.count() != fromBlanked.count())
             std::abort();
         // What was dropped, put back into the serialisation of what was kept (as a write does),
-        // parses to the values of the whole.
+        // parses to the values of the whole: where the toolkit reads its own serialisation
+        // back (a namespace name with a quote in it it does not).
         const std::vector<XmpPacketFilter::Unread> unread = XmpPacketFilter::UnreadOf(packet, scan);
         Exiv2::XmpData whole;
+        Exiv2::XmpData again;
         std::string serialised;
         if (!unread.empty() && keptFailed == 0 && Exiv2::XmpParser::decode(whole, packet) == 0 &&
-            (fromKept.empty() || Exiv2::XmpParser::encode(serialised, fromKept) == 0)) {
+            (fromKept.empty() || (Exiv2::XmpParser::encode(serialised, fromKept) == 0 &&
+                                  Exiv2::XmpParser::decode(again, serialised) == 0 &&
+                                  again.count() == fromKept.count()))) {
             Exiv2::XmpData putBack;
             if (Exiv2::XmpParser::decode(putBack, XmpPacketFilter::WithUnread(serialised, unread)) != 0 ||
                 putBack.count() != whole.count())

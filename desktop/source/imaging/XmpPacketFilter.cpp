@@ -334,8 +334,11 @@ std::string XmpPacketFilter::WithUnread(const std::string& packet, const std::ve
     for (const Unread& property : unread) {
         descriptions += "<rdf:Description rdf:about=\"\"";
         for (const auto& binding : property.bindings) {
-            // The description's own prefix is the packet's already.
-            if ((binding.first == "rdf" && binding.second == RdfNamespace) || binding.first == "xml")
+            // The description's own prefix is the packet's already; a prefix the property does
+            // not use is left undeclared (a packet may bind a usual prefix elsewhere, which the
+            // toolkit would have to rename).
+            if ((binding.first == "rdf" && binding.second == RdfNamespace) || binding.first == "xml" ||
+                (!binding.first.empty() && property.markup.find(binding.first + ":") == std::string::npos))
                 continue;
             // The name as its declaration held it (entities and all), in quotes it holds none of.
             const char quote = binding.second.find('"') == std::string::npos ? '"' : '\'';
