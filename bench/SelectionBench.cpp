@@ -75,7 +75,7 @@
 #include "browse/QNBrowseSelectionPanel.h"
 #include "browse/QNGroupBrowsePanel.h"
 #include "controls/ControlId.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "frame/QNMainFrame.h"
 #include "frame/QNMainMenuPanel.h"
 #include "frame/QNModeViewCommands.h"

@@ -50,7 +50,7 @@
 #include "app/QNProfileLock.h"
 #include "app/QNSplashWnd.h"
 #include "frame/QNMainFrame.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "browse/QNBrowseSearch.h"
 #include "frame/QNModeViewCommands.h"
 #include "model/search/Search.h"

@@ -7,8 +7,8 @@
 
 #include "app/QNProfileLock.h"
 #include "app/QNOpenedFiles.h"
-#include "controls/LabelFormatter.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
+#include "text/LabelFormatter.h"
 #include "import/QNImportEngine.h"
 #include "import/RepositorySetAside.h"
 #include "model/exceptions/QNException.h"

@@ -1,6 +1,6 @@
 #include "explorer/QNMetadataExplorer.h"
 
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 #include "model/elements/CommentElement.h"
 #include "model/elements/Element.h"
@@ -19,7 +19,7 @@
 #include "model/records/ImageRecord.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "elements/QNElementsBlock.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNExplorerHeaderBar.h"
@@ -30,7 +30,7 @@
 #include "explorer/QNMetadataTree.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "controls/QNSplitterWnd.h"
 #include "system/QNFreedMemory.h"
 #include "limits/QNUsagesBlock.h"

@@ -8,14 +8,14 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "settings/QNGroupDialog.h"
-#include "controls/QNWriteHold.h"
-#include "controls/QNPrompt.h"
+#include "commands/QNWriteHold.h"
+#include "system/QNPrompt.h"
 #include "controls/QNProgressWnd.h"
 #include "system/QNFreedMemory.h"
 #include "metadata/QNBlockModalScope.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
