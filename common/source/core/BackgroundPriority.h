@@ -9,7 +9,7 @@ namespace QN {
 // window's own work is not queued behind them. Nothing changes for a thread already lower.
 class BackgroundPriority {
 public:
-    static constexpr int Niceness = 10;
+    static constexpr int Niceness = 5;
 
     static void LowerThisThread();
     // The calling thread's niceness (tests).
