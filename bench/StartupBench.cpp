@@ -63,7 +63,6 @@
 #include "core/ImageManager.h"
 #include "import/RepositorySetAside.h"
 #include "model/definitions/EnumerationOption.h"
-#include "model/values/DateTime.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
@@ -90,6 +89,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -211,20 +211,22 @@ void FillRepository()
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
-// The pictures imported just now, as far as the start's look can tell: the files are older
-// than their entries' imports, the catalogue's own (a real catalogue's are, all but the newest
-// few), so that the look reads none of them. The backups are the same catalogue.
+// The files as old as the catalogue's, as far as the start's look can tell: it reads the files
+// changed since a day before the newest import, and the pictures' import dates are put two
+// days ahead, so that it reads none of them (a real catalogue's files are older than its
+// newest import, all but the newest few). The backups are the same catalogue.
 void ImportedAfterTheFiles()
 {
-    const DateTime now(DateTime::Now);
+    const std::time_t later = std::time(nullptr) + 2 * 24 * 60 * 60;
+    std::tm t{};
+    ::localtime_r(&later, &t);
     const std::string catalogue = (g_profile / "catalogue.db").string();
     sqlite3* db = nullptr;
     if (sqlite3_open(catalogue.c_str(), &db) != SQLITE_OK)
         Fail("cannot open " + catalogue);
     const std::string sql = "UPDATE QNImage SET importDate = " +
-                            std::to_string(now.GetYear() * 10000L + now.GetMonth() * 100 + now.GetDay()) +
-                            ", importTime = " +
-                            std::to_string(now.GetHour() * 10000L + now.GetMinute() * 100 + now.GetSecond());
+                            std::to_string((t.tm_year + 1900) * 10000L + (t.tm_mon + 1) * 100 + t.tm_mday) +
+                            ", importTime = " + std::to_string(t.tm_hour * 10000L + t.tm_min * 100 + t.tm_sec);
     Exec(db, sql.c_str());
     Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     sqlite3_close(db);
