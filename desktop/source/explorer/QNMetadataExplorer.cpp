@@ -693,18 +693,22 @@ void QNMetadataExplorer::Refresh()
     QNMetadataBlock* author = m_tree->GetAuthorBlock();
     QNMetadataBlock* distributor = m_tree->GetDistributorBlock();
 
+    // One list of the pictures and one of their ids for all the blocks (a million pictures
+    // take 8 MB a list).
+    const auto shownImages = std::make_shared<const std::vector<Image*>>(m_images);
+    const auto shownIds = std::make_shared<const std::vector<long>>(std::move(ids));
     if (technical)
-        technical->SetImages(m_images);
+        technical->ShareImages(shownImages, shownIds);
     if (general)
         general->SetRecords(records);
     // The blocks of categories that are not active are not shown; they still forget the
     // pictures of the last selection.
     if (groups)
-        groups->SetImages(m_images, ids);
+        groups->ShareImages(shownImages, shownIds);
     if (author)
-        author->SetImages(m_images, ids);
+        author->ShareImages(shownImages, shownIds);
     if (distributor)
-        distributor->SetImages(m_images, std::move(ids));
+        distributor->ShareImages(shownImages, shownIds);
 
     UpdateRootText();
     if (!m_images.empty()) {
