@@ -63,7 +63,7 @@
 #include "import/QNImportEngine.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNArtwork.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "frame/QNMainFrame.h"
 #include "system/QNMainWindow.h"
 #include "tray/QNImageTray.h"

@@ -2,7 +2,7 @@
 // (100,000 unless --pictures=N says otherwise) in 20 groups and all with one author, all of
 // them selected.
 //
-//   bench_selection [--pictures=N] [--files] [--stop-after=STEP] [--benchmark_filter=...]
+//   bench_selection [--pictures=N] [--files] [--behind] [--stop-after=STEP] [--benchmark_filter=...]
 //
 // --files: the repository folder holds one small file per picture under its entry's name, as
 // a real catalogue's does, and WindowGaps starts with the page cache dropped (as root).
@@ -53,6 +53,10 @@
 //                             rss_MB_group_save: after the group save in Catalogue mode;
 //                             rss_MB_peak: the most resident memory the process had up to
 //                             leaving Catalogue mode (VmHWM, also printed for each step).
+// --behind: from the first step of WindowGaps to leaving Catalogue mode the work that a start
+// after an unclean end runs behind the window runs beside it, over and over, as the program
+// runs it (on threads that give way to the window): the check of every page of the catalogue
+// and the look at the repository's files (with --files, a million of them at a million).
 // --stop-after=STEP ends the process right after that step of WindowGaps, nothing freed, so
 // that a heap profiler shows what the window holds there.
 // Each run starts from an image manager built afresh (no picture's details read yet), so that
@@ -75,7 +79,7 @@
 #include "browse/QNBrowseSelectionPanel.h"
 #include "browse/QNGroupBrowsePanel.h"
 #include "controls/ControlId.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "frame/QNMainFrame.h"
 #include "frame/QNMainMenuPanel.h"
 #include "frame/QNModeViewCommands.h"
@@ -88,6 +92,9 @@
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNGroupsBlock.h"
 #include "tray/QNImageTray.h"
+#include "core/BackgroundPriority.h"
+#include "database/sqlite/SQLitePageCheck.h"
+#include "import/RepositorySetAside.h"
 #include "imaging/RasterImage.h"
 #include "imaging/ThumbnailMaker.h"
 
@@ -107,6 +114,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +126,7 @@
 #include <stdexcept>
 #include <string>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -127,6 +136,7 @@ namespace fs = std::filesystem;
 
 int kPictures = 100000;
 bool g_files = false;
+bool g_behind = false;
 // --stop-after=STEP: the process ends right after that step of WindowGaps (nothing freed).
 std::string g_stopAfter;
 // The highest resident memory of the steps so far (each step's own peak is printed).
@@ -612,6 +622,49 @@ QListWidgetItem* GroupItem(QWidget* root, const QString& name)
     return nullptr;
 }
 
+// The start's check and look after an unclean end, over and over until it is destroyed, each
+// on a thread of its own at the program's background priority.
+class BehindTheWindow {
+public:
+    explicit BehindTheWindow(const fs::path& profile)
+    {
+        const std::string catalogue = (profile / "catalogue.db").string();
+        const std::string repository = (profile / "repository").string();
+        m_check = std::thread([this, catalogue] {
+            BackgroundPriority::LowerThisThread();
+            while (!m_stop) {
+                std::string finding;
+                QN::SQLitePageCheck::Run(catalogue, finding, &m_stop);
+                ++m_checks;
+            }
+        });
+        m_look = std::thread([this, repository] {
+            BackgroundPriority::LowerThisThread();
+            RepositorySetAside::Options options;
+            options.stop = &m_stop;
+            while (!m_stop) {
+                if (!RepositorySetAside::Run(repository, options).files.empty())
+                    std::fprintf(stderr, "the look set files aside\n");
+                ++m_looks;
+            }
+        });
+    }
+    ~BehindTheWindow()
+    {
+        m_stop = true;
+        m_check.join();
+        m_look.join();
+        std::fprintf(stderr, "behind the window: %d checks and %d looks begun\n", m_checks.load(), m_looks.load());
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_checks{0};
+    std::atomic<int> m_looks{0};
+    std::thread m_check;
+    std::thread m_look;
+};
+
 void WindowGaps(benchmark::State& state)
 {
     if (!g_catalogue) {
@@ -629,6 +682,9 @@ void WindowGaps(benchmark::State& state)
         g_catalogue->Restore();
         state.ResumeTiming();
         GapMeter meter;
+        std::unique_ptr<BehindTheWindow> behind;
+        if (g_behind)
+            behind = std::make_unique<BehindTheWindow>(g_catalogue->Dir());
         auto step = [&](const char* name, const std::function<void()>& work, const std::function<bool()>& done,
                         int settleMs) {
             // The peak resident memory of this step alone (the kernel's high-water mark reset).
@@ -730,6 +786,7 @@ void WindowGaps(benchmark::State& state)
         };
         step("catalogue_field_save", [general] { general->OnSaveButton(); }, stored, settle);
         step("catalogue_leave", [f] { f->SetMode(1); }, countsShown, settle);
+        behind.reset();
         state.counters["rss_MB_peak"] = std::max(g_peakResident, PeakResidentMegabytes());
         std::fprintf(stderr, "peak resident up to here: %.0f MB\n", std::max(g_peakResident, PeakResidentMegabytes()));
 
@@ -805,8 +862,8 @@ int main(int argc, char** argv)
                 argv[j] = argv[j + 1];
             --argc;
             --i;
-        } else if (std::strcmp(argv[i], "--files") == 0) {
-            g_files = true;
+        } else if (std::strcmp(argv[i], "--behind") == 0 || std::strcmp(argv[i], "--files") == 0) {
+            (argv[i][2] == 'b' ? g_behind : g_files) = true;
             for (int j = i; j + 1 < argc; ++j)
                 argv[j] = argv[j + 1];
             --argc;

@@ -32,7 +32,9 @@
 //                                        Browse opened, then Search with every picture found
 //                                        and selected, then Catalogue with all of them, selected
 //                                        there too, while the start's checks, the look at the
-//                                        repository, the hashing and the backups run behind
+//                                        repository, the hashing and the backups run behind;
+//                                        held_after_check_s: how long writes stayed refused
+//                                        after the catalogue's check had passed
 //   PlainCopy/<cold|warm>                the catalogue file copied and written to the disk
 //                                        (read, write, fsync), the measure for the exit
 //   RepositoryScan                       the start's look for repository files no entry owns,
@@ -50,7 +52,8 @@
 #include "app/QNProfileLock.h"
 #include "app/QNSplashWnd.h"
 #include "frame/QNMainFrame.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
+#include "commands/QNWriteHold.h"
 #include "browse/QNBrowseSearch.h"
 #include "frame/QNModeViewCommands.h"
 #include "model/search/Search.h"
@@ -87,6 +90,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -200,6 +204,29 @@ void FillRepository()
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
+// The files as old as the catalogue's, as far as the start's look can tell: it reads the files
+// changed since a day before the newest import, and the pictures' import dates are put two
+// days ahead, so that it reads none of them (a real catalogue's files are older than its
+// newest import, all but the newest few). The backups are the same catalogue.
+void ImportedAfterTheFiles()
+{
+    const std::time_t later = std::time(nullptr) + 2 * 24 * 60 * 60;
+    std::tm t{};
+    ::localtime_r(&later, &t);
+    const std::string catalogue = (g_profile / "catalogue.db").string();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(catalogue.c_str(), &db) != SQLITE_OK)
+        Fail("cannot open " + catalogue);
+    const std::string sql = "UPDATE QNImage SET importDate = " +
+                            std::to_string((t.tm_year + 1900) * 10000L + (t.tm_mon + 1) * 100 + t.tm_mday) +
+                            ", importTime = " + std::to_string(t.tm_hour * 10000L + t.tm_min * 100 + t.tm_sec);
+    Exec(db, sql.c_str());
+    Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_close(db);
+    for (const char* backup : {"backup1.db", "backup2.db"})
+        fs::copy_file(catalogue, g_profile / backup, fs::copy_options::overwrite_existing);
+}
+
 void ResetStores()
 {
     if (QNSplashWnd* splash = QNSplashWnd::Current())
@@ -214,8 +241,9 @@ void ResetStores()
 void MakeProfile()
 {
     const fs::path source = fs::path(QN_SOURCE_ROOT_DIR);
-    char pattern[] = "/tmp/qnbench-startup-XXXXXX";
-    if (!::mkdtemp(pattern))
+    // Under TMPDIR when it is set (a disk with room for a million pictures' files).
+    std::string pattern = (fs::temp_directory_path() / "qnbench-startup-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
         Fail("no temporary folder");
     g_profile = pattern;
     for (const auto& e : fs::directory_iterator(source / "data" / "profile"))
@@ -513,6 +541,7 @@ void FirstMinutes(benchmark::State& state)
         QObject::connect(&ticks, &QTimer::timeout, tick);
         double checkedAt = -1;
         double lookedAt = -1;
+        double releasedAt = -1;
         bool looking = false;
         auto traySettled = [](int count) {
             QNImageTray* tray = QNImageTray::Instance();
@@ -532,6 +561,8 @@ void FirstMinutes(benchmark::State& state)
             tick();
             if (checkedAt < 0 && !app->IsCheckingCatalogue())
                 checkedAt = clock.elapsed() / 1000.0;
+            if (checkedAt >= 0 && releasedAt < 0 && !QNWriteHold::IsHeld())
+                releasedAt = clock.elapsed() / 1000.0;
             if (app->IsLookingAtRepository())
                 looking = true;
             else if (looking && lookedAt < 0)
@@ -594,6 +625,7 @@ void FirstMinutes(benchmark::State& state)
         state.counters["at_s"] = longestAt;
         state.counters["checked_s"] = checkedAt;
         state.counters["looked_s"] = lookedAt;
+        state.counters["held_after_check_s"] = releasedAt < 0 ? -1 : releasedAt - checkedAt;
         state.counters["stages_done"] = stage;
         state.counters["selected"] = QNImageTray::Instance() ? QNImageTray::Instance()->GetSelectedCount() : 0;
         state.counters["rss_MB_peak"] = StatusMegabytes("VmHWM:");
@@ -720,6 +752,7 @@ int main(int argc, char** argv)
             FillRepository();
             AwaitChecks(app);
             app.ExitInstance();
+            ImportedAfterTheFiles();
         }
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,8 @@
 // The pass over an XMP packet before the XMP toolkit parses it (XmpPacketFilter), on packets
 // from anywhere: the ranges it drops lie in order within the packet, what it keeps is what it
 // counts, and a packet it admits parses as it is and without its dropped ranges, blanked in
-// place or cut out, to the same values. No crash, no sanitizer report.
+// place or cut out, to the same values; what it dropped, put back, parses to the values of the
+// whole. No crash, no sanitizer report.
 
 #include "filecomments/XmpPacketFilter.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -46,6 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int blankedFailed = Exiv2::XmpParser::decode(fromBlanked, blanked);
         if ((keptFailed == 0) != (blankedFailed == 0) || fromKept.count() != fromBlanked.count())
             std::abort();
+        // What was dropped, put back into the serialisation of what was kept (as a write does),
+        // parses to the values of the whole: where the toolkit reads its own serialisation
+        // back (a namespace name with a quote in it it does not).
+        const std::vector<XmpPacketFilter::Unread> unread = XmpPacketFilter::UnreadOf(packet, scan);
+        Exiv2::XmpData whole;
+        Exiv2::XmpData again;
+        std::string serialised;
+        if (!unread.empty() && keptFailed == 0 && Exiv2::XmpParser::decode(whole, packet) == 0 &&
+            (fromKept.empty() || (Exiv2::XmpParser::encode(serialised, fromKept) == 0 &&
+                                  Exiv2::XmpParser::decode(again, serialised) == 0 &&
+                                  again.count() == fromKept.count()))) {
+            Exiv2::XmpData putBack;
+            if (Exiv2::XmpParser::decode(putBack, XmpPacketFilter::WithUnread(serialised, unread)) != 0 ||
+                putBack.count() != whole.count())
+                std::abort();
+        }
     } catch (const Exiv2::AnyError&) {
     }
     return 0;

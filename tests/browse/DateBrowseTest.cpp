@@ -13,7 +13,7 @@
 #include "browse/QNMonthBar.h"
 #include "controls/ControlId.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNSearchRunner.h"
+#include "search/QNSearchRunner.h"
 #include "database/Database.h"
 
 #include <QLabel>

@@ -17,7 +17,7 @@
 
 #include "core/SelectionLinks.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

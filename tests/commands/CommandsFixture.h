@@ -14,7 +14,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <cstdio>
 #include <filesystem>

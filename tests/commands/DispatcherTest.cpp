@@ -7,7 +7,7 @@
 #include "commands/QNCommandDispatcher.h"
 #include "commands/QNCommandIds.h"
 #include "commands/QNCommandTarget.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 #include "frame/QNModeView.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 
 #include "commands/QNCommandDispatcher.h"
 #include "commands/QNCommandIds.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 #include "elements/QNAddElementDialog.h"
 #include "elements/QNTemplateCollectionPage.h"
 #include "elements/QNTemplateWindow.h"

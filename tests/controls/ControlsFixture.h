@@ -9,7 +9,7 @@
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "support/TestSupport.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "system/QNUrlOpener.h"
 
 #include <QApplication>

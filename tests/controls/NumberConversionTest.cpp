@@ -1,7 +1,7 @@
 // Value-to-text conversions of the windows.
 
 #include "model/values/NumberText.h"
-#include "controls/NumberConversion.h"
+#include "text/NumberConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -38,7 +38,7 @@
 // Prints "importing" once the catalogue is open and the first run begins, and "done" after
 // each run.
 
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "model/exceptions/QNException.h"
 #include "database/Database.h"
 #include "database/sqlite/SQLiteDatabase.h"

@@ -14,7 +14,7 @@
 #include "picture/DecodeBudget.h"
 #include "commands/QNCommandIds.h"
 #include "editor/QNGammaDialog.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 #include "files/ImageFileHelpers.h"
 #include "tray/QNImageTray.h"
 #include "frame/QNModeViewCommands.h"

@@ -8,7 +8,7 @@
 
 #include "export/QNExportEngine.h"
 
-#include "controls/NumberConversion.h"
+#include "text/NumberConversion.h"
 #include "core/SearchResultList.h"
 #include "filecomments/QNImageComments.h"
 #include "model/records/ImageRecord.h"

@@ -18,7 +18,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "support/TestSupport.h"
 #include "system/QNFolderChooser.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QColor>
 #include <QImage>

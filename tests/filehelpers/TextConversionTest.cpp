@@ -1,6 +1,6 @@
 // Text between the core's UTF-8, window text and file-system paths.
 
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "xml/XercesLabelFile.h"
 #include "support/TestSupport.h"
 #include "system/QNFolderChooser.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <gtest/gtest.h>
 

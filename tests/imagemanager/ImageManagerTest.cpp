@@ -197,6 +197,16 @@ TEST_F(ManagerTest, CatalogueIdsStayUnique)
     EXPECT_EQ(Manager().GetCatalogueIds(), (std::vector<long>{5, 3, 7}));
     Manager().ClearCatalogueIds();
     EXPECT_TRUE(Manager().GetCatalogueIds().empty());
+    // Ids on either side of a word of the set's bits, and far beyond them, each once however
+    // often they come; a cleared list takes them again.
+    const long far = 1L << 40;
+    for (int round = 0; round < 2; ++round) {
+        Manager().AddCatalogueIds({63, 64, far, 0, 64, 127, far, 128});
+        Manager().AddCatalogueIds({128, 63, far + 1});
+        Manager().AddCatalogueId(far);
+        EXPECT_EQ(Manager().GetCatalogueIds(), (std::vector<long>{63, 64, far, 0, 127, 128, far + 1}));
+        Manager().ClearCatalogueIds();
+    }
 }
 
 TEST_F(ManagerTest, DeletedPictureLeavesTheWorkingListAndTheTrayQuery)

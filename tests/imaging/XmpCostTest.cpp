@@ -298,8 +298,9 @@ TEST(XmpCost, AFilesOwnPacketIsReadWithoutItsAncestors)
     }
 }
 
-// A packet of another writer: exiftool's ancestors and history in a TIFF are left out, its
-// title and creator read; a copy the program saves says the same to exiftool.
+// A packet of another writer: exiftool's ancestors and history in a TIFF are left out of the
+// parse, its title and creator read; a copy the program saves says the same to exiftool, the
+// ancestors and history included.
 TEST(XmpCost, AnotherWritersAncestorsAreLeftOutAndACopyKeepsTheRest)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
@@ -332,7 +333,10 @@ TEST(XmpCost, AnotherWritersAncestorsAreLeftOutAndACopyKeepsTheRest)
     comments.WriteToFile(copy.toStdString(), 16, 16);
     EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Title"), copy}), "Harbour at dusk");
     EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Creator"), copy}), "Anna Lind");
-    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:DocumentAncestors"), copy}), "");
+    // What the read left out goes into the copy as it was.
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:DocumentAncestors"), copy}),
+              Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:DocumentAncestors"), path}));
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-xmpMM:HistoryAction"), copy}), "saved");
     EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-Warning"), copy}), "");
 }
 
@@ -414,13 +418,14 @@ TEST(XmpCost, CostlyPacketsAreLeftOutWithTheirReason)
         comments.ReadFromFile(picture);
         EXPECT_FALSE(comments.ReadSidecar((dir / "side.xmp").string(), "side.png"));
         EXPECT_TRUE(Says(comments.GetDescriptive(), "its sidecar side.xmp was left out: it holds"));
-        // Its ancestors cost it nothing: the rest is taken.
-        QNTest::WriteFile((dir / "side.xmp").string(), Described(200000, 0));
+        // Its ancestors cost it no parse, only their bytes (kept for a write): the rest is taken.
+        const std::string ancestors = Described(200000, 0);
+        QNTest::WriteFile((dir / "side.xmp").string(), ancestors);
         QNImageComments again;
         again.ReadFromFile(picture);
         ASSERT_TRUE(again.ReadSidecar((dir / "side.xmp").string(), "side.png"));
         EXPECT_EQ(again.GetDescriptive().creator, "Anna Lind");
-        EXPECT_LT(again.HeldBytes(), std::int64_t(1) << 20);
+        EXPECT_LT(again.HeldBytes(), std::int64_t(ancestors.size()) + (std::int64_t(1) << 20));
     }
 }
 

@@ -14,7 +14,7 @@
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "database/Database.h"
 #include "tray/QNImageTrayTarget.h"
 

@@ -22,7 +22,7 @@
 #include "database/Database.h"
 #include "support/TestSupport.h"
 #include "controls/QNAppFonts.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "settings/QNSettingsSheet.h"
 
 #include <QApplication>

@@ -17,7 +17,7 @@
 #include "support/TestSupport.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNMetadataBlock.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "tray/QNSelectionLinkLoad.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "model/records/ImageRecord.h"
 #include "core/TimeSlice.h"
 #include "model/exceptions/QNException.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "metadata/QNExplorerHeaderBar.h"
 #include "metadata/QNGeneralBlock.h"
 #include "frame/QNMainFrame.h"
@@ -18,8 +18,8 @@
 
 #include "controls/QNIconButton.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNPrompt.h"
-#include "controls/QNWriteHold.h"
+#include "system/QNPrompt.h"
+#include "commands/QNWriteHold.h"
 
 #include <QComboBox>
 #include <QLabel>

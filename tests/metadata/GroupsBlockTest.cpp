@@ -8,7 +8,7 @@
 #include "settings/QNGroupDialog.h"
 #include "metadata/QNGroupsBlock.h"
 #include "core/TimeSlice.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 #include "controls/QNProgressWnd.h"
 
 #include <QApplication>

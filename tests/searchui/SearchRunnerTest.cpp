@@ -10,7 +10,7 @@
 
 #include "controls/ControlId.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNSearchRunner.h"
+#include "search/QNSearchRunner.h"
 #include "search/QNSimpleSearchPage.h"
 
 #include <QApplication>

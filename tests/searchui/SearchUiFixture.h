@@ -22,7 +22,7 @@
 #include "xml/XercesSearchFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "search/QNSearchSheet.h"
 #include "search/QNSearchTermList.h"
 

@@ -10,7 +10,7 @@
 #include "controls/ControlId.h"
 #include "settings/QNAddressBookSettingsPage.h"
 #include "settings/QNAddressRecordDialog.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "controls/ControlId.h"
 #include "settings/QNGroupDialog.h"
 #include "settings/QNGroupsSettingsPage.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 #include <QLineEdit>
 #include <QListWidget>

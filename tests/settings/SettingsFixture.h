@@ -13,7 +13,7 @@
 #include "database/Database.h"
 #include "support/ProfileFixture.h"
 #include "support/TestSupport.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "settings/QNSettingsSheet.h"
 
 #include <gtest/gtest.h>

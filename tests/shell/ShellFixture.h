@@ -15,7 +15,7 @@
 #include "database/Database.h"
 #include "support/TestSupport.h"
 #include "app/QNApplication.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "app/QNSplashWnd.h"
 #include "system/QNUrlOpener.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/QNInstanceChannel.h"
 #include "app/QNProfileLock.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 #include "frame/QNMainFrame.h"
 
 #include <QCoreApplication>

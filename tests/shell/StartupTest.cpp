@@ -7,8 +7,8 @@
 
 #include "app/QNProfileLock.h"
 #include "app/QNOpenedFiles.h"
-#include "controls/LabelFormatter.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
+#include "text/LabelFormatter.h"
 #include "import/QNImportEngine.h"
 #include "import/RepositorySetAside.h"
 #include "model/exceptions/QNException.h"
@@ -1228,7 +1228,8 @@ TEST_F(StartupTest, AStartDuringAnExitWaitsForIt)
 
 // A large catalogue after an end that was not clean: the main window comes first, the check
 // runs behind it (the status bar says so) and the catalogue refuses writes until it passed;
-// then the start's remaining steps run and writes work.
+// then the start's remaining steps run and writes work, the look at the repository's files
+// running meanwhile.
 TEST_F(StartupTest, ALargeCatalogueIsCheckedBehindTheWindow)
 {
     Shell("catalogue.db", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
@@ -1242,8 +1243,12 @@ TEST_F(StartupTest, ALargeCatalogueIsCheckedBehindTheWindow)
         EXPECT_EQ(app->GetMainFrame()->StatusText().toStdString(), Label("UIStatusCheckingCatalogue"));
         EXPECT_FALSE(CanWrite());
     }
-    // Then the look at the repository's files, behind the window too.
-    EXPECT_TRUE(WaitFor([&] { return !app->IsCheckingCatalogue() && !app->IsLookingAtRepository(); }));
+    // Then the look at the repository's files, behind the window too: writes go from the
+    // moment the check has passed.
+    EXPECT_TRUE(WaitFor([&] { return !app->IsCheckingCatalogue(); }));
+    EXPECT_FALSE(QNWriteHold::IsHeld());
+    EXPECT_TRUE(CanWrite());
+    EXPECT_TRUE(WaitFor([&] { return !app->IsLookingAtRepository(); }));
     EXPECT_TRUE(CanWrite());
     EXPECT_FALSE(QNWriteHold::IsHeld());
     EXPECT_EQ(app->GetMainFrame()->StatusText().toStdString(), "");
@@ -1670,9 +1675,9 @@ TEST_F(StartupTest, AnExitAfterAnUncleanEndWithNothingChangedCopiesNothing)
 }
 
 // After an unclean end the look at every file of the repository runs behind the window, which
-// is up before it ends; writes wait meanwhile (an import could place a file that the look,
-// reading the catalogue as it was, takes for nobody's). An exit cuts it short and the next
-// start looks again, although that end was clean.
+// is up before it ends; writes go on meanwhile (what the look would set aside is looked at
+// again before it moves). An exit cuts it short and the next start looks again, although that
+// end was clean.
 TEST_F(StartupTest, TheLookAtTheRepositoryRunsBehindTheWindowAndAnExitLeavesItForTheNextStart)
 {
     ASSERT_TRUE(Start());
@@ -1690,12 +1695,11 @@ TEST_F(StartupTest, TheLookAtTheRepositoryRunsBehindTheWindowAndAnExitLeavesItFo
     EXPECT_TRUE(app->GetMainFrame()->isVisible());
     // Its word reaches the window thread through the event loop, which has not run yet.
     EXPECT_TRUE(app->IsLookingAtRepository());
-    EXPECT_TRUE(QNWriteHold::IsHeld());
-    // A change refused meanwhile says what holds it: the look, not a check.
-    EXPECT_TRUE(QNWriteHold::RefuseIfHeld(nullptr));
-    ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_NE(prompts[0].find(Label("UIStatusLookingAtRepository")), std::string::npos) << prompts[0];
-    prompts.clear();
+    // A change meanwhile is made at once.
+    EXPECT_FALSE(QNWriteHold::IsHeld());
+    EXPECT_FALSE(QNWriteHold::RefuseIfHeld(nullptr));
+    EXPECT_TRUE(CanWrite());
+    EXPECT_TRUE(prompts.empty());
     EXPECT_TRUE(fs::exists(File(QNApplication::LookNoteName)));
     Exit();
     EXPECT_FALSE(QNWriteHold::IsHeld());

@@ -10,7 +10,7 @@
 #include "xml/QNXmlLoadException.h"
 #include "xml/QNXmlSaveException.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "frame/LoadToolbarImages.h"
 #include "controls/QNCaptionStatic.h"
 #include "app/QNGuardedApplication.h"

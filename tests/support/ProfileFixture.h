@@ -12,7 +12,7 @@
 #include "xml/XercesUserFile.h"
 #include "database/Database.h"
 #include "support/TestSupport.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <gtest/gtest.h>
 

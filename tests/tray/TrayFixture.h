@@ -17,7 +17,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "tray/QNImageTray.h"
 
 #include <QImage>

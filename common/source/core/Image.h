@@ -187,6 +187,9 @@ private:
     // changes them calls it first).
     void EnsureDetails() const;
     void LoadDetails(long imageId);
+    // Deletes the rows of the elements, limits and usages and the link rows (Remove's part in
+    // the picture's details); the objects stay.
+    void RemoveDetailRows(long imageId);
     void DeleteOwnedObjects();
     void DeleteDetails();
 

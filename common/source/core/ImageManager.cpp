@@ -280,7 +280,7 @@ void ImageManager::ForgetId(long id)
 {
     // Marked only: a delete of many pictures must not walk the lists once per picture. The
     // lists drop the marked ids when they are next read.
-    if (m_catalogueIdSet.erase(id) > 0)
+    if (m_catalogueIdSet.Erase(id))
         ++m_staleCatalogueIds;
     if (!m_queryIds.empty())
         m_forgottenQueryIds.insert(id);
@@ -291,7 +291,7 @@ void ImageManager::DropStaleCatalogueIds()
     if (m_staleCatalogueIds == 0)
         return;
     m_catalogueIds.erase(std::remove_if(m_catalogueIds.begin(), m_catalogueIds.end(),
-                                        [this](long id) { return m_catalogueIdSet.count(id) == 0; }),
+                                        [this](long id) { return !m_catalogueIdSet.Contains(id); }),
                          m_catalogueIds.end());
     m_staleCatalogueIds = 0;
 }
@@ -376,11 +376,11 @@ int ImageManager::FetchNextImages(int status, std::vector<Image*>& images, int c
 void ImageManager::AddCatalogueId(long id)
 {
     Lock lock(m_mutex);
-    if (m_catalogueIdSet.count(id) != 0)
+    if (m_catalogueIdSet.Contains(id))
         return;
     // A forgotten id that comes back must not stand in the list twice.
     DropStaleCatalogueIds();
-    m_catalogueIdSet.insert(id);
+    m_catalogueIdSet.Insert(id);
     m_catalogueIds.push_back(id);
 }
 
@@ -390,12 +390,13 @@ void ImageManager::AddCatalogueIds(const std::vector<long>& ids)
     // A selection of a million pictures: room made once, not grown step by step (and never
     // less than doubled, so that many small additions stay cheap).
     const std::size_t wanted = m_catalogueIds.size() + ids.size();
-    if (wanted > m_catalogueIds.capacity()) {
+    if (wanted > m_catalogueIds.capacity())
         m_catalogueIds.reserve(std::max(wanted, 2 * m_catalogueIds.capacity()));
-        m_catalogueIdSet.reserve(m_catalogueIds.capacity());
-    }
+    // Ids already in the list are passed over with one look at their bit.
+    DropStaleCatalogueIds();
     for (long id : ids)
-        AddCatalogueId(id);
+        if (m_catalogueIdSet.Insert(id))
+            m_catalogueIds.push_back(id);
 }
 
 std::vector<long> ImageManager::GetCatalogueIds()
@@ -410,7 +411,8 @@ void ImageManager::ClearCatalogueIds()
 {
     Lock lock(m_mutex);
     m_catalogueIds.clear();
-    m_catalogueIdSet.clear();
+    m_catalogueIds.shrink_to_fit();
+    m_catalogueIdSet.Clear();
     m_staleCatalogueIds = 0;
 }
 

@@ -1,6 +1,7 @@
 #ifndef QN_CORE_IMAGEMANAGER_H
 #define QN_CORE_IMAGEMANAGER_H
 
+#include "core/IdSet.h"
 #include "model/values/ByteBuffer.h"
 
 #include <atomic>
@@ -228,7 +229,7 @@ private:
     std::unordered_set<long> m_forgottenQueryIds;
     std::vector<long> m_catalogueIds;
     // The ids of the working list, and how many ids the list still holds that were forgotten.
-    std::unordered_set<long> m_catalogueIdSet;
+    IdSet m_catalogueIdSet;
     std::size_t m_staleCatalogueIds = 0;
     // Pictures cached for an id without row whose id a later insert took: others may still
     // point at them, so they live until the cache is cleared.

@@ -1,5 +1,6 @@
 #include "app/CatalogueHashJob.h"
 
+#include "core/BackgroundPriority.h"
 #include "core/ContentHash.h"
 #include "core/ImageManager.h"
 #include "database/Database.h"
@@ -60,6 +61,7 @@ void CatalogueHashJob::Start()
     m_stop = false;
     m_running = true;
     m_thread = std::thread([this] {
+        BackgroundPriority::LowerThisThread();
         Run();
         m_running = false;
     });

@@ -12,7 +12,7 @@
 #include "database/QNDatabaseException.h"
 #include "core/RemovalNote.h"
 #include "picture/ImagingLimits.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNArtwork.h"
 #include "app/CatalogueHashJob.h"
 #include "app/QNDataUpgrade.h"
@@ -25,16 +25,16 @@
 #include "files/PictureFileHashes.h"
 #include "files/QNLeftoverJournal.h"
 #include "database/sqlite/SQLiteDatabase.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "app/QNSplashWnd.h"
 #include "app/QNRecoveryCopy.h"
 #include "app/QNRecoveredFiles.h"
 #include "import/RepositorySetAside.h"
 #include "app/QNSplashedWork.h"
 #include "app/QNStartupCheck.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 #include "app/QNStoreTemporaries.h"
-#include "controls/QNProfileSaver.h"
+#include "files/QNProfileSaver.h"
 #include "system/QNMainWindow.h"
 #include "system/QNScreenPlacement.h"
 
@@ -324,15 +324,14 @@ void QNApplication::FinishStart()
         return;
     }
     // The look reads every file of the repository (seconds at a million): on a worker, once
-    // the window is up. Writes wait for it: an import meanwhile would place a new picture's
-    // file that the look, reading the catalogue as it was, takes for nobody's.
+    // the window is up. Writes go on meanwhile: a file changed from now on (an import placing
+    // a new picture's file) is this run's, and each file the look would set aside is looked at
+    // again just before it moves.
     m_lookRestored = restored;
     m_lookRestoredFrom = restored ? RestoredBackupTime(note) : -2;
     m_lookPending = true;
-    m_lookHolds = true;
-    QNWriteHold::SetHeld(true);
-    if (!m_writesHeld)
-        QNWriteHold::SetReason(QNSplashedWork::LabelOrKey("UIStatusLookingAtRepository"));
+    m_lookRunning = true;
+    m_lookFrom = RepositorySetAside::Now();
     if (m_frame)
         StartLook();
 }
@@ -345,15 +344,14 @@ void QNApplication::StartLook()
     const std::string repository = Setting("RepositoryPath");
     // Until it ends: an exit that stops it leaves the note, and the next start looks again.
     WriteNote((std::filesystem::path(ProfileFolder()) / LookNoteName).string(), "looking\n");
-    if (m_frame)
-        m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusLookingAtRepository"));
     auto files = std::make_shared<std::vector<std::string>>();
     const long long restoredFrom = m_lookRestoredFrom;
+    const long long ownFrom = m_lookFrom;
     const bool restored = m_lookRestored;
     m_look.Start(
-        [files, repository, restoredFrom](const std::atomic<bool>* stop) {
+        [files, repository, restoredFrom, ownFrom](const std::atomic<bool>* stop) {
             try {
-                *files = SetAsideUnnamedFiles(repository, restoredFrom, true, stop);
+                *files = SetAsideUnnamedFiles(repository, restoredFrom, true, stop, ownFrom);
             } catch (const std::exception& e) {
                 QN::DebugOutput(std::string("Start-up: the look at the repository failed: ") + e.what());
             }
@@ -368,12 +366,7 @@ void QNApplication::OnLookDone(const std::vector<std::string>& files, bool resto
     if (restored)
         WriteNote((profile / RecoveryNoteName).string(), std::string());
     WriteNote((profile / LookNoteName).string(), std::string());
-    m_lookHolds = false;
-    if (!m_writesHeld) {
-        QNWriteHold::SetHeld(false);
-        if (m_frame)
-            m_frame->SetStatusText(QString());
-    }
+    m_lookRunning = false;
     OfferUnnamedFiles();
     StartHashingWhenDue();
 }
@@ -398,7 +391,7 @@ void QNApplication::StartRepositorySweep()
 void QNApplication::StartHashingWhenDue()
 {
     // After the look: a file it sets aside must not get its entry's hashes first.
-    if (m_hashing && m_hashingDue && !m_lookHolds && !m_lookPending) {
+    if (m_hashing && m_hashingDue && !m_lookRunning && !m_lookPending) {
         m_hashingDue = false;
         m_hashing->Start();
     }
@@ -438,8 +431,6 @@ bool QNApplication::BuildFrame()
     }
     if (m_writesHeld)
         m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusCheckingCatalogue"));
-    else if (m_lookHolds)
-        m_frame->SetStatusText(QNSplashedWork::LabelOrKey("UIStatusLookingAtRepository"));
     return true;
 }
 
@@ -540,11 +531,8 @@ void QNApplication::OnCataloguePassed()
     if (m_frame)
         m_frame->SetStatusText(QString());
     FinishStart();
-    // A look at the repository that begins now keeps writes held until it ends.
-    if (!m_lookHolds)
-        QNWriteHold::SetHeld(false);
-    else
-        QNWriteHold::SetReason(QNSplashedWork::LabelOrKey("UIStatusLookingAtRepository"));
+    // A look at the repository that begins now lets writes go (see FinishStart).
+    QNWriteHold::SetHeld(false);
     OfferUnnamedFiles();
     RunDataUpgrade();
 }
@@ -916,7 +904,8 @@ bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, b
 }
 
 std::vector<std::string> QNApplication::SetAsideUnnamedFiles(const std::string& repository, long long restoredFrom,
-                                                             bool look, const std::atomic<bool>* stop)
+                                                             bool look, const std::atomic<bool>* stop,
+                                                             long long ownFrom)
 {
     if (repository.empty())
         return {};
@@ -932,6 +921,7 @@ std::vector<std::string> QNApplication::SetAsideUnnamedFiles(const std::string& 
     options.checkIdentity = look;
     options.changedSince = restoredFrom > -2 ? restoredFrom : RepositorySetAside::SinceNewestImport;
     options.stop = stop;
+    options.ownFrom = ownFrom;
     RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository, options);
     if ((!waiting.entries.empty() || !waiting.doubtful.empty()) && waiting.files.empty())
         waiting.files.push_back(waiting.folder.empty() ? repository : waiting.folder);
@@ -1026,7 +1016,7 @@ int QNApplication::ExitInstance()
     // The looks at the repository end within a moment; one cut short is done again next time.
     m_sweep.Stop();
     m_look.Stop();
-    m_lookPending = m_lookHolds = m_hashingDue = false;
+    m_lookPending = m_lookRunning = m_hashingDue = false;
     // The background hashing ends first: it writes to the catalogue and tells the window.
     m_hashing.reset();
     QNImportEngine::SetSetAsideOffer({});

@@ -133,7 +133,7 @@ public:
     static constexpr const char* LookNoteName = "qncatalogue.looking";
     // Whether a look at the repository's files runs behind the window now: the sweep for what
     // killed runs left, or the look for files no entry owns (writes wait for that one).
-    bool IsLookingAtRepository() const { return m_lookHolds || m_lookPending || m_sweep.IsRunning(); }
+    bool IsLookingAtRepository() const { return m_lookRunning || m_lookPending || m_sweep.IsRunning(); }
 
 private:
     // Destroys the main window (it leaves QNMainWindow first).
@@ -169,8 +169,10 @@ private:
     void RemoveLeftovers();
     // restoredFrom: -2 at a start without a restore; after one, the backup's time (-1 unknown).
     // look: the whole repository is looked at, else only a set-aside that waits is.
+    // ownFrom: when writes were let go (RepositorySetAside::Options::ownFrom).
     static std::vector<std::string> SetAsideUnnamedFiles(const std::string& repository, long long restoredFrom,
-                                                         bool look, const std::atomic<bool>* stop = nullptr);
+                                                         bool look, const std::atomic<bool>* stop = nullptr,
+                                                         long long ownFrom = 0);
     static long long RestoredBackupTime(const std::string& note);
     void BackUpAtExit();
     // Offers the files the last recovery set aside (once).
@@ -206,7 +208,10 @@ private:
     QNBackgroundStep m_sweep;
     QNBackgroundStep m_look;
     bool m_lookPending = false;
-    bool m_lookHolds = false;
+    bool m_lookRunning = false;
+    // When writes were let go before the look (RepositorySetAside::Now): files changed since
+    // are this run's.
+    long long m_lookFrom = 0;
     long long m_lookRestoredFrom = -2;
     bool m_lookRestored = false;
 };

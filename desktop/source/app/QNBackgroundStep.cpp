@@ -1,5 +1,7 @@
 #include "app/QNBackgroundStep.h"
 
+#include "core/BackgroundPriority.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -13,6 +15,7 @@ void QNBackgroundStep::Start(Work work, QObject* context, std::function<void()> 
     m_stop = stop;
     m_running = running;
     m_thread = std::thread([work = std::move(work), done = std::move(done), stop, running, context] {
+        BackgroundPriority::LowerThisThread();
         work(stop.get());
         *running = false;
         if (!done || *stop || !context)

@@ -1,7 +1,7 @@
 #include "app/QNDamagedProfileFile.h"
 
 #include "model/exceptions/DebugSink.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "app/QNProfileRepair.h"
 #include "model/exceptions/QNException.h"
 #include "xml/XercesConfigurationFile.h"

@@ -1,7 +1,7 @@
 #include "app/QNGuardedApplication.h"
 
 #include "model/exceptions/QNException.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "system/QNMainWindow.h"
 
 #include <cstdio>

@@ -2,14 +2,14 @@
 
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
-#include "controls/LabelFormatter.h"
-#include "controls/QNPrompt.h"
-#include "controls/QNWriteHold.h"
+#include "text/LabelFormatter.h"
+#include "system/QNPrompt.h"
+#include "commands/QNWriteHold.h"
 #include "xml/XercesLabelFile.h"
 #include "frame/QNMainFrame.h"
 #include "import/QNImportEngine.h"
 #include "import/QNImportFilesPage.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "xml/XercesLabelFile.h"
 
 #include <QApplication>

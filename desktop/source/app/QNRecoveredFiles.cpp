@@ -2,8 +2,8 @@
 
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
-#include "controls/QNPrompt.h"
+#include "text/LabelFormatter.h"
+#include "system/QNPrompt.h"
 #include "import/ImportRecovery.h"
 #include "import/QNImportEngine.h"
 #include "import/RepositorySetAside.h"

@@ -2,7 +2,7 @@
 
 #include "app/QNApplication.h"
 #include "app/QNStopRequest.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "explorer/QNMetadataExplorer.h"
 
 #include <QGuiApplication>

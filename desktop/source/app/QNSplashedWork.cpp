@@ -2,7 +2,7 @@
 
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "app/QNSessionEnd.h"
 #include "app/QNSplashWnd.h"
 

@@ -1,5 +1,7 @@
 #include "app/QNStartupCheck.h"
 
+#include "core/BackgroundPriority.h"
+
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLitePageCheck.h"
 
@@ -14,6 +16,8 @@ void QNStartupCheck::Start(const std::string& catalogue, const std::string& newe
     m_backupDiffers = false;
     m_running = true;
     m_thread = std::thread([this, catalogue, newestBackup, afterPass = std::move(afterPass)] {
+        // Gives way to the window (and so does the proof it starts).
+        BackgroundPriority::LowerThisThread();
         // Signals from these threads are queued to the window thread, where this object lives.
         // The newest generation's bytes as noted when it was written (and verified then): a
         // plain read beside the catalogue's check, which is mostly work of the processor, so

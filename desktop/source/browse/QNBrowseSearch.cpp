@@ -6,8 +6,8 @@
 #include "core/SearchResultList.h"
 #include "database/Database.h"
 #include "tray/QNImageTray.h"
-#include "controls/QNPrompt.h"
-#include "controls/QNSearchRunner.h"
+#include "system/QNPrompt.h"
+#include "search/QNSearchRunner.h"
 
 int QNBrowseSearch::ShowResult(const QN::Search& search, QWidget* parent)
 {

@@ -2,7 +2,7 @@
 
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "browse/QNDateBrowsePanel.h"
 #include "browse/QNGroupBrowsePanel.h"

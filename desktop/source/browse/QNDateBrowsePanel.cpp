@@ -10,8 +10,8 @@
 #include "controls/QNCaptionStatic.h"
 #include "browse/QNDateYearGroup.h"
 #include "browse/QNMonthBar.h"
-#include "controls/QNPrompt.h"
-#include "controls/QNSearchRunner.h"
+#include "system/QNPrompt.h"
+#include "search/QNSearchRunner.h"
 
 #include <QEvent>
 #include <QPointer>

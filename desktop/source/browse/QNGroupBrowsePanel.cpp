@@ -14,14 +14,14 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "browse/QNBrowseSearch.h"
 #include "tray/QNImageTray.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "controls/QNProgressWnd.h"
 #include "system/QNFreedMemory.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 #include <QListWidget>
 #include <QMetaObject>

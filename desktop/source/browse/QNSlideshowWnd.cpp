@@ -8,7 +8,7 @@
 #include "imaging/ImageFileReader.h"
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "files/ImageFileHelpers.h"
 
 #include <QApplication>

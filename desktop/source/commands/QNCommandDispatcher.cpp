@@ -3,8 +3,8 @@
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
 #include "commands/QNCommandTarget.h"
-#include "controls/QNPrompt.h"
-#include "controls/QNWriteHold.h"
+#include "system/QNPrompt.h"
+#include "commands/QNWriteHold.h"
 
 #include <QAction>
 #include <QMenu>

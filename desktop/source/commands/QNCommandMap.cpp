@@ -1,6 +1,6 @@
 #include "commands/QNCommandMap.h"
 
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 void QNCommandMap::On(int id, Handler handler, Updater updater)
 {

@@ -3,11 +3,11 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
-#include "controls/NumberConversion.h"
+#include "text/LabelFormatter.h"
+#include "text/NumberConversion.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNDigitEdit.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QFontMetrics>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #include "controls/QNHelp.h"
 
-#include "controls/LabelFormatter.h"
-#include "controls/QNPrompt.h"
+#include "text/LabelFormatter.h"
+#include "system/QNPrompt.h"
 #include "system/QNUrlOpener.h"
 #include "xml/XercesLabelFile.h"
 

@@ -1,7 +1,7 @@
 #include "controls/QNProgressWnd.h"
 
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "system/QNMainWindow.h"
 
 #include <QApplication>

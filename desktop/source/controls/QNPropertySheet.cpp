@@ -5,9 +5,9 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNHelp.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "controls/QNPropertyPage.h"
 #include "system/QNScreenPlacement.h"
 

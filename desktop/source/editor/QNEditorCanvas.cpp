@@ -2,7 +2,7 @@
 
 #include "xml/XercesLabelFile.h"
 #include "imaging/ImageFileReader.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNProgressWnd.h"
 
 #include <QKeyEvent>

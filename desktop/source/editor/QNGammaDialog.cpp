@@ -3,7 +3,7 @@
 #include "xml/XercesLabelFile.h"
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 
 #include <QSlider>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 #include "xml/XercesLabelFile.h"
 #include "imaging/ImageOperations.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "editor/QNEditorCanvas.h"
 

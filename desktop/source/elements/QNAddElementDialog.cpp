@@ -8,11 +8,11 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "elements/ElementAddition.h"
 #include "tray/QNImageTray.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -4,9 +4,9 @@
 #include "xml/XercesElementFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "model/elements/Element.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "elements/QNElementBlockFactory.h"
 #include "elements/QNMultiLanguageElementBlock.h"

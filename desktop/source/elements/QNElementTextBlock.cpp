@@ -6,7 +6,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"
 #include "controls/QNHistoryCombo.h"
 #include "metadata/QNBlockModalScope.h"

@@ -5,7 +5,7 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"
 #include "tray/QNImageTray.h"
 #include "metadata/QNBlockTree.h"
@@ -13,7 +13,7 @@
 #include "elements/QNMultiLanguageElementBlock.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QLabel>
 #include <QPushButton>

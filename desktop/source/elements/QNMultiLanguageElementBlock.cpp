@@ -16,12 +16,12 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "tray/QNImageTray.h"
 #include "metadata/QNBlockTree.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNMetadataView.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QComboBox>
 #include <QLabel>

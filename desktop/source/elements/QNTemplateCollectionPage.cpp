@@ -8,15 +8,15 @@
 #include "xml/XercesElementFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "elements/ElementAddition.h"
 #include "elements/QNAddElementDialog.h"
 #include "controls/QNAppFonts.h"
 #include "elements/QNElementCollectionDialog.h"
 #include "elements/QNElementEditorDialog.h"
 #include "tray/QNImageTray.h"
-#include "controls/QNPrompt.h"
-#include "controls/QNWriteHold.h"
+#include "system/QNPrompt.h"
+#include "commands/QNWriteHold.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <QAction>

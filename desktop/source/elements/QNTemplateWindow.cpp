@@ -5,7 +5,7 @@
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "elements/QNTemplateCollectionPage.h"
 

@@ -1,6 +1,6 @@
 #include "explorer/QNMetadataExplorer.h"
 
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 #include "model/elements/CommentElement.h"
 #include "model/elements/Element.h"
@@ -19,7 +19,7 @@
 #include "model/records/ImageRecord.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "elements/QNElementsBlock.h"
 #include "metadata/QNBlockModalScope.h"
 #include "metadata/QNExplorerHeaderBar.h"
@@ -30,7 +30,7 @@
 #include "explorer/QNMetadataTree.h"
 #include "metadata/QNMetadataView.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "controls/QNSplitterWnd.h"
 #include "system/QNFreedMemory.h"
 #include "limits/QNUsagesBlock.h"
@@ -693,18 +693,22 @@ void QNMetadataExplorer::Refresh()
     QNMetadataBlock* author = m_tree->GetAuthorBlock();
     QNMetadataBlock* distributor = m_tree->GetDistributorBlock();
 
+    // One list of the pictures and one of their ids for all the blocks (a million pictures
+    // take 8 MB a list).
+    const auto shownImages = std::make_shared<const std::vector<Image*>>(m_images);
+    const auto shownIds = std::make_shared<const std::vector<long>>(std::move(ids));
     if (technical)
-        technical->SetImages(m_images);
+        technical->ShareImages(shownImages, shownIds);
     if (general)
         general->SetRecords(records);
     // The blocks of categories that are not active are not shown; they still forget the
     // pictures of the last selection.
     if (groups)
-        groups->SetImages(m_images, ids);
+        groups->ShareImages(shownImages, shownIds);
     if (author)
-        author->SetImages(m_images, ids);
+        author->ShareImages(shownImages, shownIds);
     if (distributor)
-        distributor->SetImages(m_images, std::move(ids));
+        distributor->ShareImages(shownImages, shownIds);
 
     UpdateRootText();
     if (!m_images.empty()) {

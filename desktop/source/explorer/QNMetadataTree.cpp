@@ -3,7 +3,7 @@
 #include "model/definitions/FieldDefinition.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "metadata/QNAuthorBlock.h"
 #include "metadata/QNBlockModalScope.h"

@@ -28,10 +28,10 @@
 #include "imaging/RasterImage.h"
 #include "files/ImageFileHelpers.h"
 #include "files/QNVerifiedCopy.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNPrompt.h"
-#include "controls/TextConversion.h"
+#include "system/QNPrompt.h"
+#include "text/TextConversion.h"
 
 #include <sys/stat.h>
 

@@ -2,12 +2,12 @@
 
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
-#include "controls/NumberConversion.h"
+#include "text/LabelFormatter.h"
+#include "text/NumberConversion.h"
 #include "export/QNExportPageControls.h"
 #include "export/QNExportWizard.h"
-#include "controls/QNPrompt.h"
-#include "controls/TextConversion.h"
+#include "system/QNPrompt.h"
+#include "text/TextConversion.h"
 
 #include <QCheckBox>
 #include <QComboBox>

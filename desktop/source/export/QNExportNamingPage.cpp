@@ -4,7 +4,7 @@
 #include "controls/ControlId.h"
 #include "export/QNExportPageControls.h"
 #include "export/QNExportWizard.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "export/QNExportPageControls.h"
 #include "export/QNExportWizard.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

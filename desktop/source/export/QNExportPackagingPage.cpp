@@ -7,7 +7,7 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "settings/QNCompressionQualityDialog.h"
 #include "export/QNExportPageControls.h"
 #include "export/QNExportWizard.h"

@@ -1,7 +1,7 @@
 #include "export/QNExportPageControls.h"
 
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 
 #include <QCheckBox>

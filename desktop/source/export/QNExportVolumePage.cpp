@@ -3,11 +3,11 @@
 #include "core/ImageManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "export/QNExportPageControls.h"
 #include "export/QNExportWizard.h"
-#include "controls/QNPrompt.h"
-#include "controls/TextConversion.h"
+#include "system/QNPrompt.h"
+#include "text/TextConversion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

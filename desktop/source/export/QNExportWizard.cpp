@@ -8,7 +8,7 @@
 #include "controls/ControlId.h"
 #include "controls/QNWizardPage.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "export/QNExportLimitPage.h"
 #include "export/QNExportMobileSizePage.h"
@@ -17,8 +17,8 @@
 #include "export/QNExportPackagingPage.h"
 #include "export/QNExportTypePage.h"
 #include "export/QNExportVolumePage.h"
-#include "controls/QNPrompt.h"
-#include "controls/TextConversion.h"
+#include "system/QNPrompt.h"
+#include "text/TextConversion.h"
 
 #include <QDir>
 #include <QFileInfo>

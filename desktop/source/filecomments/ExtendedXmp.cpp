@@ -31,13 +31,16 @@ ExtendedXmp::Merged ExtendedXmp::Into(const std::vector<std::string>& segments, 
         merged.refusal = XmpPacketFilter::Refusal(scan);
         if (!merged.refusal.empty())
             return merged;
-        if (dropUnread)
+        if (dropUnread) {
+            merged.unread = XmpPacketFilter::UnreadOf(packet, scan);
             packet = XmpPacketFilter::Kept(packet, scan);
+        }
     }
     Exiv2::XmpData extension;
     const bool failed = packet.empty() || ExivAccess::Decode(extension, packet) != 0;
     if (failed) {
         merged.damaged = true;
+        merged.unread.clear();
         return merged;
     }
     std::set<std::string> own;

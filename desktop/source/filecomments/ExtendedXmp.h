@@ -1,6 +1,8 @@
 #ifndef QN_IMAGING_EXTENDEDXMP_H
 #define QN_IMAGING_EXTENDEDXMP_H
 
+#include "filecomments/XmpPacketFilter.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,8 @@ public:
         bool damaged = false;
         // Why the extension is too costly to parse (nothing of it was taken), or empty.
         std::string refusal;
+        // What dropUnread left out, for a write to put back.
+        std::vector<XmpPacketFilter::Unread> unread;
     };
 
     // The main packet's note of its extension goes; of the extension, what the main packet has

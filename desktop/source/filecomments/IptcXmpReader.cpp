@@ -13,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <memory>
 
 namespace {
 
@@ -441,16 +443,23 @@ std::optional<DateTime> XmpDate(const std::string& text)
 }
 
 // IIM 2:55 ("YYYYMMDD", exiv2 shows "YYYY-MM-DD") with 2:60 ("hh:mm:ss+hh:mm" as exiv2 shows it).
-std::optional<DateTime> IimDate(const Exiv2::IptcData& iptc)
+// Their text in XMP's form, empty without 2:55.
+std::string IimDateText(const Exiv2::IptcData& iptc)
 {
     const auto date = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.DateCreated"));
     if (date == iptc.end())
-        return std::nullopt;
+        return std::string();
     std::string text = date->toString();
     const auto time = iptc.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
     if (time != iptc.end())
         text += "T" + time->toString();
-    return XmpDate(text);
+    return text;
+}
+
+std::optional<DateTime> IimDate(const Exiv2::IptcData& iptc)
+{
+    const std::string text = IimDateText(iptc);
+    return text.empty() ? std::nullopt : XmpDate(text);
 }
 
 // "DDD,MM.mmk" or "DDD,MM,SSk" (k one of N, S, E, W): degrees, negative south and east (the
@@ -738,6 +747,118 @@ std::string IptcXmpReader::RecordedDigest(const std::string& photoshopResources)
     return ResourceData(photoshopResources, DigestResource);
 }
 
+namespace {
+
+// The IIM texts of a block, decoded by the character set it names.
+Iim IimTexts(const Exiv2::IptcData& iptc, std::vector<std::string>* notes)
+{
+    Iim iim{iptc};
+    iim.notes = notes;
+    const auto charset = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
+    if (charset != iptc.end()) {
+        const std::string set = charset->toString();
+        iim.utf8 = set == "\x1b%G";
+        // ESC . A and ESC - A name Latin-1 itself; any other set is read as Windows-1252,
+        // as a block that names none.
+        iim.latin1 = IptcXmpReader::NamesLatin1(set);
+        if (!iim.utf8 && !iim.latin1 && !iptc.empty() && notes)
+            notes->push_back("IPTC-IIM texts of an unknown character set were read as Windows-1252");
+    }
+    return iim;
+}
+
+// The digest tells whether IIM was changed after the XMP was written.
+bool IimChanged(const Exiv2::IptcData& iptc, const IptcXmpReader::Extras& extras)
+{
+    if (iptc.empty())
+        return false;
+    const std::string recorded = IptcXmpReader::RecordedDigest(extras.photoshopResources);
+    std::string block = IptcXmpReader::IimOf(extras.photoshopResources);
+    if (block.empty())
+        block = extras.iimBlock;
+    return !recorded.empty() && !DigestMatches(recorded, block);
+}
+
+} // namespace
+
+bool IptcXmpReader::AdoptChangedIim(const Exiv2::IptcData& iptc, Exiv2::XmpData& xmpData, const Extras& extras)
+{
+    if (!IimChanged(iptc, extras))
+        return false;
+    Iim iim = IimTexts(iptc, nullptr);
+    // What Read takes of the IIM where the XMP says otherwise: found first, set after (the
+    // view of the values points into them).
+    std::vector<std::pair<std::string, std::unique_ptr<Exiv2::Value>>> changes;
+    {
+        const Xmp xmp(xmpData, extras.xmpNamespaces);
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Xmp.photoshop.AuthorsPosition", "Iptc.Application2.BylineTitle"},
+            {"Xmp.photoshop.Credit", "Iptc.Application2.Credit"},
+            {"Xmp.photoshop.Source", "Iptc.Application2.Source"},
+            {"Xmp.photoshop.Headline", "Iptc.Application2.Headline"},
+            {"Xmp.iptc.Location", "Iptc.Application2.SubLocation"},
+            {"Xmp.photoshop.City", "Iptc.Application2.City"},
+            {"Xmp.photoshop.State", "Iptc.Application2.ProvinceState"},
+            {"Xmp.photoshop.Country", "Iptc.Application2.CountryName"},
+            {"Xmp.iptc.CountryCode", "Iptc.Application2.CountryCode"},
+        };
+        for (const auto& pair : texts) {
+            const std::string own = XmpText(xmp, pair.first);
+            const std::string picked = Pick(own, iim.One(pair.second), true);
+            if (picked != own) {
+                std::unique_ptr<Exiv2::Value> value(Exiv2::Value::create(Exiv2::xmpText).release());
+                value->read(picked);
+                changes.emplace_back(pair.first, std::move(value));
+            }
+        }
+        static const std::pair<const char*, const char*> alternatives[] = {
+            {"Xmp.dc.title", "Iptc.Application2.ObjectName"},
+            {"Xmp.dc.description", "Iptc.Application2.Caption"},
+            {"Xmp.dc.rights", "Iptc.Application2.Copyright"},
+        };
+        for (const auto& pair : alternatives) {
+            const LanguageTexts own = XmpLanguageTexts(xmp, pair.first);
+            const std::string picked = DefaultOf(PickTexts(own, iim.One(pair.second), true));
+            if (picked == DefaultOf(own))
+                continue;
+            // The default changes; the other languages stay.
+            auto value = std::make_unique<Exiv2::LangAltValue>();
+            if (const Exiv2::Xmpdatum* datum = xmp.Find(pair.first); datum && datum->typeId() == Exiv2::langAlt)
+                value->value_ = dynamic_cast<const Exiv2::LangAltValue&>(datum->value()).value_;
+            value->value_["x-default"] = picked;
+            changes.emplace_back(pair.first, std::move(value));
+        }
+        static const std::tuple<const char*, const char*, Exiv2::TypeId> lists[] = {
+            {"Xmp.dc.creator", "Iptc.Application2.Byline", Exiv2::xmpSeq},
+            {"Xmp.dc.subject", "Iptc.Application2.Keywords", Exiv2::xmpBag},
+        };
+        for (const auto& [key, dataset, type] : lists) {
+            const std::vector<std::string> own = XmpList(xmp, key);
+            const std::vector<std::string> picked = PickList(own, iim.Values(dataset), true);
+            if (picked == own)
+                continue;
+            std::unique_ptr<Exiv2::Value> value(Exiv2::Value::create(type).release());
+            for (const std::string& item : picked)
+                value->read(item);
+            changes.emplace_back(key, std::move(value));
+        }
+        const std::optional<DateTime> fromIim = IimDate(iptc);
+        const std::optional<DateTime> fromXmp = XmpDate(XmpText(xmp, "Xmp.photoshop.DateCreated"));
+        if (fromIim && (!fromXmp || fromXmp->IsAfter(*fromIim) || fromXmp->IsBefore(*fromIim))) {
+            std::unique_ptr<Exiv2::Value> value(Exiv2::Value::create(Exiv2::xmpText).release());
+            value->read(IimDateText(iptc));
+            changes.emplace_back("Xmp.photoshop.DateCreated", std::move(value));
+        }
+    }
+    for (auto& change : changes) {
+        const Exiv2::XmpKey key(change.first);
+        for (auto it = xmpData.findKey(key); it != xmpData.end(); it = xmpData.findKey(key))
+            xmpData.erase(it);
+        xmpData.add(key, change.second.get());
+    }
+    return !changes.empty();
+}
+
 DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
                                         const Exiv2::XmpData& xmpData, const Extras& extras)
 {
@@ -746,28 +867,8 @@ DescriptiveMetadata IptcXmpReader::Read(const Exiv2::ExifData& exif, const Exiv2
         m.notes.push_back("its XMP packet is not well-formed and was left out");
     const Xmp xmp(xmpData, extras.xmpNamespaces);
 
-    Iim iim{iptc};
-    iim.notes = &m.notes;
-    const auto charset = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
-    if (charset != iptc.end()) {
-        const std::string set = charset->toString();
-        iim.utf8 = set == "\x1b%G";
-        // ESC . A and ESC - A name Latin-1 itself; any other set is read as Windows-1252,
-        // as a block that names none.
-        iim.latin1 = IptcXmpReader::NamesLatin1(set);
-        if (!iim.utf8 && !iim.latin1 && !iptc.empty())
-            m.notes.push_back("IPTC-IIM texts of an unknown character set were read as Windows-1252");
-    }
-
-    // The digest tells whether IIM was changed after the XMP was written.
-    bool iimChanged = false;
-    if (!iptc.empty()) {
-        const std::string recorded = RecordedDigest(extras.photoshopResources);
-        std::string block = IimOf(extras.photoshopResources);
-        if (block.empty())
-            block = extras.iimBlock;
-        iimChanged = !recorded.empty() && !DigestMatches(recorded, block);
-    }
+    Iim iim = IimTexts(iptc, &m.notes);
+    const bool iimChanged = IimChanged(iptc, extras);
 
     std::vector<std::string> creators = ExifCreators(exif);
     if (creators.empty())

@@ -46,6 +46,11 @@ public:
     static DescriptiveMetadata Read(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc,
                                     const Exiv2::XmpData& xmp, const Extras& extras);
 
+    // When the digest says that the IIM was changed after the XMP was written, sets the XMP
+    // values to what Read takes from the IIM (the other languages of a text stay): a file
+    // written with them and without the digest reads alike. True when it changed any.
+    static bool AdoptChangedIim(const Exiv2::IptcData& iptc, Exiv2::XmpData& xmp, const Extras& extras);
+
     // The prefix and namespace of every xmlns declaration of an XMP packet, in packet order.
     static std::vector<std::pair<std::string, std::string>> XmpNamespaces(const std::string& packet);
 

@@ -303,6 +303,41 @@ void JpegSegmentList::DropExtendedXmp(const std::string& path)
     });
 }
 
+std::string JpegSegmentList::ExtendedXmpGuid(const std::string& packet)
+{
+    const QByteArray md5 = QCryptographicHash::hash(
+        QByteArray::fromRawData(packet.data(), static_cast<qsizetype>(packet.size())), QCryptographicHash::Md5);
+    return md5.toHex().toUpper().toStdString();
+}
+
+void JpegSegmentList::PutExtendedXmp(const std::string& path, const std::string& packet)
+{
+    const std::string guid = ExtendedXmpGuid(packet);
+    const std::size_t room = MaxSegmentData - (ExtensionHead - 4);
+    std::vector<std::string> parts;
+    for (std::size_t offset = 0; offset < packet.size(); offset += room) {
+        const std::string data = packet.substr(offset, room);
+        std::string segment("\xFF\xE1", 2);
+        const std::size_t length = 2 + (ExtensionHead - 4) + data.size();
+        segment += char(length >> 8);
+        segment += char(length & 0xFF);
+        segment.append(ExtensionSignature, sizeof ExtensionSignature);
+        segment += guid;
+        for (const std::uint32_t value : {std::uint32_t(packet.size()), std::uint32_t(offset)})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                segment += char((value >> shift) & 0xFF);
+        parts.push_back(segment + data);
+    }
+    Rewrite(path, [&](std::vector<std::string>& all) {
+        static const char main[] = "http://ns.adobe.com/xap/1.0/";
+        auto at = std::find_if(all.begin(), all.end(), [](const std::string& segment) {
+            return segment.size() > 4 + sizeof main && static_cast<unsigned char>(segment[1]) == 0xE1 &&
+                   segment.compare(4, sizeof main, main, sizeof main) == 0;
+        });
+        all.insert(at == all.end() ? all.end() : std::next(at), parts.begin(), parts.end());
+    });
+}
+
 void JpegSegmentList::Rewrite(const std::string& path, const std::function<void(std::vector<std::string>&)>& change)
 {
     std::string bytes;

@@ -46,6 +46,11 @@ public:
     // parts give; empty when no part has that GUID, or the parts do not make the whole length
     // they name (nothing is made of them then). segments: as Read gives them.
     static std::string ExtendedXmp(const std::vector<std::string>& segments, const std::string& guid);
+    // Puts a packet in as the extended XMP of the main packet that names guid (the
+    // uppercase hex MD5 of the packet, ExtendedXmpGuid), in parts after the main XMP segment,
+    // through a file beside it. Throws MetadataFailed.
+    static void PutExtendedXmp(const std::string& path, const std::string& packet);
+    static std::string ExtendedXmpGuid(const std::string& packet);
     // Removes every extended-XMP segment (a rewritten packet names none), through a file
     // beside it when there are any. Throws MetadataFailed.
     static void DropExtendedXmp(const std::string& path);

@@ -58,8 +58,22 @@ struct QNImageComments::Blocks {
     std::string iimBlock;
     std::vector<std::pair<std::string, std::string>> xmpNamespaces;
     std::vector<std::string> notes;
+    // The XMP properties left out before the parse (a document's history and ancestors), as
+    // the file held them: a write puts them back after the values.
+    std::vector<XmpPacketFilter::Unread> unread;
     // What reading them held (HeldBytes).
     std::int64_t held = 0;
+
+    // What the reader of the descriptions takes beside the three blocks.
+    IptcXmpReader::Extras Extras() const
+    {
+        IptcXmpReader::Extras extras;
+        extras.photoshopResources = photoshopResources;
+        extras.iimBlock = iimBlock;
+        extras.xmpNamespaces = xmpNamespaces;
+        extras.xmpDamaged = xmpDamaged;
+        return extras;
+    }
 };
 
 namespace {
@@ -362,6 +376,60 @@ void SetIfPresent(Data& data, const char* key, long value)
         it->setValue(std::to_string(value));
 }
 
+// What a JPEG's one XMP segment holds of a packet: its 65,533 bytes less the namespace name
+// before the packet.
+constexpr std::size_t MaxJpegPacketBytes = 65533 - 29;
+
+// Gives the image the packet of its XMP values with the unread properties put back (those
+// the values hold a property of are left out); in a JPEG, those that do not fit into its one
+// XMP segment go into an extension, which is returned for the caller to put in after the
+// write. Nothing to put back leaves the image's values to exiv2's own serialisation.
+std::string PutUnread(Exiv2::Image& image, const Exiv2::XmpData& xmp,
+                      const std::vector<XmpPacketFilter::Unread>& all)
+{
+    std::vector<XmpPacketFilter::Unread> unread;
+    for (const XmpPacketFilter::Unread& property : all) {
+        const std::string prefix = Exiv2::XmpProperties::prefix(property.ns);
+        const std::string top = "Xmp." + prefix + "." + property.name;
+        const bool held = std::any_of(xmp.begin(), xmp.end(), [&](const Exiv2::Xmpdatum& datum) {
+            const std::string key = datum.key();
+            return key.compare(0, top.size(), top) == 0 &&
+                   (key.size() == top.size() || key[top.size()] == '[' || key[top.size()] == '/');
+        });
+        if (!held)
+            unread.push_back(property);
+    }
+    if (unread.empty() || !image.supportsMetadata(Exiv2::mdXmp))
+        return std::string();
+    std::string packet;
+    if (!xmp.empty() && ExivAccess::Encode(packet, xmp, Exiv2::XmpParser::useCompactFormat) > 1)
+        throw Exiv2::Error(Exiv2::kerErrorMessage, "the XMP values could not be serialised");
+    std::string whole = XmpPacketFilter::WithUnread(packet, unread);
+    std::string extension;
+    if (image.imageType() == Exiv2::ImageType::jpeg && whole.size() > MaxJpegPacketBytes) {
+        static const std::string empty = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"></rdf:RDF>"
+                                         "</x:xmpmeta>";
+        extension = XmpPacketFilter::WithUnread(empty, unread);
+        XmpPacketFilter::Unread note;
+        note.ns = "http://ns.adobe.com/xmp/note/";
+        note.name = "HasExtendedXMP";
+        note.markup = "<xmpNote:HasExtendedXMP>" + JpegSegmentList::ExtendedXmpGuid(extension) +
+                      "</xmpNote:HasExtendedXMP>";
+        note.bindings = {{"xmpNote", note.ns}};
+        whole = XmpPacketFilter::WithUnread(packet, {note});
+    }
+    // Set as it is: setXmpPacket would parse it, history and all. The TIFF writer takes the
+    // values' own packet, the others the image's.
+    Exiv2::XmpData carried = xmp;
+    carried.setPacket(whole);
+    carried.usePacket(true);
+    image.setXmpData(carried);
+    image.writeXmpFromPacket(true);
+    image.xmpPacket() = whole;
+    return extension;
+}
+
 } // namespace
 
 QNImageComments::QNImageComments() : m_blocks(new Blocks) {}
@@ -432,6 +500,7 @@ struct CommentPlan {
     std::string leftOut;    // why the metadata is left out (empty when it is read)
     std::vector<BlankedFileIo::Blank> blanks;
     std::vector<std::string> notes;
+    std::vector<XmpPacketFilter::Unread> unread;
 };
 
 CommentPlan CommentBytes(const std::string& path)
@@ -477,6 +546,12 @@ CommentPlan CommentBytes(const std::string& path)
         }
         const std::int64_t size = std::int64_t(packet.bytes.size());
         const std::int64_t marks = MetadataPackets::MarkupIn(packet.bytes.data(), packet.bytes.size());
+        if (refusal.empty()) {
+            std::vector<XmpPacketFilter::Unread> unread = XmpPacketFilter::UnreadOf(packet.bytes, scan);
+            plan.bytes += XmpPacketFilter::Bytes(unread);
+            plan.unread.insert(plan.unread.end(), std::make_move_iterator(unread.begin()),
+                               std::make_move_iterator(unread.end()));
+        }
         if (refusal.empty() && !scan.dropped.empty() && packet.trimmed) {
             // What is kept at the end, the blanks before it: the library skips those unparsed.
             std::string kept = XmpPacketFilter::Kept(packet.bytes, scan);
@@ -571,6 +646,7 @@ void QNImageComments::ReadFromFile(const std::string& path)
     }
     const DecodeCharge charge(bytes, "comments of " + path);
     m_blocks->notes = std::move(plan.notes);
+    m_blocks->unread = std::move(plan.unread);
     std::vector<BlankedFileIo::Blank> blanks = std::move(plan.blanks);
     m_blocks->held = bytes;
     try {
@@ -595,11 +671,14 @@ void QNImageComments::ReadFromFile(const std::string& path)
                 if (!refusal.empty()) {
                     m_blocks->notes.push_back("its XMP was left out: " + refusal);
                 } else if (!packet.empty()) {
+                    std::vector<XmpPacketFilter::Unread> unread = XmpPacketFilter::UnreadOf(packet, scan);
                     packet = XmpPacketFilter::Kept(packet, scan);
                     const int failed = ExivAccess::Decode(decoded, packet);
                     if (failed != 0) {
                         m_blocks->xmpDamaged = true;
                     } else if (!decoded.empty()) {
+                        // This packet is the file's one XMP: what it left out replaces what was found of it.
+                        m_blocks->unread = std::move(unread);
                         m_blocks->xmp = decoded;
                         m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
                     }
@@ -638,6 +717,9 @@ void QNImageComments::ReadFromFile(const std::string& path)
                     m_blocks->notes.push_back("its extended XMP is incomplete or not well-formed and was left out");
                 m_blocks->xmpNamespaces.insert(m_blocks->xmpNamespaces.end(), extended.namespaces.begin(),
                                                extended.namespaces.end());
+                // What the main packet left out of a property stays its own, as its values do.
+                for (const XmpPacketFilter::Unread& unread : extended.unread)
+                    XmpPacketFilter::AddUnread(m_blocks->unread, unread);
                 for (std::string& segment : segments)
                     if (m_blocks->exifBlock.empty() && !CameraExifBlock::OfJpegSegment(segment).empty())
                         m_blocks->exifBlock = CameraExifBlock::OfJpegSegment(segment);
@@ -672,7 +754,7 @@ void QNImageComments::ReadFromBitmap(const RasterImage& image)
 
 bool QNImageComments::IsEmpty() const
 {
-    return m_blocks->exif.empty() && m_blocks->iptc.empty() && m_blocks->xmp.empty() &&
+    return m_blocks->exif.empty() && m_blocks->iptc.empty() && m_blocks->xmp.empty() && m_blocks->unread.empty() &&
            (!m_blocks->jpegComment || m_blocks->jpegComment->empty()) && m_blocks->jpegSegments.empty();
 }
 
@@ -690,6 +772,7 @@ void QNImageComments::Clear()
     m_blocks->iimBlock.clear();
     m_blocks->xmpNamespaces.clear();
     m_blocks->notes.clear();
+    m_blocks->unread.clear();
     m_blocks->held = 0;
 }
 
@@ -742,6 +825,7 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
         note("its sidecar " + name + " was left out: " + refusal);
         return false;
     }
+    std::vector<XmpPacketFilter::Unread> unread = XmpPacketFilter::UnreadOf(packet, scan);
     packet = XmpPacketFilter::Kept(packet, scan);
     Exiv2::XmpData decoded;
     int failed = 0;
@@ -778,13 +862,19 @@ bool QNImageComments::ReadSidecar(const std::string& path, const std::string& pi
         return false;
     }
     if (written) {
-        // The file's own descriptions are the old ones: its Exif texts and IIM go too.
+        // The file's own descriptions are the old ones: its Exif texts and IIM go too. Its
+        // history and ancestors are no descriptions: they stay, unless the sidecar has its own.
         std::vector<std::string> notes = std::move(m_blocks->notes);
+        std::vector<XmpPacketFilter::Unread> own = std::move(m_blocks->unread);
         DropDescriptions();
         m_blocks->notes = std::move(notes);
+        for (XmpPacketFilter::Unread& property : own)
+            XmpPacketFilter::AddUnread(unread, std::move(property));
     } else {
         note("its descriptions were read from its sidecar " + name + ", which another program wrote");
     }
+    m_blocks->held += XmpPacketFilter::Bytes(unread);
+    m_blocks->unread = std::move(unread);
     m_blocks->xmp = decoded;
     m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(packet);
     m_blocks->held += XmpPacketFilter::HeldBytes(scan);
@@ -917,12 +1007,8 @@ FileCommentValues QNImageComments::GetValues() const
 DescriptiveMetadata QNImageComments::GetDescriptive() const
 {
     return ExivAccess::Guard("Cannot read the descriptions", [&] {
-        IptcXmpReader::Extras extras;
-        extras.photoshopResources = m_blocks->photoshopResources;
-        extras.iimBlock = m_blocks->iimBlock;
-        extras.xmpNamespaces = m_blocks->xmpNamespaces;
-        extras.xmpDamaged = m_blocks->xmpDamaged;
-        DescriptiveMetadata values = IptcXmpReader::Read(m_blocks->exif, m_blocks->iptc, m_blocks->xmp, extras);
+        DescriptiveMetadata values =
+            IptcXmpReader::Read(m_blocks->exif, m_blocks->iptc, m_blocks->xmp, m_blocks->Extras());
         values.notes.insert(values.notes.begin(), m_blocks->notes.begin(), m_blocks->notes.end());
         return values;
     });
@@ -986,6 +1072,9 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.tiff.ImageLength", height);
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelXDimension", width);
         SetIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelYDimension", height);
+        // The new file holds no IPTC digest: where the old one said that the IIM changed after
+        // the XMP, the XMP takes what a reader took from the IIM, so the file reads as before.
+        IptcXmpReader::AdoptChangedIim(m_blocks->iptc, xmp, m_blocks->Extras());
         // Maker notes go out in the camera's own block, changed in place, where the format
         // holds one (JPEG, PNG); else exiv2 writes them as it decoded them, or, when only the
         // camera's own form will do, they are left out whole.
@@ -1007,6 +1096,8 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
         image->setExifData(exact ? Exiv2::ExifData() : exif);
         image->setIptcData(m_blocks->iptc);
         image->setXmpData(xmp);
+        // What the read left out of the XMP goes back unparsed, after the values.
+        const std::string extension = PutUnread(*image, xmp, m_blocks->unread);
         // The text as it was, not Qt's form of it, and without the zero byte exiv2 adds.
         const bool comment = jpeg && m_blocks->jpegComment;
         if (comment)
@@ -1020,6 +1111,8 @@ void QNImageComments::WriteToFile(const std::string& path, int width, int height
             JpegSegmentList::PutExifSegment(path, CameraExifBlock::JpegSegment(*exact));
         else if (exact)
             CameraExifBlock::PutIntoPng(path, *exact);
+        if (!extension.empty())
+            JpegSegmentList::PutExtendedXmp(path, extension);
         return 0;
     });
 }
@@ -1052,6 +1145,7 @@ void QNImageComments::DropDescriptions()
     m_blocks->iimBlock.clear();
     m_blocks->xmpNamespaces.clear();
     m_blocks->notes.clear();
+    m_blocks->unread.clear();
 }
 
 void QNImageComments::DropMakerNotes()

@@ -110,8 +110,12 @@ public:
     // pixels of such a file are upright, so the orientation becomes 1; the size tags follow the
     // new size and the old embedded thumbnail is dropped. BMP and WMF files hold no comments
     // and get none. A JPEG read before gives a JPEG written its comment text as it was and its
-    // CIFF block; its chroma siting tag stays in a JPEG. Throws QNImagingException
-    // MetadataFailed.
+    // CIFF block; its chroma siting tag stays in a JPEG. The XMP properties the read left out
+    // before its parse (a document's history and ancestors) go in as the file held them, in
+    // a JPEG's extended XMP where its one segment has no room. The new file holds no IPTC
+    // digest: where the old one said that the IIM was changed after the XMP, the XMP takes
+    // the IIM's values (IptcXmpReader::AdoptChangedIim), so that it reads as before. Throws
+    // QNImagingException MetadataFailed.
     void WriteToFile(const std::string& path, int width, int height) const;
 
     // Keeps the camera's data only (for a copy that must say nothing of the picture beyond

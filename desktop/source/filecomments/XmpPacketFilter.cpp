@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -178,10 +179,12 @@ private:
         frame.top = parent && parent->rdf;
         const bool topProperty = parent && parent->top;
         if (m_drop && !m_dropping && topProperty)
-            for (const auto& property : DroppedProperties)
-                if (ns == property.first && Local(frame.name) == property.second) {
+            for (std::size_t i = 0; i < std::size(DroppedProperties); ++i)
+                if (ns == DroppedProperties[i].first && Local(frame.name) == DroppedProperties[i].second) {
                     frame.dropped = true;
                     m_dropping = true;
+                    m_scan.droppedProperty.push_back(int(i));
+                    m_scan.droppedBindings.push_back(InScope());
                 }
         if (m_dropping && !frame.dropped) {
             // Inside a dropped property: followed for its end only.
@@ -230,6 +233,17 @@ private:
         }
         Unbind(frame.bindings);
         return close + 1;
+    }
+
+    // Every prefix bound here, with its innermost namespace.
+    std::vector<std::pair<std::string, std::string>> InScope() const
+    {
+        std::vector<std::pair<std::string, std::string>> bound;
+        for (const auto& binding : m_bindings)
+            if (!binding.second.empty())
+                bound.emplace_back(std::string(binding.first), std::string(binding.second.back()));
+        std::sort(bound.begin(), bound.end());
+        return bound;
     }
 
     void Unbind(std::size_t to)
@@ -295,6 +309,69 @@ void XmpPacketFilter::Blank(char* data, std::size_t size, const Scan& scan)
     for (const auto& range : scan.dropped)
         if (range.second <= size)
             std::memset(data + range.first, ' ', range.second - range.first);
+}
+
+std::vector<XmpPacketFilter::Unread> XmpPacketFilter::UnreadOf(const char* data, std::size_t size,
+                                                               const Scan& scan)
+{
+    std::vector<Unread> unread;
+    for (std::size_t i = 0; i < scan.dropped.size() && i < scan.droppedProperty.size(); ++i) {
+        const auto& range = scan.dropped[i];
+        if (range.second > size || range.first >= range.second)
+            continue;
+        const auto& property = DroppedProperties[scan.droppedProperty[i]];
+        unread.push_back({std::string(property.first), std::string(property.second),
+                          std::string(data + range.first, range.second - range.first), scan.droppedBindings[i]});
+    }
+    return unread;
+}
+
+std::string XmpPacketFilter::WithUnread(const std::string& packet, const std::vector<Unread>& unread)
+{
+    if (unread.empty())
+        return packet;
+    std::string descriptions;
+    for (const Unread& property : unread) {
+        descriptions += "<rdf:Description rdf:about=\"\"";
+        for (const auto& binding : property.bindings) {
+            // The description's own prefix is the packet's already; a prefix the property does
+            // not use is left undeclared (a packet may bind a usual prefix elsewhere, which the
+            // toolkit would have to rename).
+            if ((binding.first == "rdf" && binding.second == RdfNamespace) || binding.first == "xml" ||
+                (!binding.first.empty() && property.markup.find(binding.first + ":") == std::string::npos))
+                continue;
+            // The name as its declaration held it (entities and all), in quotes it holds none of.
+            const char quote = binding.second.find('"') == std::string::npos ? '"' : '\'';
+            descriptions += (binding.first.empty() ? " xmlns=" : " xmlns:" + binding.first + "=") + quote;
+            descriptions += binding.second + quote;
+        }
+        descriptions += ">" + property.markup + "</rdf:Description>";
+    }
+    const std::size_t end = packet.rfind("</rdf:RDF>");
+    if (end != std::string::npos)
+        return packet.substr(0, end) + descriptions + packet.substr(end);
+    return std::string("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"") +
+           std::string(RdfNamespace) + "\">" + descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+std::int64_t XmpPacketFilter::Bytes(const std::vector<Unread>& unread)
+{
+    std::int64_t bytes = 0;
+    for (const Unread& property : unread) {
+        bytes += std::int64_t(property.markup.size() + property.ns.size() + property.name.size());
+        for (const auto& binding : property.bindings)
+            bytes += std::int64_t(binding.first.size() + binding.second.size());
+    }
+    return bytes;
+}
+
+void XmpPacketFilter::AddUnread(std::vector<Unread>& into, Unread property)
+{
+    if (std::none_of(into.begin(), into.end(), [&](const Unread& held) {
+            return held.ns == property.ns && held.name == property.name;
+        }))
+        into.push_back(std::move(property));
 }
 
 std::string XmpPacketFilter::Refusal(const Scan& scan)

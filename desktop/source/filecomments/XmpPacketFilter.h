@@ -15,7 +15,8 @@
 // square: 40,000 properties in one description took 56 seconds. Its time and memory grow
 // with the items otherwise. The document's ancestors and its history (photoshop:
 // DocumentAncestors, xmpMM:History) are the usual bulk of real packets, often most of them,
-// and nothing here reads them: they are left out before the parse.
+// and nothing here reads them: they are left out before the parse, and a write puts them
+// back as they were, unparsed (Unread).
 class XmpPacketFilter {
 public:
     // Beyond these the packet is not parsed. Within them one parse takes at most about
@@ -27,8 +28,11 @@ public:
     static constexpr std::int64_t MostItems = 50000;
 
     struct Scan {
-        // Byte ranges of the properties left out, in packet order.
+        // Byte ranges of the properties left out, in packet order; for each, which of the
+        // left-out properties it is and the prefixes in scope where it starts.
         std::vector<std::pair<std::size_t, std::size_t>> dropped;
+        std::vector<int> droppedProperty;
+        std::vector<std::vector<std::pair<std::string, std::string>>> droppedBindings;
         // Elements and attributes outside the dropped ranges: the nodes the toolkit makes.
         std::int64_t items = 0;
         // The most properties of one node outside them (fields of a structure, top-level
@@ -54,6 +58,27 @@ public:
     // The dropped ranges turned to blanks in place (the packet keeps its length, for a file
     // whose structure gives it).
     static void Blank(char* data, std::size_t size, const Scan& scan);
+
+    // A property left out, as the packet held it: it goes back into what a write makes of
+    // the parsed values, byte for byte and unparsed.
+    struct Unread {
+        std::string ns;   // the property's namespace
+        std::string name; // its local name
+        std::string markup;
+        // The prefixes in scope where it stood, each with its namespace.
+        std::vector<std::pair<std::string, std::string>> bindings;
+    };
+    static std::vector<Unread> UnreadOf(const char* data, std::size_t size, const Scan& scan);
+    static std::vector<Unread> UnreadOf(const std::string& packet, const Scan& scan)
+    {
+        return UnreadOf(packet.data(), packet.size(), scan);
+    }
+    // The packet (a serialised one, or empty for none) with the properties put back, in a
+    // description of their own that binds the prefixes they were written with.
+    static std::string WithUnread(const std::string& packet, const std::vector<Unread>& unread);
+    static std::int64_t Bytes(const std::vector<Unread>& unread);
+    // Adds the property unless the list holds one of its name (the first stays its own).
+    static void AddUnread(std::vector<Unread>& into, Unread property);
 
     // Why the packet is too costly to parse, or empty when it is not.
     static std::string Refusal(const Scan& scan);

@@ -7,10 +7,10 @@
 #include "controls/ComboWidth.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "firstrun/QNFirstRunWizard.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QComboBox>
 #include <QGridLayout>

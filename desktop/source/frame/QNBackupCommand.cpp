@@ -3,9 +3,9 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <atomic>
 #include <chrono>

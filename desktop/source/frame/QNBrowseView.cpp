@@ -7,11 +7,11 @@
 #include "browse/QNBrowseSelectionPanel.h"
 #include "commands/QNCommandIds.h"
 #include "settings/QNGroupDialog.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 #include "tray/QNImageTray.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "tray/QNRefreshablePanel.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 QNBrowseView::QNBrowseView(QNFrameInterface* frame, QWidget* parent) : QNModeView(frame, parent)
 {

@@ -1,6 +1,6 @@
 #include "frame/QNCatalogueView.h"
 
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 #include "model/exceptions/DebugSink.h"
 #include "core/ImageManager.h"
@@ -8,7 +8,7 @@
 #include "model/values/Rectangle.h"
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "elements/QNAddElementDialog.h"
 #include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
@@ -18,7 +18,7 @@
 #include "metadata/QNExplorerHeaderBar.h"
 #include "controls/QNIconButton.h"
 #include "frame/QNMetadataPanel.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "tray/QNRefreshablePanel.h"
 #include "elements/QNTemplateWindow.h"
 

@@ -1,8 +1,8 @@
 #include "frame/QNFindSimilarCommand.h"
 
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "core/Image.h"
 #include "core/SimilarPictureFinder.h"
 #include "core/SimilarPictureGroups.h"

@@ -1,6 +1,6 @@
 #include "frame/QNFindSimilarDialog.h"
 
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "xml/XercesLabelFile.h"
 
 #include <QComboBox>

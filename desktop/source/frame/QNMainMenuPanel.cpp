@@ -14,11 +14,11 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>

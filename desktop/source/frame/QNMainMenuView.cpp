@@ -5,11 +5,11 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "database/Database.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "commands/QNCommandIds.h"
 #include "frame/QNMainMenuPanel.h"
 #include "frame/QNModeViewCommands.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QResizeEvent>
 

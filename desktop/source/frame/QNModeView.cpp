@@ -5,7 +5,7 @@
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "commands/QNCommandIds.h"
 #include "controls/QNFrameInterface.h"
 #include "frame/QNModeViewCommands.h"

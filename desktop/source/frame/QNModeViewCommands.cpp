@@ -10,7 +10,7 @@
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "commands/QNCommandIds.h"
 #include "system/QNDiskSpace.h"
 #include "controls/QNFrameInterface.h"
@@ -22,10 +22,10 @@
 #include "system/QNProgramChooser.h"
 #include "controls/QNProgressWnd.h"
 #include "browse/QNSlideshowWnd.h"
-#include "controls/QNPrompt.h"
-#include "controls/QNWriteHold.h"
+#include "system/QNPrompt.h"
+#include "commands/QNWriteHold.h"
 #include "system/QNUrlOpener.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QAction>
 #include <QCursor>

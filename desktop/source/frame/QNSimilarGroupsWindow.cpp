@@ -2,14 +2,14 @@
 
 #include "system/QNScreenPlacement.h"
 
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "xml/XercesLabelFile.h"
 #include "tray/QNImageTray.h"
 
 #include "core/Image.h"
 #include "core/ImageManager.h"
 #include "model/exceptions/QNException.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -218,6 +218,9 @@ void ImageFileWriter::Save(RasterImage image, const std::string& path, int forma
         QN_THROW_IMAGING(QNImagingException::EmptyPicture, "No picture to save: " + path);
     QualityFactorTable::SettingsFor(formatCode, qualityFactor); // refuses unknown codes early
     reporter.Report(0);
+    // Qt's writer would put the old file's XMP packet and raw profiles, as Qt read them, beside
+    // what the comments write (a long packet twice made the comment write fail).
+    image.DropMetadataTexts();
     const int bits = bitsPerPixel > 0 ? bitsPerPixel : image.GetBitsPerPixel();
     QImage pixels = ConvertForFormat(InSrgbUnlessProfiled(image.GetImage(), formatCode), formatCode, bits);
     const int width = pixels.width();

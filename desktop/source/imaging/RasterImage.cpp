@@ -47,6 +47,23 @@ void RasterImage::DropTexts()
     m_image = clean;
 }
 
+void RasterImage::DropMetadataTexts()
+{
+    auto metadata = [](const QString& key) {
+        return key == QLatin1String("XML:com.adobe.xmp") || key.startsWith(QLatin1String("Raw profile type"));
+    };
+    const QStringList keys = m_image.isNull() ? QStringList() : m_image.textKeys();
+    if (std::none_of(keys.begin(), keys.end(), metadata))
+        return;
+    QList<QPair<QString, QString>> kept;
+    for (const QString& key : keys)
+        if (!metadata(key))
+            kept.append({key, m_image.text(key)});
+    DropTexts();
+    for (const auto& text : kept)
+        m_image.setText(text.first, text.second);
+}
+
 void RasterImage::SetSource(const std::string& path, const ImageFileInfo& info)
 {
     m_sourcePath = path;

@@ -33,6 +33,9 @@ public:
     // Drops the texts the reader found in the file (PNG text chunks, a JPEG's comment, an XMP
     // packet among them), which Qt's writers would put into any file saved from the pixels.
     void DropTexts();
+    // Drops only the texts that hold the file's XMP packet or its raw metadata profiles
+    // (written with the comments of a save, never by Qt's writer); the others stay.
+    void DropMetadataTexts();
 
     // The file the picture was loaded from; empty for a picture made in memory.
     const std::string& GetSourcePath() const { return m_sourcePath; }

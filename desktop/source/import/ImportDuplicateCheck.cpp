@@ -1,7 +1,7 @@
 #include "import/ImportDuplicateCheck.h"
 
-#include "controls/LabelFormatter.h"
-#include "controls/QNPrompt.h"
+#include "text/LabelFormatter.h"
+#include "system/QNPrompt.h"
 #include "database/Database.h"
 #include "database/ImageHashEntity.h"
 #include "model/exceptions/DebugSink.h"

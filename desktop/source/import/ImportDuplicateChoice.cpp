@@ -1,7 +1,7 @@
 #include "import/ImportDuplicateChoice.h"
 
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "xml/XercesLabelFile.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "import/ImportPageFeeder.h"
 
-#include "controls/LabelFormatter.h"
-#include "controls/TextConversion.h"
+#include "text/LabelFormatter.h"
+#include "text/TextConversion.h"
 #include "model/definitions/EnumerationOption.h"
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"

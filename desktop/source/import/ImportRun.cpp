@@ -1,6 +1,6 @@
 #include "import/ImportRun.h"
 
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNProgressWnd.h"
 #include "model/values/DateTime.h"
 #include "model/exceptions/DebugSink.h"

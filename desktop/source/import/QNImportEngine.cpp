@@ -1,9 +1,9 @@
 #include "import/QNImportEngine.h"
 
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNPrompt.h"
-#include "controls/TextConversion.h"
+#include "system/QNPrompt.h"
+#include "text/TextConversion.h"
 #include "model/definitions/DataElementManager.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/exceptions/DebugSink.h"

@@ -11,13 +11,13 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "import/QNImportEngine.h"
 #include "import/QNImportWizard.h"
 #include "system/QNOpenFilesChooser.h"
-#include "controls/QNPrompt.h"
-#include "controls/TextConversion.h"
+#include "system/QNPrompt.h"
+#include "text/TextConversion.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>

@@ -4,12 +4,12 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "import/QNImportFilesPage.h"
 #include "import/QNImportWizard.h"
 #include "controls/QNProgressWnd.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "controls/QNHelp.h"
 #include "controls/ControlId.h"
 #include "controls/QNWizardPage.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "import/QNImportFilesPage.h"
 #include "import/QNImportSourcePage.h"

@@ -1,7 +1,7 @@
 #include "import/QNImportWizardPage.h"
 
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 
 QNImportWizardPage::QNImportWizardPage(QWidget* parent)
     : QWizardPage(parent), m_title(LabelText(XercesLabelFile::Instance().GetLabel("UIDialogImportTitle")))

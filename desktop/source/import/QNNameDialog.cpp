@@ -3,7 +3,7 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "controls/QNAppFonts.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

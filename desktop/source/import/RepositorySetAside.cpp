@@ -33,6 +33,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -345,11 +347,116 @@ bool StorageFileIsMissing(const StoredFileFacts& facts)
     return fs::is_directory(storage->GetPath(), ec) && !fs::exists(fs::symlink_status(path, ec));
 }
 
+// Held while files move aside and while the note is read or written: the look's moves and an
+// import's own (which meets such a file under a new entry's name) never cross, and the note
+// names one folder.
+std::mutex& MoveMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// A file written before this moment is stamped earlier (the kernel stamps files from the same
+// clock, or from its last tick).
+long long NowNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+std::function<void()>& BeforeMovesProbe()
+{
+    static std::function<void()> probe;
+    return probe;
+}
+
+// Files looked at again and moved under one hold.
+constexpr std::size_t MoveBatch = 256;
+
+// A file the look would set aside, with its entry as the look read it.
+struct Candidate {
+    Candidate(long fileId, std::string fileName, const StoredFileFacts* facts, bool other = false)
+        : id(fileId), name(std::move(fileName)), hasEntry(facts != nullptr), otherPicture(other)
+    {
+        if (facts)
+            entry = *facts;
+    }
+    long id;
+    std::string name;
+    bool hasEntry;
+    bool otherPicture; // under its entry's own name, but another picture
+    StoredFileFacts entry;
+};
+
+// Changed after ownFrom: by this run (an import placing it, a save replacing it). A file the
+// kernel stamps from its last tick may count as older for a tick after ownFrom; its entry is
+// there by the time the file would move (StillAside looks).
+bool IsOwnRunsFile(const struct stat& st, long long ownFrom)
+{
+    const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return changed > ownFrom;
+}
+
+bool IsOwnRunsFile(const fs::path& file, long long ownFrom)
+{
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && IsOwnRunsFile(st, ownFrom);
+}
+
+// What the look judged by: where the entry's file is, under which name, and which bytes.
+bool SameEntry(const StoredFileFacts& a, const StoredFileFacts& b)
+{
+    return a.storageId == b.storageId && a.formatCode == b.formatCode &&
+           a.overspillFileName == b.overspillFileName && a.fileSize == b.fileSize &&
+           a.importDate == b.importDate && a.importTime == b.importTime && a.contentHash == b.contentHash &&
+           a.fileHash == b.fileHash;
+}
+
+// Whether a file still goes aside as the look judged: it is there, nothing changed it since the
+// look began (an import placing it, a save replacing it), and its entry is as the look read it
+// (none is there now when there was none). Anything else leaves it for the next look.
+bool StillAside(const fs::path& file, const Candidate& candidate, ImageHashEntity& entity, long long ownFrom)
+{
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || IsOwnRunsFile(st, ownFrom))
+        return false;
+    const std::vector<StoredFileFacts> now = entity.LoadFileFacts(candidate.id - 1, 1);
+    const bool hasEntry = !now.empty() && now.front().imageId == candidate.id;
+    if (hasEntry != candidate.hasEntry)
+        return false;
+    return !hasEntry || SameEntry(now.front(), candidate.entry);
+}
+
+// What waits for the offer, with the hold of the moves taken.
+RepositorySetAside::Waiting PendingLocked(const std::string& repository)
+{
+    RepositorySetAside::Waiting waiting;
+    const Note note = ReadNote(repository);
+    if (!note.present)
+        return waiting;
+    waiting.entries = note.entries;
+    waiting.doubtful = note.doubtful;
+    if (note.folder.empty())
+        return waiting;
+    const fs::path folder = fs::path(repository) / note.folder;
+    waiting.folder = folder.string();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileError;
+        if (fs::is_regular_file(it->symlink_status(fileError)))
+            waiting.files.push_back(it->path().string());
+    }
+    std::sort(waiting.files.begin(), waiting.files.end());
+    return waiting;
+}
+
 } // namespace
 
 RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositoryFolder, const Options& options)
 {
     const fs::path repository(repositoryFolder);
+    const long long ownFrom = options.ownFrom > 0 ? options.ownFrom : NowNanoseconds();
     // The import's names in the repository, by id.
     std::vector<std::pair<long, std::string>> files;
     std::error_code ec;
@@ -369,12 +476,12 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
     }
     std::sort(files.begin(), files.end());
 
-    std::vector<fs::path> aside;
-    std::vector<long> othersFiles;
+    std::vector<Candidate> aside;
     std::vector<long> doubtful;
     std::vector<long> rehome;
+    std::unique_ptr<ImageHashEntity> entity;
     try {
-        std::unique_ptr<ImageHashEntity> entity(Database::CreateImageHashEntity());
+        entity.reset(Database::CreateImageHashEntity());
         const std::set<std::string> ownEdits =
             options.checkIdentity ? PictureFileHashes::NotedEdits() : std::set<std::string>();
         long long changedSince = options.changedSince;
@@ -406,19 +513,17 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
             const fs::path file = repository / name;
             if (ImportRecovery::IsPreviewName(name)) {
                 if (!facts || facts->storageId == 1)
-                    aside.push_back(file);
+                    aside.push_back(Candidate{id, name, facts});
                 continue;
             }
             const bool ownName = facts && name == ImageManager::RepositoryFileName(id, ExtensionOf(facts->formatCode));
             if (ownName && facts->storageId == 1) {
-                if (options.checkIdentity) {
+                if (options.checkIdentity && !IsOwnRunsFile(file, ownFrom)) {
                     const Identity identity = IdentityOf(file, *facts, changedSince, ownEdits);
-                    if (identity == Identity::Other) {
-                        aside.push_back(file);
-                        othersFiles.push_back(id);
-                    } else if (identity == Identity::Undecided) {
+                    if (identity == Identity::Other)
+                        aside.push_back(Candidate{id, name, facts, true});
+                    else if (identity == Identity::Undecided)
                         doubtful.push_back(id);
-                    }
                 }
                 continue;
             }
@@ -432,7 +537,7 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
                     continue;
                 }
             }
-            aside.push_back(file);
+            aside.push_back(Candidate{id, name, facts});
         }
     } catch (const QNException& e) {
         // Without the catalogue's answer nothing moves.
@@ -448,15 +553,21 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
             manager.GetImageById(id)->SetStorage(manager.GetStorageById(1));
             QN::DebugOutput("Repository: picture " + std::to_string(id) + " has its file in the repository again");
             // Its preview from the other storage belongs to nobody now.
-            const fs::path preview = repository / ImageManager::PreviewFileName(id);
+            const std::string preview = ImageManager::PreviewFileName(id);
             std::error_code previewError;
-            if (fs::is_regular_file(fs::symlink_status(preview, previewError)))
-                aside.push_back(preview);
+            const std::vector<StoredFileFacts> now = entity->LoadFileFacts(id - 1, 1);
+            if (fs::is_regular_file(fs::symlink_status(repository / preview, previewError)) && !now.empty() &&
+                now.front().imageId == id)
+                aside.push_back(Candidate{id, preview, &now.front()});
         } catch (const QNException& e) {
             Report("cannot give picture " + std::to_string(id) + " its repository file", e.GetMessage());
         }
     }
 
+    if (BeforeMovesProbe())
+        BeforeMovesProbe()();
+    // From here the note and the moves: an import that sets a file aside itself waits.
+    std::unique_lock<std::mutex> hold(MoveMutex());
     Note note = ReadNote(repositoryFolder);
     std::string error;
     if (!doubtful.empty()) {
@@ -468,35 +579,68 @@ RepositorySetAside::Waiting RepositorySetAside::Run(const std::string& repositor
             Report("the note of the doubtful entries", error);
     }
     if (aside.empty())
-        return Pending(repositoryFolder);
-    for (long id : othersFiles)
-        if (std::find(note.entries.begin(), note.entries.end(), id) == note.entries.end())
-            note.entries.push_back(id);
+        return PendingLocked(repositoryFolder);
+    for (const Candidate& candidate : aside)
+        if (candidate.otherPicture &&
+            std::find(note.entries.begin(), note.entries.end(), candidate.id) == note.entries.end())
+            note.entries.push_back(candidate.id);
+    const bool namesEntries =
+        std::any_of(aside.begin(), aside.end(), [](const Candidate& c) { return c.otherPicture; });
     if (!EnsureFolder(repositoryFolder, note, error)) {
         Report("nothing set aside", error);
-        return Pending(repositoryFolder);
+        return PendingLocked(repositoryFolder);
     }
-    if ((!othersFiles.empty() || !doubtful.empty()) && !WriteNote(repositoryFolder, note, error))
+    if ((namesEntries || !doubtful.empty()) && !WriteNote(repositoryFolder, note, error))
         Report("the note of the entries", error);
+    // Each file is looked at again right before it moves, a batch at a time under the hold,
+    // so that the window's imports and saves wait a moment at most.
     int moved = 0;
-    for (const fs::path& file : aside) {
-        if (stopped())
-            break;
-        if (MoveInto(repository / note.folder, file, error))
-            ++moved;
-        else
-            Report("left in place", error);
+    int kept = 0;
+    try {
+        for (std::size_t from = 0; from < aside.size() && !stopped(); from += MoveBatch) {
+            if (!hold.owns_lock())
+                hold.lock();
+            const std::size_t to = std::min(aside.size(), from + MoveBatch);
+            for (std::size_t i = from; i < to; ++i) {
+                const Candidate& candidate = aside[i];
+                if (!StillAside(repository / candidate.name, candidate, *entity, ownFrom)) {
+                    ++kept;
+                    continue;
+                }
+                if (MoveInto(repository / note.folder, repository / candidate.name, error))
+                    ++moved;
+                else
+                    Report("left in place", error);
+            }
+            hold.unlock();
+        }
+    } catch (const QNException& e) {
+        Report("the rest left in place", e.GetMessage());
     }
+    if (kept > 0)
+        QN::DebugOutput("Repository: " + std::to_string(kept) +
+                        " files left in place: changed, taken or gone while the look ran");
     if (moved > 0) {
         SyncFolder(repositoryFolder);
         QN::DebugOutput("Repository: " + std::to_string(moved) + " files that no entry owns moved to " +
                         note.folder);
     }
+    if (hold.owns_lock())
+        hold.unlock();
     return Pending(repositoryFolder);
 }
 
+long long RepositorySetAside::Now() { return NowNanoseconds(); }
+
+void RepositorySetAside::SetBeforeMovesProbe(std::function<void()> probe) { BeforeMovesProbe() = std::move(probe); }
+
 bool RepositorySetAside::MoveAside(const std::string& repository, const std::string& file, std::string& error)
 {
+    std::lock_guard<std::mutex> hold(MoveMutex());
+    // The look moved it meanwhile: its name is free.
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
     Note note = ReadNote(repository);
     if (!EnsureFolder(repository, note, error))
         return false;
@@ -509,28 +653,13 @@ bool RepositorySetAside::MoveAside(const std::string& repository, const std::str
 
 RepositorySetAside::Waiting RepositorySetAside::Pending(const std::string& repository)
 {
-    Waiting waiting;
-    const Note note = ReadNote(repository);
-    if (!note.present)
-        return waiting;
-    waiting.entries = note.entries;
-    waiting.doubtful = note.doubtful;
-    if (note.folder.empty())
-        return waiting;
-    const fs::path folder = fs::path(repository) / note.folder;
-    waiting.folder = folder.string();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fileError;
-        if (fs::is_regular_file(it->symlink_status(fileError)))
-            waiting.files.push_back(it->path().string());
-    }
-    std::sort(waiting.files.begin(), waiting.files.end());
-    return waiting;
+    std::lock_guard<std::mutex> hold(MoveMutex());
+    return PendingLocked(repository);
 }
 
 void RepositorySetAside::Answered(const std::string& repository)
 {
+    std::lock_guard<std::mutex> hold(MoveMutex());
     std::error_code ec;
     fs::remove(NotePath(repository), ec);
     SyncFolder(repository);

@@ -2,6 +2,7 @@
 #define QN_IMPORT_REPOSITORYSETASIDE_H
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
         // Ends the look within a moment once true (it runs beside the window): nothing of what
         // it had not moved yet moves, and the next look goes on.
         const std::atomic<bool>* stop = nullptr;
+        // Files changed after this moment (Now(): nanoseconds since the epoch) are this run's
+        // own (an import or a save while the look runs) and are never
+        // set aside; 0 takes the moment the look begins. The caller that lets writes go before
+        // the look begins passes the moment it did.
+        long long ownFrom = 0;
     };
 
     // Looks at every file of the repository under the import's names: files that no entry
@@ -54,7 +60,17 @@ public:
     // backup has on another storage, whose file is gone there and is this one, is given its
     // file in the repository back. Needs the catalogue connected; never throws (a file that
     // cannot be looked at stays where it is). Answers what waits for the offer.
+    // Writes may go on meanwhile: the listing and the catalogue's entries are read without
+    // any hold, and each file it would set aside is looked at again (still there, not
+    // changed since the look began, its entry as read) just before it moves, in short
+    // batches that imports placing files wait for.
     static Waiting Run(const std::string& repository, const Options& options);
+
+    // The moment now, as Options::ownFrom takes it.
+    static long long Now();
+    // Tests: called on the look's thread once it has judged every file, before it looks at
+    // them again and moves them (writes made here are what a user makes meanwhile).
+    static void SetBeforeMovesProbe(std::function<void()> probe);
 
     // One file (that an import found under the name of a new entry's file): into the folder,
     // with the note first. False with the reason when it could not be moved.

@@ -5,9 +5,9 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include <QComboBox>
 #include <QGridLayout>

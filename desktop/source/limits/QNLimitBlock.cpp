@@ -8,11 +8,11 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "limits/QNLimitsBlock.h"
 #include "metadata/QNBlockTree.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "tray/QNImageTray.h"
 #include "metadata/QNMetadataView.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "metadata/QNBlockModalScope.h"
 
 #include <QLabel>

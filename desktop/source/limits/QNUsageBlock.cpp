@@ -8,12 +8,12 @@
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNDateTimeCtrl.h"
 #include "controls/QNHistoryCombo.h"
 #include "metadata/QNBlockTree.h"
 #include "limits/QNUsagesBlock.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

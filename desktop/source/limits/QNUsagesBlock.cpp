@@ -7,7 +7,7 @@
 #include "metadata/QNBlockModalScope.h"
 #include "limits/QNUsageBlock.h"
 #include "limits/RecordAddition.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 namespace {
 

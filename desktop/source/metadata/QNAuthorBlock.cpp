@@ -1,7 +1,7 @@
 #include "metadata/QNAuthorBlock.h"
 
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 
 QNAuthorBlock::QNAuthorBlock(QWidget* parent)
     : QNLinkedRecordBlock<QN::Author>(

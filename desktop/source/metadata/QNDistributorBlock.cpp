@@ -1,7 +1,7 @@
 #include "metadata/QNDistributorBlock.h"
 
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 
 QNDistributorBlock::QNDistributorBlock(QWidget* parent)
     : QNLinkedRecordBlock<QN::Company>(

@@ -1,7 +1,7 @@
 #include "metadata/QNGenericBlock.h"
 
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 
 QNGenericBlock::QNGenericBlock()
     : QNMetadataBlock(100, LabelText(XercesLabelFile::Instance().GetLabel("UIBlockCaptionGeneric")),

@@ -8,14 +8,14 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "settings/QNGroupDialog.h"
-#include "controls/QNWriteHold.h"
-#include "controls/QNPrompt.h"
+#include "commands/QNWriteHold.h"
+#include "system/QNPrompt.h"
 #include "controls/QNProgressWnd.h"
 #include "system/QNFreedMemory.h"
 #include "metadata/QNBlockModalScope.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -150,15 +150,17 @@ void QNGroupsBlock::LoadMembership()
     // The boxes show what they showed last until the worker has counted.
     const std::unordered_map<long, std::size_t> last = m_shownMembers;
     ShowMembership(last, m_shownPictures);
-    std::vector<long> ids = GetImageIds();
-    m_load.Start([this, ids = std::move(ids), images](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
+    // The worker and its answer hold the block's own lists, not copies of them.
+    SharedIds ids = GetSharedImageIds();
+    SharedImages shown = GetSharedImages();
+    m_load.Start([this, ids = std::move(ids), shown](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
         try {
             std::unordered_map<long, std::size_t> members =
-                SelectionLinks::CountLinks(SelectionLinks::Kind::Group, ids, stop);
-            return [this, members = std::move(members), images] {
+                SelectionLinks::CountLinks(SelectionLinks::Kind::Group, *ids, stop);
+            return [this, members = std::move(members), shown] {
                 // Pictures set without a new count (the block is not shown): not their answer.
-                if (GetImages() == images)
-                    ShowMembership(members, images.size());
+                if (ShowsImages(shown))
+                    ShowMembership(members, shown->size());
             };
         } catch (const QN::QNException& e) {
             if (*stop)
@@ -238,7 +240,8 @@ bool QNGroupsBlock::SaveMembership()
     int failures = 0;
     QString detail;
     // The selection as it is now: a refresh while the progress window pumps waits for the scope.
-    const std::vector<Image*> images = GetImages();
+    const SharedImages held = GetSharedImages();
+    const std::vector<Image*>& images = held ? *held : GetImages();
     // A large selection is written in slices of about the same time, each in a transaction of
     // its own, with the window alive between them behind a progress window that cannot be
     // closed half-way. The size of a slice follows what the last one cost.

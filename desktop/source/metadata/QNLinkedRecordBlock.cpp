@@ -12,11 +12,11 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
-#include "controls/QNPrompt.h"
+#include "text/LabelFormatter.h"
+#include "system/QNPrompt.h"
 #include "metadata/QNBlockModalScope.h"
 #include "settings/QNAddressBookSettingsPage.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -351,19 +351,21 @@ void QNLinkedRecordBlock<Record>::LoadValues()
                                 : nullptr);
     else
         ShowAgreement(false);
-    std::vector<long> ids = GetImageIds();
+    // The worker and its answer hold the block's own lists, not copies of them.
+    typename QNMetadataBlock::SharedIds ids = this->GetSharedImageIds();
+    typename QNMetadataBlock::SharedImages shown = this->GetSharedImages();
     m_load.Start([this, ids = std::move(ids), known = std::move(known), inMemory = std::move(inMemory),
-                  images](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
+                  shown](const std::atomic<bool>* stop) -> QNSelectionLinkLoad::Answer {
         try {
             long firstId = -1;
             const bool equal =
-                ListsAgree(SelectionLinks::LinkedIds(T::Kind, ids, stop), known, inMemory, stop, &firstId);
-            return [this, equal, firstId, images] {
+                ListsAgree(SelectionLinks::LinkedIds(T::Kind, *ids, stop), known, inMemory, stop, &firstId);
+            return [this, equal, firstId, shown] {
                 // Pictures set without a new read (the block is not shown), or a record chosen
                 // meanwhile: the answer is not for what the block shows.
                 const bool chosen = m_modified || m_held;
                 m_held = false;
-                if (GetImages() != images || chosen)
+                if (!this->ShowsImages(shown) || chosen)
                     return;
                 // The first picture's record from the answer: no read on the window thread.
                 Record* first = nullptr;

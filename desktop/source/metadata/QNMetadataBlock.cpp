@@ -6,7 +6,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNIconButton.h"
 #include "metadata/QNBlockModalScope.h"
@@ -164,16 +164,36 @@ bool QNMetadataBlock::IsUnchanged() { return m_modified.empty(); }
 
 int QNMetadataBlock::CreateFields(int) { return -1; }
 
-const std::vector<long>& QNMetadataBlock::GetImageIds()
+void QNMetadataBlock::ShareImages(SharedImages images, SharedIds ids)
 {
-    if (!m_idsRead) {
-        m_imageIds.clear();
-        m_imageIds.reserve(m_images.size());
-        for (const Image* image : m_images)
-            m_imageIds.push_back(image ? image->GetImageId() : -1);
-        m_idsRead = true;
+    m_images = images ? std::move(images) : std::make_shared<const std::vector<Image*>>();
+    m_imageIds = ids && ids->size() == m_images->size() ? std::move(ids) : nullptr;
+}
+
+const std::vector<Image*>& QNMetadataBlock::GetImages() const
+{
+    static const std::vector<Image*> none;
+    return m_images ? *m_images : none;
+}
+
+const QNMetadataBlock::SharedIds& QNMetadataBlock::GetSharedImageIds()
+{
+    if (!m_imageIds) {
+        const std::vector<Image*>& images = GetImages();
+        std::vector<long> ids;
+        ids.reserve(images.size());
+        for (const Image* image : images)
+            ids.push_back(image ? image->GetImageId() : -1);
+        m_imageIds = std::make_shared<const std::vector<long>>(std::move(ids));
     }
     return m_imageIds;
+}
+
+bool QNMetadataBlock::ShowsImages(const SharedImages& images) const
+{
+    if (m_images == images)
+        return true;
+    return images && GetImages() == *images;
 }
 
 void QNMetadataBlock::CreateButtons(bool enabled)

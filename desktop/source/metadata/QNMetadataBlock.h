@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace QN {
@@ -229,23 +230,30 @@ public:
     bool IsEditable() const { return m_editable; }
     // Nothing when unchanged; else stores it and, with a window, runs ApplyEditable.
     void SetEditable(bool editable);
+    // A selection as several blocks (and their workers) hold it: once, not a copy each.
+    using SharedImages = std::shared_ptr<const std::vector<Image*>>;
+    using SharedIds = std::shared_ptr<const std::vector<long>>;
     void SetImages(std::vector<Image*> images)
     {
-        m_images = std::move(images);
-        m_imageIds.clear();
-        m_idsRead = false;
+        ShareImages(std::make_shared<const std::vector<Image*>>(std::move(images)), nullptr);
     }
     // The same with the pictures' ids (-1 for one not stored), when the caller has them.
     void SetImages(std::vector<Image*> images, std::vector<long> ids)
     {
-        m_images = std::move(images);
-        m_imageIds = std::move(ids);
-        m_idsRead = m_imageIds.size() == m_images.size();
+        ShareImages(std::make_shared<const std::vector<Image*>>(std::move(images)),
+                    std::make_shared<const std::vector<long>>(std::move(ids)));
     }
-    const std::vector<Image*>& GetImages() const { return m_images; }
+    // The lists the other blocks hold too; ids may be null (read on first use).
+    void ShareImages(SharedImages images, SharedIds ids);
+    const std::vector<Image*>& GetImages() const;
+    const SharedImages& GetSharedImages() const { return m_images; }
     // The ids of the pictures in order, read from them on first use (a large selection reads
     // each picture once for all its blocks).
-    const std::vector<long>& GetImageIds();
+    const std::vector<long>& GetImageIds() { return *GetSharedImageIds(); }
+    const SharedIds& GetSharedImageIds();
+    // Whether the block still shows these pictures (those of a worker's answer, say): the
+    // same lists, or lists of the same pictures in the same order.
+    bool ShowsImages(const SharedImages& images) const;
     bool IsAllFieldsHidden() const { return m_allFieldsHidden; }
     void SetAllFieldsHidden(bool hidden) { m_allFieldsHidden = hidden; }
     // True when no field of the category is active (a null category or one without fields
@@ -343,9 +351,8 @@ private:
     QLabel* m_captionStatic = nullptr;
     int m_fullHeight;
     bool m_editable = true;
-    std::vector<Image*> m_images;
-    std::vector<long> m_imageIds;
-    bool m_idsRead = false;
+    SharedImages m_images;
+    SharedIds m_imageIds;
     QNIconButton* m_saveButton = nullptr;
     QNIconButton* m_revertButton = nullptr;
     std::map<int, bool> m_modified;

@@ -1,7 +1,7 @@
 #include "metadata/QNMetadataView.h"
 
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "metadata/QNMetadataBlock.h"
 

@@ -8,9 +8,9 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNHistoryCombo.h"
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "xml/XercesSearchFile.h"
 
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "search/SavedSearchNames.h"
 

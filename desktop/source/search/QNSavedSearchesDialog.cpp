@@ -5,9 +5,9 @@
 #include "xml/XercesSearchFile.h"
 
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "search/SavedSearchNames.h"
 
 #include <QHBoxLayout>

@@ -3,10 +3,10 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNArtwork.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "system/QNUrlOpener.h"
 
 #include <QAbstractItemView>

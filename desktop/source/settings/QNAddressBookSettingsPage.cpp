@@ -6,9 +6,9 @@
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
-#include "controls/QNPrompt.h"
-#include "controls/QNWriteHold.h"
+#include "text/LabelFormatter.h"
+#include "system/QNPrompt.h"
+#include "commands/QNWriteHold.h"
 #include "tray/QNRefreshablePanel.h"
 
 #include <QGridLayout>

@@ -8,11 +8,11 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "controls/QNCountryList.h"
-#include "controls/QNPrompt.h"
-#include "controls/TextConversion.h"
+#include "system/QNPrompt.h"
+#include "text/TextConversion.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -4,7 +4,7 @@
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesUserFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

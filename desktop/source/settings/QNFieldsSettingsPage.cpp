@@ -4,7 +4,7 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "settings/QNSettingsSheet.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "settings/QNFormatConversionBoxes.h"
 
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "imaging/ImportConversionKeys.h"
 #include "model/definitions/EnumerationOption.h"
 #include "model/exceptions/QNException.h"

@@ -1,11 +1,11 @@
 #include "settings/QNSettingsSheet.h"
 
-#include "controls/QNProfileSaver.h"
+#include "files/QNProfileSaver.h"
 #include "settings/QNAddressBookSettingsPage.h"
 
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "settings/QNAdvancedSettingsPage.h"
 #include "controls/QNAppFonts.h"
 #include "settings/QNFieldsSettingsPage.h"
@@ -13,7 +13,7 @@
 #include "settings/QNFormatSettingsPage.h"
 #include "settings/QNGroupsSettingsPage.h"
 #include "settings/QNLanguagesSettingsPage.h"
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 #include "tray/QNRefreshablePanel.h"
 #include "settings/QNSlideshowSettingsPage.h"
 

@@ -3,7 +3,7 @@
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

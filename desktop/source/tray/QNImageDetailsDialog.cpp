@@ -6,7 +6,7 @@
 #include "xml/XercesLabelFile.h"
 #include "imaging/ImageFileReader.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 
 #include <QFrame>

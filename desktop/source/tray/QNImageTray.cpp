@@ -6,7 +6,7 @@
 #include "xml/XercesConfigurationFile.h"
 #include "xml/XercesLabelFile.h"
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "tray/QNRefreshablePanel.h"
 #include "system/QNFreedMemory.h"
 

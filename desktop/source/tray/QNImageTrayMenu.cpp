@@ -5,9 +5,9 @@
 #include "xml/XercesLabelFile.h"
 #include "commands/QNCommandIds.h"
 #include "commands/QNCommandTarget.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNFrameInterface.h"
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 #include "tray/ImageTrayHelpers.h"
 
 #include <QContextMenuEvent>

@@ -5,7 +5,7 @@
 #include "xml/XercesLabelFile.h"
 #include "imaging/ImageFileReader.h"
 #include "files/ImageFileHelpers.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNAppFonts.h"
 #include "tray/QNImageTray.h"
 

@@ -1,7 +1,7 @@
-#include "controls/QNWriteHold.h"
+#include "commands/QNWriteHold.h"
 
-#include "controls/LabelFormatter.h"
-#include "controls/QNPrompt.h"
+#include "text/LabelFormatter.h"
+#include "system/QNPrompt.h"
 #include "xml/XercesLabelFile.h"
 
 QNWriteHold& QNWriteHold::Instance()

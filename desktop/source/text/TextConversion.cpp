@@ -1,4 +1,4 @@
-#include "controls/TextConversion.h"
+#include "text/TextConversion.h"
 
 #include <QByteArray>
 #include <QFile>

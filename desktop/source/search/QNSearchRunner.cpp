@@ -1,4 +1,4 @@
-#include "controls/QNSearchRunner.h"
+#include "search/QNSearchRunner.h"
 
 #include "model/search/Search.h"
 #include "core/SearchResultList.h"
@@ -7,7 +7,7 @@
 #include "database/SearchEntity.h"
 
 #include "controls/ControlId.h"
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 #include "controls/QNProgressWnd.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "controls/QNPrompt.h"
+#include "system/QNPrompt.h"
 
 #include "model/exceptions/QNException.h"
 #include "xml/XercesLabelFile.h"

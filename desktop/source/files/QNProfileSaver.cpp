@@ -1,4 +1,4 @@
-#include "controls/QNProfileSaver.h"
+#include "files/QNProfileSaver.h"
 
 #include "model/exceptions/DebugSink.h"
 #include "model/exceptions/QNException.h"
@@ -7,8 +7,8 @@
 #include "xml/XercesDataElementManager.h"
 #include "xml/XercesLabelFile.h"
 #include "xml/XercesUserFile.h"
-#include "controls/LabelFormatter.h"
-#include "controls/QNPrompt.h"
+#include "text/LabelFormatter.h"
+#include "system/QNPrompt.h"
 
 #include <QString>
 

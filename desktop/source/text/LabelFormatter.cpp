@@ -1,4 +1,4 @@
-#include "controls/LabelFormatter.h"
+#include "text/LabelFormatter.h"
 
 namespace {
 

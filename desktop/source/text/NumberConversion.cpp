@@ -1,4 +1,4 @@
-#include "controls/NumberConversion.h"
+#include "text/NumberConversion.h"
 
 #include "model/values/NumberText.h"
 
