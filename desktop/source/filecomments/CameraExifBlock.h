@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_CAMERAEXIFBLOCK_H
-#define QN_IMAGING_CAMERAEXIFBLOCK_H
+#ifndef QN_FILECOMMENTS_CAMERAEXIFBLOCK_H
+#define QN_FILECOMMENTS_CAMERAEXIFBLOCK_H
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ class Exifdatum;
 // custom settings are lost), and their offsets often count from the block's start: only a
 // block whose every directory and value stays where it was keeps them as the camera wrote
 // them. So values change in place only, and a block that cannot be made to say what is
-// wanted that way is not used. Only the imaging layer's sources see exiv2 here.
+// wanted that way is not used. Only the file comments' sources see exiv2 here.
 class CameraExifBlock {
 public:
     // Whether a value belongs to a camera's maker notes (a maker's directory or the raw

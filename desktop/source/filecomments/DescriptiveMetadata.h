@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_DESCRIPTIVEMETADATA_H
-#define QN_IMAGING_DESCRIPTIVEMETADATA_H
+#ifndef QN_FILECOMMENTS_DESCRIPTIVEMETADATA_H
+#define QN_FILECOMMENTS_DESCRIPTIVEMETADATA_H
 
 #include "filecomments/FileCommentValues.h"
 #include "model/values/DateTime.h"

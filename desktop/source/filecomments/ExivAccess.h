@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_EXIVACCESS_H
-#define QN_IMAGING_EXIVACCESS_H
+#ifndef QN_FILECOMMENTS_EXIVACCESS_H
+#define QN_FILECOMMENTS_EXIVACCESS_H
 
 #include "filecomments/BlankedFileIo.h"
 #include "picture/QNImagingException.h"
@@ -13,7 +13,8 @@
 
 // The one place where exiv2 is entered: sets the library up once (XMP toolkit, its messages
 // to the program's debug output) and turns its exceptions into QNImagingException
-// MetadataFailed. Only the imaging layer's own sources include this header.
+// MetadataFailed. Only the file comments' own sources and the imaging layer's include this
+// header.
 class ExivAccess {
 public:
     // Once per process, safe from any thread (the first caller does it, others wait): the XMP

@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_EXTENDEDXMP_H
-#define QN_IMAGING_EXTENDEDXMP_H
+#ifndef QN_FILECOMMENTS_EXTENDEDXMP_H
+#define QN_FILECOMMENTS_EXTENDEDXMP_H
 
 #include "filecomments/XmpPacketFilter.h"
 
@@ -13,7 +13,7 @@ class XmpData;
 
 // A JPEG's extended XMP (the segments of the GUID its main packet names in
 // xmpNote:HasExtendedXMP) taken into the packet's values, for a reader and for a writer that
-// puts the whole into one new packet. Only the imaging layer's sources see exiv2 here.
+// puts the whole into one new packet. Only the file comments' sources see exiv2 here.
 class ExtendedXmp {
 public:
     struct Merged {

@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_IPTCXMPREADER_H
-#define QN_IMAGING_IPTCXMPREADER_H
+#ifndef QN_FILECOMMENTS_IPTCXMPREADER_H
+#define QN_FILECOMMENTS_IPTCXMPREADER_H
 
 #include "filecomments/DescriptiveMetadata.h"
 
@@ -25,7 +25,7 @@
 // XMP names are matched by their namespace, whatever prefix the file binds it to. IIM texts
 // are decoded by the coded character set of dataset 1:90 (ESC % G: UTF-8; ESC . A or ESC - A:
 // Latin-1; none: Windows-1252, as older Windows writers left them); bytes that are no UTF-8
-// are read as Windows-1252 with a note. Only the imaging layer's sources
+// are read as Windows-1252 with a note. Only the file comments' sources
 // include this header (it names exiv2 types).
 class IptcXmpReader {
 public:

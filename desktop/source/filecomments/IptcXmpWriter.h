@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_IPTCXMPWRITER_H
-#define QN_IMAGING_IPTCXMPWRITER_H
+#ifndef QN_FILECOMMENTS_IPTCXMPWRITER_H
+#define QN_FILECOMMENTS_IPTCXMPWRITER_H
 
 #include "filecomments/DescriptiveMetadata.h"
 

@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_PNGTEXTCHUNKS_H
-#define QN_IMAGING_PNGTEXTCHUNKS_H
+#ifndef QN_FILECOMMENTS_PNGTEXTCHUNKS_H
+#define QN_FILECOMMENTS_PNGTEXTCHUNKS_H
 
 #include "filecomments/MetadataPackets.h"
 

@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_QNCOMMENTONLYWRITER_H
-#define QN_IMAGING_QNCOMMENTONLYWRITER_H
+#ifndef QN_FILECOMMENTS_QNCOMMENTONLYWRITER_H
+#define QN_FILECOMMENTS_QNCOMMENTONLYWRITER_H
 
 #include <functional>
 #include <string>
@@ -15,7 +15,7 @@ class Image;
 // block whose base another program shifted comes back with wrong values, Nikon custom
 // settings are lost), so a write that would change the block is refused with that reason
 // and the file stays as it was. The JPEG comment is written exactly as given, without the
-// zero byte exiv2 puts after it. Only the imaging layer's sources see exiv2 here.
+// zero byte exiv2 puts after it. Only the file comments' sources see exiv2 here.
 class QNCommentOnlyWriter {
 public:
     // Sets the JPEG comment segment to exactly the text (none for an empty text). Throws

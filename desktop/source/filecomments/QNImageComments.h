@@ -1,5 +1,5 @@
-#ifndef QN_IMAGING_QNIMAGECOMMENTS_H
-#define QN_IMAGING_QNIMAGECOMMENTS_H
+#ifndef QN_FILECOMMENTS_QNIMAGECOMMENTS_H
+#define QN_FILECOMMENTS_QNIMAGECOMMENTS_H
 
 #include "filecomments/DescriptiveMetadata.h"
 #include "filecomments/FileCommentValues.h"
@@ -9,8 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-class RasterImage;
 
 // The comment fields of one picture file (its Exif, IPTC and XMP blocks), read from the file
 // a picture came from and written into the file of one later save, so that a converted or
@@ -52,8 +50,17 @@ public:
     // What the last read held, the sidecar's XMP included: about what parsing the
     // descriptions of the list holds.
     std::int64_t HeldBytes() const;
-    // The comments of the file the picture was loaded from (empty for a picture made in memory).
-    void ReadFromBitmap(const RasterImage& image);
+    // The comments of the file the picture was loaded from (empty for a picture made in memory):
+    // of any picture that names the file it came from (GetSourcePath), as RasterImage does;
+    // the comments need nothing else of it.
+    template <class Picture>
+    void ReadFromBitmap(const Picture& image)
+    {
+        if (image.GetSourcePath().empty())
+            Clear();
+        else
+            ReadFromFile(image.GetSourcePath());
+    }
     // How a sidecar is named: the picture file's whole name + ".xmp" ("name.heic.xmp"), which
     // belongs to that file whoever wrote it and whatever it says it describes; or its base
     // name + ".xmp" ("name.xmp"), which pictures of several formats may share.
