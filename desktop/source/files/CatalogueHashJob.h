@@ -1,5 +1,5 @@
-#ifndef QN_APP_CATALOGUEHASHJOB_H
-#define QN_APP_CATALOGUEHASHJOB_H
+#ifndef QN_FILES_CATALOGUEHASHJOB_H
+#define QN_FILES_CATALOGUEHASHJOB_H
 
 #include <atomic>
 #include <functional>

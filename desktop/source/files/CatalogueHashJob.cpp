@@ -1,4 +1,4 @@
-#include "app/CatalogueHashJob.h"
+#include "files/CatalogueHashJob.h"
 
 #include "core/BackgroundPriority.h"
 #include "core/ContentHash.h"
