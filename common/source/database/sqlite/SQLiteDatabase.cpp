@@ -6,23 +6,7 @@
 #include "model/exceptions/DebugSink.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
-#include "database/sqlite/SQLiteAuthorEntity.h"
-#include "database/sqlite/SQLiteCommentElementEntity.h"
-#include "database/sqlite/SQLiteCompanyEntity.h"
-#include "database/sqlite/SQLiteEventElementEntity.h"
-#include "database/sqlite/SQLiteGroupEntity.h"
-#include "database/sqlite/SQLiteLimitEntity.h"
-#include "database/sqlite/SQLiteLocationElementEntity.h"
-#include "database/sqlite/SQLiteOtherElementEntity.h"
-#include "database/sqlite/SQLitePersonElementEntity.h"
-#include "database/sqlite/SQLiteUsageEntity.h"
-#include "database/sqlite/SQLiteImageEntity.h"
 #include "database/sqlite/SQLiteStatement.h"
-#include "database/sqlite/SQLiteStorageEntity.h"
-#include "database/sqlite/SQLiteImageHashEntity.h"
-#include "database/sqlite/SQLiteThumbnailEntity.h"
-#include "database/sqlite/SQLiteImageLinkBatchEntity.h"
-#include "database/sqlite/SQLiteSearchEntity.h"
 #include "database/sqlite/SQLiteUnicodeLike.h"
 
 #include <sqlite3.h>
@@ -1141,39 +1125,6 @@ void SQLiteDatabase::RollbackToSavepoint(const std::string& name, bool outermost
         throw;
     }
 }
-
-// The entity classes of every record kind are created here, in slot order.
-AuthorEntity* SQLiteDatabase::NewAuthorEntity() { return new SQLiteAuthorEntity; }
-CompanyEntity* SQLiteDatabase::NewCompanyEntity() { return new SQLiteCompanyEntity; }
-GroupEntity* SQLiteDatabase::NewGroupEntity() { return new SQLiteGroupEntity; }
-ImageEntity* SQLiteDatabase::NewImageEntity() { return new SQLiteImageEntity; }
-StorageEntity* SQLiteDatabase::NewStorageEntity() { return new SQLiteStorageEntity; }
-CommentElementEntity* SQLiteDatabase::NewCommentElementEntity()
-{
-    return new SQLiteCommentElementEntity;
-}
-EventElementEntity* SQLiteDatabase::NewEventElementEntity()
-{
-    return new SQLiteEventElementEntity;
-}
-LocationElementEntity* SQLiteDatabase::NewLocationElementEntity()
-{
-    return new SQLiteLocationElementEntity;
-}
-OtherElementEntity* SQLiteDatabase::NewOtherElementEntity()
-{
-    return new SQLiteOtherElementEntity;
-}
-PersonElementEntity* SQLiteDatabase::NewPersonElementEntity()
-{
-    return new SQLitePersonElementEntity;
-}
-LimitEntity* SQLiteDatabase::NewLimitEntity() { return new SQLiteLimitEntity; }
-UsageEntity* SQLiteDatabase::NewUsageEntity() { return new SQLiteUsageEntity; }
-SearchEntity* SQLiteDatabase::NewSearchEntity() { return new SQLiteSearchEntity(); }
-ThumbnailEntity* SQLiteDatabase::NewThumbnailEntity() { return new SQLiteThumbnailEntity; }
-ImageHashEntity* SQLiteDatabase::NewImageHashEntity() { return new SQLiteImageHashEntity; }
-ImageLinkBatchEntity* SQLiteDatabase::NewImageLinkBatchEntity() { return new SQLiteImageLinkBatchEntity; }
 
 namespace {
 
