@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteAddressRows.h"
+#include "database/entities/SQLiteAddressRows.h"
 
 #include "database/sqlite/SQLiteRow.h"
 

@@ -6,8 +6,8 @@
 #include "model/definitions/DataElementManager.h"
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
-#include "database/sqlite/SQLiteAddressRows.h"
-#include "database/sqlite/SQLiteImageLinks.h"
+#include "database/entities/SQLiteAddressRows.h"
+#include "database/entities/SQLiteImageLinks.h"
 
 #include <array>
 #include <string>

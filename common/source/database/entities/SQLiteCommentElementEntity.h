@@ -2,7 +2,7 @@
 #define QN_DATABASE_SQLITE_SQLITECOMMENTELEMENTENTITY_H
 
 #include "database/CommentElementEntity.h"
-#include "database/sqlite/SQLiteElementEntity.h"
+#include "database/entities/SQLiteElementEntity.h"
 
 namespace QN {
 

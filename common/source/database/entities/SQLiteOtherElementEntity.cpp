@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteOtherElementEntity.h"
+#include "database/entities/SQLiteOtherElementEntity.h"
 
 namespace QN {
 

@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteImageLinkBatchEntity.h"
+#include "database/entities/SQLiteImageLinkBatchEntity.h"
 
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"

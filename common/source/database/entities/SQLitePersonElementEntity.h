@@ -2,7 +2,7 @@
 #define QN_DATABASE_SQLITE_SQLITEPERSONELEMENTENTITY_H
 
 #include "database/PersonElementEntity.h"
-#include "database/sqlite/SQLiteElementEntity.h"
+#include "database/entities/SQLiteElementEntity.h"
 
 namespace QN {
 

@@ -2,7 +2,7 @@
 #define QN_DATABASE_SQLITE_SQLITEAUTHORENTITY_H
 
 #include "database/AuthorEntity.h"
-#include "database/sqlite/SQLiteAddressEntity.h"
+#include "database/entities/SQLiteAddressEntity.h"
 
 namespace QN {
 

@@ -1,9 +1,9 @@
-#include "database/sqlite/SQLiteGroupEntity.h"
+#include "database/entities/SQLiteGroupEntity.h"
 
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
-#include "database/sqlite/SQLiteImageLinks.h"
+#include "database/entities/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteReaderConnection.h"
 #include "database/sqlite/SQLiteStatement.h"
 

@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLitePersonElementEntity.h"
+#include "database/entities/SQLitePersonElementEntity.h"
 
 namespace QN {
 

@@ -1,4 +1,4 @@
-#include "database/sqlite/BlobText.h"
+#include "database/entities/BlobText.h"
 
 namespace QN {
 

@@ -2,7 +2,7 @@
 #define QN_DATABASE_SQLITE_SQLITEEVENTELEMENTENTITY_H
 
 #include "database/EventElementEntity.h"
-#include "database/sqlite/SQLiteElementEntity.h"
+#include "database/entities/SQLiteElementEntity.h"
 
 namespace QN {
 

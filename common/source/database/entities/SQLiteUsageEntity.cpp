@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteUsageEntity.h"
+#include "database/entities/SQLiteUsageEntity.h"
 
 #include "model/definitions/EnumerationOption.h"
 #include "model/definitions/LanguageDefinition.h"

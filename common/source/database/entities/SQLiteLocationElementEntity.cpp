@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteLocationElementEntity.h"
+#include "database/entities/SQLiteLocationElementEntity.h"
 
 namespace QN {
 

@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteCommentElementEntity.h"
+#include "database/entities/SQLiteCommentElementEntity.h"
 
 namespace QN {
 

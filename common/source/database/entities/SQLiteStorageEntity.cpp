@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteStorageEntity.h"
+#include "database/entities/SQLiteStorageEntity.h"
 
 #include "database/ColumnText.h"
 #include "database/Database.h"

@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteSearchEntity.h"
+#include "database/entities/SQLiteSearchEntity.h"
 
 #include "model/exceptions/DebugSink.h"
 #include "model/definitions/FieldDefinition.h"

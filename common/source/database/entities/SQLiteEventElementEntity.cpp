@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteEventElementEntity.h"
+#include "database/entities/SQLiteEventElementEntity.h"
 
 namespace QN {
 

@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteImageEntity.h"
+#include "database/entities/SQLiteImageEntity.h"
 
 #include "model/definitions/CountryDefinition.h"
 #include "model/definitions/EnumerationOption.h"

@@ -2,7 +2,7 @@
 #define QN_DATABASE_SQLITE_SQLITELOCATIONELEMENTENTITY_H
 
 #include "database/LocationElementEntity.h"
-#include "database/sqlite/SQLiteElementEntity.h"
+#include "database/entities/SQLiteElementEntity.h"
 
 namespace QN {
 

@@ -1,7 +1,7 @@
-#include "database/sqlite/SQLiteAuthorEntity.h"
+#include "database/entities/SQLiteAuthorEntity.h"
 
 #include "database/QNDatabaseException.h"
-#include "database/sqlite/SQLiteImageLinks.h"
+#include "database/entities/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
 
 namespace QN {

@@ -2,7 +2,7 @@
 #define QN_DATABASE_SQLITE_SQLITEOTHERELEMENTENTITY_H
 
 #include "database/OtherElementEntity.h"
-#include "database/sqlite/SQLiteElementEntity.h"
+#include "database/entities/SQLiteElementEntity.h"
 
 namespace QN {
 

@@ -1,7 +1,7 @@
-#include "database/sqlite/SQLiteCompanyEntity.h"
+#include "database/entities/SQLiteCompanyEntity.h"
 
 #include "database/QNDatabaseException.h"
-#include "database/sqlite/SQLiteImageLinks.h"
+#include "database/entities/SQLiteImageLinks.h"
 #include "database/sqlite/SQLiteStatement.h"
 
 namespace QN {

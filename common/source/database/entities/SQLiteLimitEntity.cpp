@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteLimitEntity.h"
+#include "database/entities/SQLiteLimitEntity.h"
 
 #include "model/definitions/EnumerationOption.h"
 #include "model/definitions/DataElementManager.h"

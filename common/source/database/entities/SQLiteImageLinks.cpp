@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteImageLinks.h"
+#include "database/entities/SQLiteImageLinks.h"
 
 #include "database/Database.h"
 #include "database/DatabaseTransaction.h"

@@ -2,7 +2,7 @@
 #define QN_DATABASE_SQLITE_SQLITECOMPANYENTITY_H
 
 #include "database/CompanyEntity.h"
-#include "database/sqlite/SQLiteAddressEntity.h"
+#include "database/entities/SQLiteAddressEntity.h"
 
 namespace QN {
 

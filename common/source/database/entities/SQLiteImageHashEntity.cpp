@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteImageHashEntity.h"
+#include "database/entities/SQLiteImageHashEntity.h"
 
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"

@@ -1,4 +1,4 @@
-#include "database/sqlite/SQLiteElementEntity.h"
+#include "database/entities/SQLiteElementEntity.h"
 
 #include "model/definitions/FieldDefinition.h"
 #include "model/definitions/LanguageDefinition.h"

@@ -1,8 +1,8 @@
-#include "database/sqlite/SQLiteThumbnailEntity.h"
+#include "database/entities/SQLiteThumbnailEntity.h"
 
 #include "database/Database.h"
 #include "database/QNDatabaseException.h"
-#include "database/sqlite/BlobText.h"
+#include "database/entities/BlobText.h"
 #include "database/sqlite/SQLiteReaderConnection.h"
 #include "database/sqlite/SQLiteStatement.h"
 
