@@ -19,7 +19,7 @@
 #include "database/Database.h"
 #include "database/SearchEntity.h"
 #include "database/sqlite/SQLiteDatabase.h"
-#include "database/sqlite/SQLiteSearchEntity.h"
+#include "database/entities/SQLiteSearchEntity.h"
 #include "database/sqlite/SQLiteUnicodeLike.h"
 
 #include <benchmark/benchmark.h>

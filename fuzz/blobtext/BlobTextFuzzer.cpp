@@ -4,7 +4,7 @@
 // into the room the entity allocates for them, and must decode back to themselves in a text
 // that holds neither a NUL nor a single quote.
 
-#include "database/sqlite/BlobText.h"
+#include "database/entities/BlobText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "database/sqlite/BlobText.h"
+#include "database/entities/BlobText.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "model/definitions/CountryDefinition.h"
 #include "model/definitions/EnumerationOption.h"
 #include "database/ImageEntity.h"
-#include "database/sqlite/SQLiteImageEntity.h"
+#include "database/entities/SQLiteImageEntity.h"
 #include "database/sqlite/SQLiteReaderConnection.h"
 #include "../support/ScopedWriteAheadLog.h"
 #include "model/exceptions/QNException.h"
@@ -19,7 +19,7 @@ using namespace EntitiesTest;
 
 namespace {
 
-const char* const kSource = "common/source/database/sqlite/SQLiteImageEntity";
+const char* const kSource = "common/source/database/entities/SQLiteImageEntity";
 constexpr int U = DateTime::Unknown;
 
 const char* const kOptionFields[] = {

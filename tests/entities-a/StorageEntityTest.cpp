@@ -1,7 +1,7 @@
 #include "EntitiesFixture.h"
 
 #include "database/StorageEntity.h"
-#include "database/sqlite/SQLiteStorageEntity.h"
+#include "database/entities/SQLiteStorageEntity.h"
 
 #include <memory>
 #include <typeinfo>
@@ -10,7 +10,7 @@ using namespace EntitiesTest;
 
 namespace {
 
-const char* const kSource = "common/source/database/sqlite/SQLiteStorageEntity";
+const char* const kSource = "common/source/database/entities/SQLiteStorageEntity";
 
 struct StorageValues {
     const char* volumeName;

@@ -2,8 +2,8 @@
 
 #include "database/QNDatabaseException.h"
 #include "database/ThumbnailEntity.h"
-#include "database/sqlite/BlobText.h"
-#include "database/sqlite/SQLiteThumbnailEntity.h"
+#include "database/entities/BlobText.h"
+#include "database/entities/SQLiteThumbnailEntity.h"
 
 #include <cstring>
 #include <memory>
@@ -14,7 +14,7 @@ using namespace EntitiesTest;
 
 namespace {
 
-const char* const kSource = "common/source/database/sqlite/SQLiteThumbnailEntity";
+const char* const kSource = "common/source/database/entities/SQLiteThumbnailEntity";
 
 std::vector<unsigned char> RandomBytes(size_t size, unsigned seed)
 {

@@ -26,7 +26,7 @@ struct PersonKind {
     static Entity* Create() { return Database::CreatePersonElementEntity(); }
     static constexpr const char* Category = "Person";
     static constexpr const char* Table = "QNPersonElement";
-    static constexpr const char* File = "common/source/database/sqlite/SQLitePersonElementEntity";
+    static constexpr const char* File = "common/source/database/entities/SQLitePersonElementEntity";
     static constexpr int Lines[] = {146, 169, 186, 202, 225, 275, 281, 253, 301, 323};
     static Texts Columns() { return {"title", "name", "seen", "unseen"}; }
     static void Set(Entity& e, const LanguageDefinition* l, const Texts& t)
@@ -64,18 +64,18 @@ constexpr char kOther[] = "Other", kOtherTable[] = "QNOtherElement";
 
 struct EventKind : SeenUnseenKind<EventElementEntity, kEvent, kEventTable> {
     static Entity* Create() { return Database::CreateEventElementEntity(); }
-    static constexpr const char* File = "common/source/database/sqlite/SQLiteEventElementEntity";
+    static constexpr const char* File = "common/source/database/entities/SQLiteEventElementEntity";
     static constexpr int Lines[] = {138, 158, 173, 190, 211, 260, 266, 239, 286, 308};
 };
 struct LocationKind : SeenUnseenKind<LocationElementEntity, kLocation, kLocationTable> {
     static Entity* Create() { return Database::CreateLocationElementEntity(); }
     static constexpr const char* File =
-        "common/source/database/sqlite/SQLiteLocationElementEntity";
+        "common/source/database/entities/SQLiteLocationElementEntity";
     static constexpr int Lines[] = {135, 156, 171, 187, 208, 257, 263, 236, 283, 304};
 };
 struct OtherKind : SeenUnseenKind<OtherElementEntity, kOther, kOtherTable> {
     static Entity* Create() { return Database::CreateOtherElementEntity(); }
-    static constexpr const char* File = "common/source/database/sqlite/SQLiteOtherElementEntity";
+    static constexpr const char* File = "common/source/database/entities/SQLiteOtherElementEntity";
     static constexpr int Lines[] = {138, 159, 174, 190, 211, 259, 264, 239, 284, 305};
 };
 
@@ -84,7 +84,7 @@ struct CommentKind {
     static Entity* Create() { return Database::CreateCommentElementEntity(); }
     static constexpr const char* Category = "Comment";
     static constexpr const char* Table = "QNCommentElement";
-    static constexpr const char* File = "common/source/database/sqlite/SQLiteCommentElementEntity";
+    static constexpr const char* File = "common/source/database/entities/SQLiteCommentElementEntity";
     static constexpr int Lines[] = {141, 160, 174, 191, 211, 260, 266, 239, 286, 307};
     static Texts Columns() { return {"commentText"}; }
     static void Set(Entity& e, const LanguageDefinition* l, const Texts& t)

@@ -286,8 +286,8 @@ TEST_F(UsageTest, UndefinedCodesReadAsDefaults)
 
 TEST_F(CatalogueTest, LimitAndUsageFailuresCarryCodeFileAndLine)
 {
-    const std::string limitFile = "common/source/database/sqlite/SQLiteLimitEntity";
-    const std::string usageFile = "common/source/database/sqlite/SQLiteUsageEntity";
+    const std::string limitFile = "common/source/database/entities/SQLiteLimitEntity";
+    const std::string usageFile = "common/source/database/entities/SQLiteUsageEntity";
     struct Case {
         const char* name;
         bool stored;

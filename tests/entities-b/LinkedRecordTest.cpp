@@ -66,7 +66,7 @@ const TextColumn<Company> kCompanyColumns[] = {
 };
 
 struct AuthorKind {
-    static constexpr const char* File = "common/source/database/sqlite/SQLiteAuthorEntity";
+    static constexpr const char* File = "common/source/database/entities/SQLiteAuthorEntity";
     // Load, update, insert, link, unlink, unlink all, count, link test, remove (row, links),
     // list all, list for a picture.
     static constexpr int Lines[] = {119, 154, 179, 208, 231, 253, 275, 297, 324, 330, 351, 374};
@@ -82,7 +82,7 @@ struct AuthorKind {
 };
 
 struct CompanyKind {
-    static constexpr const char* File = "common/source/database/sqlite/SQLiteCompanyEntity";
+    static constexpr const char* File = "common/source/database/entities/SQLiteCompanyEntity";
     // Load, update, insert, link, unlink, unlink all, count, link test, remove (row, links),
     // list all, list for a picture.
     static constexpr int Lines[] = {122, 158, 183, 212, 235, 257, 279, 301, 328, 334, 355, 379};
@@ -98,7 +98,7 @@ struct CompanyKind {
 };
 
 struct GroupKind {
-    static constexpr const char* File = "common/source/database/sqlite/SQLiteGroupEntity";
+    static constexpr const char* File = "common/source/database/entities/SQLiteGroupEntity";
     // Load, update, insert, link, unlink, unlink all, count, link test, remove (row, links),
     // list all, list for a picture.
     static constexpr int Lines[] = {112, 134, 148, 180, 204, 226, 248, 270, 297, 303, 322, 344};
@@ -502,7 +502,7 @@ TEST_F(GroupRecordTest, ImageCountsFailureCarriesCodeFileAndLine)
     Exec("DROP TABLE QNImage");
     const QNDatabaseException e = CatchDatabaseFailure([&] { group->GetImageCountsPerGroup(); });
     EXPECT_EQ(e.GetCode(), 16);
-    EXPECT_EQ(e.GetSourceFile(), "common/source/database/sqlite/SQLiteGroupEntity");
+    EXPECT_EQ(e.GetSourceFile(), "common/source/database/entities/SQLiteGroupEntity");
     EXPECT_EQ(e.GetLine(), 385);
     EXPECT_EQ(e.GetMessage(), "no such table: QNImage");
 }

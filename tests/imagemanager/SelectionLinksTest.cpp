@@ -9,7 +9,7 @@
 #include "model/records/Group.h"
 #include "database/DatabaseTransaction.h"
 #include "database/QNDatabaseException.h"
-#include "database/sqlite/SQLiteImageLinkBatchEntity.h"
+#include "database/entities/SQLiteImageLinkBatchEntity.h"
 #include "../support/HeldReader.h"
 
 #include "database/sqlite/SQLiteReaderConnection.h"

@@ -1,7 +1,7 @@
 // A catalogue from before the hashes: the data upgrade adds their table, and the background
 // job hashes every picture, in batches that survive a stop, going on where it stopped.
 #include "import/ImportFixture.h"
-#include "app/CatalogueHashJob.h"
+#include "files/CatalogueHashJob.h"
 #include "app/QNDataUpgrade.h"
 #include "core/ContentHash.h"
 #include "database/ImageHashEntity.h"

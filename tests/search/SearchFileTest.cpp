@@ -6,7 +6,7 @@
 #include "model/values/NumberText.h"
 #include "model/search/Search.h"
 #include "xml/XercesSearchFile.h"
-#include "database/sqlite/SQLiteSearchEntity.h"
+#include "database/entities/SQLiteSearchEntity.h"
 
 #include <sys/stat.h>
 

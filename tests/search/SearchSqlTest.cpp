@@ -2,7 +2,7 @@
 
 #include "model/search/Search.h"
 #include "database/QNDatabaseException.h"
-#include "database/sqlite/SQLiteSearchEntity.h"
+#include "database/entities/SQLiteSearchEntity.h"
 
 #include <cmath>
 #include <limits>
@@ -287,7 +287,7 @@ TEST(SearchSql, TermsTheTranslationRefuses)
         Sql({unknownCategory});
         FAIL() << "no exception";
     } catch (const QNDatabaseException& e) {
-        EXPECT_EQ(e.GetSourceFile(), "common/source/database/sqlite/SQLiteSearchEntity");
+        EXPECT_EQ(e.GetSourceFile(), "common/source/database/entities/SQLiteSearchEntity");
     }
 }
 

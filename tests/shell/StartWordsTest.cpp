@@ -7,7 +7,7 @@
 
 #include "app/QNInstanceChannel.h"
 #include "app/QNProfileLock.h"
-#include "commands/QNWriteHold.h"
+#include "import/RepositorySetAside.h"
 #include "frame/QNMainFrame.h"
 
 #include <QCoreApplication>
@@ -17,12 +17,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace {
 
@@ -32,30 +31,30 @@ namespace fs = std::filesystem;
 class StartWordsTest : public ShellFixture {};
 
 // The profile's first run has no unclean end before it: no look for lost repository files, no
-// status saying so, writes not held. After a run that died the next start looks.
+// status saying so. After a run that died the next start looks.
 TEST_F(StartWordsTest, TheFirstRunOfAProfileLooksForNoFilesOfAnUncleanEnd)
 {
     ASSERT_FALSE(fs::exists(File(QNProfileLock::FileName)));
+    fs::create_directories(File("repository"));
     const QString looking = QString::fromStdString(XercesLabelFile::Instance().GetLabel("UIStatusLookingAtRepository"));
-    // The look holds writes while it runs (a small catalogue's check does not).
-    std::vector<bool> holds;
-    const QMetaObject::Connection seen = QObject::connect(&QNWriteHold::Instance(), &QNWriteHold::Changed,
-                                                          [&holds](bool held) { holds.push_back(held); });
+    // Every look reaches the point before its moves, whatever it finds.
+    std::atomic<int> looks{0};
+    RepositorySetAside::SetBeforeMovesProbe([&looks] { ++looks; });
+    struct ProbeReset {
+        ~ProbeReset() { RepositorySetAside::SetBeforeMovesProbe({}); }
+    } probeReset;
     app = std::make_unique<QNApplication>();
     ASSERT_TRUE(app->InitInstance());
     EXPECT_FALSE(app->GetMainFrame()->StatusText().contains(looking))
         << app->GetMainFrame()->StatusText().toStdString();
     AwaitRepositoryLook();
-    EXPECT_TRUE(holds.empty());
+    EXPECT_EQ(looks.load(), 0);
     Exit();
 
     Write(QNProfileLock::FileName, "4242\n"); // a run that died
     QNShellTest::ResetStores();
-    holds.clear();
     ASSERT_TRUE(Start());
-    ASSERT_FALSE(holds.empty());
-    EXPECT_TRUE(holds.front());
-    QObject::disconnect(seen);
+    EXPECT_EQ(looks.load(), 1);
 }
 
 // Runs the program in folder with the arguments until it ends (the event loop of this process

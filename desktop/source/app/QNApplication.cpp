@@ -14,7 +14,7 @@
 #include "picture/ImagingLimits.h"
 #include "text/LabelFormatter.h"
 #include "controls/QNArtwork.h"
-#include "app/CatalogueHashJob.h"
+#include "files/CatalogueHashJob.h"
 #include "app/QNDataUpgrade.h"
 #include "app/QNDamagedProfileFile.h"
 #include "app/QNSessionEnd.h"
@@ -87,9 +87,11 @@ QNApplication::FirstRunWizardRunner& WizardRunner()
 
 QString Label(const std::string& text) { return LabelText(text); }
 
+} // namespace
+
 // A label followed by what went wrong, so that the user reads the reason too. The label's
 // key stands in when the label file cannot give it.
-QString LabelWithReason(const char* key, const std::string& reason)
+QString QNApplication::LabelWithReason(const char* key, const std::string& reason)
 {
     QString text;
     try {
@@ -104,7 +106,7 @@ QString LabelWithReason(const char* key, const std::string& reason)
 
 // What the catalogue file is on disk (size, time of its last change, inode): a file whose
 // stamp is what a clean end recorded has not been written since its pages were checked.
-std::string CatalogueStamp(const std::string& path)
+std::string QNApplication::CatalogueStamp(const std::string& path)
 {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
@@ -115,21 +117,7 @@ std::string CatalogueStamp(const std::string& path)
            std::to_string(static_cast<unsigned long long>(st.st_ino));
 }
 
-// Whether the catalogue's write-ahead log may hold commits the main file lacks. A clean end
-// folds the log into the file and removes it, so a log with content at the start is the work
-// of another program (or a run that died) that the main file's stamp does not show; one that
-// cannot even be looked at counts as changed too.
-bool LogHoldsCommits(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    struct stat st {};
-    if (::stat((path + "-wal").c_str(), &st) != 0)
-        return errno != ENOENT;
-    return st.st_size > 0;
-}
-
-std::string Setting(const char* key)
+std::string QNApplication::Setting(const char* key)
 {
     try {
         return XercesConfigurationFile::Instance().GetString(key);
@@ -139,7 +127,7 @@ std::string Setting(const char* key)
 }
 
 // Writes text into the file at path through a new file and a rename (empty text: removes it).
-void WriteNote(const std::string& path, const std::string& text)
+void QNApplication::WriteNote(const std::string& path, const std::string& text)
 {
     std::error_code ec;
     if (text.empty()) {
@@ -159,7 +147,6 @@ void WriteNote(const std::string& path, const std::string& text)
     std::filesystem::rename(temp, path, ec);
 }
 
-} // namespace
 
 QNApplication::QNApplication()
 {
@@ -743,216 +730,6 @@ void QNApplication::RemoveLeftovers()
                         " files a killed run left");
 }
 
-bool QNApplication::NeedsPageCheck() const
-{
-    // The full check reads the whole file: it runs where it can find something new. A clean
-    // end checked the catalogue's copy at its backup; a file unchanged since cannot have been
-    // damaged by this program.
-    const std::string& previous = m_profileLock.PreviousCleanEnd();
-    if (previous.empty())
-        return true;
-    const std::string path = Setting("DatabasePath");
-    const std::string stamp = CatalogueStamp(path);
-    return stamp.empty() || stamp != previous || LogHoldsCommits(path);
-}
-
-std::string QNApplication::CheckPagesShowingProgress()
-{
-    // The check reads the whole file (seconds for a large catalogue from a cold disk): a
-    // splash with a line says what the program does meanwhile. Nothing else runs yet.
-    std::string verdict;
-    QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashCheckingCatalogue"),
-                        [&] { verdict = Database::CheckIntegrity(); });
-    return verdict;
-}
-
-bool QNApplication::ConnectDatabase(const std::string& foundProblem)
-{
-    bool recovered = false;
-    const bool checkPages = NeedsPageCheck();
-    std::string pending = foundProblem;
-    for (;;) {
-        std::string problem;
-        bool missing = false;
-        if (!pending.empty()) {
-            problem = pending;
-            pending.clear();
-        } else {
-            try {
-                if (Database::Connect()) {
-                    // A catalogue damaged inside its pages opens; the check finds it. A large
-                    // one is checked behind the window, with every write refused meanwhile.
-                    const bool needed = checkPages || recovered;
-                    m_checkInBackground = needed && !recovered && CheckInBackground();
-                    if (m_checkInBackground) {
-                        SQLiteDatabase::HoldWrites(true);
-                        m_writesHeld = true;
-                        QNWriteHold::SetHeld(true);
-                    } else {
-                        problem = needed ? CheckPagesShowingProgress() : std::string();
-                    }
-                    if (problem.empty()) {
-                        m_connectedThisRun = true;
-                        m_recoveredThisRun = recovered;
-                        // Trusted (unchanged since a clean end) or read in full just now.
-                        SQLiteDatabase::SetLiveFileChecked(!m_checkInBackground);
-                        m_trustedStart = !needed;
-                        return true;
-                    }
-                    Database::Disconnect();
-                } else {
-                    problem = "The catalogue did not open";
-                }
-            } catch (const QNException& e) {
-                if (Database::IsConnected())
-                    Database::Disconnect();
-                m_writesHeld = m_checkInBackground = false;
-                QNWriteHold::SetHeld(false);
-                if (e.GetCode() == QN::DatabaseCode::InUse) {
-                    // Held by another program, not damaged: nothing is touched, the start ends.
-                    QN::DebugOutput("The catalogue is in use: " + e.GetMessage());
-                    QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                                    LabelWithReason("UIDialogCatalogueInUse", e.GetMessage()),
-                                    QMessageBox::Ok, QMessageBox::Ok});
-                    return false;
-                }
-                if (e.GetCode() == QN::DatabaseCode::DiskFull) {
-                    // A full disk damages nothing: a restore would only make it worse.
-                    QN::DebugOutput("The catalogue's disk is full: " + e.GetMessage());
-                    QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                                    LabelWithReason("UIDialogCatalogueDiskFull", e.GetMessage()),
-                                    QMessageBox::Ok, QMessageBox::Ok});
-                    return false;
-                }
-                if (e.GetCode() == QN::DatabaseCode::AccessDenied) {
-                    // Not damaged and not missing: nothing may replace a file the program
-                    // cannot even copy.
-                    QN::DebugOutput("The catalogue cannot be reached: " + e.GetMessage());
-                    QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                                    LabelWithReason("UIDialogCatalogueNoAccess", e.GetMessage()),
-                                    QMessageBox::Ok, QMessageBox::Ok});
-                    return false;
-                }
-                missing = e.GetCode() == QN::DatabaseCode::NotFound;
-                problem = e.GetMessage();
-            } catch (const std::exception& e) {
-                problem = e.what();
-            }
-        }
-        if (!RecoverCatalogue(problem, missing, recovered))
-            return false;
-        recovered = true;
-    }
-}
-
-bool QNApplication::RecoverCatalogue(const std::string& problem, bool missing, bool again)
-{
-    QN::DebugOutput("The catalogue did not open: " + problem);
-    const std::string kept = m_keptCopy.empty() ? std::string() : "\n" + m_keptCopy;
-    // A generation that verified and still fails is not tried again.
-    if (again) {
-        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                        LabelWithReason("UIDialogRecoverDatabaseFailed", problem + kept),
-                        QMessageBox::Ok, QMessageBox::Ok});
-        return false;
-    }
-    if (!QNPrompt::AskYesNo(nullptr, LabelWithReason("UIDialogRecoverDatabase", problem), {},
-                            QMessageBox::Warning))
-        return false;
-
-    // The file as found is kept before anything replaces it, under a name of its own; without
-    // a whole copy nothing replaces it (it may hold the only copy of recent work). A missing
-    // file has nothing to keep.
-    const std::string database = XercesConfigurationFile::Instance().GetString("DatabasePath");
-    m_keptCopy.clear();
-    if (!missing) {
-        std::string error;
-        m_keptCopy = QNRecoveryCopy::Keep(database, error);
-        if (m_keptCopy.empty()) {
-            QN::DebugOutput("Recovery refused: no copy of " + database + ": " + error);
-            QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                            LabelWithReason("UIDialogRecoveryCopyFailed", database + ": " + error),
-                            QMessageBox::Ok, QMessageBox::Ok});
-            return false;
-        }
-        QN::DebugOutput("Recovery: the catalogue as found is kept as " + m_keptCopy);
-    }
-    // Until the files the restored catalogue does not know are set aside.
-    WriteNote((std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string(),
-              (m_keptCopy.empty() ? std::string("missing") : m_keptCopy) + "\n");
-    try {
-        // The catalogue's journals go with the kept copy: SQLite would roll them into the
-        // restored file.
-        const std::string generation = Database::RecoverFromBackup(m_keptCopy);
-        QN::DebugOutput("The catalogue was restored from " + generation);
-        // The repository's files that changed after that backup are looked at afterwards:
-        // its time goes into the note.
-        struct stat st {};
-        if (::stat(generation.c_str(), &st) == 0)
-            WriteNote((std::filesystem::path(ProfileFolder()) / RecoveryNoteName).string(),
-                      (m_keptCopy.empty() ? std::string("missing") : m_keptCopy) + "\n" +
-                          std::to_string(static_cast<long long>(st.st_mtim.tv_sec) - 2) + "\n");
-    } catch (const QNException& e) {
-        QNPrompt::Show({nullptr, QMessageBox::Critical, {},
-                        LabelWithReason("UIDialogRecoverDatabaseFailed",
-                                        e.GetMessage() +
-                                            (m_keptCopy.empty() ? std::string() : "\n" + m_keptCopy)),
-                        QMessageBox::Ok, QMessageBox::Ok});
-        return false;
-    }
-    return true;
-}
-
-std::vector<std::string> QNApplication::SetAsideUnnamedFiles(const std::string& repository, long long restoredFrom,
-                                                             bool look, const std::atomic<bool>* stop,
-                                                             long long ownFrom)
-{
-    if (repository.empty())
-        return {};
-    const std::string pending = (std::filesystem::path(repository) / RepositorySetAside::NoteName).string();
-    std::error_code ec;
-    if (!look && !std::filesystem::exists(pending, ec))
-        return {};
-    RepositorySetAside::Options options;
-    // A catalogue that is not the one the last clean end left (restored, put back by hand, its
-    // log lost, a run that died) may give an entry's name to another picture's file (an id
-    // given again since): those changed since the backup, or since its newest import, are
-    // looked at.
-    options.checkIdentity = look;
-    options.changedSince = restoredFrom > -2 ? restoredFrom : RepositorySetAside::SinceNewestImport;
-    options.stop = stop;
-    options.ownFrom = ownFrom;
-    RepositorySetAside::Waiting waiting = RepositorySetAside::Run(repository, options);
-    if ((!waiting.entries.empty() || !waiting.doubtful.empty()) && waiting.files.empty())
-        waiting.files.push_back(waiting.folder.empty() ? repository : waiting.folder);
-    return waiting.files;
-}
-
-long long QNApplication::RestoredBackupTime(const std::string& note)
-{
-    // The second line of the recovery's note: the time of the backup that was restored.
-    std::ifstream in(note);
-    std::string line;
-    std::getline(in, line);
-    long long seconds = -1;
-    if (std::getline(in, line) && !line.empty() && line.size() < 19 &&
-        line.find_first_not_of("0123456789") == std::string::npos)
-        seconds = std::stoll(line);
-    return seconds;
-}
-
-void QNApplication::OfferUnnamedFiles()
-{
-    if (m_unnamedFiles.empty())
-        return;
-    m_unnamedFiles.clear();
-    try {
-        QNRecoveredFiles::Offer(m_frame.get(), Setting("RepositoryPath"));
-    } catch (const QNException& e) {
-        QNPrompt::ReportException(m_frame.get(), e);
-    }
-}
-
 void QNApplication::PlaceForFirstRun()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -1000,109 +777,4 @@ void QNApplication::PromptForProductUpdate()
 
     m_frame->ShowProductUpdates();
     user.SetString("LastUpdateDate", now.GetDateFixedText());
-}
-
-int QNApplication::ExitInstance()
-{
-    // A start meanwhile waits for this run instead of refusing: the run counts as ending
-    // before anything is waited for.
-    if (m_profileLock.IsHeld())
-        m_profileLock.RecordExiting();
-    // Both are asked to stop at once and then waited for; each ends within a moment.
-    if (m_hashing)
-        m_hashing->Stop(false);
-    if (m_check)
-        m_check->Stop(false);
-    // The looks at the repository end within a moment; one cut short is done again next time.
-    m_sweep.Stop();
-    m_look.Stop();
-    m_lookPending = m_lookRunning = m_hashingDue = false;
-    // The background hashing ends first: it writes to the catalogue and tells the window.
-    m_hashing.reset();
-    QNImportEngine::SetSetAsideOffer({});
-    // A check still running ends here; what it has not passed counts as unchecked. One that
-    // passed before its word reached the window thread: nothing was written meanwhile.
-    if (m_check && m_check->CatalogueHasPassed() && m_writesHeld) {
-        m_writesHeld = false;
-        SQLiteDatabase::SetLiveFileChecked(true);
-    }
-    m_check.reset();
-    CloseMainFrame();
-    // The settings first: a run killed during the backup (a logout that times out) keeps them.
-    SaveStores();
-
-    BackUpAtExit();
-
-    // Every operation has ended: nothing it noted can be left over.
-    if (m_profileLock.IsHeld())
-        QNLeftoverJournal::Clear();
-    RemovalNote::Install(nullptr, nullptr);
-    QNLeftoverJournal::SetPath(std::string());
-    PictureFileHashes::SetEditNotePath(std::string());
-    m_storesLoaded = m_started = m_connectedThisRun = m_dataElementsLoaded = false;
-    m_recoveredThisRun = m_writesHeld = m_checkInBackground = false;
-    QNWriteHold::SetHeld(false);
-    m_profileLock.Release();
-    return 0;
-}
-
-void QNApplication::BackUpAtExit()
-{
-    std::string backupProblem;
-    try {
-        if (Database::IsConnected())
-            Database::Disconnect();
-        const std::string path = Setting("DatabasePath");
-        // Only a catalogue that opened during this run may replace the backups. Its copy's
-        // check is the page check of this end: the next start trusts it while the file stays
-        // as it is now.
-        if (!m_connectedThisRun) {
-            // A failed start makes no backup.
-        } else if (m_writesHeld) {
-            // Its check had not passed: nothing was written, and an unchecked file never
-            // replaces a generation. The next start checks again. The user is told, so that
-            // the backups being behind is no surprise.
-            QN::DebugOutput("Shutdown: no backup, the check of the catalogue had not passed");
-            QNPrompt::Show({nullptr, QMessageBox::Warning, {},
-                            QNSplashedWork::LabelOrKey("UIDialogNoBackupUnchecked"), QMessageBox::Ok,
-                            QMessageBox::Ok});
-        } else {
-            // The backup folds the catalogue's log first and compares the content with the
-            // newest generation by its digest: an unchanged catalogue costs one read and is
-            // not copied, and a copy of the same bytes never pushes a generation out.
-            QNSplashedWork::Run(QNSplashedWork::LabelOrKey("UISplashBackingUp"),
-                                [] { Database::Backup(); });
-            m_profileLock.RecordCleanEnd(CatalogueStamp(path));
-            // Found by the start's check, or by this backup (bytes that differ from its note).
-            const std::string finding = m_damagedBackupFinding.empty()
-                                            ? SQLiteDatabase::ReplacedGenerationFinding()
-                                            : m_damagedBackupFinding;
-            if (SQLiteDatabase::WasDamagedGenerationReplaced())
-                QNPrompt::Show({nullptr, QMessageBox::Information, {},
-                                LabelWithReason("UIDialogDamagedBackupReplaced",
-                                                Setting("BackupPath1") + ": " + finding),
-                                QMessageBox::Ok, QMessageBox::Ok});
-        }
-    } catch (const QNException& e) {
-        QN::DebugOutput("Shutdown: " + e.GetMessage());
-        backupProblem = e.GetMessage();
-    } catch (const std::exception& e) {
-        QN::DebugOutput(std::string("Shutdown: ") + e.what());
-        backupProblem = e.what();
-    } catch (...) {
-        QN::DebugOutput("Shutdown: unknown failure");
-        backupProblem = "unknown failure";
-    }
-    // The user learns that the backups are behind, and why.
-    if (!backupProblem.empty())
-        QNPrompt::Show({nullptr, QMessageBox::Warning, {},
-                        LabelWithReason("UIDialogBackupFailed", backupProblem), QMessageBox::Ok,
-                        QMessageBox::Ok});
-}
-
-void QNApplication::SaveStores()
-{
-    if (!m_storesLoaded)
-        return;
-    QNProfileSaver::Save(nullptr, m_dataElementsLoaded);
 }

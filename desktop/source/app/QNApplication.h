@@ -6,6 +6,7 @@
 #include "controls/QNAppFonts.h"
 
 #include <QFont>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -136,6 +137,15 @@ public:
     bool IsLookingAtRepository() const { return m_lookRunning || m_lookPending || m_sweep.IsRunning(); }
 
 private:
+    // Shared by the start, the recovery and the end: a configuration value (empty when it
+    // cannot be read), the catalogue file's stamp (size, time of its last change, inode), a
+    // label followed by what went wrong (its key when the label file cannot give it), and a
+    // note written through a new file and a rename (empty text removes it).
+    static std::string Setting(const char* key);
+    static std::string CatalogueStamp(const std::string& path);
+    static QString LabelWithReason(const char* key, const std::string& reason);
+    static void WriteNote(const std::string& path, const std::string& text);
+
     // Destroys the main window (it leaves QNMainWindow first).
     void CloseMainFrame();
     bool LoadXmlStores();
