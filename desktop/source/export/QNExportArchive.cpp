@@ -3,13 +3,13 @@
 #include "archive/QNZipArchive.h"
 #include "files/NoReplaceMove.h"
 #include "files/QNLeftoverJournal.h"
+#include "picture/NewFileNaming.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -48,18 +48,6 @@ bool FlushToDisk(const std::string& path, std::string& reason)
     return flushed;
 }
 
-// The process's file-creation mask, read without changing it (umask() would, for a moment,
-// for every thread).
-mode_t CurrentUmask()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    return 022;
-}
-
 int CountEntries(const std::string& path, bool& readable)
 {
     QNZipArchive zip(path);
@@ -89,7 +77,8 @@ bool QNExportArchive::Write(const std::string& target, const std::vector<std::st
     // The permissions of an archive it replaces, else those a new file gets (mkstemp's are
     // private).
     struct stat old{};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777)
+                                                         : static_cast<mode_t>(NewFileNaming::NewFileMode());
     ::fchmod(fd, mode);
     ::close(fd);
     Temporary temporary{pattern};

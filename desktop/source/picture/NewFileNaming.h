@@ -3,9 +3,9 @@
 
 #include <string>
 
-// What a writer of a picture's file, or of its comments, gives the file it writes anew: the
-// temporary name it fills beside its destination before the rename, and the mode of a file it
-// creates. ImageFileWriter passes both on to its callers.
+// What a writer of a picture's file, of its comments or of an archive gives the file it
+// writes anew: the temporary name it fills beside its destination before the rename, and the
+// mode of a file it creates. ImageFileWriter passes both on to its callers.
 class NewFileNaming {
 public:
     // The template of a temporary file beside path ("." + the file name + "." + six X's for
