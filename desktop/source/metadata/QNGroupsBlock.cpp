@@ -150,6 +150,11 @@ void QNGroupsBlock::LoadMembership()
     // The boxes show what they showed last until the worker has counted.
     const std::unordered_map<long, std::size_t> last = m_shownMembers;
     ShowMembership(last, m_shownPictures);
+    StartCount();
+}
+
+void QNGroupsBlock::StartCount()
+{
     // The worker and its answer hold the block's own lists, not copies of them.
     SharedIds ids = GetSharedImageIds();
     SharedImages shown = GetSharedImages();
@@ -246,6 +251,12 @@ bool QNGroupsBlock::SaveMembership()
     // its own, with the window alive between them behind a progress window that cannot be
     // closed half-way. The size of a slice follows what the last one cost.
     TimeSlice slice(FirstSaveBatch, g_saveSlice);
+    // A count that still runs reads the catalogue as it was before the save, and none of the log
+    // written after its read began can be folded until it ends: every slice would lengthen the
+    // log. Its answer would be out of date anyway; it is stopped and counted again afterwards.
+    const bool recount = m_load.Loading();
+    if (recount)
+        m_load.Cancel();
     for (GroupEntry& entry : m_entries) {
         if (!entry.changed || !entry.checkBox)
             continue;
@@ -285,9 +296,14 @@ bool QNGroupsBlock::SaveMembership()
         if (entry.conflictIcon)
             entry.conflictIcon->hide();
         entry.changed = false;
+        // Until the new count has come, the box shows what was saved.
+        entry.held = recount;
     }
-    if (failures == 0)
+    if (failures == 0) {
+        if (recount)
+            StartCount();
         return true;
+    }
     QString text = LabelFormatter::Format(
         LabelText(XercesLabelFile::Instance().GetLabel("UIBlockGroupLinkFailed")), {QString::number(failures)});
     if (!detail.isEmpty())

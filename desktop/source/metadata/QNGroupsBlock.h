@@ -89,6 +89,8 @@ private:
     void SaveOneByOne(const GroupEntry& entry, bool ticked, const std::vector<Image*>& images, int& failures,
                       QString& detail);
     void FreeEntries();
+    // Starts the worker's count of the selection's memberships; its answer shows them.
+    void StartCount();
     // Shows the number of pictures of each group (by id) among a selection of that many.
     void ShowMembership(const std::unordered_map<long, std::size_t>& members, std::size_t pictures);
 
