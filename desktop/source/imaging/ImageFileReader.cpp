@@ -100,8 +100,11 @@ QImage Decode(const std::string& path, const ImageFileInfo& info, const QSize& r
     if (!file.open(QIODevice::ReadOnly))
         QN_THROW_IMAGING(QNImagingException::LoadFailed, "Cannot open picture file: " + path);
     const PngStructure::ColourKey key = HideColourKey(file, info);
-    if (info.format == "jpeg")
+    if (info.format == "jpeg") {
         file.SetReadSlice(JpegStructure::ReadSlice);
+        for (const auto& [at, bytes] : info.unusedSpans)
+            file.Hide(at, bytes);
+    }
     auto reader = std::make_unique<QImageReader>(&file);
     reader->setDecideFormatFromContent(true);
     // The orientation is applied here rather than by the reader, whose turns drop the

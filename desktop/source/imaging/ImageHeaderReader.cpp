@@ -243,6 +243,7 @@ ImageFileInfo ReadJpeg(Source& src)
     // Grey decodes a byte a pixel, everything else to 32-bit colour.
     info.decodedBytesPerPixel = facts.components == 1 ? 1 : 4;
     info.decoderBytes = facts.coefficientBytes;
+    info.unusedSpans = facts.extendedXmp;
     if (facts.exifAt >= 0) {
         try {
             info.orientation = ReadTiffDirectory(src, facts.exifAt).orientation;

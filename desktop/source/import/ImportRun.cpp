@@ -58,8 +58,11 @@ namespace {
 // The engine's own failures (the file system refused a step).
 constexpr int ImportFailed = 250;
 // Items out per worker thread: enough to keep every worker busy while the catalogue is
-// written, few enough that memory and the work folder stay small.
-constexpr std::size_t ItemsPerWorker = 3;
+// written, and for the workers, which take the heaviest file first, to start one that takes
+// several pictures' time (a file of many megabytes of comments) while others still wait, not
+// alone at the end; few enough that memory and the work folder stay small (a prepared item
+// holds its thumbnail, the camera's data and the descriptions read).
+constexpr std::size_t ItemsPerWorker = 8;
 // Pictures in one transaction at most, and the time after which the writes make way for the
 // event loop.
 constexpr std::size_t MaxBatch = 64;

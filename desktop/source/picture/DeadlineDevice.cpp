@@ -31,18 +31,42 @@ void DeadlineDevice::close()
 
 void DeadlineDevice::Hide(qint64 from, qint64 length)
 {
-    m_hideAt = from;
-    m_hideLength = std::max<qint64>(length, 0);
+    if (length <= 0 || from < 0)
+        return;
+    m_hidden.emplace_back(from, length);
+    std::sort(m_hidden.begin(), m_hidden.end());
+    // Overlapping or touching spans become one.
+    std::vector<std::pair<qint64, qint64>> merged;
+    for (const auto& span : m_hidden) {
+        if (!merged.empty() && span.first <= merged.back().first + merged.back().second)
+            merged.back().second = std::max(merged.back().second, span.first + span.second - merged.back().first);
+        else
+            merged.push_back(span);
+    }
+    m_hidden = std::move(merged);
+    m_hiddenBytes = 0;
+    for (const auto& span : m_hidden)
+        m_hiddenBytes += span.second;
+}
+
+qint64 DeadlineDevice::SourcePosition(qint64 pos) const
+{
+    for (const auto& [from, length] : m_hidden) {
+        if (pos < from)
+            break;
+        pos += length;
+    }
+    return pos;
 }
 
 qint64 DeadlineDevice::size() const
 {
-    return m_source->size() - m_hideLength;
+    return std::max<qint64>(m_source->size() - m_hiddenBytes, 0);
 }
 
 bool DeadlineDevice::seek(qint64 pos)
 {
-    return QIODevice::seek(pos) && m_source->seek(m_hideLength > 0 && pos >= m_hideAt ? pos + m_hideLength : pos);
+    return QIODevice::seek(pos) && m_source->seek(SourcePosition(pos));
 }
 
 qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
@@ -58,10 +82,18 @@ qint64 DeadlineDevice::readData(char* data, qint64 maxSize)
     }
     if (m_late)
         return -1;
-    const qint64 at = pos();
-    const bool beforeHidden = m_hideLength > 0 && at < m_hideAt;
-    const qint64 read = m_source->read(data, beforeHidden ? std::min(maxSize, m_hideAt - at) : maxSize);
-    if (beforeHidden && read > 0 && at + read == m_hideAt && !m_source->seek(m_hideAt + m_hideLength))
-        return -1;
+    // Past a hidden span that begins here, then up to the next one.
+    qint64 at = m_source->pos();
+    for (const auto& [from, length] : m_hidden) {
+        if (from == at) {
+            at = from + length;
+            if (!m_source->seek(at))
+                return -1;
+        } else if (from > at) {
+            maxSize = std::min(maxSize, from - at);
+            break;
+        }
+    }
+    const qint64 read = m_source->read(data, maxSize);
     return read;
 }

@@ -5,6 +5,8 @@
 #include <QIODevice>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // A picture as Qt's decoders read it, a file or bytes held in memory (a camera RAW's preview,
 // a metafile's bitmap), which stops giving bytes once the thread's DecodeDeadline has passed
@@ -22,7 +24,8 @@ public:
     bool isSequential() const override { return false; }
     // True when a read was refused because the deadline had passed.
     bool Late() const { return m_late; }
-    // Leaves out the bytes from (a chunk that the decoder must not see); before the first read.
+    // Leaves out the bytes from (a chunk that the decoder must not see, or need not read);
+    // before the first read. Spans may be given in any order; overlapping ones count once.
     void Hide(qint64 from, qint64 length);
     // Gives at most this many bytes a read, so that the clock is looked at often: for a decoder
     // that takes short reads as they come (Qt's JPEG reader, whose scans can take long over
@@ -36,8 +39,11 @@ protected:
 private:
     QByteArray m_bytes;
     std::unique_ptr<QIODevice> m_source; // a file buffered: the wrapper itself is not
-    qint64 m_hideAt = 0;
-    qint64 m_hideLength = 0;
+    // Where a position of the bytes given lies in the source.
+    qint64 SourcePosition(qint64 pos) const;
+
+    std::vector<std::pair<qint64, qint64>> m_hidden; // (from, length) in the source, sorted, apart
+    qint64 m_hiddenBytes = 0;
     qint64 m_slice = 0;
     bool m_late = false;
     unsigned m_reads = 0;

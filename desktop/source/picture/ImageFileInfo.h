@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What a picture file's header says, read without decoding the pixels.
 struct ImageFileInfo {
@@ -21,6 +23,8 @@ struct ImageFileInfo {
     // (a multi-scan JPEG's coefficients, a TIFF tile).
     int decodedBytesPerPixel = 0;
     std::int64_t decoderBytes = 0;
+    // JPEG: the spans (offset, bytes) of its extended XMP segments, which a decode skips.
+    std::vector<std::pair<std::int64_t, std::int64_t>> unusedSpans;
 
     // Orientations 5 to 8 turn the picture by a quarter: width and height change places.
     bool IsTransposed() const { return orientation >= 5 && orientation <= 8; }

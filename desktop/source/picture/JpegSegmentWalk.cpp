@@ -2,6 +2,9 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+#include <cstring>
+
 JpegSegmentWalk::JpegSegmentWalk(QIODevice& device) : m_device(device), m_size(device.size()) {}
 
 bool JpegSegmentWalk::LengthUnchecked(int marker)
@@ -9,12 +12,16 @@ bool JpegSegmentWalk::LengthUnchecked(int marker)
     return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
 }
 
+namespace {
+// The bytes the walk holds of the device at a time.
+constexpr qint64 kWindow = 1 << 16;
+} // namespace
+
 int JpegSegmentWalk::At(qint64 at)
 {
     if (at < 0 || at >= m_size)
         return -1;
     if (at < m_start || at >= m_start + m_window.size()) {
-        constexpr qint64 kWindow = 1 << 16;
         m_start = at;
         m_window = m_device.seek(at) ? m_device.read(kWindow) : QByteArray();
         if (m_window.isEmpty())
@@ -25,14 +32,25 @@ int JpegSegmentWalk::At(qint64 at)
 
 QByteArray JpegSegmentWalk::Read(qint64 at, int length)
 {
-    QByteArray b(length, '\0');
-    for (int i = 0; i < length; ++i) {
-        const int c = At(at + i);
-        if (c < 0) {
+    QByteArray b(std::max(length, 0), '\0');
+    qint64 done = 0;
+    if (length >= kWindow && at >= 0 && (at < m_start || at >= m_start + m_window.size())) {
+        // A segment's worth: straight from the device, not through the window.
+        const qint64 got = at < m_size && m_device.seek(at) ? m_device.read(b.data(), length) : 0;
+        done = std::max<qint64>(got, 0);
+        if (done < length)
+            m_short = true;
+        return b;
+    }
+    while (done < length) {
+        if (At(at + done) < 0) {
             m_short = true;
             break;
         }
-        b[i] = static_cast<char>(c);
+        const qint64 offset = at + done - m_start;
+        const qint64 run = std::min<qint64>(length - done, m_window.size() - offset);
+        std::memcpy(b.data() + done, m_window.constData() + offset, static_cast<std::size_t>(run));
+        done += run;
     }
     return b;
 }

@@ -12,6 +12,10 @@
 
 namespace {
 
+// An extended XMP segment's data begins with this name and its zero byte.
+constexpr int kExtensionBytes = 35;
+const QByteArray kExtensionSignature("http://ns.adobe.com/xmp/extension/", kExtensionBytes);
+
 [[noreturn]] void Unreadable(const std::string& what)
 {
     QN_THROW_IMAGING(QNImagingException::LoadFailed, "Picture header " + what);
@@ -147,6 +151,14 @@ JpegStructure::Facts JpegStructure::Read(QIODevice& device)
         if (marker == 0xE1 && segment.length >= 16 && sof.isEmpty() && facts.exifAt < 0 &&
             walk.Read(at + 4, 6) == QByteArray("Exif\0\0", 6))
             facts.exifAt = at + 10;
+        if (marker == 0xE1 && segment.length >= 2 + kExtensionBytes &&
+            walk.Read(at + 4, kExtensionBytes) == kExtensionSignature) {
+            const std::int64_t bytes = 2 + std::int64_t(segment.length);
+            if (!facts.extendedXmp.empty() && facts.extendedXmp.back().first + facts.extendedXmp.back().second == at)
+                facts.extendedXmp.back().second += bytes;
+            else
+                facts.extendedXmp.emplace_back(at, bytes);
+        }
     }
     const JpegSegmentWalk::End end = walk.Ended();
     if (!sof.isEmpty() && (end == JpegSegmentWalk::End::Scan || end == JpegSegmentWalk::End::EndOfImage)) {
