@@ -134,19 +134,23 @@ TEST_F(DocumentHistory, TheHistoryAndAncestorsGoIntoEveryFileWrittenFromThePictu
         const char* stored;  // the repository file's extension
         // The described copy's one XMP packet holds them (else its report names them).
         bool describedFits;
+        bool portrait = false; // another picture than the landscape ones before it
     } cases[] = {
         {"scan.tif", "TIFF", 0, ".png", true}, // converted at import with the shipped settings
         {"edited.jpg", "JPEG", 0, ".jpg", true},
         {"camera.jpg", "", 0, ".jpg", true},   // a real camera file, maker notes and all
         {"long.jpg", "JPEG", 3000, ".jpg", false}, // the ancestors go into the JPEG's extended XMP
         {"long.tif", "TIFF", 3000, ".png", true},
+        {"kept.tif", "TIFF", 3000, ".tif", true, true}, // stored as it is: its XMP stands in a TIFF tag
     };
-    XercesConfigurationFile::Instance().SetString("ConvertTIFF", "image/png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        XercesConfigurationFile::Instance().SetString("ConvertTIFF",
+                                                      std::string(c.stored) == ".tif" ? "Not set" : "image/png");
         const std::string source = File(std::string("in/") + c.name).string();
         if (*c.made)
-            ASSERT_TRUE(QNEditorTest::Marked(160, 120).save(QString::fromStdString(source), c.made, 90));
+            ASSERT_TRUE(QNEditorTest::Marked(c.portrait ? 120 : 160, c.portrait ? 160 : 120)
+                            .save(QString::fromStdString(source), c.made, 90));
         else
             fs::copy_file(camera, source);
         ChangeWithExifTool(source, EditorSaved(c.moreAncestors));
@@ -165,10 +169,12 @@ TEST_F(DocumentHistory, TheHistoryAndAncestorsGoIntoEveryFileWrittenFromThePictu
         // None about the XMP packet (a camera's maker notes, a long list may have theirs).
         EXPECT_EQ(QNExportTest::Get(imported, "ExifTool:Warning").find("XMP"), std::string::npos);
 
-        EditAndSave(image);
-        EXPECT_EQ(HistoryOf(stored), history) << "after the editor's save";
-        EditAndSave(image);
-        EXPECT_EQ(HistoryOf(stored), history) << "after a second save";
+        if (std::string(c.stored) != ".tif") { // the editor writes PNG and JPEG only
+            EditAndSave(image);
+            EXPECT_EQ(HistoryOf(stored), history) << "after the editor's save";
+            EditAndSave(image);
+            EXPECT_EQ(HistoryOf(stored), history) << "after a second save";
+        }
 
         EXPECT_EQ(HistoryOf(Export(image, false)), history) << "the plain copy";
         std::string notes;

@@ -91,6 +91,9 @@ std::string BytesOf(const Exiv2::ExifData& exif, const char* key, Exiv2::ByteOrd
 
 // Packets larger than this are not read (a sidecar, libheif's XMP item).
 constexpr std::uintmax_t MaxPacketBytes = QNImageComments::MaxSidecarBytes;
+// What is cut from the parse is held as it stood from the read on, and twice more while a
+// write puts it back (the packet with it, the toolkit's copy of that).
+constexpr std::int64_t UnreadCopies = 3;
 
 // The picture file a packet the program wrote as a sidecar names, when it is one.
 std::optional<std::string> DescribedName(const Exiv2::XmpData& xmp, const std::string& path)
@@ -361,7 +364,7 @@ CommentPlan CommentBytes(const std::string& path)
         const std::int64_t marks = MetadataPackets::MarkupIn(packet.bytes.data(), packet.bytes.size());
         if (refusal.empty()) {
             std::vector<XmpPacketFilter::Unread> unread = XmpPacketFilter::UnreadOf(packet.bytes, scan);
-            plan.bytes += XmpPacketFilter::Bytes(unread);
+            plan.bytes += XmpPacketFilter::Bytes(unread) * UnreadCopies;
             plan.unread.insert(plan.unread.end(), std::make_move_iterator(unread.begin()),
                                std::make_move_iterator(unread.end()));
         }
@@ -466,9 +469,15 @@ void QNImageComments::ReadFromFile(const std::string& path)
         Exiv2::Image::AutoPtr image = ExivAccess::Open(path, std::move(blanks));
         ExivAccess::Guard("Cannot read the comments of " + path, [&] {
             const std::string own = ExivAccess::ReadMetadata(*image);
-            m_blocks->exif = image->exifData();
-            m_blocks->iptc = image->iptcData();
-            m_blocks->xmp = image->xmpData();
+            // A TIFF's XMP also stands in its Exif, whole: held parsed (and what was cut, as it
+            // stood), never written from there, it is not kept twice.
+            Exiv2::ExifData& exif = image->exifData();
+            const auto container = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+            if (container != exif.end())
+                exif.erase(container);
+            m_blocks->exif = std::move(exif);
+            m_blocks->iptc = std::move(image->iptcData());
+            m_blocks->xmp = std::move(image->xmpData());
             m_blocks->xmpDamaged = IsDamagedXmp(own, m_blocks->xmp);
             m_blocks->xmpNamespaces = IptcXmpReader::XmpNamespaces(own);
             if (!HasOwnXmp(m_blocks->xmp) && image->imageType() == Exiv2::ImageType::bmff) {

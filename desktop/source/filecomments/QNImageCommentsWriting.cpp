@@ -115,7 +115,8 @@ constexpr std::size_t MaxJpegPacketBytes = 65533 - 29;
 std::string PutUnread(Exiv2::Image& image, const Exiv2::XmpData& xmp,
                       const std::vector<XmpPacketFilter::Unread>& all)
 {
-    std::vector<XmpPacketFilter::Unread> unread;
+    // Taken where they are: each copy of a history costs its megabytes.
+    std::vector<const XmpPacketFilter::Unread*> unread;
     for (const XmpPacketFilter::Unread& property : all) {
         const std::string prefix = Exiv2::XmpProperties::prefix(property.ns);
         const std::string top = "Xmp." + prefix + "." + property.name;
@@ -125,7 +126,7 @@ std::string PutUnread(Exiv2::Image& image, const Exiv2::XmpData& xmp,
                    (key.size() == top.size() || key[top.size()] == '[' || key[top.size()] == '/');
         });
         if (!held)
-            unread.push_back(property);
+            unread.push_back(&property);
     }
     if (unread.empty() || !image.supportsMetadata(Exiv2::mdXmp))
         return std::string();
@@ -138,6 +139,8 @@ std::string PutUnread(Exiv2::Image& image, const Exiv2::XmpData& xmp,
         static const std::string empty = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                                          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"></rdf:RDF>"
                                          "</x:xmpmeta>";
+        whole.clear();
+        whole.shrink_to_fit();
         extension = XmpPacketFilter::WithUnread(empty, unread);
         XmpPacketFilter::Unread note;
         note.ns = "http://ns.adobe.com/xmp/note/";
@@ -145,16 +148,15 @@ std::string PutUnread(Exiv2::Image& image, const Exiv2::XmpData& xmp,
         note.markup = "<xmpNote:HasExtendedXMP>" + JpegSegmentList::ExtendedXmpGuid(extension) +
                       "</xmpNote:HasExtendedXMP>";
         note.bindings = {{"xmpNote", note.ns}};
-        whole = XmpPacketFilter::WithUnread(packet, {note});
+        whole = XmpPacketFilter::WithUnread(packet, std::vector<const XmpPacketFilter::Unread*>{&note});
     }
     // Set as it is: setXmpPacket would parse it, history and all. The TIFF writer takes the
-    // values' own packet, the others the image's.
-    Exiv2::XmpData carried = xmp;
+    // values' own packet, the others the image's. The image holds the values already.
+    Exiv2::XmpData& carried = image.xmpData();
     carried.setPacket(whole);
     carried.usePacket(true);
-    image.setXmpData(carried);
     image.writeXmpFromPacket(true);
-    image.xmpPacket() = whole;
+    image.xmpPacket() = std::move(whole);
     return extension;
 }
 

@@ -328,31 +328,60 @@ std::vector<XmpPacketFilter::Unread> XmpPacketFilter::UnreadOf(const char* data,
 
 std::string XmpPacketFilter::WithUnread(const std::string& packet, const std::vector<Unread>& unread)
 {
+    std::vector<const Unread*> all;
+    all.reserve(unread.size());
+    for (const Unread& property : unread)
+        all.push_back(&property);
+    return WithUnread(packet, all);
+}
+
+std::string XmpPacketFilter::WithUnread(const std::string& packet, const std::vector<const Unread*>& unread)
+{
     if (unread.empty())
         return packet;
-    std::string descriptions;
-    for (const Unread& property : unread) {
-        descriptions += "<rdf:Description rdf:about=\"\"";
-        for (const auto& binding : property.bindings) {
+    // Written once into a string of its size: the markup can be megabytes of history.
+    static const std::string head = std::string("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                                                "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"") +
+                                    std::string(RdfNamespace) + "\">";
+    static const std::string tail = "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    std::size_t size = packet.size() + head.size() + tail.size();
+    for (const Unread* property : unread) {
+        size += 64 + property->markup.size();
+        for (const auto& binding : property->bindings)
+            size += 16 + binding.first.size() + binding.second.size();
+    }
+    std::string out;
+    out.reserve(size);
+    const std::size_t end = packet.rfind("</rdf:RDF>");
+    if (end != std::string::npos)
+        out.append(packet, 0, end);
+    else
+        out += head;
+    for (const Unread* property : unread) {
+        out += "<rdf:Description rdf:about=\"\"";
+        for (const auto& binding : property->bindings) {
             // The description's own prefix is the packet's already; a prefix the property does
             // not use is left undeclared (a packet may bind a usual prefix elsewhere, which the
             // toolkit would have to rename).
             if ((binding.first == "rdf" && binding.second == RdfNamespace) || binding.first == "xml" ||
-                (!binding.first.empty() && property.markup.find(binding.first + ":") == std::string::npos))
+                (!binding.first.empty() && property->markup.find(binding.first + ":") == std::string::npos))
                 continue;
             // The name as its declaration held it (entities and all), in quotes it holds none of.
             const char quote = binding.second.find('"') == std::string::npos ? '"' : '\'';
-            descriptions += (binding.first.empty() ? " xmlns=" : " xmlns:" + binding.first + "=") + quote;
-            descriptions += binding.second + quote;
+            out += binding.first.empty() ? " xmlns=" : " xmlns:" + binding.first + "=";
+            out += quote;
+            out += binding.second;
+            out += quote;
         }
-        descriptions += ">" + property.markup + "</rdf:Description>";
+        out += '>';
+        out += property->markup;
+        out += "</rdf:Description>";
     }
-    const std::size_t end = packet.rfind("</rdf:RDF>");
     if (end != std::string::npos)
-        return packet.substr(0, end) + descriptions + packet.substr(end);
-    return std::string("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"") +
-           std::string(RdfNamespace) + "\">" + descriptions + "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+        out.append(packet, end, std::string::npos);
+    else
+        out += tail;
+    return out;
 }
 
 std::int64_t XmpPacketFilter::Bytes(const std::vector<Unread>& unread)

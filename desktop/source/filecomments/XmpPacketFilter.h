@@ -76,6 +76,8 @@ public:
     // The packet (a serialised one, or empty for none) with the properties put back, in a
     // description of their own that binds the prefixes they were written with.
     static std::string WithUnread(const std::string& packet, const std::vector<Unread>& unread);
+    // The same of some of them, in that order, taken where they are.
+    static std::string WithUnread(const std::string& packet, const std::vector<const Unread*>& unread);
     static std::int64_t Bytes(const std::vector<Unread>& unread);
     // Adds the property unless the list holds one of its name (the first stays its own).
     static void AddUnread(std::vector<Unread>& into, Unread property);
