@@ -692,7 +692,14 @@ int main(int argc, char** argv)
     const QStringList longList = Pictures().LongList(kLongRunCopies);
     benchmark::RegisterBenchmark(("ImportLongRun/pictures:" + std::to_string(longList.size()) +
                                   "/threads:" + std::to_string(most)).c_str(),
-                                 [&longList, most](benchmark::State& state) { Import(state, longList, most, true); })
+                                 [&longList, most](benchmark::State& state) {
+                                     // The same files again and again: each is imported again.
+                                     QNPrompt::ScopedHandler imports([](const QNPrompt::Request& r) {
+                                         return r.buttons.testFlag(QMessageBox::YesToAll) ? QMessageBox::YesToAll
+                                                                                           : QMessageBox::Ok;
+                                     });
+                                     Import(state, longList, most, true);
+                                 })
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();

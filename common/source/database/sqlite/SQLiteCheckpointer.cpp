@@ -26,6 +26,9 @@ std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue
         return nullptr;
     }
     sqlite3_busy_timeout(own, SQLiteDatabase::BusyTimeout());
+    // A connection knows the catalogue's log once it has read the file: before that, a fold
+    // on it finds no log and does nothing.
+    sqlite3_exec(own, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
     std::unique_ptr<SQLiteCheckpointer> checkpointer(new SQLiteCheckpointer(catalogue, own, path + "-wal"));
     try {
         checkpointer->m_thread = std::thread([self = checkpointer.get()] { self->Run(); });
@@ -70,14 +73,17 @@ int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, i
 {
     auto* checkpointer = static_cast<SQLiteCheckpointer*>(self);
     // A shorter log than after the last commit: SQLite started it again itself.
-    s_lastCommitPages = pages >= checkpointer->m_logPages ? pages - checkpointer->m_logPages : pages;
+    const bool restarted = pages < checkpointer->m_logPages;
+    s_lastCommitPages = restarted ? pages : pages - checkpointer->m_logPages;
     checkpointer->m_logPages = pages;
     if (pages < FoldPages)
         return SQLITE_OK;
     bool truncate = false;
     {
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
-        if (pages >= RestartPages && !checkpointer->m_readerHolds) {
+        if (restarted)
+            checkpointer->m_retryAt = 0;
+        if (pages >= RestartPages && pages >= checkpointer->m_retryAt) {
             // A fold that runs now would only make the truncation wait: the thread begins no
             // other, and the next commit truncates, folding what this one and that one wrote.
             if (checkpointer->m_folding) {
@@ -91,15 +97,21 @@ int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, i
         }
     }
     if (truncate) {
-        if (checkpointer->Truncate(connection, pages))
+        if (checkpointer->Truncate(connection, pages)) {
+            std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
+            checkpointer->m_retryAt = 0;
             return SQLITE_OK;
-        // A reader holds an older state: the thread folds what it may until it has folded all
-        // of the log, a sign that no reader holds it any longer.
+        }
+        // A reader holds an older state, which no fold may pass: the writer tries again once
+        // the log has grown by as much again, and the thread is left alone meanwhile (a fold
+        // of its own when the reader lets go would make that try wait for it).
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
-        checkpointer->m_readerHolds = true;
+        checkpointer->m_retryAt = pages + RestartPages;
     }
     {
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
+        if (checkpointer->m_retryAt > 0)
+            return SQLITE_OK;
         checkpointer->m_wanted = true;
     }
     checkpointer->m_wake.notify_one();
@@ -152,14 +164,12 @@ void SQLiteCheckpointer::Run()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_folding = false;
-            // All of it folded: no reader holds an older state, the writer may truncate again.
-            if (result == SQLITE_OK && folded == logged)
-                m_readerHolds = false;
         }
         // Busy: another fold runs (a backup's); the next commit asks again.
-        if (result == SQLITE_OK)
-            ++m_folds;
-        else if (result != SQLITE_BUSY && result != SQLITE_INTERRUPT)
+        if (result == SQLITE_OK) {
+            if (logged >= 0)
+                ++m_folds;
+        } else if (result != SQLITE_BUSY && result != SQLITE_INTERRUPT)
             DebugOutput(std::string("Catalogue: the log was not folded: ") + sqlite3_errmsg(m_own));
     }
 }
