@@ -26,9 +26,6 @@ std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue
         return nullptr;
     }
     sqlite3_busy_timeout(own, SQLiteDatabase::BusyTimeout());
-    // A connection knows the catalogue's log once it has read the file: before that, a fold
-    // on it finds no log and does nothing.
-    sqlite3_exec(own, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
     std::unique_ptr<SQLiteCheckpointer> checkpointer(new SQLiteCheckpointer(catalogue, own, path + "-wal"));
     try {
         checkpointer->m_thread = std::thread([self = checkpointer.get()] { self->Run(); });
@@ -73,17 +70,14 @@ int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, i
 {
     auto* checkpointer = static_cast<SQLiteCheckpointer*>(self);
     // A shorter log than after the last commit: SQLite started it again itself.
-    const bool restarted = pages < checkpointer->m_logPages;
-    s_lastCommitPages = restarted ? pages : pages - checkpointer->m_logPages;
+    s_lastCommitPages = pages >= checkpointer->m_logPages ? pages - checkpointer->m_logPages : pages;
     checkpointer->m_logPages = pages;
     if (pages < FoldPages)
         return SQLITE_OK;
     bool truncate = false;
     {
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
-        if (restarted)
-            checkpointer->m_retryAt = 0;
-        if (pages >= RestartPages && pages >= checkpointer->m_retryAt) {
+        if (pages >= RestartPages) {
             // A fold that runs now would only make the truncation wait: the thread begins no
             // other, and the next commit truncates, folding what this one and that one wrote.
             if (checkpointer->m_folding) {
@@ -97,20 +91,18 @@ int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, i
         }
     }
     if (truncate) {
-        if (checkpointer->Truncate(connection, pages)) {
-            std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
-            checkpointer->m_retryAt = 0;
-            return SQLITE_OK;
-        }
-        // A reader holds an older state, which no fold may pass: the writer tries again once
-        // the log has grown by as much again, and the thread is left alone meanwhile (a fold
-        // of its own when the reader lets go would make that try wait for it).
+        const bool truncated = checkpointer->Truncate(connection, pages);
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
-        checkpointer->m_retryAt = pages + RestartPages;
+        // Else a reader holds an older state, which no fold may pass: the next commit tries
+        // again, and the thread is left alone meanwhile (a fold of all the log when the
+        // reader lets go would make that try wait for it while the writes go on).
+        checkpointer->m_readerHolds = !truncated;
+        if (truncated)
+            return SQLITE_OK;
     }
     {
         std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
-        if (checkpointer->m_retryAt > 0)
+        if (checkpointer->m_readerHolds)
             return SQLITE_OK;
         checkpointer->m_wanted = true;
     }
@@ -149,6 +141,10 @@ bool SQLiteCheckpointer::Truncate(sqlite3* connection, int pages)
 
 void SQLiteCheckpointer::Run()
 {
+    // A connection knows the catalogue's log once it has read the file: before that, a fold
+    // on it finds no log and does nothing. Read at the first fold, so that a catalogue whose
+    // log never grows long is open on the catalogue's connection alone.
+    bool knowsLog = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -158,9 +154,19 @@ void SQLiteCheckpointer::Run()
             m_wanted = false;
             m_folding = true;
         }
+        if (!knowsLog)
+            knowsLog = sqlite3_exec(m_own, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
         int logged = 0;
         int folded = 0;
         const int result = sqlite3_wal_checkpoint_v2(m_own, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &folded);
+        if (result == SQLITE_OK && logged > 0 && folded == logged) {
+            // All of it folded: between two transactions of the writer (and with no reader in
+            // the log) the log is cut back now, without waiting for either.
+            sqlite3_busy_timeout(m_own, 0);
+            if (sqlite3_wal_checkpoint_v2(m_own, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+                ++m_restarts;
+            sqlite3_busy_timeout(m_own, SQLiteDatabase::BusyTimeout());
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_folding = false;

@@ -24,9 +24,9 @@ namespace QN {
 // that moment never comes. So a commit that takes the log past RestartPages (on the writer's
 // thread, between its transactions) folds the pages written since the thread's last fold and
 // truncates the log, waiting at most a few milliseconds for readers; while the thread folds,
-// the next commit does it instead. A reader that holds an older state defers the truncation:
-// the writer tries again each time the log has grown by RestartPages pages more. The last
-// connection's close folds the rest.
+// the next commit does it instead; after a fold of all of it, the thread truncates the log
+// itself when no transaction or reader is in it. A reader that holds an older state defers
+// the truncation to the next commit. The last connection's close folds the rest.
 class SQLiteCheckpointer {
 public:
     // SQLite's own limit, given back to the connection when the thread ends.
@@ -83,9 +83,9 @@ private:
     bool m_folding = false;
     // The writer's truncation waits for the fold that runs: the thread begins no other.
     bool m_holdFolds = false;
-    // A truncation found a reader holding an older state: the log's length at which the writer
-    // tries again (0: none failed since the log was last started again).
-    int m_retryAt = 0;
+    // The last truncation found a reader holding an older state: the thread is not woken
+    // until one succeeds.
+    bool m_readerHolds = false;
     // The log's length after the last commit (0 once truncated), only on the writer's thread.
     int m_logPages = 0;
     static std::atomic<int> s_lastCommitPages;
