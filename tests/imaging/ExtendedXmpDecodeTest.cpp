@@ -78,3 +78,20 @@ TEST(ExtendedXmpDecode, RunsOfExtensionSegmentsLeaveThePictureAsWithoutThem)
     const auto bytesOf = [](const ByteBuffer& b) { return std::string(reinterpret_cast<const char*>(b.GetData()), std::size_t(b.GetSize())); };
     EXPECT_EQ(bytesOf(ThumbnailMaker::FromFile(extended).bytes), bytesOf(ThumbnailMaker::FromFile(plain).bytes));
 }
+
+// A file of many short runs, each after a comment: a few of them are skipped, the rest read.
+TEST(ExtendedXmpDecode, ManyRunsDecodeAsWithoutThem)
+{
+    TempDir dir;
+    const std::string plain = (dir / "plain.jpg").string();
+    ASSERT_TRUE(Pattern(40, 30).save(QString::fromStdString(plain), "JPEG", 90));
+    std::string bytes = QNTest::ReadFile(plain);
+    std::string runs;
+    for (int i = 0; i < 300; ++i)
+        runs += std::string("\xFF\xFE\x00\x03x", 5) + ExtensionRun(1);
+    bytes.insert(2, runs);
+    const std::string many = (dir / "many.jpg").string();
+    QNTest::WriteFile(many, bytes);
+    EXPECT_LE(ImageFileReader::ReadInfo(many).unusedSpans.size(), 16u);
+    EXPECT_EQ(ImageFileReader::Load(many).GetImage(), ImageFileReader::Load(plain).GetImage());
+}

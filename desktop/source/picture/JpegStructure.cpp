@@ -15,6 +15,8 @@ namespace {
 // An extended XMP segment's data begins with this name and its zero byte.
 constexpr int kExtensionBytes = 35;
 const QByteArray kExtensionSignature("http://ns.adobe.com/xmp/extension/", kExtensionBytes);
+// Runs of them skipped at most (an editor writes one); the decoder reads any others as ever.
+constexpr std::size_t MostSkippedRuns = 16;
 
 [[noreturn]] void Unreadable(const std::string& what)
 {
@@ -156,7 +158,7 @@ JpegStructure::Facts JpegStructure::Read(QIODevice& device)
             const std::int64_t bytes = 2 + std::int64_t(segment.length);
             if (!facts.extendedXmp.empty() && facts.extendedXmp.back().first + facts.extendedXmp.back().second == at)
                 facts.extendedXmp.back().second += bytes;
-            else
+            else if (facts.extendedXmp.size() < MostSkippedRuns)
                 facts.extendedXmp.emplace_back(at, bytes);
         }
     }

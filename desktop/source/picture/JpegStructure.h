@@ -33,8 +33,8 @@ public:
         // Where the TIFF structure of the first Exif segment before the frame begins (-1: none).
         std::int64_t exifAt = -1;
         // The spans (offset, bytes) of the extended XMP segments before the first scan, runs of
-        // them as one: the decoder has no use for them, and Qt's reader copies every byte of
-        // every application segment it keeps, a byte at a time.
+        // them as one, the first few runs only: the decoder has no use for them, and Qt's reader
+        // copies every byte of every application segment it keeps, a byte at a time.
         std::vector<std::pair<std::int64_t, std::int64_t>> extendedXmp;
     };
 
