@@ -76,13 +76,20 @@ int SQLiteCheckpointer::OnCommit(void* self, sqlite3* connection, const char*, i
         return SQLITE_OK;
     bool truncate = false;
     {
-        std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
+        std::unique_lock<std::mutex> lock(checkpointer->m_mutex);
         if (pages >= RestartPages) {
             // A fold that runs now would only make the truncation wait: the thread begins no
             // other, and the next commit truncates, folding what this one and that one wrote.
-            if (checkpointer->m_folding) {
+            // One that has run through several commits (a large catalogue's pages lie far
+            // apart) is stopped, and the log is cut now.
+            if (checkpointer->m_folding && pages < 2 * RestartPages) {
                 checkpointer->m_holdFolds = true;
                 return SQLITE_OK;
+            }
+            if (checkpointer->m_folding) {
+                sqlite3_interrupt(checkpointer->m_own);
+                checkpointer->m_folded.wait_for(lock, std::chrono::milliseconds(ReaderWaitMs),
+                                                [checkpointer] { return !checkpointer->m_folding; });
             }
             checkpointer->m_holdFolds = false;
             truncate = true;
@@ -171,6 +178,7 @@ void SQLiteCheckpointer::Run()
             std::lock_guard<std::mutex> lock(m_mutex);
             m_folding = false;
         }
+        m_folded.notify_all();
         // Busy: another fold runs (a backup's); the next commit asks again.
         if (result == SQLITE_OK) {
             if (logged >= 0)

@@ -24,8 +24,9 @@ namespace QN {
 // that moment never comes. So a commit that takes the log past RestartPages (on the writer's
 // thread, between its transactions) folds the pages written since the thread's last fold and
 // truncates the log, waiting at most a few milliseconds for readers; while the thread folds,
-// the next commit does it instead; after a fold of all of it, the thread truncates the log
-// itself when no transaction or reader is in it. A reader that holds an older state defers
+// the next commit does it instead (or, once the log is twice that long, stops the fold and
+// truncates); after a fold of all of it, the thread truncates the log itself when no
+// transaction or reader is in it. A reader that holds an older state defers
 // the truncation to the next commit. The last connection's close folds the rest.
 class SQLiteCheckpointer {
 public:
@@ -78,6 +79,7 @@ private:
     const std::string m_log;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_folded; // the thread's fold ended
     bool m_wanted = false;
     bool m_stop = false;
     bool m_folding = false;
