@@ -19,8 +19,8 @@
 //                             store of 60,000 and a store of every picture (one field each),
 //                             the log folded by the program's fold thread (1) or by SQLite in
 //                             the commits (0), then the exit's close and backup against a plain
-//                             copy of the catalogue (log_MB_*, close_s, exit_s, copy_s,
-//                             exit_to_copy);
+//                             copy of the catalogue made just before them (log_MB_*, close_s,
+//                             exit_s, copy_s, exit_to_copy; copy_after_s: one made after them);
 //   WindowGaps                the main window driven through the steps below, each measured as
 //                             the longest gap of a 10 ms timer on the window's thread (the step's
 //                             own call included) until the step has settled:
@@ -443,8 +443,9 @@ double PlainCopySeconds(const fs::path& from, const fs::path& to)
 // The log's largest size (log_MB_*) during a group save of every picture, a store of 60,000
 // pictures and a store of every picture (one field changed each time), folded by the
 // program's fold thread (folds:1) or by SQLite in the commits (folds:0); then the exit's
-// close and backup (exit_s) against a plain copy of the catalogue (copy_s), both with the
-// catalogue's pages dropped from the page cache first.
+// close and backup (exit_s) against a plain copy of the catalogue made just before them
+// (copy_s), each with the catalogue's pages dropped from the page cache first; and a plain
+// copy made after them (copy_after_s).
 void LogAndExit(benchmark::State& state)
 {
     if (!g_catalogue) {
@@ -490,6 +491,13 @@ void LogAndExit(benchmark::State& state)
             state.counters["log_MB_store_all"] = log.LargestMB();
         }
         ImageManager::ResetInstance();
+        // A plain copy of the catalogue as the saves left it, as cold as the exit finds it: a
+        // copy made after the backup would read what the backup has just read (on a virtual
+        // disk the host keeps it), not what the stores have just written.
+        const fs::path copy = g_catalogue->Dir() / "plain-copy.db";
+        Evict(db);
+        const double copiedBefore = PlainCopySeconds(db, copy);
+        fs::remove(copy);
         Evict(db);
         Evict(db.string() + "-wal");
         state.ResumeTiming();
@@ -506,13 +514,13 @@ void LogAndExit(benchmark::State& state)
             if (entry.path().filename().string().rfind("backup", 0) == 0)
                 fs::remove(entry.path());
         Evict(db);
-        const fs::path copy = g_catalogue->Dir() / "plain-copy.db";
-        const double copied = PlainCopySeconds(db, copy);
+        const double copiedAfter = PlainCopySeconds(db, copy);
         fs::remove(copy);
         state.counters["close_s"] = closed;
         state.counters["exit_s"] = exit;
-        state.counters["copy_s"] = copied;
-        state.counters["exit_to_copy"] = copied > 0 ? exit / copied : 0;
+        state.counters["copy_s"] = copiedBefore;
+        state.counters["copy_after_s"] = copiedAfter;
+        state.counters["exit_to_copy"] = copiedBefore > 0 ? exit / copiedBefore : 0;
         state.counters["pictures"] = kPictures;
         state.ResumeTiming();
     }
