@@ -560,6 +560,12 @@ double Djpeg(const QStringList& paths, int processes)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The answer to the duplicate question of a set that repeats its files: each is imported again.
+QMessageBox::StandardButton ImportAgain(const QNPrompt::Request& request)
+{
+    return request.buttons.testFlag(QMessageBox::YesToAll) ? QMessageBox::YesToAll : QMessageBox::Ok;
+}
+
 double LoadAverage()
 {
     double load = 0;
@@ -694,10 +700,7 @@ int main(int argc, char** argv)
                                   "/threads:" + std::to_string(most)).c_str(),
                                  [&longList, most](benchmark::State& state) {
                                      // The same files again and again: each is imported again.
-                                     QNPrompt::ScopedHandler imports([](const QNPrompt::Request& r) {
-                                         return r.buttons.testFlag(QMessageBox::YesToAll) ? QMessageBox::YesToAll
-                                                                                           : QMessageBox::Ok;
-                                     });
+                                     const QNPrompt::ScopedHandler imports(ImportAgain);
                                      Import(state, longList, most, true);
                                  })
         ->Unit(benchmark::kSecond)
@@ -719,10 +722,7 @@ int main(int argc, char** argv)
                                       (sqliteFolds ? "/folds:sqlite" : "/folds:thread")).c_str(),
                                      [most, sqliteFolds](benchmark::State& state) {
                                          // The set repeats a few files: each is imported again.
-                                         QNPrompt::ScopedHandler imports([](const QNPrompt::Request& r) {
-                                             return r.buttons.testFlag(QMessageBox::YesToAll) ? QMessageBox::YesToAll
-                                                                                               : QMessageBox::Ok;
-                                         });
+                                         const QNPrompt::ScopedHandler imports(ImportAgain);
                                          g_sqliteFolds = sqliteFolds;
                                          Import(state, TrayPictures().mid(0, 2000), most);
                                          g_sqliteFolds = false;

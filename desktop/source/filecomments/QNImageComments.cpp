@@ -574,19 +574,11 @@ bool QNImageComments::IsEmpty() const
 
 void QNImageComments::Clear()
 {
+    m_blocks->DropAllButCamera();
     m_blocks->exif.clear();
-    m_blocks->iptc.clear();
-    m_blocks->xmp.clear();
-    m_blocks->jpegComment.reset();
     m_blocks->jpegSegments.clear();
     m_blocks->exifBlock.clear();
     m_blocks->makerNotesLeftOut = false;
-    m_blocks->photoshopResources.clear();
-    m_blocks->xmpDamaged = false;
-    m_blocks->iimBlock.clear();
-    m_blocks->xmpNamespaces.clear();
-    m_blocks->notes.clear();
-    m_blocks->unread.clear();
     m_blocks->held = 0;
 }
 

@@ -51,6 +51,20 @@ struct QNImageComments::Blocks {
     // What reading them held (HeldBytes).
     std::int64_t held = 0;
 
+    // Lets go of all but the camera's data (the Exif, the JPEG's own segments and block).
+    void DropAllButCamera()
+    {
+        iptc.clear();
+        xmp.clear();
+        jpegComment.reset();
+        photoshopResources.clear();
+        xmpDamaged = false;
+        iimBlock.clear();
+        xmpNamespaces.clear();
+        notes.clear();
+        unread.clear();
+    }
+
     // What the reader of the descriptions takes beside the three blocks.
     IptcXmpReader::Extras Extras() const
     {

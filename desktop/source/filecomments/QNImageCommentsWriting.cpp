@@ -251,15 +251,7 @@ void QNImageComments::DropDescriptions()
             EraseKey(m_blocks->exif, key);
         return 0;
     });
-    m_blocks->iptc.clear();
-    m_blocks->xmp.clear();
-    m_blocks->jpegComment.reset();
-    m_blocks->photoshopResources.clear();
-    m_blocks->xmpDamaged = false;
-    m_blocks->iimBlock.clear();
-    m_blocks->xmpNamespaces.clear();
-    m_blocks->notes.clear();
-    m_blocks->unread.clear();
+    m_blocks->DropAllButCamera();
 }
 
 void QNImageComments::DropMakerNotes()
