@@ -540,6 +540,31 @@ TEST_F(LiveCatalogueTest, TheLogIsFoldedBesideTheCommits)
     Database::Disconnect();
 }
 
+// A backup right after commits that woke the fold thread takes its copy from the folded file,
+// not through the slower backup of pages that serves when another program holds the log.
+TEST_F(LiveCatalogueTest, ABackupBesideTheFoldThreadCopiesTheFile)
+{
+    ASSERT_EQ(ConnectFailure(), 0);
+    ASSERT_TRUE(SQLiteDatabase::IsWriteAheadInForce());
+    const std::string text(3000, 'f');
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        debug.clear();
+        {
+            // About 300 pages: past the thread's fold, short of the writer's truncation.
+            DatabaseTransaction transaction;
+            for (int row = 0; row < 300; ++row)
+                SQLiteStatement::Run(QN_SQL_SITE(16), "INSERT INTO QNGroup (name, description) VALUES ('b%d', '%q')",
+                                     round * 300 + row, text);
+            transaction.Commit();
+        }
+        SQLiteDatabase::StartRun();
+        ASSERT_TRUE(Database::Backup());
+        EXPECT_EQ(debug.find("another program held"), std::string::npos) << debug;
+    }
+    Database::Disconnect();
+}
+
 // Slices of writes that follow one another without a pause keep the log file short: after
 // each full fold the writer truncates the log between its transactions. A reader of the
 // catalogue's own kind (a search's connection between its reads, or one that reads in short

@@ -13,6 +13,17 @@
 namespace QN {
 
 std::atomic<int> SQLiteCheckpointer::s_lastCommitPages{0};
+std::atomic<int> SQLiteCheckpointer::s_held{0};
+std::mutex SQLiteCheckpointer::s_foldMutex;
+
+SQLiteCheckpointer::FoldsHeld::FoldsHeld()
+{
+    ++s_held;
+    // A fold that began before is waited for.
+    const std::lock_guard<std::mutex> fold(s_foldMutex);
+}
+
+SQLiteCheckpointer::FoldsHeld::~FoldsHeld() { --s_held; }
 
 std::unique_ptr<SQLiteCheckpointer> SQLiteCheckpointer::Start(sqlite3* catalogue, const std::string& path)
 {
@@ -160,6 +171,17 @@ void SQLiteCheckpointer::Run()
                 return;
             m_wanted = false;
             m_folding = true;
+        }
+        // Looked at under the fold's mutex: a hold taken after this waits for the fold.
+        std::unique_lock<std::mutex> fold(s_foldMutex);
+        if (s_held > 0) {
+            fold.unlock();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_folding = false;
+            }
+            m_folded.notify_all();
+            continue; // the next commit asks again
         }
         if (!knowsLog)
             knowsLog = sqlite3_exec(m_own, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK;

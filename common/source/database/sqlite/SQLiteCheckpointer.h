@@ -63,6 +63,17 @@ public:
     // fold thread runs). Read without the database mutex, by a sliced write after its commit.
     static int LastCommitPages() { return s_lastCommitPages; }
 
+    // While one lives, no thread begins a fold, and it waits for one that runs to end: a
+    // backup folds and truncates the log itself first, which a fold of the thread's would make
+    // fail (SQLite lets one fold run at a time).
+    class FoldsHeld {
+    public:
+        FoldsHeld();
+        ~FoldsHeld();
+        FoldsHeld(const FoldsHeld&) = delete;
+        FoldsHeld& operator=(const FoldsHeld&) = delete;
+    };
+
     // The folds done so far by the thread, and the truncations of the log (tests).
     int Folds() const { return m_folds; }
     int Restarts() const { return m_restarts; }
@@ -91,6 +102,9 @@ private:
     // The log's length after the last commit (0 once truncated), only on the writer's thread.
     int m_logPages = 0;
     static std::atomic<int> s_lastCommitPages;
+    // The FoldsHeld alive, and the mutex a fold of the thread's runs under.
+    static std::atomic<int> s_held;
+    static std::mutex s_foldMutex;
     std::atomic<int> m_folds{0};
     std::atomic<int> m_restarts{0};
     std::thread m_thread;

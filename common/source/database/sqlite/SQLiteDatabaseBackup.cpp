@@ -1,4 +1,5 @@
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteCheckpointer.h"
 #include "database/sqlite/SQLiteDatabaseShared.h"
 #include "database/sqlite/SQLiteFileCopy.h"
 #include "database/sqlite/SQLitePageCheck.h"
@@ -645,7 +646,13 @@ bool SQLiteDatabase::MakeBackup(const std::atomic<bool>* stop)
     // One consistent state of the committed catalogue, its log included, checked against
     // what was read.
     SQLiteFileCopy::Outcome outcome;
-    if (!SQLiteFileCopy::Copy(databasePath, copy, request, outcome, stop)) {
+    bool copied = false;
+    {
+        // The copy folds and truncates the log first: the fold thread waits meanwhile.
+        const SQLiteCheckpointer::FoldsHeld held;
+        copied = SQLiteFileCopy::Copy(databasePath, copy, request, outcome, stop);
+    }
+    if (!copied) {
         RemoveQuietly(copy);
         if (stop && stop->load())
             ThrowStopped();
